@@ -1,0 +1,5 @@
+#include "app/app_context.h"
+
+AppContext appContext;
+char* sceneFilePath = nullptr;
+Terrain terrain;

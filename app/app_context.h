@@ -1,0 +1,46 @@
+#pragma once
+
+#include "media/bitmap_font.h"
+#include "platform/gl_context.h"
+#include "platform/window.h"
+#include "terrain/terrain.h"
+#include "view/camera.h"
+#include "view/frame_timer.h"
+#include "view/frustum.h"
+
+// The client rectangle of the main window; left and top are always 0.
+struct ClientRect {
+    int left;
+    int top;
+    int right;
+    int bottom;
+};
+
+// The one application record: the settings from options.txt, the window and its rendering
+// context, the render flags and the objects that every frame uses.
+struct AppContext {
+    int windowWidth;
+    int windowHeight;
+    int viewDepth;
+    int colourBits;
+    bool fullScreen;
+    PlatformWindow* window;
+    ClientRect clientRect;
+    PlatformGLContext* renderingContext;
+    // The render flags keep their defaults for the whole run.
+    bool showFrameRate;
+    bool lighting;
+    bool texturing;
+    BitmapFont font;
+    FrameTimer frameTimer;
+    Frustum frustum;
+    Camera camera;
+};
+
+extern AppContext appContext;
+
+// The program's copy of the command line: the path of the scene description file, or null.
+extern char* sceneFilePath;
+
+// The landscape, constructed after the application record and destroyed before it.
+extern Terrain terrain;

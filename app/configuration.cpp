@@ -1,0 +1,101 @@
+#include "app/configuration.h"
+
+#include "app/app_context.h"
+#include "platform/message_box.h"
+
+#include <cctype>
+#include <cstdio>
+
+const char* const kCantReadOptionsMessage = "Can't Read Options File, reverting to defaults.";
+
+namespace {
+
+// A file name holds at most this many characters.
+constexpr int kMaxFileName = 254;
+
+// The result of a read whose file name did not fit.
+constexpr int kNameTooLong = -2;
+
+// Reads one file name; a name longer than kMaxFileName characters makes the read fail.
+int ReadFileName(std::FILE* file, std::string* name) {
+    char buffer[kMaxFileName + 1];
+    int read = std::fscanf(file, "%254s", buffer);
+    if (read != 1) {
+        return read;
+    }
+    int next = std::fgetc(file);
+    if (next != EOF && !std::isspace(next)) {
+        return kNameTooLong;
+    }
+    *name = buffer;
+    return 1;
+}
+
+// Reads the five items in order into `scene`, each replacing its default, and stops at the
+// first that does not convert. Returns how many were read, EOF when the file ends before the
+// first, or kNameTooLong. The first item is a run of any characters, so it cannot fail to
+// convert: the file is unreadable only when a name does not fit.
+int ReadSceneItems(std::FILE* file, SceneDescription* scene) {
+    int first = ReadFileName(file, &scene->heightmapFile);
+    if (first != 1) {
+        return first;
+    }
+    int numbers = std::fscanf(file, "%d %d %d", &scene->width, &scene->height, &scene->step);
+    if (numbers != 3) {
+        return 1 + (numbers == EOF ? 0 : numbers);
+    }
+    int last = ReadFileName(file, &scene->textureFile);
+    return last == kNameTooLong ? kNameTooLong : 4 + (last == 1 ? 1 : 0);
+}
+
+} // namespace
+
+void SetDefaults() {
+    appContext.fullScreen = false;
+    appContext.windowWidth = 640;
+    appContext.windowHeight = 480;
+    appContext.colourBits = 24;
+    appContext.viewDepth = 200;
+    appContext.lighting = false;
+    appContext.showFrameRate = true;
+    appContext.texturing = true;
+    appContext.renderingContext = nullptr;
+    appContext.window = nullptr;
+}
+
+void ReadOptionsFile() {
+    std::FILE* file = std::fopen("options.txt", "r");
+    if (file == nullptr) {
+        ShowErrorBox("Can't Open Options file, reverting to defaults.");
+        return;
+    }
+    int fullScreenSwitch = 0;
+    int read =
+        std::fscanf(file, "%d %d %d %d %d", &appContext.windowWidth, &appContext.windowHeight,
+                    &appContext.viewDepth, &appContext.colourBits, &fullScreenSwitch);
+    if (read == 0) {
+        ShowErrorBox(kCantReadOptionsMessage);
+    } else {
+        appContext.fullScreen = fullScreenSwitch == 1;
+    }
+    std::fclose(file);
+}
+
+SceneDescription DecideScene(const char* path) {
+    if (path == nullptr) {
+        return SceneDescription{};
+    }
+    std::FILE* file = std::fopen(path, "r");
+    if (file == nullptr) {
+        ShowErrorBox(kCantReadOptionsMessage);
+        return SceneDescription{};
+    }
+    SceneDescription scene;
+    int read = ReadSceneItems(file, &scene);
+    std::fclose(file);
+    if (read == kNameTooLong) {
+        ShowErrorBox(kCantReadOptionsMessage);
+        return SceneDescription{};
+    }
+    return scene;
+}

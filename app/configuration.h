@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+// The two text files that configure a run: options.txt and the scene description file.
+
+// The text shown for an options or scene file that cannot be used.
+extern const char* const kCantReadOptionsMessage;
+
+// Sets the application record's settings and render flags to their defaults and clears its
+// handles.
+void SetDefaults();
+
+// Overrides the defaults from options.txt in the working directory: up to five integers,
+// window width, window height, view depth, colour bits and the full-screen switch (1 = full
+// screen). Shows a message when the file cannot be opened or does not start with a number.
+void ReadOptionsFile();
+
+// What to load: the heightmap, its size and mesh step, and the terrain texture.
+struct SceneDescription {
+    std::string heightmapFile = "Terrain.raw";
+    int width = 1024;
+    int height = 1024;
+    int step = 16;
+    std::string textureFile = "Terrain.tga";
+};
+
+// The scene named by `path` (the default scene for a null path). Items missing from the file
+// keep their defaults; a file that cannot be opened or read shows a message and gives the
+// default scene.
+SceneDescription DecideScene(const char* path);

@@ -1,0 +1,44 @@
+#include "app/frame.h"
+
+#include "app/app_context.h"
+#include "app/reference_grid.h"
+#include "platform/gl_context.h"
+
+#include <GL/gl.h>
+
+void DrawFrame() {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glLoadIdentity();
+    appContext.camera.ApplyView();
+    // The planes come from the modelview matrix that holds the camera's view and nothing else.
+    appContext.frustum.Extract();
+    glPushAttrib(GL_CURRENT_BIT);
+    ApplyRenderFlags();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    DrawReferenceGrid();
+    terrain.Draw(appContext.frustum, appContext.texturing);
+    if (appContext.showFrameRate) {
+        appContext.font.Print(10, 10, "FPS %i",
+                              static_cast<int>(appContext.frameTimer.framesPerSecond));
+    }
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopAttrib();
+    SwapWindowBuffers(appContext.window);
+}
+
+// Enables are not in the pushed attributes and so carry over between frames; the overlay
+// enables lighting whatever the flag says, and this puts it back before anything is drawn.
+void ApplyRenderFlags() {
+    if (appContext.lighting) {
+        glEnable(GL_LIGHTING);
+    } else {
+        glDisable(GL_LIGHTING);
+    }
+    if (appContext.texturing) {
+        glEnable(GL_TEXTURE_2D);
+    } else {
+        glDisable(GL_TEXTURE_2D);
+    }
+}

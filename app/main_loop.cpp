@@ -1,0 +1,24 @@
+#include "app/main_loop.h"
+
+#include "app/app_context.h"
+#include "app/frame.h"
+#include "app/main_window.h"
+#include "platform/messages.h"
+
+int RunMessageLoop() {
+    WindowMessage message{};
+    for (;;) {
+        if (PeekPlatformMessage(&message)) {
+            if (message.kind == MessageKind::Quit) {
+                break;
+            }
+            DispatchPlatformMessage(message);
+            continue;
+        }
+        appContext.frameTimer.Tick();
+        appContext.camera.UpdateFromInput(appContext.windowWidth, appContext.windowHeight);
+        DrawFrame();
+    }
+    ShutDown();
+    return message.exitCode;
+}

@@ -1,0 +1,69 @@
+#include "app/main_window.h"
+
+#include "app/app_context.h"
+#include "app/rendering_context.h"
+#include "platform/display_mode.h"
+#include "platform/input.h"
+#include "platform/message_box.h"
+#include "platform/messages.h"
+
+const char* const kWindowTitle = "Veltra v0.1";
+
+PlatformWindow* OpenMainWindow(const char* title, int width, int height, bool fullScreen) {
+    RegisterWindowClass(kWindowTitle, HandleWindowMessage);
+    if (fullScreen) {
+        SwitchDisplayMode();
+        ShowPlatformCursor(false);
+    }
+    WindowRequest request{kWindowTitle, title,      width,
+                          height,       fullScreen, MakePixelFormatRequest(appContext.colourBits)};
+    return OpenPlatformWindow(request);
+}
+
+void SwitchDisplayMode() {
+    DisplayMode mode;
+    if (!ReadDesktopDisplayMode(&mode)) {
+        ShowErrorBox("Could Not Enum Display Settings");
+        return;
+    }
+    mode.width = appContext.windowWidth;
+    mode.height = appContext.windowHeight;
+    if (!ChangeDisplayMode(mode)) {
+        ShowErrorBox("Display Mode Not Compatible");
+        PostQuitRequest(0);
+    }
+}
+
+// Closing the window only asks the loop to quit; the window itself goes at process exit.
+int HandleWindowMessage(PlatformWindow* window, const WindowMessage& message) {
+    switch (message.kind) {
+    case MessageKind::Size:
+        if (!appContext.fullScreen) {
+            ConfigureProjection(message.width, message.height, appContext.viewDepth);
+            int width = 0;
+            int height = 0;
+            ReadClientSize(window, &width, &height);
+            appContext.clientRect = ClientRect{0, 0, width, height};
+        }
+        return 0;
+    case MessageKind::Close:
+        PostQuitRequest(0);
+        return 0;
+    case MessageKind::Paint:
+    case MessageKind::Quit:
+        return 0;
+    }
+    return 0;
+}
+
+void ShutDown() {
+    if (appContext.renderingContext != nullptr) {
+        MakeGLContextCurrent(nullptr, nullptr);
+        DeleteGLContext(appContext.renderingContext);
+    }
+    if (appContext.fullScreen) {
+        RestoreDisplayMode();
+        ShowPlatformCursor(true);
+    }
+    UnregisterWindowClass(kWindowTitle);
+}

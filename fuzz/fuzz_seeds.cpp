@@ -1,0 +1,124 @@
+// Writes the seed corpora of the fuzz targets: a few small valid files of each kind, one
+// folder per target under the folder given.
+// Usage: fuzz_seeds FOLDER
+
+#include "fuzz/heightmap_params.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::string;
+
+void Append16(Bytes* bytes, unsigned value) {
+    bytes->push_back(static_cast<char>(value & 0xFF));
+    bytes->push_back(static_cast<char>(value >> 8 & 0xFF));
+}
+
+void Append32(Bytes* bytes, std::uint32_t value) {
+    Append16(bytes, value & 0xFFFF);
+    Append16(bytes, value >> 16);
+}
+
+// Bytes that differ from their neighbours, so that a misplaced read changes what is seen.
+Bytes Pattern(std::size_t count, unsigned seed) {
+    Bytes bytes;
+    for (std::size_t at = 0; at < count; ++at) {
+        bytes.push_back(static_cast<char>((at * 37 + seed) % 251));
+    }
+    return bytes;
+}
+
+// An uncompressed bottom-up 24-bit BMP with rows padded to 4 bytes.
+Bytes Bmp(int width, int height) {
+    std::uint32_t rowBytes = (width * 3 + 3) / 4 * 4;
+    std::uint32_t pixelBytes = rowBytes * height;
+    Bytes bytes = "BM";
+    Append32(&bytes, 54 + pixelBytes);
+    Append32(&bytes, 0);
+    Append32(&bytes, 54);
+    Append32(&bytes, 40);
+    Append32(&bytes, width);
+    Append32(&bytes, height);
+    Append16(&bytes, 1);
+    Append16(&bytes, 24);
+    Append32(&bytes, 0);
+    Append32(&bytes, pixelBytes);
+    for (int unused = 0; unused < 4; ++unused) {
+        Append32(&bytes, 0);
+    }
+    return bytes + Pattern(pixelBytes, width);
+}
+
+// An uncompressed true-colour TGA with `depth` bits a pixel and an optional image ID.
+Bytes Tga(int width, int height, int depth, const Bytes& imageId) {
+    Bytes bytes;
+    bytes.push_back(static_cast<char>(imageId.size()));
+    bytes.push_back(0);
+    bytes.push_back(2);
+    bytes.append(9, '\0');
+    Append16(&bytes, width);
+    Append16(&bytes, height);
+    bytes.push_back(static_cast<char>(depth));
+    bytes.push_back(depth == 32 ? 8 : 0);
+    return bytes + imageId + Pattern(static_cast<std::size_t>(width) * height * depth / 8, depth);
+}
+
+Bytes Heightmap(const HeightmapParams& params, std::size_t fileBytes) {
+    std::uint8_t head[kHeightmapParamBytes];
+    EncodeHeightmapParams(params, head);
+    return Bytes(reinterpret_cast<const char*>(head), sizeof head) + Pattern(fileBytes, 7);
+}
+
+struct Seed {
+    const char* target;
+    Bytes bytes;
+};
+
+std::vector<Seed> Seeds() {
+    return {
+        {"options", "800 600 1000 24 0\n"},
+        {"options", "1024\n768\n500\n32\n1\n"},
+        {"options", "800 600"},
+        {"scene", "Valley.raw 512 512 8 Valley.tga\n"},
+        {"scene", "Terrain.raw 1024"},
+        {"bmp", Bmp(4, 2)},
+        {"bmp", Bmp(2, 2)},
+        {"bmp", Bmp(8, 4)},
+        {"tga", Tga(4, 2, 24, "")},
+        {"tga", Tga(2, 2, 32, "")},
+        {"tga", Tga(2, 4, 24, "id")},
+        {"heightmap", Heightmap({64, 64, 8}, 64 * 64)},
+        {"heightmap", Heightmap({50, 40, 16}, 50 * 40 + 3)},
+        {"heightmap", Heightmap({100, 60, 10}, 100 * 60)},
+        {"heightmap", Heightmap({33, 33, 1}, 33 * 33)},
+    };
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+        return 2;
+    }
+    int count = 0;
+    for (const Seed& seed : Seeds()) {
+        std::filesystem::path folder = std::filesystem::path(argv[1]) / seed.target;
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        std::filesystem::path file = folder / ("seed-" + std::to_string(count++));
+        std::ofstream out(file, std::ios::binary);
+        out << seed.bytes;
+        if (error || !out) {
+            std::fprintf(stderr, "cannot write %s\n", file.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,66 @@
+// Fuzzes the options reader: any bytes in options.txt in the working directory.
+
+#include "app/app_context.h"
+#include "app/configuration.h"
+#include "fuzz/fuzz_input_file.h"
+#include "platform/scripted/platform_script.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kOptionsFile = "options.txt";
+
+// The formatted-input rule for the first item: after white space, a number is an optional
+// sign and at least one decimal digit. Input that ends in white space holds no item at all.
+bool StartsWithNumberOrEnds(const std::uint8_t* data, std::size_t size) {
+    std::size_t at = 0;
+    while (at < size && std::isspace(data[at])) {
+        ++at;
+    }
+    if (at == size) {
+        return true;
+    }
+    if (data[at] == '+' || data[at] == '-') {
+        ++at;
+    }
+    return at < size && std::isdigit(data[at]);
+}
+
+bool HoldsDefaults() {
+    return appContext.windowWidth == 640 && appContext.windowHeight == 480 &&
+           appContext.viewDepth == 200 && appContext.colourBits == 24 && !appContext.fullScreen;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The reader takes options.txt from the working directory.
+    if (chdir(InputFile(kOptionsFile).folder.c_str()) != 0) {
+        std::abort();
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    WriteInput(kOptionsFile, data, size);
+    ResetPlatformScript();
+    SetDefaults();
+    ReadOptionsFile();
+    const std::vector<std::string>& boxes = Script().errorBoxes;
+    Require(boxes.size() <= 1, "at most one message");
+    bool refused = !StartsWithNumberOrEnds(data, size);
+    Require(refused == !boxes.empty(), "a message exactly when the first item is not a number");
+    Require(boxes.empty() || boxes[0] == kCantReadOptionsMessage, "the unreadable-file message");
+    Require(!refused || HoldsDefaults(), "a refused file leaves every default");
+    Require(appContext.showFrameRate && !appContext.lighting && appContext.texturing,
+            "the render flags keep their defaults");
+    return 0;
+}

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs every one of them for SECONDS (default 30),
+# all at the same time. Each target keeps its corpus in the build folder between runs and
+# starts from the seed files that fuzz_seeds writes. Fails, naming the input that did it, when
+# a target finds a crash, a sanitizer report, a broken promise, a hang or runaway memory.
+# Usage: fuzz/run_fuzzers.sh [SECONDS]
+# The build folder is build/fuzz, or VELTRA_FUZZ_BUILD when that is set.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-30}
+# Absolute, since the options target works in a folder of its own.
+build=$(realpath -m "${VELTRA_FUZZ_BUILD:-build/fuzz}")
+targets=(options scene bmp tga heightmap)
+
+CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRA_FUZZ=ON \
+    -DVELTRA_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target fuzzers
+
+work=$build/fuzz
+rm -rf "$work/seeds" "$work/logs"
+mkdir -p "$work/logs" "$work/artifacts"
+"$build/fuzz/fuzz_seeds" "$work/seeds"
+
+# A whole 256 x 256 heightmap with its five argument bytes must fit in one input.
+max_len() {
+    if [ "$1" = heightmap ]; then echo 65541; else echo 4096; fi
+}
+
+declare -A pids
+for target in "${targets[@]}"; do
+    mkdir -p "$work/corpus/$target"
+    "$build/fuzz/${target}_fuzzer" -max_total_time="$seconds" -print_final_stats=1 \
+        -max_len="$(max_len "$target")" -timeout=10 -rss_limit_mb=2048 \
+        -artifact_prefix="$work/artifacts/$target-" \
+        "$work/corpus/$target" "$work/seeds/$target" >"$work/logs/$target.log" 2>&1 &
+    pids[$target]=$!
+done
+
+failed=0
+for target in "${targets[@]}"; do
+    log=$work/logs/$target.log
+    if wait "${pids[$target]}"; then
+        executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+        coverage=$(grep -Eo 'cov: [0-9]+ ft: [0-9]+' "$log" | tail -n 1)
+        echo "fuzz $target: ${executions:-?} executions, ${coverage:-no coverage line}"
+    else
+        failed=1
+        echo "fuzz $target FAILED; its log, $log, ends:" >&2
+        tail -n 40 "$log" >&2
+    fi
+done
+exit $failed

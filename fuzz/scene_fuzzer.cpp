@@ -1,0 +1,49 @@
+// Fuzzes the scene description reader: any bytes in the file named on the command line.
+
+#include "app/configuration.h"
+#include "fuzz/fuzz_input_file.h"
+#include "platform/scripted/platform_script.h"
+
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A file name as the loaders get it: at most 254 characters, none of them white space. (A
+// name that starts with a NUL byte comes out empty, which no file matches.)
+bool IsUsableName(const std::string& name) {
+    if (name.size() > 254) {
+        return false;
+    }
+    for (char character : name) {
+        if (std::isspace(static_cast<unsigned char>(character))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsDefaultScene(const SceneDescription& scene) {
+    SceneDescription defaults;
+    return scene.heightmapFile == defaults.heightmapFile && scene.width == defaults.width &&
+           scene.height == defaults.height && scene.step == defaults.step &&
+           scene.textureFile == defaults.textureFile;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const char* path = WriteInput("fuzz.scene", data, size);
+    ResetPlatformScript();
+    SceneDescription scene = DecideScene(path);
+    const std::vector<std::string>& boxes = Script().errorBoxes;
+    Require(boxes.size() <= 1, "at most one message");
+    Require(boxes.empty() || boxes[0] == kCantReadOptionsMessage, "the unreadable-file message");
+    Require(boxes.empty() || IsDefaultScene(scene), "a refused file gives the default scene");
+    Require(IsUsableName(scene.heightmapFile) && IsUsableName(scene.textureFile),
+            "file names of at most 254 characters without white space");
+    return 0;
+}

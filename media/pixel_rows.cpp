@@ -1,0 +1,38 @@
+#include "media/pixel_rows.h"
+
+#include <cstring>
+#include <new>
+#include <utility>
+
+std::uint64_t PaddedRowBytes(int width, int channels) {
+    std::uint64_t packed = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(channels);
+    return (packed + 3) / 4 * 4;
+}
+
+std::unique_ptr<unsigned char[]> AllocatePixels(std::uint64_t size) {
+    return std::unique_ptr<unsigned char[]>(new (std::nothrow) unsigned char[size]);
+}
+
+void SwapRedAndBlue(unsigned char* pixels, int width, int height, int channels) {
+    std::uint64_t rowBytes = PaddedRowBytes(width, channels);
+    for (int row = 0; row < height; ++row) {
+        unsigned char* pixel = pixels + row * rowBytes;
+        for (int column = 0; column < width; ++column, pixel += channels) {
+            std::swap(pixel[0], pixel[2]);
+        }
+    }
+}
+
+void SpreadRows(unsigned char* pixels, int width, int height, int channels) {
+    std::uint64_t packedBytes = static_cast<std::uint64_t>(width) * channels;
+    std::uint64_t rowBytes = PaddedRowBytes(width, channels);
+    if (packedBytes == rowBytes) {
+        return;
+    }
+    // From the last row down, so that no row is overwritten before it has moved.
+    for (int row = height - 1; row >= 0; --row) {
+        unsigned char* padded = pixels + row * rowBytes;
+        std::memmove(padded, pixels + row * packedBytes, packedBytes);
+        std::memset(padded + packedBytes, 0, rowBytes - packedBytes);
+    }
+}

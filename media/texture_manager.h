@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+// Loads BMP and TGA images into OpenGL texture objects and keeps a table of the texture names
+// it has recorded, so that a name can later be loaded again in place or released. Texture
+// names are held as ints; -1 is never a name: passed in it asks for a new one, returned it
+// reports failure, and in the table it marks a free slot.
+struct TextureManager {
+    // Number of slots in the name table: 32 at first, then 40, 48 and so on.
+    int capacity = 0;
+    // The name table, `capacity` slots, each a recorded name or -1.
+    std::vector<int> names;
+
+    // The process-wide manager, created with its table on the first call and never destroyed.
+    static TextureManager* Instance();
+
+    // Loads the image into `name`, or into a new name when `name` is -1, choosing the reader
+    // by the last three characters of the path ("BMP" or "TGA" in any case). Returns the name
+    // that now holds the image, left bound to GL_TEXTURE_2D, or -1 on failure.
+    int LoadTexture(const char* path, int name, bool mipmaps);
+    // Deletes the texture object of a recorded name and frees its slot; other names are
+    // ignored without any OpenGL call.
+    void ReleaseTexture(int name);
+    // Records `name` (a new one when -1) in the lowest free slot, first releasing the texture
+    // it holds when it is already recorded, and returns it.
+    int ClaimName(int name);
+    // Gives the manager its first table: 32 free slots.
+    void InitNameTable();
+
+    // The image readers: a pixel buffer of rows in file order, red first, each row padded to
+    // a multiple of 4 bytes, or null on failure. Width, height and channels come back through
+    // the out-parameters and mean nothing after a failure.
+    static std::unique_ptr<unsigned char[]> ReadBmp(const char* path, int* width, int* height,
+                                                    int* channels);
+    static std::unique_ptr<unsigned char[]> ReadTga(const char* path, int* width, int* height,
+                                                    int* channels);
+    // The size test for image sides: a power of two of at least 2.
+    static bool IsPowerOfTwo(int value);
+};

@@ -1,0 +1,40 @@
+#include "platform/gl_context.h"
+
+#include "platform/scripted/platform_script.h"
+#include "platform/scripted/scripted_window.h"
+
+// The scripted window's format is the one it was asked for, unless the script says that no
+// format matches.
+int ChoosePlatformPixelFormat(PlatformWindow* window, const PixelFormatRequest& request) {
+    const PixelFormatRequest& made = window->request.pixelFormat;
+    bool matches = made.colourBits == request.colourBits && made.depthBits == request.depthBits &&
+                   made.doubleBuffer == request.doubleBuffer;
+    return Script().pixelFormatUnavailable || !matches ? 0 : 1;
+}
+
+bool SetPlatformPixelFormat(PlatformWindow*, int format) {
+    return format == 1;
+}
+
+PlatformGLContext* CreateGLContext(PlatformWindow* window) {
+    return static_cast<PlatformGLContext*>(SDL_GL_CreateContext(window->surface));
+}
+
+bool MakeGLContextCurrent(PlatformWindow* window, PlatformGLContext* context) {
+    return SDL_GL_MakeCurrent(window == nullptr ? nullptr : window->surface, context) == 0;
+}
+
+void DeleteGLContext(PlatformGLContext* context) {
+    SDL_GL_DeleteContext(context);
+}
+
+void SwapWindowBuffers(PlatformWindow*) {
+    PlatformScript& script = Script();
+    script.bufferSwaps++;
+    script.events.push_back("swap");
+    for (const auto& [swap, message] : script.messagesAtSwap) {
+        if (swap == script.bufferSwaps) {
+            script.waitingMessages.push_back(message);
+        }
+    }
+}

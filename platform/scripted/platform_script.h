@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/display_mode.h"
+#include "platform/input.h"
+#include "platform/window.h"
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The scripted platform: linked into the tests in place of the SDL backend. A test sets what
+// the platform will report (cursor, held keys, clock readings, waiting messages, failures) and
+// reads back what the program asked of it. Windows are real but invisible: each one carries an
+// offscreen SDL window, so that its rendering context is a real Mesa context.
+struct PlatformScript {
+    // What the platform reports.
+    CursorPosition cursor{0, 0};
+    bool cursorReadable = true;
+    std::vector<Key> heldKeys;
+    std::uint32_t clock = 0;                   // reading returned once `clockReadings` is empty
+    std::deque<std::uint32_t> clockReadings;   // consumed one per reading, front first
+    std::deque<WindowMessage> waitingMessages; // front first; a null window is the last opened
+    // Messages that join the queue when the buffers are swapped for the given time (1 = first).
+    std::vector<std::pair<int, WindowMessage>> messagesAtSwap;
+    bool windowCreationFails = false;
+    bool pixelFormatUnavailable = false;
+    bool desktopModeReadable = true;
+    DisplayMode desktopMode{1024, 768, 24};
+    std::vector<DisplayMode> displayModes{{1024, 768, 24}, {800, 600, 24}, {640, 480, 24}};
+
+    // What the program asked of the platform.
+    std::vector<std::string> errorBoxes;
+    std::vector<CursorPosition> cursorMoves;
+    std::vector<bool> cursorVisibility;
+    std::vector<DisplayMode> displayModeChanges;
+    int displayModeRestores = 0;
+    std::vector<int> quitRequests;
+    std::vector<WindowRequest> openedWindows;
+    int bufferSwaps = 0;
+    std::vector<std::string> events; // "dispatch <kind>" and "swap", in the order they happened
+};
+
+// The script in force; ResetPlatformScript gives a fresh one and forgets any pending quit.
+PlatformScript& Script();
+void ResetPlatformScript();
+
+// The window opened last, or null.
+PlatformWindow* LastOpenedWindow();

@@ -1,0 +1,48 @@
+#include "platform/window.h"
+
+#include "platform/scripted/platform_script.h"
+#include "platform/scripted/scripted_state.h"
+
+#include <algorithm>
+
+namespace {
+
+// The offscreen driver gives every scripted window a real Mesa context without a display.
+bool StartOffscreenVideo() {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        return true;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
+SDL_Window* MakeSurface(const WindowRequest& request) {
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, request.pixelFormat.doubleBuffer ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, request.pixelFormat.depthBits);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    return SDL_CreateWindow(request.title, 0, 0, std::max(request.clientWidth, 1),
+                            std::max(request.clientHeight, 1),
+                            SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+}
+
+} // namespace
+
+PlatformWindow* OpenPlatformWindow(const WindowRequest& request) {
+    Script().openedWindows.push_back(request);
+    if (Script().windowCreationFails || !StartOffscreenVideo()) {
+        return nullptr;
+    }
+    SDL_Window* surface = MakeSurface(request);
+    if (surface == nullptr) {
+        return nullptr;
+    }
+    OpenWindows().push_back(std::make_unique<PlatformWindow>(
+        PlatformWindow{request, request.clientWidth, request.clientHeight, surface}));
+    return OpenWindows().back().get();
+}
+
+void ReadClientSize(PlatformWindow* window, int* width, int* height) {
+    *width = window->clientWidth;
+    *height = window->clientHeight;
+}

@@ -1,0 +1,32 @@
+#include "platform/gl_context.h"
+
+#include "platform/sdl/sdl_video.h"
+
+// The window already carries the format it was made with (see OpenPlatformWindow): it is the
+// one format on offer, and it matches only the request it was made for.
+int ChoosePlatformPixelFormat(PlatformWindow* window, const PixelFormatRequest& request) {
+    const PixelFormatRequest& made = window->pixelFormat;
+    bool matches = made.colourBits == request.colourBits && made.depthBits == request.depthBits &&
+                   made.doubleBuffer == request.doubleBuffer;
+    return window->pixelFormatMade && matches ? 1 : 0;
+}
+
+bool SetPlatformPixelFormat(PlatformWindow* window, int format) {
+    return window->pixelFormatMade && format == 1;
+}
+
+PlatformGLContext* CreateGLContext(PlatformWindow* window) {
+    return static_cast<PlatformGLContext*>(SDL_GL_CreateContext(window->window));
+}
+
+bool MakeGLContextCurrent(PlatformWindow* window, PlatformGLContext* context) {
+    return SDL_GL_MakeCurrent(window == nullptr ? nullptr : window->window, context) == 0;
+}
+
+void DeleteGLContext(PlatformGLContext* context) {
+    SDL_GL_DeleteContext(context);
+}
+
+void SwapWindowBuffers(PlatformWindow* window) {
+    SDL_GL_SwapWindow(window->window);
+}

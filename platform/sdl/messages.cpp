@@ -1,0 +1,67 @@
+#include "platform/messages.h"
+
+#include "platform/sdl/sdl_video.h"
+#include "platform/window_classes.h"
+
+namespace {
+
+bool quitPending = false;
+int quitExitCode = 0;
+
+// Turns an SDL event into one of the window's messages; false for events the program does not
+// handle, which are passed over.
+bool TranslateEvent(const SDL_Event& event, WindowMessage* message) {
+    if (event.type == SDL_QUIT) {
+        *message = WindowMessage{FirstOpenWindow(), MessageKind::Close, 0, 0, 0};
+        return true;
+    }
+    if (event.type != SDL_WINDOWEVENT) {
+        return false;
+    }
+    PlatformWindow* window = WindowOfId(event.window.windowID);
+    switch (event.window.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+        *message = WindowMessage{window, MessageKind::Close, 0, 0, 0};
+        return true;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        *message =
+            WindowMessage{window, MessageKind::Size, event.window.data1, event.window.data2, 0};
+        return true;
+    case SDL_WINDOWEVENT_EXPOSED:
+        *message = WindowMessage{window, MessageKind::Paint, 0, 0, 0};
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+// A quit request is delivered once no other message waits, and then on every later look, so
+// that no frame is drawn after it.
+bool PeekPlatformMessage(WindowMessage* message) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (TranslateEvent(event, message)) {
+            return true;
+        }
+    }
+    if (quitPending) {
+        *message = WindowMessage{nullptr, MessageKind::Quit, 0, 0, quitExitCode};
+        return true;
+    }
+    return false;
+}
+
+int DispatchPlatformMessage(const WindowMessage& message) {
+    if (message.window == nullptr) {
+        return 0;
+    }
+    WindowProcedure procedure = ProcedureOfClass(message.window->className.c_str());
+    return procedure == nullptr ? 0 : procedure(message.window, message);
+}
+
+void PostQuitRequest(int exitCode) {
+    quitPending = true;
+    quitExitCode = exitCode;
+}

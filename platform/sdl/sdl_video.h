@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/window.h"
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+
+// An SDL window and what it was made with.
+struct PlatformWindow {
+    std::string className;
+    SDL_Window* window;
+    PixelFormatRequest pixelFormat; // the format the window was created with
+    bool pixelFormatMade;           // false when SDL could not make the requested format
+    bool fullScreen;
+};
+
+// Starts SDL's video subsystem once. False when there is no display to show windows on.
+bool StartVideo();
+
+// The open window with this SDL id, or the first open window when there is none.
+PlatformWindow* WindowOfId(Uint32 id);
+// Keeps the window until the program ends, as the main window stays until exit.
+PlatformWindow* AddOpenWindow(std::unique_ptr<PlatformWindow> window);
+PlatformWindow* FirstOpenWindow();

@@ -1,0 +1,52 @@
+#include "platform/window.h"
+
+#include "platform/sdl/sdl_full_screen.h"
+#include "platform/sdl/sdl_video.h"
+
+namespace {
+
+void RequestPixelFormat(const PixelFormatRequest& format) {
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_BUFFER_SIZE, format.colourBits);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, format.depthBits);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, format.doubleBuffer ? 1 : 0);
+}
+
+SDL_Window* CreateSdlWindow(const WindowRequest& request) {
+    return SDL_CreateWindow(request.title, 0, 0, request.clientWidth, request.clientHeight,
+                            SDL_WINDOW_OPENGL);
+}
+
+} // namespace
+
+// SDL fixes a window's pixel format when the window is made, so the format is asked for here.
+// When SDL cannot make it, the window is made with SDL's default format and the later choice of
+// the pixel format reports that no format matches.
+PlatformWindow* OpenPlatformWindow(const WindowRequest& request) {
+    if (!StartVideo()) {
+        return nullptr;
+    }
+    RequestPixelFormat(request.pixelFormat);
+    SDL_Window* sdlWindow = CreateSdlWindow(request);
+    bool pixelFormatMade = sdlWindow != nullptr;
+    if (sdlWindow == nullptr) {
+        SDL_GL_ResetAttributes();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+        sdlWindow = CreateSdlWindow(request);
+    }
+    if (sdlWindow == nullptr) {
+        return nullptr;
+    }
+    PlatformWindow* window = AddOpenWindow(std::make_unique<PlatformWindow>(PlatformWindow{
+        request.className, sdlWindow, request.pixelFormat, pixelFormatMade, request.fullScreen}));
+    if (request.fullScreen) {
+        EnterFullScreen(window);
+    }
+    SDL_RaiseWindow(sdlWindow);
+    return window;
+}
+
+void ReadClientSize(PlatformWindow* window, int* width, int* height) {
+    SDL_GetWindowSize(window->window, width, height);
+}

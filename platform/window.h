@@ -1,0 +1,50 @@
+#pragma once
+
+// The main window, its window class and the messages it receives. A window class binds a
+// class name to the procedure that handles the window's messages; the message loop takes the
+// messages from the queue (messages.h) and dispatches them to that procedure.
+
+struct PlatformWindow;
+
+enum class MessageKind {
+    Close, // the user asked to close the window (close box, Alt+F4)
+    Size,  // the client area changed size: width and height hold the new size
+    Paint, // part of the window needs repainting
+    Quit,  // a quit request: exitCode holds its code
+};
+
+struct WindowMessage {
+    PlatformWindow* window;
+    MessageKind kind;
+    int width;
+    int height;
+    int exitCode;
+};
+
+using WindowProcedure = int (*)(PlatformWindow* window, const WindowMessage& message);
+
+// What the rendering context will ask of the window's pixel format. The window is created
+// with this format; SelectPixelFormat later chooses and sets it (gl_context.h).
+struct PixelFormatRequest {
+    int colourBits;
+    int depthBits;
+    bool doubleBuffer;
+};
+
+struct WindowRequest {
+    const char* className;
+    const char* title;
+    int clientWidth;
+    int clientHeight;
+    bool fullScreen; // borderless, covering the display mode set by ChangeDisplayMode
+    PixelFormatRequest pixelFormat;
+};
+
+void RegisterWindowClass(const char* className, WindowProcedure procedure);
+void UnregisterWindowClass(const char* className);
+
+// Creates and shows the window at the screen's top-left corner with the keyboard focus.
+// Returns null when no window can be made, also when no display is there to show it.
+PlatformWindow* OpenPlatformWindow(const WindowRequest& request);
+
+void ReadClientSize(PlatformWindow* window, int* width, int* height);

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "platform/window.h"
+
+// The registered window classes, shared by both backends: a class name and its procedure.
+
+// The procedure registered under the class name, or null.
+WindowProcedure ProcedureOfClass(const char* className);
+bool IsWindowClassRegistered(const char* className);

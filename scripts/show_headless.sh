@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Starts the viewer in its data folder, lets it run for a few seconds, saves a screenshot of its
+# window and closes the window with Alt+F4. Needs an X display with a window manager.
+# Usage: scripts/show_headless.sh VIEWER DATA_FOLDER SCREENSHOT [VIEWER ARGS...]
+set -euo pipefail
+viewer=$1 data=$2 screenshot=$3
+shift 3
+
+cd "$data"
+"$viewer" "$@" &
+viewer_pid=$!
+window=$(timeout 30 xdotool search --sync --name '^Veltra v0.1$' | head -n 1)
+sleep 4
+import -window "$window" "$screenshot"
+xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
+wait "$viewer_pid"

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "terrain/octree_node.h"
+#include "view/vector3.h"
+
+#include <memory>
+#include <vector>
+
+struct Frustum;
+
+struct TexCoord {
+    float u;
+    float v;
+};
+
+// The landscape: a mesh of 3 x 3-vertex patches taken from a RAW heightmap, the octree that
+// sorts the patches for culling, and the texture stretched over the whole mesh.
+//
+// Patch p = i x patchesAcross + j (patch row i along z, column j along x) owns vertices
+// 9p to 9p + 8, numbered q = 3r + c by inner row r and inner column c; vertex 4 is the centre.
+struct Terrain {
+    bool textured = false;
+    std::unique_ptr<OctreeNode> root;
+    int vertexCount = 0;
+    std::vector<Vector3> vertices;
+    // One entry per vertex once the texture-coordinate table is built.
+    std::vector<TexCoord> texCoords;
+    int patchesAcross = 0;
+    int patchesDown = 0;
+    bool hasTexCoordTable = false;
+    int textureName = 0;
+
+    Terrain() = default;
+    // The octree points back at its terrain, so a terrain stays where it was made.
+    Terrain(const Terrain&) = delete;
+    Terrain& operator=(const Terrain&) = delete;
+
+    // Reads `width` x `height` one-byte samples from the file at `path` and builds the mesh,
+    // patch origins `step` samples apart, and its octree. False, with nothing loaded, for
+    // arguments out of range, a file that cannot be read or is shorter than the map, or a
+    // mesh too large to hold.
+    bool LoadHeightmap(const char* path, int width, int height, int step);
+    // Copies the vertex list and builds the octree over it. False, changing nothing, for a
+    // null list or a count below 1.
+    bool BuildMesh(int vertexCount, const Vector3* vertices);
+    // Draws the patches of the visible leaves in one batch of triangles: textured when the
+    // texture was applied, else pure green. GL_TEXTURE_2D is left disabled when `texturing`
+    // (the viewer's texturing flag) is off.
+    void Draw(const Frustum& frustum, bool texturing) const;
+    // Loads the texture at `path` and switches the terrain to textured drawing, also when the
+    // load fails (textureName is then -1). With `buildTable` the texture coordinates are
+    // computed once into a table. Always true.
+    bool ApplyTexture(const char* path, int patchesAcross, int patchesDown, bool buildTable);
+    // The texture coordinate of one mesh vertex: u from 0 to 1 along x across the patch
+    // columns, v from 1 down to 0 along z across the patch rows. Writes nothing while the
+    // terrain is untextured or for an index outside the mesh.
+    void GetTexCoord(TexCoord* out, int vertexIndex) const;
+};

@@ -1,0 +1,91 @@
+#include "terrain/terrain_texture.h"
+
+#include "media/texture_manager.h"
+#include "terrain/octree_node.h"
+#include "terrain/patch_triangles.h"
+#include "terrain/terrain.h"
+
+#include <GL/gl.h>
+
+namespace {
+
+// Entry 9 x (i x across + j) + 3r + c gets u = (j + c / 2) / across and
+// v = 1 - (i + r / 2) / down, filled in mesh order and stopping at the table's end.
+void FillTexCoordTable(int across, int down, std::vector<TexCoord>* table) {
+    if (across <= 0 || down <= 0) {
+        return;
+    }
+    float uStep = 1.0f / static_cast<float>(across);
+    float vStep = 1.0f / static_cast<float>(down);
+    std::size_t entry = 0;
+    for (int i = 0; i < down; ++i) {
+        for (int j = 0; j < across; ++j) {
+            for (int r = 0; r < 3; ++r) {
+                for (int c = 0; c < 3; ++c) {
+                    if (entry == table->size()) {
+                        return;
+                    }
+                    (*table)[entry++] = {j * uStep + c * (uStep * 0.5f),
+                                         1.0f - (i * uStep + r * (vStep * 0.5f))};
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+
+bool Terrain::ApplyTexture(const char* path, int across, int down, bool buildTable) {
+    patchesAcross = across;
+    patchesDown = down;
+    // -1 asks for a new texture name; a failed load leaves -1, and the terrain is textured all
+    // the same.
+    textureName = TextureManager::Instance()->LoadTexture(path, -1, false);
+    hasTexCoordTable = buildTable;
+    if (buildTable) {
+        texCoords.assign(static_cast<std::size_t>(vertexCount), TexCoord{0.0f, 0.0f});
+        FillTexCoordTable(across, down, &texCoords);
+    }
+    textured = true;
+    if (root != nullptr) {
+        root->UpdateDrawRoutine();
+    }
+    return true;
+}
+
+void Terrain::GetTexCoord(TexCoord* out, int vertexIndex) const {
+    if (!textured || vertexIndex < 0 || vertexIndex >= vertexCount) {
+        return;
+    }
+    if (hasTexCoordTable) {
+        if (static_cast<std::size_t>(vertexIndex) < texCoords.size()) {
+            *out = texCoords[vertexIndex];
+        }
+        return;
+    }
+    if (patchesAcross <= 0 || patchesDown <= 0) {
+        return;
+    }
+    int patch = vertexIndex / 9;
+    int q = vertexIndex % 9;
+    int i = patch / patchesAcross;
+    int j = patch % patchesAcross;
+    int r = q / 3;
+    int c = q % 3;
+    out->u = c * (0.5f / patchesAcross) + j * (1.0f / patchesAcross);
+    out->v = 1.0f - (r * (0.5f / patchesDown) + i * (1.0f / patchesDown));
+}
+
+void DrawPatchesTextured(const Terrain& terrain, const OctreeNode& node) {
+    const Vector3* mesh = terrain.vertices.data();
+    TexCoord coord{0.0f, 0.0f};
+    for (int first : node.patchList) {
+        for (int q : kPatchTriangleVertices) {
+            // Fetched anew for every use, the centre's eight times a patch.
+            terrain.GetTexCoord(&coord, first + q);
+            glTexCoord2f(coord.u, coord.v);
+            const Vector3& vertex = mesh[first + q];
+            glVertex3f(vertex.x, vertex.y, vertex.z);
+        }
+    }
+}

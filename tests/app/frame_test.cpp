@@ -1,0 +1,195 @@
+#include "app/frame.h"
+#include "app/reference_grid.h"
+#include "platform/messages.h"
+#include "tests/app/shell_fixture.h"
+
+#include <GL/gl.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using Frame = ShellFixture;
+
+struct FeedbackLine {
+    std::array<float, 3> from; // world coordinates
+    std::array<float, 3> to;
+    std::array<float, 4> fromColour;
+    std::array<float, 4> toColour;
+};
+
+// The orthographic box used to read world coordinates back from feedback.
+constexpr double kBox = 60.0;
+
+std::array<float, 3> WorldFromWindow(const float* window, int width, int height) {
+    return {static_cast<float>(window[0] / width * 2 * kBox - kBox),
+            static_cast<float>(window[1] / height * 2 * kBox - kBox),
+            static_cast<float>(-(2.0 * window[2] - 1.0) * kBox)};
+}
+
+// Draws the reference grid in feedback mode under an orthographic view of the box and returns
+// the lines that reached the rasteriser.
+std::vector<FeedbackLine> GridLinesInFeedback(int width, int height) {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-kBox, kBox, -kBox, kBox, -kBox, kBox);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    std::vector<GLfloat> buffer(202 * 15 + 1000);
+    glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D_COLOR, buffer.data());
+    glRenderMode(GL_FEEDBACK);
+    DrawReferenceGrid();
+    int used = glRenderMode(GL_RENDER);
+    std::vector<FeedbackLine> lines;
+    for (int i = 0; i < used;) {
+        int token = static_cast<int>(buffer[i]);
+        EXPECT_TRUE(token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) << token;
+        const float* from = &buffer[i + 1];
+        const float* to = &buffer[i + 8];
+        lines.push_back({WorldFromWindow(from, width, height),
+                         WorldFromWindow(to, width, height),
+                         {from[3], from[4], from[5], from[6]},
+                         {to[3], to[4], to[5], to[6]}});
+        i += 15;
+    }
+    return lines;
+}
+
+TEST_F(Frame, ReferenceGridIs202PureGreenLinesInThePlaneYZero) {
+    std::vector<FeedbackLine> lines = GridLinesInFeedback(kWidth, kHeight);
+    ASSERT_EQ(lines.size(), 202u);
+    int alongX = 0;
+    int alongZ = 0;
+    for (const FeedbackLine& line : lines) {
+        for (const auto& colour : {line.fromColour, line.toColour}) {
+            EXPECT_EQ(colour, (std::array<float, 4>{0.0f, 1.0f, 0.0f, 1.0f}));
+        }
+        for (const auto& end : {line.from, line.to}) {
+            EXPECT_NEAR(end[1], 0.0f, 0.01f);
+            EXPECT_LE(std::fabs(end[0]), 50.01f);
+            EXPECT_LE(std::fabs(end[2]), 50.01f);
+        }
+        if (std::fabs(line.from[2] - line.to[2]) < 0.01f) {
+            EXPECT_NEAR(std::fabs(line.to[0] - line.from[0]), 100.0f, 0.05f);
+            alongX++;
+        } else {
+            EXPECT_NEAR(std::fabs(line.to[2] - line.from[2]), 100.0f, 0.05f);
+            alongZ++;
+        }
+    }
+    EXPECT_EQ(alongX, 101);
+    EXPECT_EQ(alongZ, 101);
+}
+
+TEST_F(Frame, GridRestoresTheColourAndFollowsTheRenderFlags) {
+    const std::array<bool, 2> flags = {false, true};
+    for (bool texturing : flags) {
+        for (bool lighting : flags) {
+            appContext.texturing = texturing;
+            appContext.lighting = lighting;
+            glColor3f(0.25f, 0.5f, 0.75f);
+            DrawReferenceGrid();
+            GLfloat colour[4];
+            glGetFloatv(GL_CURRENT_COLOR, colour);
+            EXPECT_FLOAT_EQ(colour[0], 0.25f);
+            EXPECT_FLOAT_EQ(colour[2], 0.75f);
+            EXPECT_EQ(glIsEnabled(GL_TEXTURE_2D) == GL_TRUE, texturing);
+            EXPECT_EQ(glIsEnabled(GL_LIGHTING) == GL_TRUE, lighting);
+        }
+    }
+}
+
+TEST_F(Frame, ClearsToBlackAndDrawsTheGridInPureGreen) {
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    DrawFrame();
+    std::vector<GLubyte> pixels(kWidth * kHeight * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    int green = 0;
+    int other = 0;
+    for (size_t i = 0; i < pixels.size(); i += 3) {
+        bool black = pixels[i] == 0 && pixels[i + 1] == 0 && pixels[i + 2] == 0;
+        bool pureGreen = pixels[i] == 0 && pixels[i + 1] == 255 && pixels[i + 2] == 0;
+        green += pureGreen;
+        other += !black && !pureGreen;
+    }
+    EXPECT_GT(green, kWidth * kHeight / 20);
+    EXPECT_EQ(other, 0);
+    // The corner lies far outside the grid, so it shows the background.
+    std::array<GLubyte, 3> corner{pixels[0], pixels[1], pixels[2]};
+    EXPECT_EQ(corner, (std::array<GLubyte, 3>{0, 0, 0}));
+}
+
+TEST_F(Frame, LeavesMatricesAndAttributeStacksBalanced) {
+    glColor3f(0.25f, 0.5f, 0.75f);
+    for (int frame = 0; frame < 3; ++frame) {
+        DrawFrame();
+        GLint depth = -1;
+        glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+        EXPECT_EQ(depth, 1);
+        glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &depth);
+        EXPECT_EQ(depth, 1);
+        glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depth);
+        EXPECT_EQ(depth, 0);
+        GLint mode = 0;
+        glGetIntegerv(GL_MATRIX_MODE, &mode);
+        EXPECT_EQ(mode, GL_MODELVIEW);
+        GLfloat colour[4];
+        glGetFloatv(GL_CURRENT_COLOR, colour);
+        EXPECT_FLOAT_EQ(colour[1], 0.5f);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+    EXPECT_EQ(Script().bufferSwaps, 3);
+}
+
+std::array<GLfloat, 16> ProjectionMatrix() {
+    std::array<GLfloat, 16> matrix{};
+    glGetFloatv(GL_PROJECTION_MATRIX, matrix.data());
+    return matrix;
+}
+
+std::array<GLint, 4> Viewport() {
+    std::array<GLint, 4> viewport{};
+    glGetIntegerv(GL_VIEWPORT, viewport.data());
+    return viewport;
+}
+
+// gluPerspective puts cot(fov / 2) / aspect in the first element.
+float FirstElementFor(double width, double height) {
+    return static_cast<float>(1.0 / std::tan(22.5 * M_PI / 180.0) / (width / height));
+}
+
+TEST_F(Frame, ProjectionTreatsAHeightOfZeroAsOne) {
+    ConfigureProjection(640, 0, 200);
+    EXPECT_EQ(Viewport(), (std::array<GLint, 4>{0, 0, 640, 1}));
+    EXPECT_NEAR(ProjectionMatrix()[0], FirstElementFor(640, 1), 1e-6);
+    EXPECT_TRUE(std::isfinite(ProjectionMatrix()[5]));
+    GLint mode = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    EXPECT_EQ(mode, GL_MODELVIEW);
+}
+
+TEST_F(Frame, ResizeUpdatesTheProjectionOnlyInWindowedMode) {
+    ConfigureProjection(kWidth, kHeight, appContext.viewDepth);
+    WindowMessage resize{appContext.window, MessageKind::Size, 120, 60, 0};
+
+    appContext.fullScreen = true;
+    HandleWindowMessage(appContext.window, resize);
+    EXPECT_EQ(Viewport(), (std::array<GLint, 4>{0, 0, kWidth, kHeight}));
+    EXPECT_NEAR(ProjectionMatrix()[0], FirstElementFor(kWidth, kHeight), 1e-6);
+
+    appContext.fullScreen = false;
+    Script().waitingMessages = {resize};
+    WindowMessage delivered{};
+    ASSERT_TRUE(PeekPlatformMessage(&delivered));
+    HandleWindowMessage(delivered.window, delivered);
+    EXPECT_EQ(Viewport(), (std::array<GLint, 4>{0, 0, 120, 60}));
+    EXPECT_NEAR(ProjectionMatrix()[0], FirstElementFor(120, 60), 1e-6);
+    EXPECT_EQ(appContext.clientRect.right, 120);
+    EXPECT_EQ(appContext.clientRect.bottom, 60);
+}
+
+} // namespace

@@ -1,0 +1,144 @@
+#include "app/main_loop.h"
+#include "app/win_main.h"
+#include "tests/app/shell_fixture.h"
+#include "tests/support/temp_folder.h"
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using MainLoop = ShellFixture;
+
+WindowMessage Message(MessageKind kind, int width = 0, int height = 0) {
+    return WindowMessage{nullptr, kind, width, height, 0};
+}
+
+TEST_F(MainLoop, QuitPostedDuringStartUpEndsTheLoopBeforeAnyFrame) {
+    ShutDown();
+    ResetPlatformScript();
+    Script().pixelFormatUnavailable = true;
+    appContext.window = OpenMainWindow(kWindowTitle, kWidth, kHeight, false);
+    CreateRenderingContext(kWidth, kHeight, appContext.viewDepth);
+    EXPECT_EQ(Script().errorBoxes, std::vector<std::string>{"ChoosePixelFormat failed"});
+    EXPECT_EQ(RunMessageLoop(), 0);
+    EXPECT_EQ(Script().bufferSwaps, 0);
+    EXPECT_FALSE(IsWindowClassRegistered(kWindowTitle));
+}
+
+TEST_F(MainLoop, HandlesEveryWaitingMessageBeforeTheNextFrame) {
+    Script().waitingMessages = {Message(MessageKind::Paint), Message(MessageKind::Size, 180, 120)};
+    Script().messagesAtSwap = {{1, Message(MessageKind::Paint)},
+                               {1, Message(MessageKind::Paint)},
+                               {2, Message(MessageKind::Close)}};
+    EXPECT_EQ(RunMessageLoop(), 0);
+    const std::vector<std::string> expected = {"dispatch Paint", "dispatch Size",  "swap",
+                                               "dispatch Paint", "dispatch Paint", "swap",
+                                               "dispatch Close"};
+    EXPECT_EQ(Script().events, expected);
+    EXPECT_EQ(Script().quitRequests, std::vector<int>{0});
+}
+
+// A whole run of the program on the scripted platform, in a working folder of its own.
+struct RunCase {
+    const char* name;
+    const char* options;
+    bool windowFails;
+    bool desktopModeReadable;
+    int exitCode;
+    int frames;
+    std::vector<std::string> boxes;
+    std::vector<DisplayMode> modeChanges;
+    std::vector<bool> cursorVisibility;
+    int modeRestores;
+};
+
+int RunProgramIn(const TempFolder& folder) {
+    char* previous = getcwd(nullptr, 0);
+    EXPECT_EQ(chdir(folder.Path().c_str()), 0);
+    int exitCode = WinMain("");
+    EXPECT_EQ(chdir(previous), 0);
+    free(previous);
+    return exitCode;
+}
+
+TEST(Program, RunsFromStartToShutDownWithTheRightExitCode) {
+    const std::vector<RunCase> cases = {
+        {"windowed", "320 240 1000 24 0", false, true, 0, 3, {}, {}, {}, 0},
+        {"no window", "320 240 1000 24 0", true, true, 1, 0, {}, {}, {}, 0},
+        {"full screen",
+         "640 480 1000 24 1",
+         false,
+         true,
+         0,
+         3,
+         {},
+         {{640, 480, 24}},
+         {false, true},
+         1},
+        {"mode not offered",
+         "700 500 1000 24 1",
+         false,
+         true,
+         0,
+         0,
+         {"Display Mode Not Compatible"},
+         {{700, 500, 24}},
+         {false, true},
+         1},
+        {"desktop mode unreadable",
+         "640 480 1000 24 1",
+         false,
+         false,
+         0,
+         3,
+         {"Could Not Enum Display Settings"},
+         {},
+         {false, true},
+         1},
+    };
+    for (const RunCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetPlatformScript();
+        Script().windowCreationFails = c.windowFails;
+        Script().desktopModeReadable = c.desktopModeReadable;
+        Script().messagesAtSwap = {{3, Message(MessageKind::Close)}};
+        TempFolder folder;
+        folder.Write("options.txt", c.options);
+        EXPECT_EQ(RunProgramIn(folder), c.exitCode);
+        EXPECT_EQ(Script().bufferSwaps, c.frames);
+        EXPECT_EQ(Script().errorBoxes, c.boxes);
+        ASSERT_EQ(Script().displayModeChanges.size(), c.modeChanges.size());
+        for (size_t i = 0; i < c.modeChanges.size(); ++i) {
+            EXPECT_EQ(Script().displayModeChanges[i].width, c.modeChanges[i].width);
+            EXPECT_EQ(Script().displayModeChanges[i].height, c.modeChanges[i].height);
+            EXPECT_EQ(Script().displayModeChanges[i].bitsPerPixel, c.modeChanges[i].bitsPerPixel);
+        }
+        EXPECT_EQ(Script().cursorVisibility, c.cursorVisibility);
+        EXPECT_EQ(Script().displayModeRestores, c.modeRestores);
+        // Without a window the program ends at once: no shutdown step runs.
+        EXPECT_EQ(IsWindowClassRegistered(kWindowTitle), c.windowFails);
+    }
+}
+
+TEST(Program, AsksForTheWindowAndPixelFormatOfTheOptions) {
+    ResetPlatformScript();
+    Script().messagesAtSwap = {{1, Message(MessageKind::Close)}};
+    TempFolder folder;
+    folder.Write("options.txt", "300 200 1000 16 0");
+    EXPECT_EQ(RunProgramIn(folder), 0);
+    ASSERT_EQ(Script().openedWindows.size(), 1u);
+    const WindowRequest& request = Script().openedWindows[0];
+    EXPECT_STREQ(request.title, "Veltra v0.1");
+    EXPECT_STREQ(request.className, "Veltra v0.1");
+    EXPECT_EQ(request.clientWidth, 300);
+    EXPECT_EQ(request.clientHeight, 200);
+    EXPECT_FALSE(request.fullScreen);
+    EXPECT_EQ(request.pixelFormat.colourBits, 16);
+    EXPECT_EQ(request.pixelFormat.depthBits, 16);
+    EXPECT_TRUE(request.pixelFormat.doubleBuffer);
+}
+
+} // namespace

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "app/app_context.h"
+#include "app/configuration.h"
+#include "app/main_window.h"
+#include "app/rendering_context.h"
+#include "platform/scripted/platform_script.h"
+#include "platform/window_classes.h"
+
+#include <gtest/gtest.h>
+
+// The shell after start-up on the scripted platform: defaults, a main window with a real
+// rendering context and the camera at its start position, the cursor resting at the centre.
+class ShellFixture : public ::testing::Test {
+protected:
+    static constexpr int kWidth = 200;
+    static constexpr int kHeight = 150;
+
+    void SetUp() override {
+        ResetPlatformScript();
+        SetDefaults();
+        appContext.viewDepth = 1000;
+        appContext.window = OpenMainWindow(kWindowTitle, kWidth, kHeight, false);
+        ASSERT_NE(appContext.window, nullptr);
+        appContext.clientRect = ClientRect{0, 0, kWidth, kHeight};
+        CreateRenderingContext(kWidth, kHeight, appContext.viewDepth);
+        appContext.camera.Place(0.0f, 255.0f, 120.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
+        Script().cursor = {appContext.windowWidth / 2, appContext.windowHeight / 2};
+    }
+
+    void TearDown() override {
+        if (IsWindowClassRegistered(kWindowTitle)) {
+            ShutDown();
+        }
+    }
+};

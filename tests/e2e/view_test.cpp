@@ -1,0 +1,121 @@
+#include "tests/e2e/viewer_process.h"
+#include "tests/e2e/x_display.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+// The cursor's centre point: half the configured window size, in screen coordinates.
+constexpr int kCentreX = kWidth / 2;
+constexpr int kCentreY = kHeight / 2;
+
+// The viewer on the grid alone, with the cursor resting at the centre point before it starts so
+// that its first frame does not turn the view.
+class RunningViewer {
+public:
+    explicit RunningViewer(bool withShippedScene) {
+        if (withShippedScene) {
+            CopyShippedScene(folder.Path());
+        }
+        folder.Write("options.txt", "800 600 1000 24 0");
+        RunCommand("xdotool mousemove " + std::to_string(kCentreX) + " " + std::to_string(kCentreY));
+        viewer = std::make_unique<ViewerProcess>(folder.Path(), std::vector<std::string>{});
+        window = FindWindow("Veltra v0.1", 20000);
+        SleepMs(1000);
+    }
+    ~RunningViewer() {
+        if (window) {
+            CloseAsUser(*window);
+            EXPECT_EQ(viewer->WaitForExit(10000), 0);
+        }
+    }
+    const std::optional<XWindow>& Window() const { return window; }
+
+private:
+    TempFolder folder;
+    std::unique_ptr<ViewerProcess> viewer;
+    std::optional<XWindow> window;
+};
+
+// The horizontal shift d for which after(x) best matches before(x + d) over a band of rows:
+// positive when the picture's content moved to the left.
+int ContentShift(const Screenshot& before, const Screenshot& after, int top, int bottom) {
+    int best = 0;
+    long bestDifference = LONG_MAX;
+    for (int d = -150; d <= 150; ++d) {
+        long difference = 0;
+        for (int y = top; y < bottom; y += 2) {
+            for (int x = 200; x < 600; x += 2) {
+                for (int channel = 0; channel < 3; ++channel) {
+                    int index = (y * after.width + x) * 3 + channel;
+                    int shifted = (y * before.width + x + d) * 3 + channel;
+                    difference += std::abs(after.rgb[index] - before.rgb[shifted]);
+                }
+            }
+        }
+        if (difference < bestDifference) {
+            bestDifference = difference;
+            best = d;
+        }
+    }
+    return best;
+}
+
+TEST(ViewerInput, MovingTheMouseRightTurnsTheViewRightAndTheCursorReturnsToTheCentre) {
+    RunningViewer viewer(true);
+    ASSERT_TRUE(viewer.Window());
+    auto before = TakeScreenshot(*viewer.Window());
+    ASSERT_TRUE(before);
+    MoveMouseBy(40, 0);
+    SleepMs(1000);
+    auto after = TakeScreenshot(*viewer.Window());
+    ASSERT_TRUE(after);
+    // 40 pixels turn the view 0.08 radians to the right, so the landscape slides left.
+    int shift = ContentShift(*before, *after, 150, 300);
+    EXPECT_GT(shift, 20);
+    EXPECT_LT(shift, 120);
+    auto cursor = MousePosition();
+    ASSERT_TRUE(cursor);
+    EXPECT_EQ(cursor->first, kCentreX);
+    EXPECT_EQ(cursor->second, kCentreY);
+}
+
+// The number of picture rows in which the grid shows.
+int RowsWithGrid(const Screenshot& shot) {
+    int rows = 0;
+    for (int y = 0; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width; ++x) {
+            if (shot.Red(x, y) == 0 && shot.Green(x, y) == 255 && shot.Blue(x, y) == 0) {
+                rows++;
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+TEST(ViewerInput, HoldingWFliesTowardTheGrid) {
+    RunningViewer viewer(false);
+    ASSERT_TRUE(viewer.Window());
+    auto before = TakeScreenshot(*viewer.Window());
+    ASSERT_TRUE(before);
+    HoldKey("w");
+    SleepMs(1500);
+    ReleaseKey("w");
+    SleepMs(300);
+    auto after = TakeScreenshot(*viewer.Window());
+    ASSERT_TRUE(after);
+    // About 75 units nearer, the grid fills clearly more of the picture.
+    int rowsBefore = RowsWithGrid(*before);
+    int rowsAfter = RowsWithGrid(*after);
+    EXPECT_GT(rowsBefore, 100);
+    EXPECT_GT(rowsAfter, rowsBefore + 50);
+}
+
+} // namespace

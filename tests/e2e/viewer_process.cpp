@@ -1,0 +1,77 @@
+#include "tests/e2e/viewer_process.h"
+
+#include "tests/e2e/x_display.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+ViewerProcess::ViewerProcess(const std::string& workingFolder,
+                             const std::vector<std::string>& arguments, bool withoutDisplay)
+    : errorFile(workingFolder + "/viewer-stderr.txt") {
+    std::vector<std::string> argv{VELTRA_VIEWER_PATH};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    pid = fork();
+    if (pid != 0) {
+        return;
+    }
+    std::vector<char*> pointers;
+    for (std::string& argument : argv) {
+        pointers.push_back(argument.data());
+    }
+    pointers.push_back(nullptr);
+    int error = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (chdir(workingFolder.c_str()) != 0 || error < 0) {
+        _exit(127);
+    }
+    dup2(error, STDERR_FILENO);
+    if (withoutDisplay) {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+    }
+    execv(pointers[0], pointers.data());
+    _exit(127);
+}
+
+ViewerProcess::~ViewerProcess() {
+    if (pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+std::optional<int> ViewerProcess::WaitForExit(int timeoutMs) {
+    for (int waited = 0; waited <= timeoutMs; waited += 50) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            pid = -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        SleepMs(50);
+    }
+    return std::nullopt;
+}
+
+std::string ViewerProcess::ErrorOutput() const {
+    std::ifstream file(errorFile);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::string ShippedDataFolder() {
+    return VELTRA_DATA_FOLDER;
+}
+
+void CopyShippedScene(const std::string& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator(ShippedDataFolder())) {
+        std::filesystem::copy(entry.path(), folder + "/" + entry.path().filename().string(),
+                              std::filesystem::copy_options::overwrite_existing);
+    }
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The real viewer, started in a working folder of its own. It is killed if a test leaves it
+// running.
+class ViewerProcess {
+public:
+    // Starts the viewer with these arguments; `withoutDisplay` starts it with no X display.
+    ViewerProcess(const std::string& workingFolder, const std::vector<std::string>& arguments,
+                  bool withoutDisplay = false);
+    ~ViewerProcess();
+    ViewerProcess(const ViewerProcess&) = delete;
+    ViewerProcess& operator=(const ViewerProcess&) = delete;
+
+    // The exit code, once the viewer has ended within `timeoutMs`.
+    std::optional<int> WaitForExit(int timeoutMs);
+
+    // What the viewer wrote to standard error so far.
+    std::string ErrorOutput() const;
+
+private:
+    pid_t pid;
+    std::string errorFile;
+};
+
+// The folder that the build makes the shipped scene in.
+std::string ShippedDataFolder();
+
+// Copies the shipped scene's files into `folder`.
+void CopyShippedScene(const std::string& folder);

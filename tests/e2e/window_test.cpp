@@ -1,0 +1,104 @@
+#include "tests/e2e/viewer_process.h"
+#include "tests/e2e/x_display.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kWindowTimeoutMs = 20000;
+constexpr int kExitTimeoutMs = 10000;
+
+struct PixelCount {
+    int black = 0;
+    int pureGreen = 0;
+    int total = 0;
+};
+
+PixelCount CountPixels(const Screenshot& shot, int left, int top, int right, int bottom) {
+    PixelCount count;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            int r = shot.Red(x, y), g = shot.Green(x, y), b = shot.Blue(x, y);
+            count.black += r == 0 && g == 0 && b == 0;
+            count.pureGreen += r == 0 && g == 255 && b == 0;
+            count.total++;
+        }
+    }
+    return count;
+}
+
+TEST(ViewerWindow, OpensAtTheOptionsSizeDrawsTheGridAndClosesWithZero) {
+    TempFolder folder;
+    folder.Write("options.txt", "800 600 1000 24 0");
+    // The cursor rests at the centre point, so that the first frame does not turn the view.
+    RunCommand("xdotool mousemove 400 300");
+    ViewerProcess viewer(folder.Path(), {});
+    auto window = FindWindow("Veltra v0.1", kWindowTimeoutMs);
+    ASSERT_TRUE(window) << viewer.ErrorOutput();
+    EXPECT_EQ(window->width, 800);
+    EXPECT_EQ(window->height, 600);
+    SleepMs(1500);
+    auto shot = TakeScreenshot(*window);
+    ASSERT_TRUE(shot);
+    ASSERT_EQ(shot->width, 800);
+    // The start-up view looks down at the origin: the middle of the picture is grid, the top
+    // rows lie beyond the grid's far edge.
+    PixelCount middle = CountPixels(*shot, 300, 220, 500, 380);
+    EXPECT_GT(middle.pureGreen, middle.total / 5);
+    EXPECT_GT(middle.black, middle.total / 5);
+    EXPECT_EQ(middle.black + middle.pureGreen, middle.total);
+    PixelCount top = CountPixels(*shot, 0, 0, 800, 40);
+    EXPECT_EQ(top.black, top.total);
+    CloseAsUser(*window);
+    EXPECT_EQ(viewer.WaitForExit(kExitTimeoutMs), 0);
+}
+
+// The box's OK button is the only thing drawn in the lower half of the box, under the text.
+std::pair<int, int> OkButtonCentre(const XWindow& box, const Screenshot& shot) {
+    int background = shot.Red(2, shot.height - 2);
+    long sumX = 0, sumY = 0, count = 0;
+    for (int y = shot.height / 2; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width; ++x) {
+            if (shot.Red(x, y) != background) {
+                sumX += x;
+                sumY += y;
+                count++;
+            }
+        }
+    }
+    if (count == 0) {
+        return {box.x + box.width / 2, box.y + box.height * 3 / 4};
+    }
+    return {box.x + static_cast<int>(sumX / count), box.y + static_cast<int>(sumY / count)};
+}
+
+TEST(ViewerWindow, WithoutOptionsShowsTheBoxThenADefaultWindow) {
+    TempFolder folder;
+    ViewerProcess viewer(folder.Path(), {});
+    auto box = FindWindow("Error", kWindowTimeoutMs);
+    ASSERT_TRUE(box) << viewer.ErrorOutput();
+    EXPECT_FALSE(FindWindow("Veltra v0.1", 0)) << "start-up must wait for the box";
+    auto shot = TakeScreenshot(*box);
+    ASSERT_TRUE(shot);
+    auto [x, y] = OkButtonCentre(*box, *shot);
+    ClickAt(x, y);
+    auto window = FindWindow("Veltra v0.1", kWindowTimeoutMs);
+    ASSERT_TRUE(window) << viewer.ErrorOutput();
+    EXPECT_EQ(window->width, 640);
+    EXPECT_EQ(window->height, 480);
+    EXPECT_FALSE(FindWindow("Error", 0));
+    CloseAsUser(*window);
+    EXPECT_EQ(viewer.WaitForExit(kExitTimeoutMs), 0);
+}
+
+TEST(ViewerWindow, WithoutADisplayExitsWithOne) {
+    TempFolder folder;
+    ViewerProcess viewer(folder.Path(), {}, true);
+    EXPECT_EQ(viewer.WaitForExit(kExitTimeoutMs), 1);
+    // No box can be shown, so its text goes to standard error.
+    EXPECT_NE(viewer.ErrorOutput().find("Can't Open Options file, reverting to defaults."),
+              std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,112 @@
+#include "tests/e2e/x_display.h"
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+#include <thread>
+
+std::string RunCommand(const std::string& command) {
+    std::string output;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return output;
+    }
+    std::array<char, 4096> chunk;
+    size_t read = 0;
+    while ((read = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0) {
+        output.append(chunk.data(), read);
+    }
+    pclose(pipe);
+    return output;
+}
+
+namespace {
+
+// A line of `xwininfo -root -tree`:  0x400002 "Error": ()  359x100+1+20  +333+242
+std::optional<XWindow> ParseTreeLine(const std::string& line, const std::string& title) {
+    std::string quoted = "\"" + title + "\":";
+    size_t at = line.find(quoted);
+    if (at == std::string::npos) {
+        return std::nullopt;
+    }
+    XWindow window{};
+    std::istringstream(line.substr(0, at)) >> std::hex >> window.id;
+    size_t size = line.find(')', at);
+    int relativeX = 0;
+    int relativeY = 0;
+    if (size == std::string::npos ||
+        std::sscanf(line.c_str() + size + 1, " %dx%d%d%d %d%d", &window.width, &window.height,
+                    &relativeX, &relativeY, &window.x, &window.y) != 6) {
+        return std::nullopt;
+    }
+    return window;
+}
+
+} // namespace
+
+void SleepMs(int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+std::optional<XWindow> FindWindow(const std::string& title, int timeoutMs) {
+    for (int waited = 0; waited <= timeoutMs; waited += 100) {
+        std::istringstream tree(RunCommand("xwininfo -root -tree 2>/dev/null"));
+        for (std::string line; std::getline(tree, line);) {
+            if (auto window = ParseTreeLine(line, title)) {
+                return window;
+            }
+        }
+        SleepMs(100);
+    }
+    return std::nullopt;
+}
+
+std::optional<Screenshot> TakeScreenshot(const XWindow& window) {
+    std::string ppm =
+        RunCommand("import -window " + std::to_string(window.id) + " -depth 8 ppm:- 2>/dev/null");
+    Screenshot shot;
+    int maxValue = 0;
+    int headerLength = 0;
+    if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &shot.width, &shot.height, &maxValue,
+                    &headerLength) != 3 ||
+        maxValue != 255) {
+        return std::nullopt;
+    }
+    size_t bytes = static_cast<size_t>(shot.width) * shot.height * 3;
+    if (ppm.size() < headerLength + 1 + bytes) {
+        return std::nullopt;
+    }
+    shot.rgb.assign(ppm.begin() + headerLength + 1, ppm.begin() + headerLength + 1 + bytes);
+    return shot;
+}
+
+void ClickAt(int x, int y) {
+    RunCommand("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+}
+
+void MoveMouseBy(int dx, int dy) {
+    RunCommand("xdotool mousemove_relative -- " + std::to_string(dx) + " " + std::to_string(dy));
+}
+
+std::optional<std::pair<int, int>> MousePosition() {
+    int x = 0;
+    int y = 0;
+    if (std::sscanf(RunCommand("xdotool getmouselocation").c_str(), "x:%d y:%d", &x, &y) != 2) {
+        return std::nullopt;
+    }
+    return std::make_pair(x, y);
+}
+
+void HoldKey(const std::string& key) {
+    RunCommand("xdotool keydown " + key);
+}
+
+void ReleaseKey(const std::string& key) {
+    RunCommand("xdotool keyup " + key);
+}
+
+void CloseAsUser(const XWindow& window) {
+    RunCommand("xdotool windowactivate --sync " + std::to_string(window.id) +
+               " key --clearmodifiers alt+F4");
+}

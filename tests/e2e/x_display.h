@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The X display the end-to-end tests run on, seen and driven as a user would: windows found by
+// their titles, screenshots, mouse and keys through the XTest extension.
+
+struct XWindow {
+    unsigned long id;
+    int x; // top-left corner of the client area on the screen
+    int y;
+    int width;
+    int height;
+};
+
+// An RGB picture, rows top to bottom.
+struct Screenshot {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+
+    std::uint8_t Red(int x, int y) const { return rgb[(y * width + x) * 3]; }
+    std::uint8_t Green(int x, int y) const { return rgb[(y * width + x) * 3 + 1]; }
+    std::uint8_t Blue(int x, int y) const { return rgb[(y * width + x) * 3 + 2]; }
+};
+
+// The standard output of a shell command.
+std::string RunCommand(const std::string& command);
+
+// The window titled exactly `title`, waiting up to `timeoutMs` for it to appear.
+std::optional<XWindow> FindWindow(const std::string& title, int timeoutMs);
+
+std::optional<Screenshot> TakeScreenshot(const XWindow& window);
+
+void ClickAt(int x, int y);
+void MoveMouseBy(int dx, int dy);
+std::optional<std::pair<int, int>> MousePosition();
+void HoldKey(const std::string& key);
+void ReleaseKey(const std::string& key);
+
+// Alt+F4 on the focused window, which the window manager turns into a close request.
+void CloseAsUser(const XWindow& window);
+
+void SleepMs(int milliseconds);

@@ -1,0 +1,92 @@
+#include "platform/clock.h"
+#include "platform/gl_context.h"
+#include "platform/messages.h"
+#include "platform/window.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace {
+
+int handledMessages = 0;
+MessageKind lastKind = MessageKind::Quit;
+
+int CountingProcedure(PlatformWindow*, const WindowMessage& message) {
+    handledMessages++;
+    lastKind = message.kind;
+    return 7;
+}
+
+const WindowRequest kRequest{"SdlBackendTest", "SdlBackendTest", 160, 120, false, {24, 24, true}};
+
+TEST(SdlBackend, OpensAWindowWithARealRenderingContextWhenOffscreenIsAskedFor) {
+    PlatformWindow* window = OpenPlatformWindow(kRequest);
+    ASSERT_NE(window, nullptr);
+    int width = 0;
+    int height = 0;
+    ReadClientSize(window, &width, &height);
+    EXPECT_EQ(width, 160);
+    EXPECT_EQ(height, 120);
+
+    int format = ChoosePlatformPixelFormat(window, kRequest.pixelFormat);
+    EXPECT_NE(format, 0);
+    EXPECT_TRUE(SetPlatformPixelFormat(window, format));
+    EXPECT_EQ(ChoosePlatformPixelFormat(window, PixelFormatRequest{16, 16, true}), 0);
+
+    PlatformGLContext* context = CreateGLContext(window);
+    ASSERT_NE(context, nullptr);
+    ASSERT_TRUE(MakeGLContextCurrent(window, context));
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    ASSERT_NE(renderer, nullptr);
+    GLint depthBits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+    EXPECT_GE(depthBits, 24);
+    glNewList(glGenLists(1), GL_COMPILE); // display lists need a compatibility context
+    glBegin(GL_TRIANGLES);
+    glEnd();
+    glEndList();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_TRUE(MakeGLContextCurrent(nullptr, nullptr));
+    DeleteGLContext(context);
+}
+
+TEST(SdlBackend, DispatchesToTheProcedureOfTheWindowsClass) {
+    RegisterWindowClass(kRequest.className, CountingProcedure);
+    PlatformWindow* window = OpenPlatformWindow(kRequest);
+    ASSERT_NE(window, nullptr);
+    handledMessages = 0;
+    EXPECT_EQ(DispatchPlatformMessage(WindowMessage{window, MessageKind::Paint, 0, 0, 0}), 7);
+    EXPECT_EQ(handledMessages, 1);
+    EXPECT_EQ(lastKind, MessageKind::Paint);
+    UnregisterWindowClass(kRequest.className);
+    EXPECT_EQ(DispatchPlatformMessage(WindowMessage{window, MessageKind::Paint, 0, 0, 0}), 0);
+    EXPECT_EQ(handledMessages, 1);
+}
+
+TEST(SdlBackend, AQuitRequestKeepsTheQueueFromEverBeingEmpty) {
+    ASSERT_NE(OpenPlatformWindow(kRequest), nullptr);
+    WindowMessage message{};
+    while (PeekPlatformMessage(&message)) {
+        ASSERT_NE(message.kind, MessageKind::Quit);
+    }
+    PostQuitRequest(0);
+    for (int look = 0; look < 3; ++look) {
+        ASSERT_TRUE(PeekPlatformMessage(&message));
+        EXPECT_EQ(message.kind, MessageKind::Quit);
+        EXPECT_EQ(message.exitCode, 0);
+    }
+}
+
+TEST(SdlBackend, MillisecondClockCountsRealTime) {
+    std::uint32_t before = ReadMillisecondClock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    std::uint32_t elapsed = ReadMillisecondClock() - before;
+    EXPECT_GE(elapsed, 30u);
+    EXPECT_LT(elapsed, 2000u);
+}
+
+} // namespace

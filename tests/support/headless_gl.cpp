@@ -1,0 +1,31 @@
+#include "tests/support/headless_gl.h"
+
+#include "platform/window.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+HeadlessGL::HeadlessGL(int width, int height) {
+    WindowRequest request{"HeadlessGL", "HeadlessGL", width, height, false, {24, 24, true}};
+    window = OpenPlatformWindow(request);
+    context = window == nullptr ? nullptr : CreateGLContext(window);
+    if (context == nullptr || !MakeGLContextCurrent(window, context)) {
+        ADD_FAILURE() << "no headless GL context";
+        return;
+    }
+    glViewport(0, 0, width, height);
+}
+
+HeadlessGL::~HeadlessGL() {
+    if (context != nullptr) {
+        MakeGLContextCurrent(nullptr, nullptr);
+        DeleteGLContext(context);
+    }
+}
+
+std::array<std::uint8_t, 3> HeadlessGL::Pixel(int x, int y) const {
+    std::array<std::uint8_t, 3> rgb{};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    return rgb;
+}

@@ -1,0 +1,31 @@
+#include "tests/terrain/heightmap_fixture.h"
+
+#include <cstdint>
+
+unsigned char FlatSample(int, int) { return 0; }
+
+unsigned char RoughSample(int x, int z) {
+    std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^
+                      static_cast<std::uint32_t>(z) * 19349663u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return static_cast<unsigned char>(h);
+}
+
+std::string HeightmapBytes(int width, int height, SampleRule sample) {
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(width) * height);
+    for (int z = 0; z < height; ++z) {
+        for (int x = 0; x < width; ++x) {
+            bytes.push_back(static_cast<char>(sample(x, z)));
+        }
+    }
+    return bytes;
+}
+
+bool LoadTestMap(Terrain* terrain, const TempFolder& folder, int width, int height, int step,
+                 SampleRule sample) {
+    std::string path = folder.Write("map.raw", HeightmapBytes(width, height, sample));
+    return terrain->LoadHeightmap(path.c_str(), width, height, step);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "terrain/terrain.h"
+#include "tests/support/temp_folder.h"
+
+#include <string>
+
+// The height of the sample at column x and row z of a test map.
+using SampleRule = unsigned char (*)(int x, int z);
+
+// Every sample 0.
+unsigned char FlatSample(int x, int z);
+// Well-mixed heights over the whole 0 to 255 range, different between neighbours, so that a
+// vertex taking its height from the wrong sample shows.
+unsigned char RoughSample(int x, int z);
+
+// The bytes of a RAW heightmap, row by row.
+std::string HeightmapBytes(int width, int height, SampleRule sample);
+
+// Writes the map into `folder` and loads it into `terrain`.
+bool LoadTestMap(Terrain* terrain, const TempFolder& folder, int width, int height, int step,
+                 SampleRule sample);

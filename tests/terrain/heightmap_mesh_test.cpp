@@ -1,0 +1,233 @@
+#include "terrain/terrain.h"
+
+#include "tests/support/temp_folder.h"
+#include "tests/terrain/heightmap_fixture.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A vertex whose place in the mesh is known.
+struct VertexSpot {
+    int index;
+    float x;
+    float z;
+};
+
+struct MeshCase {
+    const char* name;
+    int width;
+    int height;
+    int step;
+    // Bytes in the file beyond (or, when negative, short of) width x height.
+    int extraBytes;
+    bool loads;
+    int patchesAcross;
+    int patchesDown;
+    float farthestX;
+    float farthestZ;
+    std::vector<VertexSpot> spots;
+};
+
+void ExpectEmpty(const Terrain& terrain) {
+    EXPECT_EQ(terrain.root, nullptr);
+    EXPECT_EQ(terrain.vertexCount, 0);
+    EXPECT_TRUE(terrain.vertices.empty());
+    EXPECT_EQ(terrain.patchesAcross, 0);
+    EXPECT_EQ(terrain.patchesDown, 0);
+}
+
+// Every vertex lies on the mesh's extent and has the height of the sample under it.
+void ExpectVerticesOnMap(const Terrain& terrain, const std::string& bytes, int width,
+                         float farthestX, float farthestZ) {
+    float largestX = 0.0f;
+    float largestZ = 0.0f;
+    for (int v = 0; v < terrain.vertexCount; ++v) {
+        const Vector3& vertex = terrain.vertices[v];
+        ASSERT_GE(vertex.x, 0.0f) << "vertex " << v;
+        ASSERT_GE(vertex.z, 0.0f) << "vertex " << v;
+        largestX = std::max(largestX, vertex.x);
+        largestZ = std::max(largestZ, vertex.z);
+        std::size_t offset = static_cast<std::size_t>(vertex.z) * width + static_cast<int>(vertex.x);
+        ASSERT_EQ(vertex.y, static_cast<float>(static_cast<unsigned char>(bytes[offset])))
+            << "vertex " << v;
+    }
+    EXPECT_EQ(largestX, farthestX);
+    EXPECT_EQ(largestZ, farthestZ);
+}
+
+TEST(HeightmapMeshTest, LayoutFollowsSizeAndStep) {
+    const std::vector<MeshCase> cases = {
+        {"default map", 1024, 1024, 16, 0, true, 31, 31, 496, 496,
+         {{0, 0, 0}, {4, 8, 8}, {608, 96, 40}, {278, 496, 16}, {279, 0, 16}, {8648, 496, 496}}},
+        {"100 x 60 at step 10", 100, 60, 10, 0, true, 4, 2, 40, 20,
+         {{49, 15, 15}, {71, 40, 20}, {36, 0, 10}}},
+        {"width 50 gives one patch across", 50, 50, 16, 0, true, 1, 1, 16, 16, {{8, 16, 16}}},
+        {"width 47 gives no patch", 47, 50, 16, 0, true, 0, 1, 0, 0, {}},
+        // Patches span twice the half step 7 and start 15 apart: a one-unit gap between them.
+        {"odd step", 100, 100, 15, 0, true, 2, 2, 29, 29,
+         {{8, 14, 14}, {9, 15, 0}, {18, 0, 15}, {35, 29, 29}}},
+        // The half step is 0: the nine vertices of a patch coincide.
+        {"step 1", 10, 8, 1, 0, true, 4, 3, 3, 2, {{45, 1, 1}, {49, 1, 1}, {53, 1, 1}}},
+        {"step equal to the map", 16, 32, 16, 0, true, 0, 0, 0, 0, {}},
+        {"step larger than the width", 16, 64, 17, 0, false, 0, 0, 0, 0, {}},
+        {"step larger than the height", 64, 16, 17, 0, false, 0, 0, 0, 0, {}},
+        {"width 0", 0, 60, 10, 0, false, 0, 0, 0, 0, {}},
+        {"negative height", 100, -60, 10, 0, false, 0, 0, 0, 0, {}},
+        {"step 0", 100, 60, 0, 0, false, 0, 0, 0, 0, {}},
+        {"negative step", 100, 60, -10, 0, false, 0, 0, 0, 0, {}},
+        {"file longer than the map", 100, 60, 10, 500, true, 4, 2, 40, 20, {{49, 15, 15}}},
+        {"file one byte short", 100, 60, 10, -1, false, 0, 0, 0, 0, {}},
+    };
+    for (const MeshCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        int width = std::max(c.width, 1);
+        int height = std::max(c.height, 1);
+        std::string bytes = HeightmapBytes(width, height, RoughSample);
+        std::string stored = bytes;
+        if (c.extraBytes > 0) {
+            stored.append(c.extraBytes, '\xff');
+        } else {
+            stored.resize(stored.size() + c.extraBytes);
+        }
+        std::string path = folder.Write("map.raw", stored);
+        Terrain terrain;
+        ASSERT_EQ(terrain.LoadHeightmap(path.c_str(), c.width, c.height, c.step), c.loads);
+        if (!c.loads) {
+            ExpectEmpty(terrain);
+            continue;
+        }
+        int patches = c.patchesAcross * c.patchesDown;
+        EXPECT_EQ(terrain.patchesAcross, c.patchesAcross);
+        EXPECT_EQ(terrain.patchesDown, c.patchesDown);
+        EXPECT_EQ(terrain.vertexCount, patches * 9);
+        ASSERT_EQ(terrain.vertices.size(), static_cast<std::size_t>(patches * 9));
+        EXPECT_EQ(terrain.root != nullptr, patches > 0);
+        ExpectVerticesOnMap(terrain, bytes, width, c.farthestX, c.farthestZ);
+        for (const VertexSpot& spot : c.spots) {
+            SCOPED_TRACE(spot.index);
+            ASSERT_LT(spot.index, terrain.vertexCount);
+            EXPECT_EQ(terrain.vertices[spot.index].x, spot.x);
+            EXPECT_EQ(terrain.vertices[spot.index].z, spot.z);
+        }
+    }
+}
+
+TEST(HeightmapMeshTest, DefaultMapVertex608HasItsSampleHeight) {
+    TempFolder folder;
+    std::string bytes = HeightmapBytes(1024, 1024, FlatSample);
+    bytes[40 * 1024 + 96] = static_cast<char>(201);
+    std::string path = folder.Write("map.raw", bytes);
+    Terrain terrain;
+    ASSERT_TRUE(terrain.LoadHeightmap(path.c_str(), 1024, 1024, 16));
+    EXPECT_EQ(terrain.vertices[608].y, 201.0f);
+    EXPECT_EQ(terrain.vertices[607].y, 0.0f);
+    EXPECT_EQ(terrain.vertices[609].y, 0.0f);
+}
+
+TEST(HeightmapFileTest, MissingOrNullPathLoadsNothing) {
+    TempFolder folder;
+    Terrain terrain;
+    EXPECT_FALSE(terrain.LoadHeightmap(folder.File("absent.raw").c_str(), 100, 60, 10));
+    ExpectEmpty(terrain);
+    EXPECT_FALSE(terrain.LoadHeightmap(nullptr, 100, 60, 10));
+    ExpectEmpty(terrain);
+}
+
+// 65536 x 65537 samples wrap to 65536 in 32 bits: a file of that many bytes must still be
+// taken as far too short, not read as a whole map.
+TEST(HeightmapFileTest, MapSizeBeyond32BitsIsNotWrapped) {
+    TempFolder folder;
+    std::string path = folder.Write("map.raw", std::string(65536, '\x10'));
+    Terrain terrain;
+    EXPECT_FALSE(terrain.LoadHeightmap(path.c_str(), 65536, 65537, 16384));
+    ExpectEmpty(terrain);
+}
+
+// 31000 x 31000 at step 1 makes 15499 x 15499 patches, more vertices than an int can count.
+// The file is sparse, so it holds the whole map without taking the space.
+TEST(HeightmapFileTest, MeshTooLargeToAddressIsRefused) {
+    TempFolder folder;
+    std::string path = folder.File("huge.raw");
+    int fd = open(path.c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(31000) * 31000), 0);
+    close(fd);
+    Terrain terrain;
+    EXPECT_FALSE(terrain.LoadHeightmap(path.c_str(), 31000, 31000, 1));
+    ExpectEmpty(terrain);
+}
+
+bool LoadsDefaultSmallMap(const std::string& path) {
+    Terrain terrain;
+    return terrain.LoadHeightmap(path.c_str(), 100, 60, 10) && terrain.vertexCount == 72;
+}
+
+// Root may open a 0444 file for writing, so as root the load runs in a child that has become
+// an ordinary user; the child answers through its exit code.
+TEST(HeightmapFileTest, ReadOnlyFileLoads) {
+    TempFolder folder;
+    std::string path = folder.Write("map.raw", HeightmapBytes(100, 60, RoughSample));
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    if (geteuid() != 0) {
+        EXPECT_TRUE(LoadsDefaultSmallMap(path));
+        return;
+    }
+    ASSERT_EQ(chmod(folder.Path().c_str(), 0755), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setuid(65534) != 0 || access(path.c_str(), W_OK) == 0) {
+            _exit(2);
+        }
+        _exit(LoadsDefaultSmallMap(path) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the load failed; 2: could not become a user who "
+                                         "cannot write the file";
+}
+
+TEST(BuildMeshTest, RefusesWhatIsNotAWholeNumberOfPatches) {
+    std::vector<Vector3> list(18, Vector3(1, 2, 3));
+    struct Refusal {
+        const char* name;
+        int count;
+        const Vector3* vertices;
+    };
+    const std::vector<Refusal> refusals = {
+        {"null list", 18, nullptr}, {"no vertex", 0, list.data()},
+        {"negative count", -9, list.data()}, {"a patch and a bit", 10, list.data()}};
+    for (const Refusal& refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
+        Terrain terrain;
+        EXPECT_FALSE(terrain.BuildMesh(refusal.count, refusal.vertices));
+        ExpectEmpty(terrain);
+    }
+}
+
+TEST(BuildMeshTest, KeepsItsOwnCopyAndBuildsTheOctree) {
+    std::vector<Vector3> list;
+    for (int v = 0; v < 18; ++v) {
+        list.emplace_back(static_cast<float>(v), 0.0f, static_cast<float>(v % 3));
+    }
+    Terrain terrain;
+    ASSERT_TRUE(terrain.BuildMesh(18, list.data()));
+    list[5].Set(-100, -100, -100);
+    EXPECT_EQ(terrain.vertexCount, 18);
+    ASSERT_EQ(terrain.vertices.size(), 18u);
+    EXPECT_EQ(terrain.vertices[5].x, 5.0f);
+    ASSERT_NE(terrain.root, nullptr);
+    EXPECT_EQ(terrain.root->patchList, (std::vector<int>{0, 9}));
+}
+
+} // namespace

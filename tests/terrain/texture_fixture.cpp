@@ -1,0 +1,17 @@
+#include "tests/terrain/texture_fixture.h"
+
+std::string WriteSolidTga(const TempFolder& folder, const std::string& name, unsigned char red,
+                          unsigned char green, unsigned char blue) {
+    // Type 2 (true colour), no identification field, no colour map, 4 x 4 at 24 bits.
+    std::string bytes(18, '\0');
+    bytes[2] = 2;
+    bytes[12] = 4;
+    bytes[14] = 4;
+    bytes[16] = 24;
+    for (int pixel = 0; pixel < 16; ++pixel) {
+        bytes.push_back(static_cast<char>(blue));
+        bytes.push_back(static_cast<char>(green));
+        bytes.push_back(static_cast<char>(red));
+    }
+    return folder.Write(name, bytes);
+}

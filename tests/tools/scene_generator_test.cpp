@@ -1,0 +1,101 @@
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+struct RunResult {
+    int exitCode;
+    std::string errors;
+};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string Quoted(const std::string& text) {
+    return "'" + text + "'";
+}
+
+// Runs the generator with `arguments`, its error output caught in a file of `scratch`.
+RunResult RunGenerator(const TempFolder& scratch, const std::vector<std::string>& arguments) {
+    std::string command = Quoted(VELTRA_GENERATOR_PATH);
+    for (const std::string& argument : arguments) {
+        command += " " + Quoted(argument);
+    }
+    std::string errorFile = scratch.File("errors.txt");
+    int status = std::system((command + " 2>" + Quoted(errorFile)).c_str());
+    int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return {exitCode, ReadFile(errorFile)};
+}
+
+struct ExpectedFile {
+    const char* name;
+    std::size_t bytes;
+};
+
+// Every file the generator writes, at the size its format gives.
+const std::vector<ExpectedFile> kFiles = {
+    {"Terrain.raw", 1024 * 1024},
+    {"Terrain.tga", 18 + 1024 * 1024 * 3},
+    {"Valley.raw", 512 * 512},
+    {"Valley.tga", 18 + 512 * 512 * 3},
+    {"baseFont.tga", 18 + 256 * 128 * 4},
+    {"options.txt", sizeof("800 600 1000 24 0\n") - 1},
+    {"valley.scene", sizeof("Valley.raw 512 512 8 Valley.tga\n") - 1},
+};
+
+// The second run also has to make its output folder, as the build's first run does.
+TEST(SceneGenerator, TwoRunsWriteTheSameFilesByteForByte) {
+    TempFolder first;
+    TempFolder second;
+    std::string newFolder = second.File("data/nested");
+    ASSERT_EQ(RunGenerator(first, {first.Path(), VELTRA_MONO_FONT}).exitCode, 0);
+    ASSERT_EQ(RunGenerator(second, {newFolder, VELTRA_MONO_FONT}).exitCode, 0);
+    for (const ExpectedFile& file : kFiles) {
+        SCOPED_TRACE(file.name);
+        std::string bytes = ReadFile(first.File(file.name));
+        EXPECT_EQ(bytes.size(), file.bytes);
+        EXPECT_TRUE(bytes == ReadFile(newFolder + "/" + file.name));
+    }
+}
+
+TEST(SceneGenerator, FailsWithAMessageThatNamesTheProblem) {
+    TempFolder scratch;
+    std::string plainFile = scratch.Write("plain", "not a folder");
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"no arguments", {}, 2, "usage: make_scene_data <output folder> <font file>"},
+        {"one argument", {scratch.Path()}, 2, "usage:"},
+        {"missing font",
+         {scratch.File("out"), scratch.File("none.ttf")},
+         1,
+         "cannot render the font " + scratch.File("none.ttf")},
+        {"not a font", {scratch.File("out"), plainFile}, 1, "cannot render the font"},
+        {"output under a file",
+         {plainFile + "/data", VELTRA_MONO_FONT},
+         1,
+         "cannot make " + plainFile + "/data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunResult result = RunGenerator(scratch, c.arguments);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_NE(result.errors.find(c.message), std::string::npos) << result.errors;
+    }
+}
+
+} // namespace

@@ -1,0 +1,45 @@
+#include "tools/height_field.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+HeightField::HeightField(int width, int height)
+    : width(width), height(height), heights(static_cast<std::size_t>(width) * height, 0.0f) {}
+
+float& HeightField::At(int x, int z) {
+    return heights[static_cast<std::size_t>(z) * width + x];
+}
+
+float HeightField::At(int x, int z) const {
+    return heights[static_cast<std::size_t>(z) * width + x];
+}
+
+float HeightField::Interpolate(float x, float z) const {
+    x = std::clamp(x, 0.0f, static_cast<float>(width - 1));
+    z = std::clamp(z, 0.0f, static_cast<float>(height - 1));
+    int x0 = static_cast<int>(x);
+    int z0 = static_cast<int>(z);
+    int x1 = std::min(x0 + 1, width - 1);
+    int z1 = std::min(z0 + 1, height - 1);
+    float fx = x - x0;
+    float fz = z - z0;
+    float near = At(x0, z0) + (At(x1, z0) - At(x0, z0)) * fx;
+    float far = At(x0, z1) + (At(x1, z1) - At(x0, z1)) * fx;
+    return near + (far - near) * fz;
+}
+
+bool HeightField::WriteRaw(const char* path) const {
+    std::vector<std::uint8_t> bytes(heights.size());
+    for (std::size_t i = 0; i < heights.size(); ++i) {
+        bytes[i] = static_cast<std::uint8_t>(std::lround(std::clamp(heights[i], 0.0f, 255.0f)));
+    }
+    std::FILE* file = std::fopen(path, "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <vector>
+
+// A heightmap on the sample grid of the viewer's RAW files: the height of column x and row z
+// sits at z * width + x, in world units of one per byte value. Heights are kept unrounded so
+// that the slopes shaded into the texture show no steps; the RAW file rounds them to bytes.
+struct HeightField {
+    int width;
+    int height;
+    std::vector<float> heights;
+
+    HeightField(int width, int height);
+
+    float& At(int x, int z);
+    float At(int x, int z) const;
+    // The height between samples, bilinearly blended; positions outside the map take the
+    // nearest edge sample.
+    float Interpolate(float x, float z) const;
+    // Writes the heights as a headerless RAW file of one byte per sample, each rounded to the
+    // nearest byte value; false when the file cannot be written.
+    bool WriteRaw(const char* path) const;
+};

@@ -1,0 +1,36 @@
+#include "tools/landscape_shapes.h"
+
+#include "tools/smooth_step.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+float Bump(float distance, float radius) {
+    return std::exp(-distance * distance / (2.0f * radius * radius));
+}
+
+// Distance from (s, t) to the segment from (s0, t0) to (s1, t1).
+float SegmentDistance(float s, float t, float s0, float t0, float s1, float t1) {
+    float ds = s1 - s0;
+    float dt = t1 - t0;
+    float along = std::clamp(((s - s0) * ds + (t - t0) * dt) / (ds * ds + dt * dt), 0.0f, 1.0f);
+    return std::hypot(s - (s0 + along * ds), t - (t0 + along * dt));
+}
+
+} // namespace
+
+float LakesideShape(float s, float t) {
+    float uplands = -0.1f + 1.4f * SmoothStep(0.45f, 1.25f, std::hypot(s, t));
+    float lake = 1.3f * Bump(std::hypot(s - 0.06f, t - 0.07f), 0.06f);
+    float knoll = 0.8f * Bump(std::hypot(s - 0.22f, t - 0.13f), 0.04f);
+    float ridge = 0.9f * Bump(SegmentDistance(s, t, 0.34f, 0.04f, 0.75f, 0.55f), 0.05f);
+    return uplands - lake + knoll + ridge;
+}
+
+float ValleyShape(float s, float t) {
+    float river = 0.5f + 0.15f * std::sin(t * 5.0f + 0.6f);
+    float distance = std::fabs(s - river);
+    return -1.0f + SmoothStep(0.0f, 0.05f, distance) + 1.3f * SmoothStep(0.1f, 0.45f, distance);
+}

@@ -1,0 +1,125 @@
+// Makes the data files that the viewer reads from its working directory, all into one folder:
+// the default scene ("Terrain.raw", "Terrain.tga"), the font image "baseFont.tga", the options
+// file "options.txt", and a second sample scene ("Valley.raw", "Valley.tga" and the scene
+// description file "valley.scene" that names them). The same inputs always give the same bytes.
+//
+//     make_scene_data <output folder> <font file>
+
+#include "tools/font_atlas.h"
+#include "tools/height_field.h"
+#include "tools/image.h"
+#include "tools/landscape.h"
+#include "tools/landscape_shapes.h"
+#include "tools/terrain_colouring.h"
+#include "tools/tga_writer.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+// One scene: a square heightmap and the texture painted over the part its mesh covers.
+struct SceneRecipe {
+    const char* heightmapName;
+    const char* textureName;
+    int size;
+    int step;
+    std::uint32_t seed;
+    ReliefShape shape;
+    float featureCount;
+    float peakHeight;
+};
+
+// The default scene uses nearly the whole byte range; the valley's mesh is half as wide, so its
+// mountains stop lower to keep their slopes climbable.
+const SceneRecipe DefaultScene = {"Terrain.raw", "Terrain.tga", 1024, 16,
+                                  0x7e11a5u,     LakesideShape, 4.5f, 252.0f};
+const SceneRecipe ValleyScene = {"Valley.raw", "Valley.tga", 512,  8,
+                                 0x0a11e7u,    ValleyShape,  3.5f, 190.0f};
+const char* const ValleySceneFile = "valley.scene";
+const char* const OptionsFile = "options.txt";
+const char* const FontImage = "baseFont.tga";
+// 800 x 600 windowed, 24 colour bits, and a far plane beyond the whole default mesh.
+const char* const Options = "800 600 1000 24 0\n";
+
+// The viewer's mesh reaches samples 0 to patches * step on each axis, with
+// patches = (size / step - 1) / 2.
+int MeshExtent(int size, int step) {
+    return (size / step - 1) / 2 * step;
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    if (file == nullptr) {
+        return false;
+    }
+    bool written = std::fputs(text.c_str(), file) >= 0;
+    return std::fclose(file) == 0 && written;
+}
+
+bool Fail(const std::string& what) {
+    std::fprintf(stderr, "make_scene_data: %s\n", what.c_str());
+    return false;
+}
+
+bool MakeScene(const std::string& folder, const SceneRecipe& scene) {
+    int extent = MeshExtent(scene.size, scene.step);
+    LandscapeRecipe recipe = {scene.size,         extent,          scene.seed, scene.shape,
+                              scene.featureCount, scene.peakHeight};
+    HeightField heights = MakeLandscape(recipe);
+    std::string heightmapPath = folder + "/" + scene.heightmapName;
+    if (!heights.WriteRaw(heightmapPath.c_str())) {
+        return Fail("cannot write " + heightmapPath);
+    }
+    Image texture = ColourTerrain(heights, extent, scene.size, scene.seed);
+    std::string texturePath = folder + "/" + scene.textureName;
+    if (!WriteTga(texturePath.c_str(), texture)) {
+        return Fail("cannot write " + texturePath);
+    }
+    return true;
+}
+
+std::string SceneDescription(const SceneRecipe& scene) {
+    return std::string(scene.heightmapName) + " " + std::to_string(scene.size) + " " +
+           std::to_string(scene.size) + " " + std::to_string(scene.step) + " " + scene.textureName +
+           "\n";
+}
+
+bool MakeFont(const std::string& folder, const char* fontPath) {
+    Image atlas(0, 0, 4);
+    if (!RenderFontAtlas(fontPath, &atlas)) {
+        return Fail(std::string("cannot render the font ") + fontPath);
+    }
+    std::string path = folder + "/" + FontImage;
+    if (!WriteTga(path.c_str(), atlas)) {
+        return Fail("cannot write " + path);
+    }
+    return true;
+}
+
+bool MakeTextFile(const std::string& folder, const char* name, const std::string& text) {
+    std::string path = folder + "/" + name;
+    return WriteText(path, text) || Fail("cannot write " + path);
+}
+
+bool MakeFolder(const std::string& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    return std::filesystem::is_directory(folder, error) || Fail("cannot make " + folder);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: make_scene_data <output folder> <font file>\n");
+        return 2;
+    }
+    std::string folder = argv[1];
+    bool made = MakeFolder(folder) && MakeTextFile(folder, OptionsFile, Options) &&
+                MakeFont(folder, argv[2]) && MakeScene(folder, DefaultScene) &&
+                MakeScene(folder, ValleyScene) &&
+                MakeTextFile(folder, ValleySceneFile, SceneDescription(ValleyScene));
+    return made ? 0 : 1;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "tools/height_field.h"
+#include "tools/image.h"
+
+#include <cstdint>
+
+// Paints the terrain texture for a heightmap: a 24-bit picture of textureSize x textureSize
+// texels stretched over the samples 0 to meshExtent that the viewer's mesh covers. The viewer
+// gives a vertex at (x, z) the texture coordinates u = x / meshExtent and v = 1 - z / meshExtent,
+// and v = 0 is the first stored row, so texel column c shows x = meshExtent * (c + 0.5) / size
+// and stored row k shows z = meshExtent * (1 - (k + 0.5) / size). Each texel takes its colour
+// from the height there (water, sand, grass, rock, snow), rock where the ground is steep, and
+// shading from a fixed sun so that the relief reads without lighting. `seed` varies the grass
+// and the snow line.
+Image ColourTerrain(const HeightField& heights, int meshExtent, int textureSize,
+                    std::uint32_t seed);

@@ -1,0 +1,127 @@
+#include "view/camera.h"
+
+#include "platform/input.h"
+#include "view/move_interval.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <cmath>
+
+float pitchAccumulator = 0.0f;
+
+namespace {
+
+// Radians of turn per pixel of cursor offset.
+constexpr float mouseSensitivity = 0.002f;
+constexpr float pitchBound = 1.0f;
+
+// The sideways axis comes out zero when the view runs along `up`; turning about a zero axis
+// would shrink the view direction instead of turning it.
+bool IsZero(const Vector3& v) {
+    return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
+}
+
+bool IsHeld(Key letter, Key arrow) {
+    return IsKeyHeld(letter) || IsKeyHeld(arrow);
+}
+
+} // namespace
+
+Camera::Camera()
+    : speed(50.0f), position(0.0f, 0.0f, 0.0f), view(0.0f, 1.0f, 0.5f), up(0.0f, 0.0f, 1.0f),
+      strafe(0.0f, 0.0f, 0.0f) {}
+
+void Camera::Place(float px, float py, float pz, float vx, float vy, float vz, float ux, float uy,
+                   float uz) {
+    position.Set(px, py, pz);
+    view.Set(vx, vy, vz);
+    up.Set(ux, uy, uz);
+}
+
+void Camera::RotateView(float angle, float x, float y, float z) {
+    Vector3 v = view - position;
+    float c = std::cos(angle);
+    float s = std::sin(angle);
+    float t = 1.0f - c;
+    Vector3 turned((c + t * x * x) * v.x + (t * x * y - s * z) * v.y + (t * x * z + s * y) * v.z,
+                   (t * x * y + s * z) * v.x + (c + t * y * y) * v.y + (t * y * z - s * x) * v.z,
+                   (t * x * z - s * y) * v.x + (t * y * z + s * x) * v.y + (c + t * z * z) * v.z);
+    view = position + turned;
+}
+
+// The height stays: strafe.y is ignored even when the view is tilted.
+void Camera::Strafe(float amount) {
+    position.x += amount * strafe.x;
+    view.x += amount * strafe.x;
+    position.z += amount * strafe.z;
+    view.z += amount * strafe.z;
+}
+
+void Camera::MoveForward(float amount) {
+    Vector3 direction = (view - position).Normalized();
+    Vector3 step(amount * direction.x, amount * direction.y, amount * direction.z);
+    position = position + step;
+    view = view + step;
+}
+
+// Each test is made whatever the others found, so opposite keys cancel; a letter and its
+// arrow are alternatives and move once.
+void Camera::KeyboardMove() {
+    float amount = moveInterval * speed;
+    if (IsHeld(Key::W, Key::Up)) {
+        MoveForward(amount);
+    }
+    if (IsHeld(Key::S, Key::Down)) {
+        MoveForward(-amount);
+    }
+    if (IsHeld(Key::A, Key::Left)) {
+        Strafe(-amount);
+    }
+    if (IsHeld(Key::D, Key::Right)) {
+        Strafe(amount);
+    }
+}
+
+// The bound holds the summed pitch changes, not the view's elevation. A pitch that would carry
+// the sum past a bound is dropped whole while the sum stays at the bound. Yaw always turns
+// about the world's vertical, never about `up`.
+void Camera::MouseLook(int windowWidth, int windowHeight) {
+    int centreX = windowWidth >> 1;
+    int centreY = windowHeight >> 1;
+    CursorPosition cursor;
+    if (!ReadCursorPosition(&cursor)) {
+        return;
+    }
+    if (cursor.x == centreX && cursor.y == centreY) {
+        return;
+    }
+    MoveCursor(centreX, centreY);
+    float yaw = static_cast<float>(centreX - cursor.x) * mouseSensitivity;
+    float pitch = static_cast<float>(centreY - cursor.y) * mouseSensitivity;
+    pitchAccumulator -= pitch;
+    if (pitchAccumulator > pitchBound) {
+        pitchAccumulator = pitchBound;
+    } else if (pitchAccumulator < -pitchBound) {
+        pitchAccumulator = -pitchBound;
+    } else {
+        Vector3 axis = (view - position).Cross(up).Normalized();
+        if (!IsZero(axis)) {
+            RotateView(pitch, axis.x, axis.y, axis.z);
+        }
+    }
+    RotateView(yaw, 0.0f, 1.0f, 0.0f);
+}
+
+// Keyboard motion strafes along the sideways direction taken before this frame's mouse turn,
+// and is scaled by the interval measured in the previous frame.
+void Camera::UpdateFromInput(int windowWidth, int windowHeight) {
+    strafe = (view - position).Cross(up).Normalized();
+    MouseLook(windowWidth, windowHeight);
+    KeyboardMove();
+    UpdateMoveInterval();
+}
+
+void Camera::ApplyView() const {
+    gluLookAt(position.x, position.y, position.z, view.x, view.y, view.z, up.x, up.y, up.z);
+}

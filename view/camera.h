@@ -1,0 +1,43 @@
+#pragma once
+
+#include "view/vector3.h"
+
+// The viewer's free-flying eye: an eye point and a point looked at, turned by the mouse (the
+// cursor is pulled back to the centre point every frame) and moved by W/A/S/D or the arrows.
+struct Camera {
+    // World units per second.
+    float speed;
+    // The eye point.
+    Vector3 position;
+    // The point looked at; the view direction is view - position.
+    Vector3 view;
+    // The up vector handed to the look-at; the mouse does not turn it.
+    Vector3 up;
+    // Unit sideways direction, to the viewer's right; recomputed at the start of every update.
+    Vector3 strafe;
+
+    Camera();
+
+    void Place(float px, float py, float pz, float vx, float vy, float vz, float ux, float uy,
+               float uz);
+    // Turns `view` about the axis (x, y, z) through `position`, right-handed. The axis is
+    // expected to be of unit length and is used as given.
+    void RotateView(float angle, float x, float y, float z);
+    // Moves both points sideways at constant height; positive is to the right.
+    void Strafe(float amount);
+    // Moves both points along the view direction; positive is forward.
+    void MoveForward(float amount);
+    // Moves by the held movement keys, scaled by the latest move interval.
+    void KeyboardMove();
+    // Turns the view by the cursor's offset from the centre of the configured window size,
+    // then puts the cursor back at the centre.
+    void MouseLook(int windowWidth, int windowHeight);
+    // The per-frame update: sideways direction, mouse look, keyboard motion, move interval.
+    void UpdateFromInput(int windowWidth, int windowHeight);
+    // Multiplies the look-at onto the current matrix.
+    void ApplyView() const;
+};
+
+// The pitch changes of all mouse looks so far, held between -1 and 1; tilting the view
+// upward lowers it.
+extern float pitchAccumulator;
