@@ -23,22 +23,40 @@ struct OctantSides {
 constexpr OctantSides kOctants[8] = {{-1, 1, 1},  {-1, 1, -1},  {1, 1, -1},  {1, 1, 1},
                                      {-1, -1, 1}, {-1, -1, -1}, {1, -1, -1}, {1, -1, 1}};
 
-bool IsOnSide(float value, float centre, float side) {
-    return side < 0 ? value <= centre : value >= centre;
-}
-
-// Bit k is set when the vertex passes the three tests of octant k. A vertex on a dividing
-// plane passes on both sides of it.
-unsigned OctantsOfVertex(const Vector3& vertex, const Vector3& centre) {
+// The octants, as a bit set over octant numbers, that take `side` of the centre along one
+// axis (0 for x, 1 for y, 2 for z).
+constexpr unsigned OctantsOnSide(int axis, float side) {
     unsigned octants = 0;
     for (int k = 0; k < 8; ++k) {
         const OctantSides& sides = kOctants[k];
-        if (IsOnSide(vertex.x, centre.x, sides.x) && IsOnSide(vertex.y, centre.y, sides.y) &&
-            IsOnSide(vertex.z, centre.z, sides.z)) {
+        float octantSide = axis == 0 ? sides.x : axis == 1 ? sides.y : sides.z;
+        if (octantSide == side) {
             octants |= 1u << k;
         }
     }
     return octants;
+}
+
+// Per axis, the octants on the low side of the centre and those on the high side.
+struct AxisOctants {
+    unsigned low;
+    unsigned high;
+};
+constexpr AxisOctants kAxisOctants[3] = {{OctantsOnSide(0, -1), OctantsOnSide(0, 1)},
+                                         {OctantsOnSide(1, -1), OctantsOnSide(1, 1)},
+                                         {OctantsOnSide(2, -1), OctantsOnSide(2, 1)}};
+
+// The octants whose test along one axis a coordinate passes: both sides when it lies on the
+// dividing plane.
+unsigned OctantsAlong(float value, float centre, const AxisOctants& axis) {
+    return (value <= centre ? axis.low : 0u) | (value >= centre ? axis.high : 0u);
+}
+
+// Bit k is set when the vertex passes all three tests of octant k.
+unsigned OctantsOfVertex(const Vector3& vertex, const Vector3& centre) {
+    return OctantsAlong(vertex.x, centre.x, kAxisOctants[0]) &
+           OctantsAlong(vertex.y, centre.y, kAxisOctants[1]) &
+           OctantsAlong(vertex.z, centre.z, kAxisOctants[2]);
 }
 
 // A patch enters every octant that one of its nine vertices falls into.

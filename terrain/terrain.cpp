@@ -17,7 +17,9 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // Patch origins are `step` samples apart and a patch spans two half steps, so only about the
 // first half of the map along each axis is used.
-int PatchesAlong(int samples, int step) { return (samples / step - 1) / 2; }
+int PatchesAlong(int samples, int step) {
+    return (samples / step - 1) / 2;
+}
 
 bool AreArgumentsValid(const char* path, int width, int height, int step) {
     return path != nullptr && width > 0 && height > 0 && step > 0 && step <= width &&
@@ -42,7 +44,8 @@ std::uint64_t FileLength(std::FILE* file) {
 }
 
 // The first `size` bytes of the file in one read, or null when the file cannot be opened,
-// holds fewer bytes, or no buffer can be had. Opened read-only: nothing is written to it.
+// holds fewer bytes, or no buffer can be had. Opened read-only: nothing is written to it. The
+// length is looked at first, so that a short file costs no buffer the size of the map.
 std::unique_ptr<unsigned char[]> ReadSamples(const char* path, std::uint64_t size) {
     File file(std::fopen(path, "rb"));
     if (file == nullptr || FileLength(file.get()) < size) {

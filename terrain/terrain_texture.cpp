@@ -26,7 +26,7 @@ void FillTexCoordTable(int across, int down, std::vector<TexCoord>* table) {
                         return;
                     }
                     (*table)[entry++] = {j * uStep + c * (uStep * 0.5f),
-                                         1.0f - (i * uStep + r * (vStep * 0.5f))};
+                                         1.0f - (i * vStep + r * (vStep * 0.5f))};
                 }
             }
         }
@@ -58,11 +58,13 @@ void Terrain::GetTexCoord(TexCoord* out, int vertexIndex) const {
         return;
     }
     if (hasTexCoordTable) {
+        // A table made before the mesh was loaded is shorter than the mesh.
         if (static_cast<std::size_t>(vertexIndex) < texCoords.size()) {
             *out = texCoords[vertexIndex];
         }
         return;
     }
+    // Without patch counts there is no grid to stretch the texture over.
     if (patchesAcross <= 0 || patchesDown <= 0) {
         return;
     }

@@ -17,10 +17,14 @@ constexpr int Room = CellSize - 2 * Border;
 constexpr float WidthStretch = 1.35f;
 constexpr int LargestPixelSize = Room + 4;
 
+// The FreeType library and one face, released together.
 struct FontFace {
     FT_Library library = nullptr;
     FT_Face face = nullptr;
 
+    FontFace() = default;
+    FontFace(const FontFace&) = delete;
+    FontFace& operator=(const FontFace&) = delete;
     ~FontFace() {
         if (face != nullptr) {
             FT_Done_Face(face);

@@ -44,7 +44,7 @@ FractalNoise::FractalNoise(std::uint32_t seed) : seed(seed), gradients() {
 
 const float* FractalNoise::LatticeGradient(std::int32_t x, std::int32_t y) const {
     std::uint32_t h = Mix(static_cast<std::uint32_t>(x) * 0x27d4eb2dU ^
-                          Mix(static_cast<std::uint32_t>(y) ^ seed));
+                          static_cast<std::uint32_t>(y) * 0x165667b1U ^ seed);
     return &gradients[2 * (h % GradientCount)];
 }
 

@@ -30,7 +30,10 @@ float LakesideShape(float s, float t) {
 }
 
 float ValleyShape(float s, float t) {
-    float river = 0.5f + 0.15f * std::sin(t * 5.0f + 0.6f);
+    float river = 0.35f + 0.12f * std::sin(t * 5.0f + 0.6f);
     float distance = std::fabs(s - river);
-    return -1.0f + SmoothStep(0.0f, 0.05f, distance) + 1.3f * SmoothStep(0.1f, 0.45f, distance);
+    // Foothills on the origin's side leave the start-up view open across the valley.
+    float rangeHeight = s < river ? 0.35f : 1.3f;
+    return -1.0f + SmoothStep(0.0f, 0.05f, distance) +
+           rangeHeight * SmoothStep(0.1f, 0.45f, distance);
 }

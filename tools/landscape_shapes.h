@@ -6,5 +6,6 @@
 // a ridge that climbs from beside the lake to mountains filling the far side of the mesh.
 float LakesideShape(float s, float t);
 
-// A river valley winding along z through the middle of the mesh between two mountain ranges.
+// A river valley winding along z through the mesh, foothills on the side of the origin and a
+// mountain range on the far side.
 float ValleyShape(float s, float t);

@@ -13,6 +13,7 @@
 #include "tools/terrain_colouring.h"
 #include "tools/tga_writer.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -32,11 +33,13 @@ struct SceneRecipe {
 };
 
 // The default scene uses nearly the whole byte range; the valley's mesh is half as wide, so its
-// mountains stop lower to keep their slopes climbable.
-const SceneRecipe DefaultScene = {"Terrain.raw", "Terrain.tga", 1024, 16,
-                                  0x7e11a5u,     LakesideShape, 4.5f, 252.0f};
-const SceneRecipe ValleyScene = {"Valley.raw", "Valley.tga", 512,  8,
-                                 0x0a11e7u,    ValleyShape,  3.5f, 190.0f};
+// mountains stop lower so that its slopes do not turn into cliffs.
+const SceneRecipe DefaultScene = {
+    "Terrain.raw", "Terrain.tga", 1024, 16, 0x7e11a5u, LakesideShape, 4.5f, 252.0f,
+};
+const SceneRecipe ValleyScene = {
+    "Valley.raw", "Valley.tga", 512, 8, 0x0a11e7u, ValleyShape, 3.5f, 190.0f,
+};
 const char* const ValleySceneFile = "valley.scene";
 const char* const OptionsFile = "options.txt";
 const char* const FontImage = "baseFont.tga";
@@ -65,8 +68,9 @@ bool Fail(const std::string& what) {
 
 bool MakeScene(const std::string& folder, const SceneRecipe& scene) {
     int extent = MeshExtent(scene.size, scene.step);
-    LandscapeRecipe recipe = {scene.size,         extent,          scene.seed, scene.shape,
-                              scene.featureCount, scene.peakHeight};
+    LandscapeRecipe recipe = {
+        scene.size, extent, scene.seed, scene.shape, scene.featureCount, scene.peakHeight,
+    };
     HeightField heights = MakeLandscape(recipe);
     std::string heightmapPath = folder + "/" + scene.heightmapName;
     if (!heights.WriteRaw(heightmapPath.c_str())) {

@@ -34,7 +34,7 @@ constexpr float BeachTop = WaterLevel + 3.5f;
 constexpr float PastureHeight = 150.0f;
 constexpr float AlpineRockStart = 165.0f;
 constexpr float AlpineRockFull = 195.0f;
-constexpr float SnowLine = 200.0f;
+constexpr float SnowLine = 192.0f;
 // Depth below the water level at which the water looks deepest.
 constexpr float DeepestWater = 11.0f;
 // Half the distance, in samples, over which the slope is measured.
@@ -75,7 +75,7 @@ Colour LandColour(const Ground& ground, float variation) {
     Colour grass = Mix(Meadow, DarkMeadow, SmoothStep(-0.4f, 0.6f, variation));
     grass = Mix(grass, HighPasture, SmoothStep(70.0f, PastureHeight, ground.height));
     Colour colour = Mix(Sand, grass, SmoothStep(WaterLevel + 1.0f, BeachTop, ground.height));
-    float rockiness = std::max(SmoothStep(0.55f, 0.95f, steepness),
+    float rockiness = std::max(SmoothStep(0.7f, 1.1f, steepness),
                                SmoothStep(AlpineRockStart, AlpineRockFull, ground.height));
     Colour rock = Mix(Rock, DarkRock, SmoothStep(-0.5f, 0.5f, variation));
     colour = Mix(colour, rock, rockiness);

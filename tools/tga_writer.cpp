@@ -1,7 +1,7 @@
 #include "tools/tga_writer.h"
 
+#include <array>
 #include <cstdio>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -16,16 +16,16 @@ void PutLittleEndian16(std::uint8_t* out, int value) {
     out[1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
 }
 
-void FillHeader(std::uint8_t* header, const Image& image) {
-    for (int i = 0; i < HeaderSize; ++i) {
-        header[i] = 0;
-    }
+// No image ID and no colour map, so the pixels follow the header at byte 18.
+std::array<std::uint8_t, HeaderSize> Header(const Image& image) {
+    std::array<std::uint8_t, HeaderSize> header{};
     header[2] = TrueColourType;
-    PutLittleEndian16(header + 12, image.width);
-    PutLittleEndian16(header + 14, image.height);
+    PutLittleEndian16(&header[12], image.width);
+    PutLittleEndian16(&header[14], image.height);
     header[16] = static_cast<std::uint8_t>(image.channels * 8);
     // Origin bits left clear: the rows are stored from the bottom of the picture up.
     header[17] = image.channels == 4 ? AlphaBits : 0;
+    return header;
 }
 
 // TGA keeps blue first; the image keeps red first.
@@ -37,21 +37,16 @@ std::vector<std::uint8_t> ToBlueFirst(const Image& image) {
     return stored;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 } // namespace
 
 bool WriteTga(const char* path, const Image& image) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "wb"));
-    if (!file) {
+    std::array<std::uint8_t, HeaderSize> header = Header(image);
+    std::vector<std::uint8_t> stored = ToBlueFirst(image);
+    std::FILE* file = std::fopen(path, "wb");
+    if (file == nullptr) {
         return false;
     }
-    std::uint8_t header[HeaderSize];
-    FillHeader(header, image);
-    std::vector<std::uint8_t> stored = ToBlueFirst(image);
-    bool written = std::fwrite(header, 1, HeaderSize, file.get()) == HeaderSize &&
-                   std::fwrite(stored.data(), 1, stored.size(), file.get()) == stored.size();
-    return std::fclose(file.release()) == 0 && written;
+    bool written = std::fwrite(header.data(), 1, header.size(), file) == header.size() &&
+                   std::fwrite(stored.data(), 1, stored.size(), file) == stored.size();
+    return std::fclose(file) == 0 && written;
 }

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 
-unsigned char FlatSample(int, int) { return 0; }
+unsigned char FlatSample(int, int) {
+    return 0;
+}
 
 unsigned char RoughSample(int x, int z) {
-    std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^
-                      static_cast<std::uint32_t>(z) * 19349663u;
+    std::uint32_t h =
+        static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(z) * 19349663u;
     h ^= h >> 13;
     h *= 0x5bd1e995u;
     h ^= h >> 15;

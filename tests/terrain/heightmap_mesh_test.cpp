@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,8 @@ void ExpectVerticesOnMap(const Terrain& terrain, const std::string& bytes, int w
         ASSERT_GE(vertex.z, 0.0f) << "vertex " << v;
         largestX = std::max(largestX, vertex.x);
         largestZ = std::max(largestZ, vertex.z);
-        std::size_t offset = static_cast<std::size_t>(vertex.z) * width + static_cast<int>(vertex.x);
+        std::size_t offset =
+            static_cast<std::size_t>(vertex.z) * width + static_cast<int>(vertex.x);
         ASSERT_EQ(vertex.y, static_cast<float>(static_cast<unsigned char>(bytes[offset])))
             << "vertex " << v;
     }
@@ -65,14 +67,41 @@ void ExpectVerticesOnMap(const Terrain& terrain, const std::string& bytes, int w
 
 TEST(HeightmapMeshTest, LayoutFollowsSizeAndStep) {
     const std::vector<MeshCase> cases = {
-        {"default map", 1024, 1024, 16, 0, true, 31, 31, 496, 496,
+        {"default map",
+         1024,
+         1024,
+         16,
+         0,
+         true,
+         31,
+         31,
+         496,
+         496,
          {{0, 0, 0}, {4, 8, 8}, {608, 96, 40}, {278, 496, 16}, {279, 0, 16}, {8648, 496, 496}}},
-        {"100 x 60 at step 10", 100, 60, 10, 0, true, 4, 2, 40, 20,
+        {"100 x 60 at step 10",
+         100,
+         60,
+         10,
+         0,
+         true,
+         4,
+         2,
+         40,
+         20,
          {{49, 15, 15}, {71, 40, 20}, {36, 0, 10}}},
         {"width 50 gives one patch across", 50, 50, 16, 0, true, 1, 1, 16, 16, {{8, 16, 16}}},
         {"width 47 gives no patch", 47, 50, 16, 0, true, 0, 1, 0, 0, {}},
         // Patches span twice the half step 7 and start 15 apart: a one-unit gap between them.
-        {"odd step", 100, 100, 15, 0, true, 2, 2, 29, 29,
+        {"odd step",
+         100,
+         100,
+         15,
+         0,
+         true,
+         2,
+         2,
+         29,
+         29,
          {{8, 14, 14}, {9, 15, 0}, {18, 0, 15}, {35, 29, 29}}},
         // The half step is 0: the nine vertices of a patch coincide.
         {"step 1", 10, 8, 1, 0, true, 4, 3, 3, 2, {{45, 1, 1}, {49, 1, 1}, {53, 1, 1}}},
@@ -204,9 +233,10 @@ TEST(BuildMeshTest, RefusesWhatIsNotAWholeNumberOfPatches) {
         int count;
         const Vector3* vertices;
     };
-    const std::vector<Refusal> refusals = {
-        {"null list", 18, nullptr}, {"no vertex", 0, list.data()},
-        {"negative count", -9, list.data()}, {"a patch and a bit", 10, list.data()}};
+    const std::vector<Refusal> refusals = {{"null list", 18, nullptr},
+                                           {"no vertex", 0, list.data()},
+                                           {"negative count", -9, list.data()},
+                                           {"a patch and a bit", 10, list.data()}};
     for (const Refusal& refusal : refusals) {
         SCOPED_TRACE(refusal.name);
         Terrain terrain;

@@ -91,14 +91,22 @@ struct ReferenceBuild {
                 continue;
             }
             float x = vertices[v].x, y = vertices[v].y, z = vertices[v].z;
-            if (x <= cx && y >= cy && z >= cz) masks[0][p] = 1;
-            if (x <= cx && y >= cy && z <= cz) masks[1][p] = 1;
-            if (x >= cx && y >= cy && z <= cz) masks[2][p] = 1;
-            if (x >= cx && y >= cy && z >= cz) masks[3][p] = 1;
-            if (x <= cx && y <= cy && z >= cz) masks[4][p] = 1;
-            if (x <= cx && y <= cy && z <= cz) masks[5][p] = 1;
-            if (x >= cx && y <= cy && z <= cz) masks[6][p] = 1;
-            if (x >= cx && y <= cy && z >= cz) masks[7][p] = 1;
+            if (x <= cx && y >= cy && z >= cz)
+                masks[0][p] = 1;
+            if (x <= cx && y >= cy && z <= cz)
+                masks[1][p] = 1;
+            if (x >= cx && y >= cy && z <= cz)
+                masks[2][p] = 1;
+            if (x >= cx && y >= cy && z >= cz)
+                masks[3][p] = 1;
+            if (x <= cx && y <= cy && z >= cz)
+                masks[4][p] = 1;
+            if (x <= cx && y <= cy && z <= cz)
+                masks[5][p] = 1;
+            if (x >= cx && y <= cy && z <= cz)
+                masks[6][p] = 1;
+            if (x >= cx && y <= cy && z >= cz)
+                masks[7][p] = 1;
         }
         int counts[8] = {};
         for (int k = 0; k < 8; ++k) {

@@ -38,11 +38,14 @@ void LoadPlanView() {
     glLoadMatrixf(lookDown);
 }
 
-int PlanViewPixelX(float x) { return static_cast<int>(x + kMargin); }
-int PlanViewPixelY(float z) { return static_cast<int>(z + kMargin); }
+int PlanViewPixelX(float x) {
+    return static_cast<int>(x + kMargin);
+}
+int PlanViewPixelY(float z) {
+    return static_cast<int>(z + kMargin);
+}
 
-std::vector<CapturedVertex> CaptureTriangles(const std::function<void()>& draw,
-                                             int maxTriangles) {
+std::vector<CapturedVertex> CaptureTriangles(const std::function<void()>& draw, int maxTriangles) {
     std::vector<GLfloat> buffer(static_cast<std::size_t>(maxTriangles) *
                                 (2 + 3 * kFloatsPerVertex));
     LoadPlanView();

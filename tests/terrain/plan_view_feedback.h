@@ -24,5 +24,4 @@ int PlanViewPixelY(float z);
 // Runs `draw` in feedback mode under the plan view and returns the vertices of every triangle
 // it sent, in order, three per triangle. Fails the test when more than `maxTriangles`
 // arrive or something other than a triangle does.
-std::vector<CapturedVertex> CaptureTriangles(const std::function<void()>& draw,
-                                             int maxTriangles);
+std::vector<CapturedVertex> CaptureTriangles(const std::function<void()>& draw, int maxTriangles);

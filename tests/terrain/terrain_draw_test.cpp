@@ -35,10 +35,14 @@ Frustum PlanesOf(const float (&first)[4]) {
 }
 
 // A frustum whose every plane has everything on its inner side.
-Frustum EverythingVisible() { return PlanesOf({0.0f, 0.0f, 0.0f, 1.0f}); }
+Frustum EverythingVisible() {
+    return PlanesOf({0.0f, 0.0f, 0.0f, 1.0f});
+}
 
 // Only the half space x < limit is inside.
-Frustum HalfSpaceBelowX(float limit) { return PlanesOf({-1.0f, 0.0f, 0.0f, limit}); }
+Frustum HalfSpaceBelowX(float limit) {
+    return PlanesOf({-1.0f, 0.0f, 0.0f, limit});
+}
 
 // The viewer's perspective for an 800 x 600 window and a view depth of 200, from a camera.
 Frustum CameraFrustum(float eyeX, float eyeY, float eyeZ, float atX, float atY, float atZ) {
@@ -69,7 +73,8 @@ std::vector<int> DrawnPatches(const std::vector<CapturedVertex>& stream, const T
         int column = static_cast<int>(std::lround(stream[first].x)) / step;
         int patch = row * terrain.patchesAcross + column;
         for (int corner = 0; corner < 24; ++corner) {
-            const Vector3& vertex = terrain.vertices[9 * patch + kTriangleTable[corner / 3][corner % 3]];
+            const Vector3& vertex =
+                terrain.vertices[9 * patch + kTriangleTable[corner / 3][corner % 3]];
             if (!IsAt(stream[first + corner], vertex)) {
                 ADD_FAILURE() << "patch " << patch << " corner " << corner << " is off";
                 return patches;
@@ -99,7 +104,8 @@ void CollectLeafPatches(const OctreeNode& node, const Visible& visible, std::vec
 
 std::vector<int> LeafPatches(const Terrain& terrain) {
     std::vector<int> patches;
-    CollectLeafPatches(*terrain.root, [](const OctreeNode&) { return true; }, &patches);
+    CollectLeafPatches(
+        *terrain.root, [](const OctreeNode&) { return true; }, &patches);
     return patches;
 }
 

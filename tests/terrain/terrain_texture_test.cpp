@@ -35,9 +35,8 @@ protected:
     }
 
     void Apply(bool buildTable) {
-        ASSERT_TRUE(terrain.ApplyTexture(folder.File("absent.tga").c_str(),
-                                         terrain.patchesAcross, terrain.patchesDown,
-                                         buildTable));
+        ASSERT_TRUE(terrain.ApplyTexture(folder.File("absent.tga").c_str(), terrain.patchesAcross,
+                                         terrain.patchesDown, buildTable));
     }
 
     TexCoord CoordOf(int vertex) const {
@@ -57,12 +56,8 @@ TEST_F(TerrainTextureTest, KnownVerticesWithAndWithoutTable) {
         float v;
     };
     const std::vector<Expected> expected = {
-        {0, 0.0f, 1.0f},
-        {4, 1.0f / 62, 61.0f / 62},
-        {608, 6.0f / 31, 1.0f - 2.5f / 31},
-        {278, 1.0f, 30.0f / 31},
-        {279, 0.0f, 30.0f / 31},
-        {961 * 9 - 1, 1.0f, 0.0f},
+        {0, 0.0f, 1.0f},         {4, 1.0f / 62, 61.0f / 62}, {608, 6.0f / 31, 1.0f - 2.5f / 31},
+        {278, 1.0f, 30.0f / 31}, {279, 0.0f, 30.0f / 31},    {961 * 9 - 1, 1.0f, 0.0f},
     };
     for (bool buildTable : {true, false}) {
         SCOPED_TRACE(buildTable ? "with the table" : "computed");
@@ -159,8 +154,8 @@ TEST(TerrainTexturedDrawTest, EveryVertexCarriesItsOwnCoordinate) {
         SCOPED_TRACE(buildTable ? "with the table" : "computed");
         Terrain terrain;
         ASSERT_TRUE(LoadTestMap(&terrain, folder, 256, 128, 4, RoughSample));
-        ASSERT_TRUE(terrain.ApplyTexture(image.c_str(), terrain.patchesAcross,
-                                         terrain.patchesDown, buildTable));
+        ASSERT_TRUE(terrain.ApplyTexture(image.c_str(), terrain.patchesAcross, terrain.patchesDown,
+                                         buildTable));
         ASSERT_NE(terrain.textureName, -1);
         glColor4f(0.5f, 0.25f, 1.0f, 1.0f);
         glTexCoord2f(0.125f, 0.375f);

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <cstddef>
+
+// The number of calls so far to the program's global operator new, which this file's
+// companion replaces for the whole benchmark program.
+std::size_t AllocationCount();

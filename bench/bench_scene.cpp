@@ -1,0 +1,66 @@
+#include "bench/bench_scene.h"
+
+#include "tests/support/temp_folder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+
+namespace {
+
+const TempFolder& Folder() {
+    static TempFolder folder;
+    return folder;
+}
+
+unsigned char HillHeight(int x, int z) {
+    float fx = static_cast<float>(x);
+    float fz = static_cast<float>(z);
+    float height = 128.0f + 55.0f * std::sin(fx * 0.011f) * std::cos(fz * 0.013f) +
+                   30.0f * std::sin((fx + 2.0f * fz) * 0.031f) +
+                   15.0f * std::sin((3.0f * fx - fz) * 0.07f);
+    std::uint32_t hash =
+        static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(z) * 19349663u;
+    hash = (hash ^ (hash >> 13)) * 0x5bd1e995u;
+    height += static_cast<float>(hash >> 28) - 8.0f;
+    return static_cast<unsigned char>(std::clamp(height, 0.0f, 255.0f));
+}
+
+} // namespace
+
+std::string BenchHeightmap(int size) {
+    static std::map<int, std::string> written;
+    auto found = written.find(size);
+    if (found != written.end()) {
+        return found->second;
+    }
+    std::string bytes(static_cast<std::size_t>(size) * size, '\0');
+    for (int z = 0; z < size; ++z) {
+        for (int x = 0; x < size; ++x) {
+            bytes[static_cast<std::size_t>(z) * size + x] = static_cast<char>(HillHeight(x, z));
+        }
+    }
+    std::string path = Folder().Write("map" + std::to_string(size) + ".raw", bytes);
+    written[size] = path;
+    return path;
+}
+
+std::string BenchTexture() {
+    static const std::string path = [] {
+        std::string bytes(18, '\0');
+        bytes[2] = 2;  // uncompressed true colour
+        bytes[13] = 1; // width 256, little-endian
+        bytes[15] = 1; // height 256
+        bytes[16] = 24;
+        for (int row = 0; row < 256; ++row) {
+            for (int column = 0; column < 256; ++column) {
+                bytes.push_back(static_cast<char>(row));
+                bytes.push_back(static_cast<char>(column));
+                bytes.push_back(static_cast<char>((row + column) / 2));
+            }
+        }
+        return Folder().Write("texture.tga", bytes);
+    }();
+    return path;
+}

@@ -1,0 +1,48 @@
+#include "tests/e2e/viewer_process.h"
+#include "tests/e2e/x_display.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A start-and-close of the viewer under LeakSanitizer: what the viewer keeps until exit stays
+// reachable from its globals, so the only unreachable blocks at exit would be leaks. The
+// suppression file covers the system libraries' own blocks.
+TEST(ViewerLeaks, StartDrawAndCloseLeaveNoLeak) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+    };
+    const std::vector<Case> cases = {
+        {"the default scene", {}},
+        {"a scene description file", {"valley.scene"}},
+    };
+    setenv("ASAN_OPTIONS", "detect_leaks=1", 1);
+    setenv("LSAN_OPTIONS", "suppressions=" VELTRA_LEAK_SUPPRESSIONS, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        CopyShippedScene(folder.Path());
+        RunCommand("xdotool mousemove 400 300");
+        ViewerProcess viewer(folder.Path(), c.arguments);
+        auto window = FindWindow("Veltra v0.1", 20000);
+        ASSERT_TRUE(window) << viewer.ErrorOutput();
+        SleepMs(1000);
+        MoveMouseBy(30, 10);
+        HoldKey("w");
+        SleepMs(500);
+        ReleaseKey("w");
+        CloseAsUser(*window);
+        // The leak report, when there is one, turns the exit code into 1.
+        EXPECT_EQ(viewer.WaitForExit(20000), 0) << viewer.ErrorOutput();
+        EXPECT_EQ(viewer.ErrorOutput().find("LeakSanitizer"), std::string::npos)
+            << viewer.ErrorOutput();
+    }
+}
+
+} // namespace

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# The long soak: builds the viewer in Release and flies it about for SECONDS (default 600)
+# under scripted mouse, key and window-size input, checking that its resident memory stays
+# flat, that it keeps drawing and that it closes with exit code 0. Runs under a virtual
+# display when there is none. (./test.sh runs a one-minute soak of the sanitized build.)
+# Usage: tests/soak/run_soak.sh [SECONDS]
+# The build folder is build/soak, or VELTRA_SOAK_BUILD when that is set.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+seconds=${1:-600}
+build=${VELTRA_SOAK_BUILD:-build/soak}
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELTRA_SANITIZE=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target soak_tests
+VELTRA_SOAK_SECONDS=$seconds scripts/with_display.sh "$build/tests/soak/soak_tests" \
+    --gtest_filter='ViewerSoak.*'

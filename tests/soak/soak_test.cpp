@@ -1,0 +1,163 @@
+#include "tests/e2e/viewer_process.h"
+#include "tests/e2e/x_display.h"
+#include "tests/soak/child_process.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The shipped options ask for an 800 x 600 window; the cursor is held at half that size.
+constexpr int kCentreX = 400;
+constexpr int kCentreY = 300;
+constexpr int kDefaultSeconds = 60;
+// Rounds of input before memory is taken as settled: every key, turn and window size has been
+// used once by then.
+constexpr int kWarmUpRounds = 2;
+// How far the resident memory may rise from the early rounds to the late ones. Nothing is
+// allocated per frame, so only allocator noise moves it.
+constexpr long kAllowedGrowthKiB = 4 * 1024;
+
+struct WindowSize {
+    int width;
+    int height;
+};
+// Sizes the window takes in turn, one each round, ending every cycle at the configured size.
+const std::vector<WindowSize> kWindowSizes = {{640, 480}, {1000, 700}, {800, 600}};
+
+// The keys held in turn each round, in pairs that undo each other's flight.
+const std::vector<std::string> kKeys = {"w", "s", "a", "d", "Up", "Down", "Left", "Right"};
+
+int SoakSeconds() {
+    const char* text = std::getenv("VELTRA_SOAK_SECONDS");
+    int seconds = text != nullptr ? std::atoi(text) : 0;
+    return seconds > 0 ? seconds : kDefaultSeconds;
+}
+
+// Whether the cursor is back at the centre point within `timeoutMs`: the viewer's mouse look
+// puts it there in the first frame after a move, so its return proves that frames run.
+bool CursorReturnsToCentre(int timeoutMs) {
+    for (int waited = 0; waited <= timeoutMs; waited += 20) {
+        auto position = MousePosition();
+        if (position && position->first == kCentreX && position->second == kCentreY) {
+            return true;
+        }
+        SleepMs(20);
+    }
+    return false;
+}
+
+// The share of pixels that differ between two pictures of the same size, 1 for sizes that
+// differ.
+double ChangedShare(const Screenshot& before, const Screenshot& after) {
+    if (before.width != after.width || before.height != after.height) {
+        return 1.0;
+    }
+    long changed = 0;
+    long pixels = static_cast<long>(before.width) * before.height;
+    for (long at = 0; at < pixels; ++at) {
+        changed += before.rgb[at * 3] != after.rgb[at * 3] ||
+                   before.rgb[at * 3 + 1] != after.rgb[at * 3 + 1] ||
+                   before.rgb[at * 3 + 2] != after.rgb[at * 3 + 2];
+    }
+    return static_cast<double>(changed) / static_cast<double>(pixels);
+}
+
+// Turns the view right and back: each turn must be drawn, so the picture after the first one
+// differs from the one before it over a good part of the window.
+void TurnAndCheckFrames(const XWindow& window) {
+    auto before = TakeScreenshot(window);
+    ASSERT_TRUE(before);
+    MoveMouseBy(60, 20);
+    EXPECT_TRUE(CursorReturnsToCentre(3000)) << "no frame took the mouse move";
+    SleepMs(300);
+    auto after = TakeScreenshot(window);
+    ASSERT_TRUE(after);
+    EXPECT_GT(ChangedShare(*before, *after), 0.05) << "the turned view was not drawn";
+    MoveMouseBy(-60, -20);
+    EXPECT_TRUE(CursorReturnsToCentre(3000)) << "no frame took the mouse move back";
+}
+
+void FlyWithEveryKey() {
+    for (const std::string& key : kKeys) {
+        HoldKey(key);
+        SleepMs(200);
+        ReleaseKey(key);
+    }
+}
+
+void Resize(const XWindow& window, const WindowSize& size) {
+    RunCommand("xdotool windowsize " + std::to_string(window.id) + " " +
+               std::to_string(size.width) + " " + std::to_string(size.height));
+    SleepMs(400);
+    auto shot = TakeScreenshot(window);
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->width, size.width) << "the window manager did not resize the window";
+    EXPECT_EQ(shot->height, size.height);
+}
+
+// The viewer flown about for a while: its memory stays where start-up left it, it keeps
+// drawing, and it closes as a user closes it, with exit code 0.
+TEST(ViewerSoak, KeepsMemoryFlatAndDrawingUnderInputAndResizes) {
+    TempFolder folder;
+    CopyShippedScene(folder.Path());
+    // The viewer's own sanitizer would hold freed blocks back for a while, which shows as
+    // resident memory that comes and goes; without that hold only live memory is counted.
+    setenv("ASAN_OPTIONS", "detect_leaks=0:quarantine_size_mb=0", 1);
+    RunCommand("xdotool mousemove " + std::to_string(kCentreX) + " " + std::to_string(kCentreY));
+    ViewerProcess viewer(folder.Path(), {});
+    auto window = FindWindow("Veltra v0.1", 20000);
+    ASSERT_TRUE(window) << viewer.ErrorOutput();
+    pid_t pid = FindChildRunning(VELTRA_VIEWER_PATH);
+    ASSERT_GT(pid, 0);
+    RunCommand("xdotool windowactivate --sync " + std::to_string(window->id));
+    // The viewer's window is made at a fixed size for now (equal minimum and maximum size
+    // hints), which the window manager honours; without the hints it resizes the window as
+    // it would a resizable one, and the viewer's resize handling gets its workout.
+    RunCommand("xprop -id " + std::to_string(window->id) + " -remove WM_NORMAL_HINTS");
+
+    auto start = std::chrono::steady_clock::now();
+    auto end = start + std::chrono::seconds(SoakSeconds());
+    // Resident memory follows the window size (the frame buffers), so samples are compared
+    // with earlier ones taken at the same size.
+    std::vector<std::vector<long>> settledKiB(kWindowSizes.size());
+    for (int round = 0; std::chrono::steady_clock::now() < end; ++round) {
+        TurnAndCheckFrames(*window);
+        FlyWithEveryKey();
+        std::size_t size = round % kWindowSizes.size();
+        Resize(*window, kWindowSizes[size]);
+        long kib = ResidentKiB(pid);
+        ASSERT_GT(kib, 0) << "the viewer ended during the soak";
+        long seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                           std::chrono::steady_clock::now() - start)
+                           .count();
+        std::printf("soak: round %d at %ld s, %dx%d: resident %ld KiB\n", round, seconds,
+                    kWindowSizes[size].width, kWindowSizes[size].height, kib);
+        if (round >= kWarmUpRounds) {
+            settledKiB[size].push_back(kib);
+        }
+        if (HasFailure()) {
+            break;
+        }
+    }
+    for (std::size_t size = 0; size < kWindowSizes.size(); ++size) {
+        const std::vector<long>& samples = settledKiB[size];
+        ASSERT_GE(samples.size(), 2u) << "too short a soak to judge memory";
+        std::printf("soak: at %dx%d resident memory went from %ld KiB to %ld KiB\n",
+                    kWindowSizes[size].width, kWindowSizes[size].height, samples.front(),
+                    samples.back());
+        EXPECT_LE(samples.back() - samples.front(), kAllowedGrowthKiB)
+            << "resident memory grows while the viewer runs";
+    }
+
+    CloseAsUser(*window);
+    EXPECT_EQ(viewer.WaitForExit(10000), 0) << viewer.ErrorOutput();
+}
+
+} // namespace
