@@ -7,6 +7,10 @@ viewer=$1 data=$2 screenshot=$3
 shift 3
 
 cd "$data"
+# The viewer turns the view by the cursor's distance from the centre point (half the window
+# size in options.txt, or of 640 x 480); resting the cursor there keeps the start-up view.
+read -r width height _ < options.txt 2>/dev/null || true
+xdotool mousemove "$(( ${width:-640} / 2 ))" "$(( ${height:-480} / 2 ))"
 "$viewer" "$@" &
 viewer_pid=$!
 window=$(timeout 30 xdotool search --sync --name '^Veltra v0.1$' | head -n 1)
