@@ -16,5 +16,12 @@ viewer_pid=$!
 window=$(timeout 30 xdotool search --sync --name '^Veltra v0.1$' | head -n 1)
 sleep 4
 import -window "$window" "$screenshot"
-xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
+# A key press can be lost while the window manager settles the focus: repeat until it closes.
+for _ in 1 2 3 4 5; do
+    xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
+    for _ in $(seq 20); do
+        kill -0 "$viewer_pid" 2>/dev/null || break 2
+        sleep 0.1
+    done
+done
 wait "$viewer_pid"

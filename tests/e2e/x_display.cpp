@@ -106,7 +106,19 @@ void ReleaseKey(const std::string& key) {
     RunCommand("xdotool keyup " + key);
 }
 
-void CloseAsUser(const XWindow& window) {
-    RunCommand("xdotool windowactivate --sync " + std::to_string(window.id) +
-               " key --clearmodifiers alt+F4");
+// A key press can be lost while the window manager is still settling the focus, so the close
+// is repeated until the window has gone.
+bool CloseAsUser(const XWindow& window) {
+    const std::string id = std::to_string(window.id);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        RunCommand("xdotool windowactivate --sync " + id + " key --clearmodifiers alt+F4");
+        for (int waited = 0; waited < 2000; waited += 100) {
+            if (RunCommand("xwininfo -id " + id + " >/dev/null 2>&1 || echo gone").find("gone") !=
+                std::string::npos) {
+                return true;
+            }
+            SleepMs(100);
+        }
+    }
+    return false;
 }

@@ -41,7 +41,8 @@ std::optional<std::pair<int, int>> MousePosition();
 void HoldKey(const std::string& key);
 void ReleaseKey(const std::string& key);
 
-// Alt+F4 on the focused window, which the window manager turns into a close request.
-void CloseAsUser(const XWindow& window);
+// Alt+F4 on the window, which the window manager turns into a close request; true once the
+// window has gone.
+bool CloseAsUser(const XWindow& window);
 
 void SleepMs(int milliseconds);
