@@ -31,6 +31,11 @@ struct PixelFormatRequest {
     bool doubleBuffer;
 };
 
+inline bool operator==(const PixelFormatRequest& a, const PixelFormatRequest& b) {
+    return a.colourBits == b.colourBits && a.depthBits == b.depthBits &&
+           a.doubleBuffer == b.doubleBuffer;
+}
+
 struct WindowRequest {
     const char* className;
     const char* title;

@@ -6,9 +6,7 @@
 // The scripted window's format is the one it was asked for, unless the script says that no
 // format matches.
 int ChoosePlatformPixelFormat(PlatformWindow* window, const PixelFormatRequest& request) {
-    const PixelFormatRequest& made = window->request.pixelFormat;
-    bool matches = made.colourBits == request.colourBits && made.depthBits == request.depthBits &&
-                   made.doubleBuffer == request.doubleBuffer;
+    bool matches = window->request.pixelFormat == request;
     return Script().pixelFormatUnavailable || !matches ? 0 : 1;
 }
 

@@ -5,9 +5,7 @@
 // The window already carries the format it was made with (see OpenPlatformWindow): it is the
 // one format on offer, and it matches only the request it was made for.
 int ChoosePlatformPixelFormat(PlatformWindow* window, const PixelFormatRequest& request) {
-    const PixelFormatRequest& made = window->pixelFormat;
-    bool matches = made.colourBits == request.colourBits && made.depthBits == request.depthBits &&
-                   made.doubleBuffer == request.doubleBuffer;
+    bool matches = window->pixelFormat == request;
     return window->pixelFormatMade && matches ? 1 : 0;
 }
 

@@ -75,7 +75,8 @@ char CharacterInCell(const Screenshot& shot, const FontImage& font, int n) {
         long difference = 0;
         for (int y = 0; y < kGlyph; ++y) {
             for (int x = 0; x < kGlyph; ++x) {
-                difference += std::abs(shot.Red(left + x, top + y) - font.Coverage(candidate, x, y));
+                difference +=
+                    std::abs(shot.Red(left + x, top + y) - font.Coverage(candidate, x, y));
             }
         }
         if (difference < bestDifference) {

@@ -24,7 +24,8 @@ public:
             CopyShippedScene(folder.Path());
         }
         folder.Write("options.txt", "800 600 1000 24 0");
-        RunCommand("xdotool mousemove " + std::to_string(kCentreX) + " " + std::to_string(kCentreY));
+        RunCommand("xdotool mousemove " + std::to_string(kCentreX) + " " +
+                   std::to_string(kCentreY));
         viewer = std::make_unique<ViewerProcess>(folder.Path(), std::vector<std::string>{});
         window = FindWindow("Veltra v0.1", 20000);
         SleepMs(1000);
