@@ -14,6 +14,7 @@ const TempFolder& Folder() {
     return folder;
 }
 
+// Rolling hills with some roughness, the whole 0 to 255 range in use, the same on every run.
 unsigned char HillHeight(int x, int z) {
     float fx = static_cast<float>(x);
     float fz = static_cast<float>(z);
@@ -27,9 +28,7 @@ unsigned char HillHeight(int x, int z) {
     return static_cast<unsigned char>(std::clamp(height, 0.0f, 255.0f));
 }
 
-} // namespace
-
-std::string BenchHeightmap(int size) {
+std::string GeneratedHeightmap(int size) {
     static std::map<int, std::string> written;
     auto found = written.find(size);
     if (found != written.end()) {
@@ -46,21 +45,12 @@ std::string BenchHeightmap(int size) {
     return path;
 }
 
-std::string BenchTexture() {
-    static const std::string path = [] {
-        std::string bytes(18, '\0');
-        bytes[2] = 2;  // uncompressed true colour
-        bytes[13] = 1; // width 256, little-endian
-        bytes[15] = 1; // height 256
-        bytes[16] = 24;
-        for (int row = 0; row < 256; ++row) {
-            for (int column = 0; column < 256; ++column) {
-                bytes.push_back(static_cast<char>(row));
-                bytes.push_back(static_cast<char>(column));
-                bytes.push_back(static_cast<char>((row + column) / 2));
-            }
-        }
-        return Folder().Write("texture.tga", bytes);
-    }();
-    return path;
+} // namespace
+
+std::string SceneDataFile(const char* name) {
+    return std::string(VELTRA_SCENE_DATA_DIR) + "/" + name;
+}
+
+std::string HeightmapPath(const BenchMap& map) {
+    return map.shipped ? SceneDataFile("Terrain.raw") : GeneratedHeightmap(map.size);
 }

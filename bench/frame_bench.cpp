@@ -1,154 +1,413 @@
-// One frame of terrain on real Mesa (an 800 x 600 headless context): Terrain::Draw with its
-// octree culling, against sending every patch once without culling, from the same cameras.
+// The viewer's frame on real Mesa (llvmpipe, an invisible 800 x 600 window): DrawFrame with
+// the shipped scene and with larger maps, from three camera places. Each iteration draws, one
+// after the other, the frame itself and the frames it is compared with, so that the ratios
+// come from the same stretch of time on a noisy machine:
+//   - no culling: the same frame with the octree replaced by one leaf that lists every patch
+//     once (whose single cube test always passes);
+//   - the limit: the frame without terrain, then the triangles that the frame sends drawn in one
+//     glDrawArrays call from a client-side interleaved array (texture coordinate and position),
+//     the fastest path of OpenGL 1.1 (with the million-patch map in view the array takes
+//     about 1.2 GB);
+//   - the fixed cost: the frame without terrain: clear, grid, overlay and buffer swap;
+//   - the octree walk: OctreeNode::CullAndDraw on the real tree with every leaf's draw routine
+//     swapped for one that sends nothing (restored afterwards), so the walk's cube tests and
+//     leaf calls are timed on their own.
+// Every timing ends with glFinish, so that the rasteriser's work is counted. The reported time
+// of an iteration is the frame's alone; the tables give the median of each variant.
 
+#define GL_GLEXT_PROTOTYPES
+
+#include "app/app_context.h"
+#include "app/configuration.h"
+#include "app/frame.h"
+#include "app/main_window.h"
+#include "app/rendering_context.h"
 #include "bench/allocation_counter.h"
 #include "bench/bench_scene.h"
 #include "bench/octree_survey.h"
+#include "bench/results_table.h"
+#include "bench/samples.h"
+#include "media/texture_manager.h"
+#include "platform/scripted/platform_script.h"
 #include "terrain/terrain.h"
-#include "terrain/terrain_texture.h"
-#include "tests/support/headless_gl.h"
-#include "view/frustum.h"
 
 #include <GL/gl.h>
-#include <GL/glu.h>
 #include <benchmark/benchmark.h>
 
-#include <map>
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
-struct BenchMap {
-    int size;
-    int step;
-};
-constexpr BenchMap kMaps[] = {{1024, 16}, {2048, 4}, {4096, 2}};
+using Clock = std::chrono::steady_clock;
 
-// Places are given over the mesh's extent e (it covers x and z from 0 to about e).
+constexpr int kWindowWidth = 800;
+constexpr int kWindowHeight = 600;
+// The view depth of the shipped options.txt.
+constexpr int kShippedViewDepth = 1000;
+
+enum class View { StartUp, LowAcross, AboveAll };
+constexpr View kViews[] = {View::StartUp, View::LowAcross, View::AboveAll};
+
+const char* ViewName(View view) {
+    switch (view) {
+    case View::StartUp:
+        return "start-up";
+    case View::LowAcross:
+        return "low-across";
+    case View::AboveAll:
+        return "above-all";
+    }
+    return "";
+}
+
 struct CameraPlace {
-    float eye[3];
-    float at[3];
-    double viewDepth;
-};
-// 0: the viewer's start-up view of the origin corner; 1: looking down on the middle from
-// above the hills; 2: across the whole map along its diagonal, at the viewer's default view
-// depth; 3: the same with a view deep enough to reach the far corner.
-CameraPlace PlaceCamera(int camera, float e) {
-    switch (camera) {
-    case 0:
-        return {{0, 255, 120}, {0, 0, 0}, 200.0};
-    case 1:
-        return {{e / 2, 400, e / 2}, {e / 2 + 1, 0, e / 2 + 1}, 200.0};
-    case 2:
-        return {{0, 300, 0}, {e, 0, e}, 200.0};
-    default:
-        return {{0, 300, 0}, {e, 0, e}, 4.0 * e};
-    }
-}
-
-HeadlessGL& Context() {
-    static HeadlessGL gl(800, 600);
-    return gl;
-}
-
-// Each map loaded and textured once per process, as the viewer does at start-up.
-const Terrain& LoadedTerrain(const BenchMap& map) {
-    static std::map<int, std::unique_ptr<Terrain>> loaded;
-    std::unique_ptr<Terrain>& terrain = loaded[map.size];
-    if (terrain == nullptr) {
-        terrain = std::make_unique<Terrain>();
-        terrain->LoadHeightmap(BenchHeightmap(map.size).c_str(), map.size, map.size, map.step);
-        terrain->ApplyTexture(BenchTexture().c_str(), terrain->patchesAcross, terrain->patchesDown,
-                              true);
-    }
-    return *terrain;
-}
-
-// Sets the viewer's projection and the camera's view and takes the frustum from them.
-Frustum ViewFrom(const CameraPlace& place) {
-    glViewport(0, 0, 800, 600);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(45.0, 800.0 / 600.0, 1.0, place.viewDepth);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    gluLookAt(place.eye[0], place.eye[1], place.eye[2], place.at[0], place.at[1], place.at[2], 0, 1,
-              0);
-    glEnable(GL_DEPTH_TEST);
-    Frustum frustum{};
-    frustum.Extract();
-    return frustum;
-}
-
-struct FrameSetup {
-    const Terrain& terrain;
-    Frustum frustum;
+    Vector3 eye;
+    Vector3 at;
+    Vector3 up;
+    int viewDepth;
 };
 
-FrameSetup PrepareFrame(const benchmark::State& state) {
-    Context();
-    const BenchMap& map = kMaps[state.range(0)];
-    const Terrain& terrain = LoadedTerrain(map);
-    float extent = static_cast<float>(terrain.patchesAcross * map.step);
-    return {terrain, ViewFrom(PlaceCamera(static_cast<int>(state.range(1)), extent))};
+// Places over a mesh that covers x and z from 0 to `extent`. Start-up: the viewer's own start
+// place, looking at the origin corner. Low across: just above the highest hills at the middle
+// of one edge, looking over the map to the far edge. Above all: straight down on the middle,
+// high enough for the 45-degree view to take in the whole mesh, and deep enough to reach it.
+CameraPlace PlaceCamera(View view, float extent) {
+    switch (view) {
+    case View::StartUp:
+        return {{0, 255, 120}, {0, 0, 0}, {0, 1, 0}, kShippedViewDepth};
+    case View::LowAcross:
+        return {{extent / 2, 280, 0}, {extent / 2, 120, extent}, {0, 1, 0}, kShippedViewDepth};
+    case View::AboveAll:
+        break;
+    }
+    float height = 1.25f * extent;
+    return {{extent / 2, height, extent / 2},
+            {extent / 2, 0, extent / 2},
+            {0, 0, -1},
+            static_cast<int>(1.1f * height)};
 }
 
-void ReportFrame(benchmark::State& state, std::int64_t patchesSent, std::size_t allocations,
-                 const Terrain& terrain) {
-    state.counters["patches"] = terrain.vertexCount / 9;
-    state.counters["triangles"] = static_cast<double>(patchesSent * 8);
-    state.counters["allocs_per_frame"] =
-        static_cast<double>(allocations) / static_cast<double>(state.iterations());
+// Allocations made by DrawFrame in all timed frames of the run: the frame must make none.
+std::size_t frameAllocations = 0;
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void DrawCulled(benchmark::State& state) {
-    FrameSetup setup = PrepareFrame(state);
-    std::size_t allocationsBefore = AllocationCount();
-    for (auto _ : state) {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        setup.terrain.Draw(setup.frustum, true);
+// The shell after start-up, as the viewer prepares it: defaults with the shipped options'
+// window and view depth, the main window with its rendering context, the font and colour
+// material. The scripted platform stands in for the real one; its window is real and its
+// context is Mesa's.
+bool OpenViewer() {
+    static const bool opened = [] {
+        ResetPlatformScript();
+        SetDefaults();
+        appContext.windowWidth = kWindowWidth;
+        appContext.windowHeight = kWindowHeight;
+        appContext.viewDepth = kShippedViewDepth;
+        appContext.window = OpenMainWindow(kWindowTitle, kWindowWidth, kWindowHeight, false);
+        if (appContext.window == nullptr) {
+            return false;
+        }
+        appContext.clientRect = ClientRect{0, 0, kWindowWidth, kWindowHeight};
+        CreateRenderingContext(kWindowWidth, kWindowHeight, appContext.viewDepth);
+        appContext.font.Build(SceneDataFile("baseFont.tga").c_str(), 16, 16);
+        glEnable(GL_COLOR_MATERIAL);
+        // A steady two-digit rate, so that the overlay prints what it usually does.
+        appContext.frameTimer.framesPerSecond = 60.0f;
+        return appContext.font.textureName != -1;
+    }();
+    return opened;
+}
+
+// Loads the map into the viewer's terrain and textures it with the shipped texture, unless it
+// is the map loaded last.
+bool LoadMap(const BenchMap& map) {
+    static int loadedSize = 0;
+    static int loadedStep = 0;
+    if (map.size == loadedSize && map.step == loadedStep) {
+        return true;
+    }
+    loadedSize = 0;
+    TextureManager::Instance()->ReleaseTexture(terrain.textureName);
+    terrain.LoadHeightmap(HeightmapPath(map).c_str(), map.size, map.size, map.step);
+    terrain.ApplyTexture(SceneDataFile("Terrain.tga").c_str(), terrain.patchesAcross,
+                         terrain.patchesDown, true);
+    if (terrain.root == nullptr || terrain.textureName == -1) {
+        return false;
+    }
+    loadedSize = map.size;
+    loadedStep = map.step;
+    return true;
+}
+
+void PlaceViewer(const CameraPlace& place) {
+    appContext.viewDepth = place.viewDepth;
+    ConfigureProjection(kWindowWidth, kWindowHeight, place.viewDepth);
+    appContext.camera.Place(place.eye.x, place.eye.y, place.eye.z, place.at.x, place.at.y,
+                            place.at.z, place.up.x, place.up.y, place.up.z);
+}
+
+// The triangles that Terrain::Draw really sent with the frame's frustum, as Mesa counts them.
+std::uint64_t TrianglesDrawn() {
+    GLuint query = 0;
+    glGenQueries(1, &query);
+    glBeginQuery(GL_PRIMITIVES_GENERATED, query);
+    terrain.Draw(appContext.frustum, appContext.texturing);
+    glEndQuery(GL_PRIMITIVES_GENERATED);
+    GLuint64 triangles = 0;
+    glGetQueryObjectui64v(query, GL_QUERY_RESULT, &triangles);
+    glDeleteQueries(1, &query);
+    return triangles;
+}
+
+// What the frame sends, vertex by vertex, ready for glInterleavedArrays.
+std::vector<float> SentVertices(const FrameWalk& walk) {
+    std::vector<float> sent;
+    sent.reserve(static_cast<std::size_t>(walk.patchesSent) * 24 * 5);
+    WalkLikeDraw(terrain, appContext.frustum, &sent);
+    return sent;
+}
+
+// One leaf listing every patch once, with a cube so large that it is never culled.
+std::unique_ptr<OctreeNode> EveryPatchLeaf() {
+    auto leaf = std::make_unique<OctreeNode>(terrain, 0);
+    leaf->centre = terrain.root->centre;
+    leaf->width = 1.0e7f;
+    for (int first = 0; first < terrain.vertexCount; first += 9) {
+        leaf->patchList.push_back(first);
+    }
+    leaf->patchCount = static_cast<int>(leaf->patchList.size());
+    return leaf;
+}
+
+void SendNothing(const Terrain&, const OctreeNode&) {}
+
+// The frame variants, each timed from the first GL call to the end of glFinish. DrawFrame's
+// own allocations are counted; the scripted platform's log of buffer swaps is emptied after
+// each frame (keeping its storage), since it belongs to the stand-in platform, not the viewer.
+struct FrameRunner {
+    const std::vector<float>& sentVertices;
+    std::unique_ptr<OctreeNode> everyPatch;
+    std::unique_ptr<OctreeNode> noTerrain;
+    std::size_t allocations = 0;
+    int framesDrawn = 0;
+
+    double Frame() {
+        Clock::time_point start = Clock::now();
+        std::size_t before = AllocationCount();
+        DrawFrame();
+        allocations += AllocationCount() - before;
         glFinish();
+        double seconds = SecondsSince(start);
+        framesDrawn++;
+        Script().events.clear();
+        return seconds;
     }
-    std::size_t allocations = AllocationCount() - allocationsBefore;
-    ReportFrame(state, VisiblePatches(*setup.terrain.root, setup.frustum), allocations,
-                setup.terrain);
-}
 
-// Every patch of the mesh once, through the same textured routine, in one batch.
-void DrawEveryPatch(benchmark::State& state) {
-    FrameSetup setup = PrepareFrame(state);
-    OctreeNode everyPatch(setup.terrain, 0);
-    for (int first = 0; first < setup.terrain.vertexCount; first += 9) {
-        everyPatch.patchList.push_back(first);
+    // DrawFrame with another octree in the terrain's place.
+    double FrameWithOctree(std::unique_ptr<OctreeNode>* octree) {
+        std::swap(terrain.root, *octree);
+        double seconds = Frame();
+        std::swap(terrain.root, *octree);
+        return seconds;
     }
-    std::size_t allocationsBefore = AllocationCount();
-    for (auto _ : state) {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    double NoCulling() { return FrameWithOctree(&everyPatch); }
+    double FixedCost() { return FrameWithOctree(&noTerrain); }
+
+    // The frame without terrain, then the terrain's triangles in one call, in the state the
+    // terrain is drawn in: texturing on, lighting off (the overlay turned it on), depth test on.
+    double Limit() {
+        std::swap(terrain.root, noTerrain);
+        Clock::time_point start = Clock::now();
+        DrawFrame();
+        glDisable(GL_LIGHTING);
         glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(setup.terrain.textureName));
-        glBegin(GL_TRIANGLES);
-        DrawPatchesTextured(setup.terrain, everyPatch);
-        glEnd();
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(terrain.textureName));
+        glInterleavedArrays(GL_T2F_V3F, 0, sentVertices.data());
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(sentVertices.size() / 5));
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         glFinish();
+        double seconds = SecondsSince(start);
+        std::swap(terrain.root, noTerrain);
+        Script().events.clear();
+        return seconds;
     }
-    std::size_t allocations = AllocationCount() - allocationsBefore;
-    ReportFrame(state, static_cast<std::int64_t>(everyPatch.patchList.size()), allocations,
-                setup.terrain);
-}
 
-void FrameCases(benchmark::internal::Benchmark* benchmark) {
-    benchmark->ArgNames({"map", "camera"});
-    for (int map = 0; map < 3; ++map) {
-        for (int camera = 0; camera < 4; ++camera) {
-            benchmark->Args({map, camera});
+    double Walk() {
+        SetDrawRoutines(*terrain.root, SendNothing);
+        Clock::time_point start = Clock::now();
+        terrain.root->CullAndDraw(appContext.frustum);
+        double seconds = SecondsSince(start);
+        terrain.root->UpdateDrawRoutine();
+        return seconds;
+    }
+};
+
+// Seconds of each variant, one sample per iteration.
+struct FrameSamples {
+    Samples frame, noCulling, limit, fixedCost, walk;
+
+    void Reserve(std::size_t count) {
+        for (Samples* samples : {&frame, &noCulling, &limit, &fixedCost, &walk}) {
+            samples->Reserve(count);
         }
     }
-    benchmark->Unit(benchmark::kMillisecond);
+};
+
+// The medians of the variants.
+struct FrameTimes {
+    double frame;
+    double noCulling;
+    double limit;
+    double fixedCost;
+    double walk;
+};
+
+ResultsTable& FrameTable() {
+    static ResultsTable table{
+        "The frame (DrawFrame on llvmpipe, 800 x 600; times in ms, each ratio is the frame's "
+        "time over the other's)",
+        {"map", "view", "patches sent", "repeats", "triangles", "frame", "no culling",
+         "frame / no culling", "limit", "frame / limit", "fixed cost", "frame / fixed cost",
+         "terrain / limit's terrain", "allocations per frame"},
+        {},
+        {}};
+    return table;
 }
 
-BENCHMARK(DrawCulled)->Apply(FrameCases);
-BENCHMARK(DrawEveryPatch)->Apply(FrameCases);
+ResultsTable& WalkTable() {
+    static ResultsTable table{
+        "The octree walk (per frame; its time with draw routines that send nothing)",
+        {"map", "view", "nodes", "cube tests", "nodes passed", "leaves drawn", "walk µs",
+         "walk / frame"},
+        {},
+        {}};
+    return table;
+}
+
+void Report(benchmark::State& state, const BenchMap& map, View view, const FrameWalk& walk,
+            const FrameSamples& samples, const FrameRunner& runner) {
+    FrameTimes median{samples.frame.Median(), samples.noCulling.Median(), samples.limit.Median(),
+                      samples.fixedCost.Median(), samples.walk.Median()};
+    frameAllocations += runner.allocations;
+    double allocationsPerFrame =
+        static_cast<double>(runner.allocations) / static_cast<double>(runner.framesDrawn);
+    double triangles = static_cast<double>(walk.patchesSent * 8);
+    state.counters["patches_sent"] = static_cast<double>(walk.patchesSent);
+    state.counters["triangles"] = triangles;
+    state.counters["no_culling_ms"] = median.noCulling * 1e3;
+    state.counters["limit_ms"] = median.limit * 1e3;
+    state.counters["fixed_ms"] = median.fixedCost * 1e3;
+    state.counters["walk_us"] = median.walk * 1e6;
+    state.counters["allocs_per_frame"] = allocationsPerFrame;
+
+    std::string key = map.label + std::string("/") + ViewName(view);
+    double repeats = walk.distinctPatches == 0 ? 0
+                                               : static_cast<double>(walk.patchesSent) /
+                                                     static_cast<double>(walk.distinctPatches);
+    FrameTable().SetRow(
+        key, {map.label, ViewName(view), Count(walk.patchesSent), Cell(repeats),
+              Count(static_cast<long long>(triangles)), Cell(median.frame * 1e3),
+              Cell(median.noCulling * 1e3), Cell(median.frame / median.noCulling),
+              Cell(median.limit * 1e3), Cell(median.frame / median.limit),
+              Cell(median.fixedCost * 1e3), Cell(median.frame / median.fixedCost),
+              Cell((median.frame - median.fixedCost) / (median.limit - median.fixedCost)),
+              Cell(allocationsPerFrame)});
+    WalkTable().SetRow(key,
+                       {map.label, ViewName(view), Count(SurveyOctree(terrain).nodes),
+                        Count(walk.cubeTests), Count(walk.nodesPassed), Count(walk.leavesDrawn),
+                        Cell(median.walk * 1e6), Cell(median.walk / median.frame)});
+}
+
+void DrawFrameCase(benchmark::State& state, const BenchMap& map, View view) {
+    if (!OpenViewer() || !LoadMap(map)) {
+        state.SkipWithError("the viewer or the map could not be set up");
+        return;
+    }
+    PlaceViewer(PlaceCamera(view, static_cast<float>(terrain.patchesAcross * map.step)));
+    // The first frame also takes the frustum that every later frame takes again.
+    DrawFrame();
+    glFinish();
+    FrameWalk walk = WalkLikeDraw(terrain, appContext.frustum, nullptr);
+    if (TrianglesDrawn() != static_cast<std::uint64_t>(walk.patchesSent) * 8) {
+        state.SkipWithError("the walk does not send what Terrain::Draw sends");
+        return;
+    }
+    std::vector<float> sentVertices = SentVertices(walk);
+    FrameRunner runner{sentVertices, EveryPatchLeaf(), nullptr};
+    // Every variant once before timing, so that none pays for first use.
+    runner.Frame();
+    runner.NoCulling();
+    runner.Limit();
+    runner.FixedCost();
+    runner.Walk();
+    runner.allocations = 0;
+    runner.framesDrawn = 0;
+
+    FrameSamples samples;
+    samples.Reserve(static_cast<std::size_t>(state.max_iterations));
+    for (auto _ : state) {
+        double frame = runner.Frame();
+        state.SetIterationTime(frame);
+        samples.frame.Add(frame);
+        samples.noCulling.Add(runner.NoCulling());
+        samples.limit.Add(runner.Limit());
+        samples.fixedCost.Add(runner.FixedCost());
+        samples.walk.Add(runner.Walk());
+    }
+    Report(state, map, view, walk, samples, runner);
+}
+
+// Enough frames for steady medians, while a full run stays within minutes: with the
+// million-patch map in view, one iteration's frames take several seconds.
+benchmark::IterationCount FrameIterations(const BenchMap& map) {
+    return std::clamp(2'000'000LL / map.Patches(), 4LL, 300LL);
+}
+
+void PrintRenderer() {
+    if (OpenViewer()) {
+        std::printf("\nRenderer: %s; OpenGL %s\n",
+                    reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+                    reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+    }
+}
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    for (const BenchMap& map : kBenchMaps) {
+        for (View view : kViews) {
+            std::string name = "DrawFrame/size:" + std::to_string(map.size) +
+                               "/step:" + std::to_string(map.step) + "/" + ViewName(view);
+            benchmark::RegisterBenchmark(name.c_str(), DrawFrameCase, map, view)
+                ->Iterations(FrameIterations(map))
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PrintRenderer();
+    FrameTable().Print();
+    WalkTable().Print();
+    if (frameAllocations != 0) {
+        std::printf("\nDrawFrame allocated %zu times; a frame must allocate nothing.\n",
+                    frameAllocations);
+        return 1;
+    }
+    return 0;
+}

@@ -1,5 +1,6 @@
 #include "bench/octree_survey.h"
 
+#include "terrain/patch_triangles.h"
 #include "terrain/terrain.h"
 #include "view/frustum.h"
 
@@ -10,15 +11,61 @@ namespace {
 void SurveyNode(const OctreeNode& node, OctreeSurvey* survey) {
     survey->nodes++;
     survey->deepest = std::max(survey->deepest, node.depth);
-    survey->retainedBytes += sizeof(OctreeNode) + node.patchList.capacity() * sizeof(int);
+    survey->treeBytes += sizeof(OctreeNode) + node.patchList.capacity() * sizeof(int);
     if (!node.subdivided) {
         survey->leaves++;
         survey->listedPatches += static_cast<std::int64_t>(node.patchList.size());
         return;
     }
-    survey->splits++;
     for (const auto& child : node.children) {
         SurveyNode(*child, survey);
+    }
+}
+
+struct Walk {
+    const Terrain& terrain;
+    const Frustum& frustum;
+    std::vector<float>* sentVertices;
+    std::vector<bool> patchSent;
+    FrameWalk result;
+};
+
+void SendLeaf(const OctreeNode& leaf, Walk* walk) {
+    walk->result.leavesDrawn++;
+    for (int first : leaf.patchList) {
+        walk->result.patchesSent++;
+        if (!walk->patchSent[first / 9]) {
+            walk->patchSent[first / 9] = true;
+            walk->result.distinctPatches++;
+        }
+        if (walk->sentVertices == nullptr) {
+            continue;
+        }
+        for (int q : kPatchTriangleVertices) {
+            TexCoord coord{0.0f, 0.0f};
+            walk->terrain.GetTexCoord(&coord, first + q);
+            const Vector3& vertex = walk->terrain.vertices[first + q];
+            walk->sentVertices->insert(walk->sentVertices->end(),
+                                       {coord.u, coord.v, vertex.x, vertex.y, vertex.z});
+        }
+    }
+}
+
+void WalkNode(const OctreeNode& node, Walk* walk) {
+    walk->result.cubeTests++;
+    if (!walk->frustum.ContainsCube(node.centre.x, node.centre.y, node.centre.z,
+                                    node.width * 0.5f)) {
+        return;
+    }
+    walk->result.nodesPassed++;
+    if (node.subdivided) {
+        for (const auto& child : node.children) {
+            WalkNode(*child, walk);
+        }
+        return;
+    }
+    if (!walk->terrain.vertices.empty() && node.drawRoutine != nullptr) {
+        SendLeaf(node, walk);
     }
 }
 
@@ -26,24 +73,30 @@ void SurveyNode(const OctreeNode& node, OctreeSurvey* survey) {
 
 OctreeSurvey SurveyOctree(const Terrain& terrain) {
     OctreeSurvey survey;
-    survey.retainedBytes = terrain.vertices.capacity() * sizeof(Vector3) +
-                           terrain.texCoords.capacity() * sizeof(TexCoord);
+    survey.patches = terrain.vertexCount / 9;
+    survey.meshBytes = terrain.vertices.capacity() * sizeof(Vector3);
+    survey.tableBytes = terrain.texCoords.capacity() * sizeof(TexCoord);
     if (terrain.root != nullptr) {
         SurveyNode(*terrain.root, &survey);
     }
     return survey;
 }
 
-std::int64_t VisiblePatches(const OctreeNode& node, const Frustum& frustum) {
-    if (!frustum.ContainsCube(node.centre.x, node.centre.y, node.centre.z, node.width * 0.5f)) {
-        return 0;
+FrameWalk WalkLikeDraw(const Terrain& terrain, const Frustum& frustum,
+                       std::vector<float>* sentVertices) {
+    Walk walk{terrain, frustum, sentVertices,
+              std::vector<bool>(static_cast<std::size_t>(terrain.vertexCount / 9)), FrameWalk{}};
+    if (terrain.root != nullptr) {
+        WalkNode(*terrain.root, &walk);
     }
-    if (!node.subdivided) {
-        return static_cast<std::int64_t>(node.patchList.size());
+    return walk.result;
+}
+
+void SetDrawRoutines(OctreeNode& node, DrawRoutine routine) {
+    node.drawRoutine = routine;
+    if (node.subdivided) {
+        for (auto& child : node.children) {
+            SetDrawRoutines(*child, routine);
+        }
     }
-    std::int64_t patches = 0;
-    for (const auto& child : node.children) {
-        patches += VisiblePatches(*child, frustum);
-    }
-    return patches;
 }

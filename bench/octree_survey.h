@@ -1,25 +1,47 @@
 #pragma once
 
+#include "terrain/octree_node.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 struct Frustum;
-struct OctreeNode;
 struct Terrain;
 
-// What the terrain's octree is made of, and what it costs to keep.
+// What the terrain's octree is made of, and what the terrain costs to keep.
 struct OctreeSurvey {
+    int patches = 0;
     int nodes = 0;
     int leaves = 0;
-    int splits = 0;
     int deepest = 0;
     // Leaf list entries: patches straddling dividing planes count once per leaf.
     std::int64_t listedPatches = 0;
-    // Heap bytes the terrain keeps: vertex array, texture-coordinate table, nodes, leaf lists.
-    std::size_t retainedBytes = 0;
+    // Heap bytes kept: the vertex array, the texture-coordinate table, and the nodes with
+    // their leaf lists.
+    std::size_t meshBytes = 0;
+    std::size_t tableBytes = 0;
+    std::size_t treeBytes = 0;
 };
 
 OctreeSurvey SurveyOctree(const Terrain& terrain);
 
-// The patches that drawing sends with this frustum: the entries of every leaf it reaches.
-std::int64_t VisiblePatches(const OctreeNode& node, const Frustum& frustum);
+// What drawing the terrain does with a frustum, found by a walk that takes the same decisions
+// as OctreeNode::CullAndDraw: every node reached is tested, subdivided nodes pass the walk on
+// to their children in octant order, and leaves that pass send their lists.
+struct FrameWalk {
+    std::int64_t cubeTests = 0;
+    std::int64_t nodesPassed = 0;
+    std::int64_t leavesDrawn = 0;
+    // List entries sent, each patch once per visible leaf that lists it.
+    std::int64_t patchesSent = 0;
+    std::int64_t distinctPatches = 0;
+};
+
+// With `sentVertices`, also appends what the textured draw routine sends, vertex by vertex as
+// (u, v, x, y, z): the layout of GL_T2F_V3F.
+FrameWalk WalkLikeDraw(const Terrain& terrain, const Frustum& frustum,
+                       std::vector<float>* sentVertices);
+
+// Gives `node` and all its descendants the routine.
+void SetDrawRoutines(OctreeNode& node, DrawRoutine routine);

@@ -1,9 +1,11 @@
-// Loads one heightmap in a fresh process and prints the process's resident-memory high-water
-// mark before and after, in kB: "before after". The start-up benchmark runs it so that the
-// figure holds nothing of its own earlier work.
-//     terrain_peak_memory PATH WIDTH HEIGHT STEP
+// Starts the terrain as the viewer does in a fresh process, so that the figures hold nothing
+// of other work: loads one heightmap, then applies the texture. Prints the process's
+// resident-memory high-water mark in kB at three points: "before after-load after-texture",
+// "before" being taken once the rendering context exists.
+//     terrain_peak_memory HEIGHTMAP WIDTH HEIGHT STEP TEXTURE
 
 #include "terrain/terrain.h"
+#include "tests/support/headless_gl.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,16 +32,22 @@ long HighWaterKilobytes() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: %s PATH WIDTH HEIGHT STEP\n", argv[0]);
+    if (argc != 6) {
+        std::fprintf(stderr, "usage: %s HEIGHTMAP WIDTH HEIGHT STEP TEXTURE\n", argv[0]);
         return 2;
     }
+    HeadlessGL gl(64, 64);
     long before = HighWaterKilobytes();
     Terrain terrain;
     if (!terrain.LoadHeightmap(argv[1], std::atoi(argv[2]), std::atoi(argv[3]),
                                std::atoi(argv[4]))) {
         return 1;
     }
-    std::printf("%ld %ld\n", before, HighWaterKilobytes());
+    long afterLoad = HighWaterKilobytes();
+    terrain.ApplyTexture(argv[5], terrain.patchesAcross, terrain.patchesDown, true);
+    if (terrain.textureName == -1) {
+        return 1;
+    }
+    std::printf("%ld %ld %ld\n", before, afterLoad, HighWaterKilobytes());
     return 0;
 }

@@ -1,14 +1,39 @@
-// Start-up cost of the terrain: loading a heightmap into the patch mesh and building the
-// octree, for maps from about a thousand to about a million patches.
+// Start-up cost of the terrain, as the viewer pays it: Terrain::LoadHeightmap (read, mesh,
+// octree) and Terrain::ApplyTexture (texture image, texture-coordinate table), for maps from
+// about a thousand to about a million patches. Each iteration times, one after the other and
+// each through the terrain's own code:
+//   - the read: LoadHeightmap with a step as wide as the map, which reads the whole file and
+//     makes no patch;
+//   - the whole load; the mesh is what it takes beyond the read and the octree;
+//   - the octree: OctreeNode::BuildRoot again over the loaded mesh;
+//   - the texture image: TextureManager::LoadTexture, upload included; its floor is the file
+//     read into fresh memory and its pixels handed to OpenGL as they lie in the file;
+//   - the coordinate table: ApplyTexture with a file name that loads no image, which leaves it
+//     the table and the draw routines;
+//   - the floors: writing each byte that a part keeps (mesh, table, octree nodes and leaf lists)
+//     once into fresh memory, page faults included, and for the octree also reading the mesh
+//     once, since any octree over it must look at every vertex. A part's time over its floor
+//     says how far it is from the least that any build of the same result must do.
+// Each figure is the median over the iterations. The peak memory of each map comes from a fresh
+// process (terrain_peak_memory), so that it holds nothing of this one's work.
 
 #include "bench/bench_scene.h"
 #include "bench/octree_survey.h"
+#include "bench/results_table.h"
+#include "bench/samples.h"
+#include "media/texture_manager.h"
 #include "terrain/terrain.h"
+#include "tests/support/headless_gl.h"
 
+#include <GL/gl.h>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -16,84 +41,315 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double SecondsSince(Clock::time_point start) {
+// A name whose last three letters are neither BMP nor TGA: the texture manager refuses it
+// without opening a file.
+constexpr const char* kNoImage = "no image";
+
+template <typename Work> double Seconds(Work work) {
+    Clock::time_point start = Clock::now();
+    work();
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The resident-memory high-water mark of a fresh process that loads the map, less what the
-// process held before loading, in bytes; -1 when the probe fails.
-double PeakLoadBytes(const std::string& path, int size, int step) {
-    std::string command = std::string(TERRAIN_PEAK_MEMORY_PROBE) + " " + path + " " +
-                          std::to_string(size) + " " + std::to_string(size) + " " +
-                          std::to_string(step);
+double WriteOnceSeconds(std::size_t bytes) {
+    return Seconds([bytes] {
+        std::unique_ptr<unsigned char[]> memory(new unsigned char[bytes]);
+        std::memset(memory.get(), 1, bytes);
+        benchmark::DoNotOptimize(memory.get());
+        benchmark::ClobberMemory();
+    });
+}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// A file's bytes in fresh memory, left unwritten until the read fills them.
+struct FileBytes {
+    std::unique_ptr<unsigned char[]> data;
+    std::size_t size = 0;
+};
+
+// The whole file; no bytes when it cannot be read.
+FileBytes ReadWholeFile(const std::string& path) {
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (file == nullptr || std::fseek(file.get(), 0, SEEK_END) != 0) {
+        return {};
+    }
+    long length = std::ftell(file.get());
+    std::rewind(file.get());
+    if (length <= 0) {
+        return {};
+    }
+    FileBytes bytes{std::unique_ptr<unsigned char[]>(new unsigned char[length]),
+                    static_cast<std::size_t>(length)};
+    if (std::fread(bytes.data.get(), 1, bytes.size, file.get()) != bytes.size) {
+        return {};
+    }
+    return bytes;
+}
+
+// Uploads the pixels of an uncompressed true-colour TGA file as they lie in it into the bound
+// texture; false when the file is not one.
+bool UploadTgaPixels(const FileBytes& file) {
+    constexpr std::size_t kHeaderSize = 18;
+    const unsigned char* bytes = file.data.get();
+    if (file.size < kHeaderSize) {
+        return false;
+    }
+    int width = bytes[12] | bytes[13] << 8;
+    int height = bytes[14] | bytes[15] << 8;
+    int channels = bytes[16] / 8;
+    std::size_t pixels = kHeaderSize + bytes[0];
+    std::size_t size = static_cast<std::size_t>(width) * height * channels;
+    if (bytes[2] != 2 || (channels != 3 && channels != 4) || file.size < pixels + size) {
+        return false;
+    }
+    GLenum format = channels == 3 ? GL_RGB : GL_RGBA;
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, format,
+                 GL_UNSIGNED_BYTE, bytes + pixels);
+    return true;
+}
+
+// Seconds to read the image file and hand its pixels to OpenGL, or -1 when it cannot be read.
+double ImageFloorSeconds(const std::string& path) {
+    GLuint scratch = 0;
+    glGenTextures(1, &scratch);
+    glBindTexture(GL_TEXTURE_2D, scratch);
+    bool uploaded = false;
+    double seconds = Seconds([&] {
+        uploaded = UploadTgaPixels(ReadWholeFile(path));
+        glFinish();
+    });
+    glDeleteTextures(1, &scratch);
+    return uploaded ? seconds : -1;
+}
+
+double ReadOnceSeconds(const std::vector<Vector3>& mesh) {
+    return Seconds([&mesh] {
+        float sum = 0.0f;
+        for (const Vector3& vertex : mesh) {
+            sum += vertex.x + vertex.y + vertex.z;
+        }
+        benchmark::DoNotOptimize(sum);
+    });
+}
+
+// Seconds of each part of one start-up.
+struct StartupTimes {
+    double read = 0;
+    double load = 0;
+    double octree = 0;
+    double image = 0;
+    double table = 0;
+    double imageFloor = 0;
+    double meshFloor = 0;
+    double octreeFloor = 0;
+    double tableFloor = 0;
+
+    double Mesh() const { return load - read - octree; }
+    double Startup() const { return load + image + table; }
+    // Everything that grows with the map: all but the texture image.
+    double Terrain() const { return load + table; }
+    double Floor() const { return read + meshFloor + octreeFloor + tableFloor; }
+};
+
+// The parts of every start-up of one map.
+struct StartupSamples {
+    Samples read, mesh, octree, image, table, startup, terrain;
+    Samples meshFloor, octreeFloor, tableFloor, imageFloor, floor;
+
+    void Add(const StartupTimes& times) {
+        read.Add(times.read);
+        mesh.Add(times.Mesh());
+        octree.Add(times.octree);
+        image.Add(times.image);
+        table.Add(times.table);
+        startup.Add(times.Startup());
+        terrain.Add(times.Terrain());
+        meshFloor.Add(times.meshFloor);
+        octreeFloor.Add(times.octreeFloor);
+        tableFloor.Add(times.tableFloor);
+        imageFloor.Add(times.imageFloor);
+        floor.Add(times.Floor());
+    }
+};
+
+struct MapFiles {
+    std::string heightmap;
+    std::string texture;
+};
+
+// One start-up of the map, part by part; false when a part fails.
+bool MeasureStartup(const BenchMap& map, const MapFiles& files, StartupTimes* times,
+                    OctreeSurvey* survey) {
+    const char* heightmap = files.heightmap.c_str();
+    // Read once untimed, so that the timed read finds the file as warm as the load after it
+    // does.
+    Terrain readOnly;
+    readOnly.LoadHeightmap(heightmap, map.size, map.size, map.size);
+    times->read = Seconds([&] { readOnly.LoadHeightmap(heightmap, map.size, map.size, map.size); });
+    auto terrain = std::make_unique<Terrain>();
+    times->load = Seconds([&] { terrain->LoadHeightmap(heightmap, map.size, map.size, map.step); });
+    if (terrain->root == nullptr) {
+        return false;
+    }
+    OctreeNode rebuilt(*terrain, 0);
+    times->octree = Seconds([&] { rebuilt.BuildRoot(); });
+
+    TextureManager* textures = TextureManager::Instance();
+    int image = -1;
+    times->image = Seconds([&] {
+        image = textures->LoadTexture(files.texture.c_str(), -1, false);
+        glFinish();
+    });
+    textures->ReleaseTexture(image);
+    times->table = Seconds([&] {
+        terrain->ApplyTexture(kNoImage, terrain->patchesAcross, terrain->patchesDown, true);
+    });
+    times->imageFloor = ImageFloorSeconds(files.texture);
+    if (image == -1 || !terrain->hasTexCoordTable || times->imageFloor < 0) {
+        return false;
+    }
+
+    *survey = SurveyOctree(*terrain);
+    times->meshFloor = WriteOnceSeconds(survey->meshBytes);
+    times->octreeFloor = ReadOnceSeconds(terrain->vertices) + WriteOnceSeconds(survey->treeBytes);
+    times->tableFloor = WriteOnceSeconds(survey->tableBytes);
+    return true;
+}
+
+struct PeakMemory {
+    double load = -1;
+    double startup = -1;
+};
+
+// The resident-memory high-water mark of a fresh process that starts the map, less what the
+// process held once its rendering context was made, in bytes; -1 when the probe fails.
+PeakMemory MeasurePeakMemory(const BenchMap& map, const MapFiles& files) {
+    std::string command = std::string(TERRAIN_PEAK_MEMORY_PROBE) + " " + files.heightmap + " " +
+                          std::to_string(map.size) + " " + std::to_string(map.size) + " " +
+                          std::to_string(map.step) + " " + files.texture;
+    PeakMemory peak;
     std::FILE* probe = popen(command.c_str(), "r");
     if (probe == nullptr) {
-        return -1;
+        return peak;
     }
     long before = 0;
-    long after = 0;
-    bool read = std::fscanf(probe, "%ld %ld", &before, &after) == 2;
-    bool succeeded = pclose(probe) == 0;
-    return read && succeeded ? static_cast<double>(after - before) * 1024.0 : -1;
+    long afterLoad = 0;
+    long afterTexture = 0;
+    bool read = std::fscanf(probe, "%ld %ld %ld", &before, &afterLoad, &afterTexture) == 3;
+    if (pclose(probe) == 0 && read) {
+        peak.load = static_cast<double>(afterLoad - before) * 1024.0;
+        peak.startup = static_cast<double>(afterTexture - before) * 1024.0;
+    }
+    return peak;
 }
 
-// Each iteration loads the map (mesh and octree) and, untimed, builds a second octree over
-// the loaded mesh on its own, so that the two parts of the start-up can be told apart.
-void LoadHeightmap(benchmark::State& state) {
-    int size = static_cast<int>(state.range(0));
-    int step = static_cast<int>(state.range(1));
-    std::string path = BenchHeightmap(size);
-    double loadSeconds = 0;
-    double octreeSeconds = 0;
+ResultsTable& TimeTable() {
+    static ResultsTable table{
+        "Start-up (median times in ms; x floor: the part's time over the least work of the same "
+        "result; the terrain is all but the texture image, whose cost does not grow with the map)",
+        {"map", "patches", "read", "mesh", "mesh x floor", "octree", "octree x floor",
+         "octree / mesh", "texture image", "image x floor", "coordinate table", "table x floor",
+         "start-up", "terrain x floor", "terrain ns / (n log2 n)", "octree ns / (n log2 n)"},
+        {},
+        {}};
+    return table;
+}
+
+ResultsTable& MemoryTable() {
+    static ResultsTable table{
+        "Start-up memory (peak: resident high-water mark of a fresh process, less what it held "
+        "with its rendering context; kept: heap bytes the terrain holds afterwards)",
+        {"map", "patches", "nodes", "leaves", "depth", "listings / patch", "kept B / patch",
+         "peak after load MB", "peak load B / patch", "peak after texture MB"},
+        {},
+        {}};
+    return table;
+}
+
+void Report(benchmark::State& state, const BenchMap& map, const StartupSamples& samples,
+            const OctreeSurvey& survey, const PeakMemory& peak) {
+    double patches = static_cast<double>(survey.patches);
+    double nLogN = patches * std::log2(patches);
+    double mesh = samples.mesh.Median();
+    double octree = samples.octree.Median();
+    double table = samples.table.Median();
+    double keptBytes = static_cast<double>(survey.meshBytes + survey.treeBytes + survey.tableBytes);
+    state.counters["patches"] = patches;
+    state.counters["mesh_ms"] = mesh * 1e3;
+    state.counters["octree_ms"] = octree * 1e3;
+    state.counters["octree_per_mesh"] = octree / mesh;
+    state.counters["terrain_ns_per_nlog2n"] = samples.terrain.Median() * 1e9 / nLogN;
+    state.counters["peak_MB"] = peak.startup / (1024.0 * 1024.0);
+
+    TimeTable().SetRow(
+        map.label, {map.label, Count(survey.patches), Cell(samples.read.Median() * 1e3),
+                    Cell(mesh * 1e3), Cell(mesh / samples.meshFloor.Median()), Cell(octree * 1e3),
+                    Cell(octree / samples.octreeFloor.Median()), Cell(octree / mesh),
+                    Cell(samples.image.Median() * 1e3),
+                    Cell(samples.image.Median() / samples.imageFloor.Median()), Cell(table * 1e3),
+                    Cell(table / samples.tableFloor.Median()), Cell(samples.startup.Median() * 1e3),
+                    Cell(samples.terrain.Median() / samples.floor.Median()),
+                    Cell(samples.terrain.Median() * 1e9 / nLogN), Cell(octree * 1e9 / nLogN)});
+    MemoryTable().SetRow(map.label,
+                         {map.label, Count(survey.patches), Count(survey.nodes),
+                          Count(survey.leaves), Count(survey.deepest),
+                          Cell(static_cast<double>(survey.listedPatches) / patches),
+                          Cell(keptBytes / patches), Cell(peak.load / (1024.0 * 1024.0)),
+                          Cell(peak.load / patches), Cell(peak.startup / (1024.0 * 1024.0))});
+}
+
+HeadlessGL& Context() {
+    static HeadlessGL gl(64, 64);
+    return gl;
+}
+
+void StartupCase(benchmark::State& state, const BenchMap& map) {
+    Context();
+    MapFiles files{HeightmapPath(map), SceneDataFile("Terrain.tga")};
+    StartupSamples samples;
     OctreeSurvey survey;
-    int patches = 0;
     for (auto _ : state) {
-        auto terrain = std::make_unique<Terrain>();
-        Clock::time_point start = Clock::now();
-        bool loaded = terrain->LoadHeightmap(path.c_str(), size, size, step);
-        double seconds = SecondsSince(start);
-        state.SetIterationTime(seconds);
-        if (!loaded || terrain->root == nullptr) {
-            state.SkipWithError("the map did not load");
+        StartupTimes times;
+        if (!MeasureStartup(map, files, &times, &survey)) {
+            state.SkipWithError("the map or its texture did not load");
             return;
         }
-        loadSeconds += seconds;
-        OctreeNode rebuilt(*terrain, 0);
-        start = Clock::now();
-        rebuilt.BuildRoot();
-        octreeSeconds += SecondsSince(start);
-        survey = SurveyOctree(*terrain);
-        patches = terrain->vertexCount / 9;
+        state.SetIterationTime(times.Startup());
+        samples.Add(times);
     }
-    double iterations = static_cast<double>(state.iterations());
-    double meshSeconds = (loadSeconds - octreeSeconds) / iterations;
-    double peakBytes = PeakLoadBytes(path, size, step);
-    state.counters["patches"] = patches;
-    state.counters["ns_per_patch"] = loadSeconds / iterations * 1e9 / patches;
-    state.counters["mesh_ms"] = meshSeconds * 1e3;
-    state.counters["octree_ms"] = octreeSeconds / iterations * 1e3;
-    state.counters["octree_per_mesh"] = octreeSeconds / iterations / meshSeconds;
-    state.counters["nodes"] = survey.nodes;
-    state.counters["leaves"] = survey.leaves;
-    state.counters["depth"] = survey.deepest;
-    state.counters["listings_per_patch"] = static_cast<double>(survey.listedPatches) / patches;
-    state.counters["kept_B_per_patch"] = static_cast<double>(survey.retainedBytes) / patches;
-    state.counters["peak_MB"] = peakBytes / (1024.0 * 1024.0);
-    state.counters["peak_B_per_patch"] = peakBytes / patches;
-    // What membership masks of one byte per mesh patch in every node would take.
-    state.counters["masks_would_MB"] =
-        static_cast<double>(survey.nodes) * patches / (1024.0 * 1024.0);
+    Report(state, map, samples, survey, MeasurePeakMemory(map, files));
 }
 
-BENCHMARK(LoadHeightmap)
-    ->ArgNames({"size", "step"})
-    ->Args({1024, 16})
-    ->Args({2048, 4})
-    ->Args({4096, 2})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
+// Enough start-ups for steady medians, while a full run stays within a minute or so.
+benchmark::IterationCount StartupIterations(const BenchMap& map) {
+    return std::clamp(3'000'000LL / map.Patches(), 5LL, 200LL);
+}
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // The viewer starts once, in a fresh process, where every large block is fresh memory that
+    // pays its page faults. Left to itself the allocator would hand this loop's large blocks
+    // back from earlier iterations instead; a fixed threshold keeps them coming from the system.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    for (const BenchMap& map : kBenchMaps) {
+        std::string name =
+            "Startup/size:" + std::to_string(map.size) + "/step:" + std::to_string(map.step);
+        benchmark::RegisterBenchmark(name.c_str(), StartupCase, map)
+            ->Iterations(StartupIterations(map))
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    TimeTable().Print();
+    MemoryTable().Print();
+    return 0;
+}

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in Release and runs them: the terrain's start-up for the shipped map and
+# larger ones, and the viewer's frame on real Mesa (llvmpipe, in an invisible 800 x 600 window)
+# from three camera places. Prints the results as Markdown tables headed by the machine they
+# were measured on, and keeps them in BUILD_DIR/results.md. A run takes a few minutes; it is not
+# part of ./test.sh.
+# Usage: bench/run_benchmarks.sh [BUILD_DIR]      (BUILD_DIR defaults to build/bench)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${1:-build/bench}
+scripts/install_packages.sh test
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELTRA_BENCH=ON -DVELTRA_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)"
+
+startup_log="$build/startup.log"
+frame_log="$build/frame.log"
+"$build/bench/startup_bench" | tee "$startup_log"
+# A frame that allocates fails the run, after the results are shown.
+frame_status=0
+"$build/bench/frame_bench" | tee "$frame_log" || frame_status=$?
+
+cpu=$(grep -m 1 'model name' /proc/cpuinfo | cut -d : -f 2- | sed 's/^ *//')
+renderer=$(grep -m 1 '^Renderer: ' "$frame_log" | cut -d ' ' -f 2-)
+results="$build/results.md"
+{
+    echo "Measured on $cpu, $(nproc) logical CPUs; $renderer."
+    echo
+    sed -n '/^### /,$p' "$startup_log"
+    echo
+    sed -n '/^### /,$p' "$frame_log"
+} >"$results"
+echo
+echo "Results (also in $results):"
+echo
+cat "$results"
+exit "$frame_status"
