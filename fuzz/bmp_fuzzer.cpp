@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckImage(pixels, width, height, channels);
     Require(channels == 3, "a BMP gives 3 channels");
     // A BMP's rows are stored padded to 4 bytes, like the buffer's.
-    CheckPixelsFromFile(data, size, PixelDataOffset(data), PaddedRow(width, 3), pixels.get(),
-                        width, height, channels);
+    CheckPixelsFromFile(data, size, PixelDataOffset(data), PaddedRow(width, 3), pixels.get(), width,
+                        height, channels);
     return 0;
 }

@@ -97,6 +97,7 @@ std::vector<Seed> Seeds() {
         {"heightmap", Heightmap({50, 40, 16}, 50 * 40 + 3)},
         {"heightmap", Heightmap({100, 60, 10}, 100 * 60)},
         {"heightmap", Heightmap({33, 33, 1}, 33 * 33)},
+        {"heightmap", Heightmap({256, 256, 4}, 256 * 256)},
     };
 }
 

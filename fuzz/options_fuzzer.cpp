@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -43,7 +44,9 @@ bool HoldsDefaults() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The reader takes options.txt from the working directory.
-    if (chdir(InputFile(kOptionsFile).folder.c_str()) != 0) {
+    const std::string& folder = InputFile(kOptionsFile).folder;
+    if (chdir(folder.c_str()) != 0) {
+        std::fprintf(stderr, "cannot work in %s\n", folder.c_str());
         std::abort();
     }
     return 0;

@@ -22,16 +22,18 @@ rm -rf "$work/seeds" "$work/logs"
 mkdir -p "$work/logs" "$work/artifacts"
 "$build/fuzz/fuzz_seeds" "$work/seeds"
 
-# A whole 256 x 256 heightmap with its five argument bytes must fit in one input.
-max_len() {
-    if [ "$1" = heightmap ]; then echo 65541; else echo 4096; fi
+# A whole 256 x 256 heightmap with its five argument bytes must fit in one input, and maps of
+# every size are tried from the start instead of being grown into.
+size_options() {
+    if [ "$1" = heightmap ]; then echo "-max_len=65541 -len_control=0"; else echo "-max_len=4096"; fi
 }
 
 declare -A pids
 for target in "${targets[@]}"; do
     mkdir -p "$work/corpus/$target"
+    # shellcheck disable=SC2046 # the size options are separate words
     "$build/fuzz/${target}_fuzzer" -max_total_time="$seconds" -print_final_stats=1 \
-        -max_len="$(max_len "$target")" -timeout=10 -rss_limit_mb=2048 \
+        $(size_options "$target") -timeout=10 -rss_limit_mb=2048 \
         -artifact_prefix="$work/artifacts/$target-" \
         "$work/corpus/$target" "$work/seeds/$target" >"$work/logs/$target.log" 2>&1 &
     pids[$target]=$!

@@ -13,9 +13,11 @@ void RequestPixelFormat(const PixelFormatRequest& format) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, format.doubleBuffer ? 1 : 0);
 }
 
+// A windowed window has a frame the user can resize, like an overlapped window; a full-screen
+// one is fixed at the display mode's size.
 SDL_Window* CreateSdlWindow(const WindowRequest& request) {
-    return SDL_CreateWindow(request.title, 0, 0, request.clientWidth, request.clientHeight,
-                            SDL_WINDOW_OPENGL);
+    Uint32 flags = SDL_WINDOW_OPENGL | (request.fullScreen ? 0 : SDL_WINDOW_RESIZABLE);
+    return SDL_CreateWindow(request.title, 0, 0, request.clientWidth, request.clientHeight, flags);
 }
 
 } // namespace

@@ -16,27 +16,6 @@ constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 constexpr int kGlyph = 16;
 
-struct Region {
-    int pureGreen = 0;
-    int black = 0;
-    int total = 0;
-    std::set<int> colours;
-};
-
-Region Examine(const Screenshot& shot, int left, int top, int right, int bottom) {
-    Region region;
-    for (int y = top; y < bottom; ++y) {
-        for (int x = left; x < right; ++x) {
-            int r = shot.Red(x, y), g = shot.Green(x, y), b = shot.Blue(x, y);
-            region.pureGreen += r == 0 && g == 255 && b == 0;
-            region.black += r == 0 && g == 0 && b == 0;
-            region.colours.insert((r << 16) | (g << 8) | b);
-            region.total++;
-        }
-    }
-    return region;
-}
-
 // The font image's coverage, read through the viewer's own reader: rows from the top of the
 // picture.
 class FontImage {
@@ -124,13 +103,13 @@ TEST_F(ShippedScene, TexturedTerrainStandsInFrontOfTheGrid) {
     ASSERT_TRUE(shot);
     // The terrain covers x and z from 0 on, the lower right quarter of the grid in the start-up
     // view; there it hides the grid. On the left the grid shows on the black background.
-    Region left = Examine(*shot, 280, 300, 380, 400);
-    Region right = Examine(*shot, 420, 300, 780, 560);
+    PixelTally left = TallyPixels(*shot, 280, 300, 380, 400);
+    PixelTally right = TallyPixels(*shot, 420, 300, 780, 560);
     EXPECT_GT(left.pureGreen, left.total / 5);
     EXPECT_EQ(left.pureGreen + left.black, left.total);
     EXPECT_LT(right.pureGreen, right.total / 50);
     EXPECT_LT(right.black, right.total / 50);
-    EXPECT_GT(right.colours.size(), 200u) << "the texture's colours, not one flat colour";
+    EXPECT_GT(right.colours, 200) << "the texture's colours, not one flat colour";
 }
 
 TEST_F(ShippedScene, LowerLeftCornerShowsAChangingFrameRate) {

@@ -9,25 +9,6 @@ namespace {
 constexpr int kWindowTimeoutMs = 20000;
 constexpr int kExitTimeoutMs = 10000;
 
-struct PixelCount {
-    int black = 0;
-    int pureGreen = 0;
-    int total = 0;
-};
-
-PixelCount CountPixels(const Screenshot& shot, int left, int top, int right, int bottom) {
-    PixelCount count;
-    for (int y = top; y < bottom; ++y) {
-        for (int x = left; x < right; ++x) {
-            int r = shot.Red(x, y), g = shot.Green(x, y), b = shot.Blue(x, y);
-            count.black += r == 0 && g == 0 && b == 0;
-            count.pureGreen += r == 0 && g == 255 && b == 0;
-            count.total++;
-        }
-    }
-    return count;
-}
-
 TEST(ViewerWindow, OpensAtTheOptionsSizeDrawsTheGridAndClosesWithZero) {
     TempFolder folder;
     folder.Write("options.txt", "800 600 1000 24 0");
@@ -44,12 +25,63 @@ TEST(ViewerWindow, OpensAtTheOptionsSizeDrawsTheGridAndClosesWithZero) {
     ASSERT_EQ(shot->width, 800);
     // The start-up view looks down at the origin: the middle of the picture is grid, the top
     // rows lie beyond the grid's far edge.
-    PixelCount middle = CountPixels(*shot, 300, 220, 500, 380);
+    PixelTally middle = TallyPixels(*shot, 300, 220, 500, 380);
     EXPECT_GT(middle.pureGreen, middle.total / 5);
     EXPECT_GT(middle.black, middle.total / 5);
     EXPECT_EQ(middle.black + middle.pureGreen, middle.total);
-    PixelCount top = CountPixels(*shot, 0, 0, 800, 40);
+    PixelTally top = TallyPixels(*shot, 0, 0, 800, 40);
     EXPECT_EQ(top.black, top.total);
+    CloseAsUser(*window);
+    EXPECT_EQ(viewer.WaitForExit(kExitTimeoutMs), 0);
+}
+
+// The rows in which the reference grid shows, and the mean column of its pixels.
+struct GridSpan {
+    int rows = 0;
+    double centreColumn = 0;
+};
+
+GridSpan SpanOfGrid(const Screenshot& shot) {
+    GridSpan span;
+    long sum = 0;
+    long count = 0;
+    for (int y = 0; y < shot.height; ++y) {
+        bool inRow = false;
+        for (int x = 0; x < shot.width; ++x) {
+            if (shot.Red(x, y) == 0 && shot.Green(x, y) == 255 && shot.Blue(x, y) == 0) {
+                inRow = true;
+                sum += x;
+                count++;
+            }
+        }
+        span.rows += inRow;
+    }
+    span.centreColumn = count == 0 ? -1 : static_cast<double>(sum) / count;
+    return span;
+}
+
+TEST(ViewerWindow, AResizedWindowDrawsTheSameViewAtItsNewSize) {
+    TempFolder folder;
+    folder.Write("options.txt", "800 600 1000 24 0");
+    RunCommand("xdotool mousemove 400 300");
+    ViewerProcess viewer(folder.Path(), {});
+    auto window = FindWindow("Veltra v0.1", kWindowTimeoutMs);
+    ASSERT_TRUE(window) << viewer.ErrorOutput();
+    SleepMs(1000);
+    auto before = TakeScreenshot(*window);
+    ASSERT_TRUE(before);
+    RunCommand("xdotool windowsize --sync " + std::to_string(window->id) + " 400 300");
+    SleepMs(1000);
+    auto after = TakeScreenshot(*window);
+    ASSERT_TRUE(after);
+    ASSERT_EQ(after->width, 400);
+    ASSERT_EQ(after->height, 300);
+    // The same 45-degree view over half the height: the grid at half the size, still centred.
+    GridSpan large = SpanOfGrid(*before);
+    GridSpan small = SpanOfGrid(*after);
+    EXPECT_NEAR(large.centreColumn, 400, 20);
+    EXPECT_NEAR(small.centreColumn, 200, 10);
+    EXPECT_NEAR(small.rows, large.rows / 2.0, large.rows * 0.1);
     CloseAsUser(*window);
     EXPECT_EQ(viewer.WaitForExit(kExitTimeoutMs), 0);
 }

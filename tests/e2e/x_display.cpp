@@ -3,8 +3,25 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <set>
 #include <sstream>
 #include <thread>
+
+PixelTally TallyPixels(const Screenshot& shot, int left, int top, int right, int bottom) {
+    PixelTally tally;
+    std::set<int> colours;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            int r = shot.Red(x, y), g = shot.Green(x, y), b = shot.Blue(x, y);
+            tally.black += r == 0 && g == 0 && b == 0;
+            tally.pureGreen += r == 0 && g == 255 && b == 0;
+            colours.insert((r << 16) | (g << 8) | b);
+            tally.total++;
+        }
+    }
+    tally.colours = static_cast<int>(colours.size());
+    return tally;
+}
 
 std::string RunCommand(const std::string& command) {
     std::string output;

@@ -27,6 +27,18 @@ struct Screenshot {
     std::uint8_t Blue(int x, int y) const { return rgb[(y * width + x) * 3 + 2]; }
 };
 
+// What a rectangle of a screenshot shows: the background's black, the reference grid's pure
+// green, and how many different colours.
+struct PixelTally {
+    int black = 0;
+    int pureGreen = 0;
+    int total = 0;
+    int colours = 0;
+};
+
+// Over the pixels from (left, top) up to but not including (right, bottom).
+PixelTally TallyPixels(const Screenshot& shot, int left, int top, int right, int bottom);
+
 // The standard output of a shell command.
 std::string RunCommand(const std::string& command);
 
