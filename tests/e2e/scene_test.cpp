@@ -1,7 +1,5 @@
 #include "media/texture_manager.h"
-#include "tests/e2e/viewer_process.h"
-#include "tests/e2e/x_display.h"
-#include "tests/support/temp_folder.h"
+#include "tests/e2e/viewer_session.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +10,8 @@
 
 namespace {
 
-constexpr int kWidth = 800;
-constexpr int kHeight = 600;
+constexpr int kWidth = ViewerSession::kWidth;
+constexpr int kHeight = ViewerSession::kHeight;
 constexpr int kGlyph = 16;
 
 // The font image's coverage, read through the viewer's own reader: rows from the top of the
@@ -77,29 +75,19 @@ std::string OverlayText(const Screenshot& shot, const FontImage& font) {
 class ShippedScene : public ::testing::Test {
 protected:
     void SetUp() override {
-        CopyShippedScene(folder.Path());
-        RunCommand("xdotool mousemove 400 300");
-        viewer = std::make_unique<ViewerProcess>(folder.Path(), std::vector<std::string>{});
-        window = FindWindow("Veltra v0.1", 20000);
-        ASSERT_TRUE(window) << viewer->ErrorOutput();
-        ASSERT_EQ(window->width, kWidth);
-        ASSERT_EQ(window->height, kHeight);
-    }
-    void TearDown() override {
-        if (window) {
-            CloseAsUser(*window);
-            EXPECT_EQ(viewer->WaitForExit(10000), 0);
-        }
+        ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
+        window = *viewer.Window();
+        ASSERT_EQ(window.width, kWidth);
+        ASSERT_EQ(window.height, kHeight);
     }
 
-    TempFolder folder;
-    std::unique_ptr<ViewerProcess> viewer;
-    std::optional<XWindow> window;
+    ViewerSession viewer{true};
+    XWindow window{};
 };
 
 TEST_F(ShippedScene, TexturedTerrainStandsInFrontOfTheGrid) {
     SleepMs(2000);
-    auto shot = TakeScreenshot(*window);
+    auto shot = TakeScreenshot(window);
     ASSERT_TRUE(shot);
     // The terrain covers x and z from 0 on, the lower right quarter of the grid in the start-up
     // view; there it hides the grid. On the left the grid shows on the black background.
@@ -113,12 +101,12 @@ TEST_F(ShippedScene, TexturedTerrainStandsInFrontOfTheGrid) {
 }
 
 TEST_F(ShippedScene, LowerLeftCornerShowsAChangingFrameRate) {
-    FontImage font(folder.File("baseFont.tga"));
+    FontImage font(viewer.Folder().File("baseFont.tga"));
     ASSERT_TRUE(font.Usable());
     std::set<int> rates;
     for (int shot = 0; shot < 6 && rates.size() < 2; ++shot) {
         SleepMs(1300);
-        auto picture = TakeScreenshot(*window);
+        auto picture = TakeScreenshot(window);
         ASSERT_TRUE(picture);
         std::string text = OverlayText(*picture, font);
         ASSERT_EQ(text.rfind("FPS ", 0), 0u) << text;

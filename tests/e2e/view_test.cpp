@@ -1,6 +1,4 @@
-#include "tests/e2e/viewer_process.h"
-#include "tests/e2e/x_display.h"
-#include "tests/support/temp_folder.h"
+#include "tests/e2e/viewer_session.h"
 
 #include <gtest/gtest.h>
 
@@ -9,40 +7,9 @@
 
 namespace {
 
-constexpr int kWidth = 800;
-constexpr int kHeight = 600;
 // The cursor's centre point: half the configured window size, in screen coordinates.
-constexpr int kCentreX = kWidth / 2;
-constexpr int kCentreY = kHeight / 2;
-
-// The viewer on the grid alone, with the cursor resting at the centre point before it starts so
-// that its first frame does not turn the view.
-class RunningViewer {
-public:
-    explicit RunningViewer(bool withShippedScene) {
-        if (withShippedScene) {
-            CopyShippedScene(folder.Path());
-        }
-        folder.Write("options.txt", "800 600 1000 24 0");
-        RunCommand("xdotool mousemove " + std::to_string(kCentreX) + " " +
-                   std::to_string(kCentreY));
-        viewer = std::make_unique<ViewerProcess>(folder.Path(), std::vector<std::string>{});
-        window = FindWindow("Veltra v0.1", 20000);
-        SleepMs(1000);
-    }
-    ~RunningViewer() {
-        if (window) {
-            CloseAsUser(*window);
-            EXPECT_EQ(viewer->WaitForExit(10000), 0);
-        }
-    }
-    const std::optional<XWindow>& Window() const { return window; }
-
-private:
-    TempFolder folder;
-    std::unique_ptr<ViewerProcess> viewer;
-    std::optional<XWindow> window;
-};
+constexpr int kCentreX = ViewerSession::kWidth / 2;
+constexpr int kCentreY = ViewerSession::kHeight / 2;
 
 // The horizontal shift d for which after(x) best matches before(x + d) over a band of rows:
 // positive when the picture's content moved to the left.
@@ -69,8 +36,9 @@ int ContentShift(const Screenshot& before, const Screenshot& after, int top, int
 }
 
 TEST(ViewerInput, MovingTheMouseRightTurnsTheViewRightAndTheCursorReturnsToTheCentre) {
-    RunningViewer viewer(true);
-    ASSERT_TRUE(viewer.Window());
+    ViewerSession viewer(true);
+    ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
+    SleepMs(1000);
     auto before = TakeScreenshot(*viewer.Window());
     ASSERT_TRUE(before);
     MoveMouseBy(40, 0);
@@ -102,8 +70,9 @@ int RowsWithGrid(const Screenshot& shot) {
 }
 
 TEST(ViewerInput, HoldingWFliesTowardTheGrid) {
-    RunningViewer viewer(false);
-    ASSERT_TRUE(viewer.Window());
+    ViewerSession viewer(false);
+    ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
+    SleepMs(1000);
     auto before = TakeScreenshot(*viewer.Window());
     ASSERT_TRUE(before);
     HoldKey("w");

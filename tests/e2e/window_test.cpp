@@ -1,4 +1,5 @@
 #include "tests/e2e/viewer_process.h"
+#include "tests/e2e/viewer_session.h"
 #include "tests/e2e/x_display.h"
 #include "tests/support/temp_folder.h"
 
@@ -9,13 +10,10 @@ namespace {
 constexpr int kWindowTimeoutMs = 20000;
 constexpr int kExitTimeoutMs = 10000;
 
+// Closing the window ends the viewer with exit code 0 (checked as the session ends).
 TEST(ViewerWindow, OpensAtTheOptionsSizeDrawsTheGridAndClosesWithZero) {
-    TempFolder folder;
-    folder.Write("options.txt", "800 600 1000 24 0");
-    // The cursor rests at the centre point, so that the first frame does not turn the view.
-    RunCommand("xdotool mousemove 400 300");
-    ViewerProcess viewer(folder.Path(), {});
-    auto window = FindWindow("Veltra v0.1", kWindowTimeoutMs);
+    ViewerSession viewer(false);
+    const auto& window = viewer.Window();
     ASSERT_TRUE(window) << viewer.ErrorOutput();
     EXPECT_EQ(window->width, 800);
     EXPECT_EQ(window->height, 600);
@@ -31,8 +29,6 @@ TEST(ViewerWindow, OpensAtTheOptionsSizeDrawsTheGridAndClosesWithZero) {
     EXPECT_EQ(middle.black + middle.pureGreen, middle.total);
     PixelTally top = TallyPixels(*shot, 0, 0, 800, 40);
     EXPECT_EQ(top.black, top.total);
-    CloseAsUser(*window);
-    EXPECT_EQ(viewer.WaitForExit(kExitTimeoutMs), 0);
 }
 
 // The rows in which the reference grid shows, and the mean column of its pixels.
@@ -61,11 +57,8 @@ GridSpan SpanOfGrid(const Screenshot& shot) {
 }
 
 TEST(ViewerWindow, AResizedWindowDrawsTheSameViewAtItsNewSize) {
-    TempFolder folder;
-    folder.Write("options.txt", "800 600 1000 24 0");
-    RunCommand("xdotool mousemove 400 300");
-    ViewerProcess viewer(folder.Path(), {});
-    auto window = FindWindow("Veltra v0.1", kWindowTimeoutMs);
+    ViewerSession viewer(false);
+    const auto& window = viewer.Window();
     ASSERT_TRUE(window) << viewer.ErrorOutput();
     SleepMs(1000);
     auto before = TakeScreenshot(*window);
@@ -82,8 +75,6 @@ TEST(ViewerWindow, AResizedWindowDrawsTheSameViewAtItsNewSize) {
     EXPECT_NEAR(large.centreColumn, 400, 20);
     EXPECT_NEAR(small.centreColumn, 200, 10);
     EXPECT_NEAR(small.rows, large.rows / 2.0, large.rows * 0.1);
-    CloseAsUser(*window);
-    EXPECT_EQ(viewer.WaitForExit(kExitTimeoutMs), 0);
 }
 
 // The box's OK button is the only thing drawn in the lower half of the box, under the text.

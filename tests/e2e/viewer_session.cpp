@@ -1,0 +1,24 @@
+#include "tests/e2e/viewer_session.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+ViewerSession::ViewerSession(bool withShippedScene) {
+    if (withShippedScene) {
+        CopyShippedScene(folder.Path());
+    }
+    folder.Write("options.txt", "800 600 1000 24 0");
+    RunCommand("xdotool mousemove " + std::to_string(kWidth / 2) + " " +
+               std::to_string(kHeight / 2));
+    viewer = std::make_unique<ViewerProcess>(folder.Path(), std::vector<std::string>{});
+    window = FindWindow("Veltra v0.1", 20000);
+}
+
+ViewerSession::~ViewerSession() {
+    if (window) {
+        EXPECT_TRUE(CloseAsUser(*window));
+        EXPECT_EQ(viewer->WaitForExit(10000), 0);
+    }
+}

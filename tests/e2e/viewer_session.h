@@ -1,0 +1,33 @@
+#pragma once
+
+#include "tests/e2e/viewer_process.h"
+#include "tests/e2e/x_display.h"
+#include "tests/support/temp_folder.h"
+
+#include <memory>
+#include <optional>
+
+// The viewer running windowed at 800 x 600 with a view depth of 1000, in a working folder of
+// its own, optionally holding the shipped scene. The cursor rests at the centre point before
+// the viewer starts, so that its first frame does not turn the view. When the session ends the
+// window is closed as a user would, and the viewer must end with exit code 0.
+class ViewerSession {
+public:
+    static constexpr int kWidth = 800;
+    static constexpr int kHeight = 600;
+
+    explicit ViewerSession(bool withShippedScene);
+    ~ViewerSession();
+    ViewerSession(const ViewerSession&) = delete;
+    ViewerSession& operator=(const ViewerSession&) = delete;
+
+    // The viewer's window, or nothing when it did not appear.
+    const std::optional<XWindow>& Window() const { return window; }
+    const TempFolder& Folder() const { return folder; }
+    std::string ErrorOutput() const { return viewer->ErrorOutput(); }
+
+private:
+    TempFolder folder;
+    std::unique_ptr<ViewerProcess> viewer;
+    std::optional<XWindow> window;
+};
