@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <utility>
+
 namespace {
 
 constexpr int kWindowTimeoutMs = 20000;
@@ -112,6 +117,52 @@ TEST(ViewerWindow, WithoutOptionsShowsTheBoxThenADefaultWindow) {
     EXPECT_EQ(window->height, 480);
     EXPECT_FALSE(FindWindow("Error", 0));
     CloseAsUser(*window);
+    EXPECT_EQ(viewer.WaitForExit(kExitTimeoutMs), 0);
+}
+
+// The display's current size, which is the one full-screen mode every display offers.
+std::optional<std::pair<int, int>> ScreenSize() {
+    int width = 0;
+    int height = 0;
+    std::string info = RunCommand("xdpyinfo | grep dimensions");
+    if (std::sscanf(info.c_str(), " dimensions: %dx%d", &width, &height) != 2) {
+        return std::nullopt;
+    }
+    return std::make_pair(width, height);
+}
+
+TEST(ViewerFullScreen, CoversTheScreenInTheModeOfTheOptionsAndClosesWithZero) {
+    auto screen = ScreenSize();
+    ASSERT_TRUE(screen);
+    TempFolder folder;
+    folder.Write("options.txt", std::to_string(screen->first) + " " +
+                                    std::to_string(screen->second) + " 1000 24 1");
+    ViewerProcess viewer(folder.Path(), {});
+    auto window = FindWindow("Veltra v0.1", kWindowTimeoutMs);
+    ASSERT_TRUE(window) << viewer.ErrorOutput();
+    SleepMs(1000);
+    window = FindWindow("Veltra v0.1", 0);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->x, 0);
+    EXPECT_EQ(window->y, 0);
+    EXPECT_EQ(window->width, screen->first);
+    EXPECT_EQ(window->height, screen->second);
+    EXPECT_TRUE(CloseAsUser(*window));
+    EXPECT_EQ(viewer.WaitForExit(kExitTimeoutMs), 0);
+    EXPECT_EQ(ScreenSize(), screen) << "the desktop's mode comes back";
+}
+
+TEST(ViewerFullScreen, AModeTheDisplayLacksShowsTheBoxAndEndsWithZero) {
+    TempFolder folder;
+    folder.Write("options.txt", "701 503 1000 24 1");
+    ViewerProcess viewer(folder.Path(), {});
+    auto box = FindWindow("Error", kWindowTimeoutMs);
+    ASSERT_TRUE(box) << viewer.ErrorOutput();
+    auto shot = TakeScreenshot(*box);
+    ASSERT_TRUE(shot);
+    auto [x, y] = OkButtonCentre(*box, *shot);
+    ClickAt(x, y);
+    // The quit request ends the run before any frame, without the user closing anything.
     EXPECT_EQ(viewer.WaitForExit(kExitTimeoutMs), 0);
 }
 
