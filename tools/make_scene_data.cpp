@@ -1,15 +1,19 @@
 // Makes the data files that the viewer reads from its working directory, all into one folder:
 // the default scene ("Terrain.raw", "Terrain.tga"), the font image "baseFont.tga", the options
 // file "options.txt", and a second sample scene ("Valley.raw", "Valley.tga" and the scene
-// description file "valley.scene" that names them). The same inputs always give the same bytes.
+// description file "valley.scene" that names them). Given an icon folder, it also writes the
+// program's icon there, made from the default scene's texture, as "veltra-48.png" and
+// "veltra-256.png" (48 and 256 pixels square). The same inputs always give the same bytes.
 //
-//     make_scene_data <output folder> <font file>
+//     make_scene_data <output folder> <font file> [<icon folder>]
 
+#include "tools/app_icon.h"
 #include "tools/font_atlas.h"
 #include "tools/height_field.h"
 #include "tools/image.h"
 #include "tools/landscape.h"
 #include "tools/landscape_shapes.h"
+#include "tools/png_writer.h"
 #include "tools/terrain_colouring.h"
 #include "tools/tga_writer.h"
 
@@ -66,7 +70,8 @@ bool Fail(const std::string& what) {
     return false;
 }
 
-bool MakeScene(const std::string& folder, const SceneRecipe& scene) {
+// Writes the scene's heightmap and texture; the texture is also handed back in `texture`.
+bool MakeScene(const std::string& folder, const SceneRecipe& scene, Image* texture) {
     int extent = MeshExtent(scene.size, scene.step);
     LandscapeRecipe recipe = {
         scene.size, extent, scene.seed, scene.shape, scene.featureCount, scene.peakHeight,
@@ -76,9 +81,9 @@ bool MakeScene(const std::string& folder, const SceneRecipe& scene) {
     if (!heights.WriteRaw(heightmapPath.c_str())) {
         return Fail("cannot write " + heightmapPath);
     }
-    Image texture = ColourTerrain(heights, extent, scene.size, scene.seed);
+    *texture = ColourTerrain(heights, extent, scene.size, scene.seed);
     std::string texturePath = folder + "/" + scene.textureName;
-    if (!WriteTga(texturePath.c_str(), texture)) {
+    if (!WriteTga(texturePath.c_str(), *texture)) {
         return Fail("cannot write " + texturePath);
     }
     return true;
@@ -102,6 +107,18 @@ bool MakeFont(const std::string& folder, const char* fontPath) {
     return true;
 }
 
+const int IconSizes[] = {48, 256};
+
+bool MakeIcons(const std::string& folder, const Image& texture) {
+    for (int size : IconSizes) {
+        std::string path = folder + "/veltra-" + std::to_string(size) + ".png";
+        if (!WritePng(path.c_str(), MakeAppIcon(texture, size))) {
+            return Fail("cannot write " + path);
+        }
+    }
+    return true;
+}
+
 bool MakeTextFile(const std::string& folder, const char* name, const std::string& text) {
     std::string path = folder + "/" + name;
     return WriteText(path, text) || Fail("cannot write " + path);
@@ -116,14 +133,20 @@ bool MakeFolder(const std::string& folder) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: make_scene_data <output folder> <font file>\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr,
+                     "usage: make_scene_data <output folder> <font file> [<icon folder>]\n");
         return 2;
     }
     std::string folder = argv[1];
-    bool made = MakeFolder(folder) && MakeTextFile(folder, OptionsFile, Options) &&
-                MakeFont(folder, argv[2]) && MakeScene(folder, DefaultScene) &&
-                MakeScene(folder, ValleyScene) &&
-                MakeTextFile(folder, ValleySceneFile, SceneDescription(ValleyScene));
+    Image defaultTexture(0, 0, 3);
+    Image valleyTexture(0, 0, 3);
+    const char* iconFolder = argc == 4 ? argv[3] : nullptr;
+    bool made = MakeFolder(folder) && (iconFolder == nullptr || MakeFolder(iconFolder)) &&
+                MakeTextFile(folder, OptionsFile, Options) && MakeFont(folder, argv[2]) &&
+                MakeScene(folder, DefaultScene, &defaultTexture) &&
+                MakeScene(folder, ValleyScene, &valleyTexture) &&
+                MakeTextFile(folder, ValleySceneFile, SceneDescription(ValleyScene)) &&
+                (iconFolder == nullptr || MakeIcons(iconFolder, defaultTexture));
     return made ? 0 : 1;
 }

@@ -1,76 +1,12 @@
-#include "media/texture_manager.h"
+#include "tests/e2e/shipped_view_checks.h"
 #include "tests/e2e/viewer_session.h"
 
 #include <gtest/gtest.h>
-
-#include <climits>
-#include <cstdlib>
-#include <set>
-#include <string>
 
 namespace {
 
 constexpr int kWidth = ViewerSession::kWidth;
 constexpr int kHeight = ViewerSession::kHeight;
-constexpr int kGlyph = 16;
-
-// The font image's coverage, read through the viewer's own reader: rows from the top of the
-// picture.
-class FontImage {
-public:
-    explicit FontImage(const std::string& path) {
-        int channels = 0;
-        pixels = TextureManager::ReadTga(path.c_str(), &width, &height, &channels);
-        usable = pixels != nullptr && channels == 4 && width == 16 * kGlyph && height == 8 * kGlyph;
-    }
-    bool Usable() const { return usable; }
-    int Coverage(char code, int x, int y) const {
-        int glyph = code - 32;
-        int pictureX = (glyph % 16) * kGlyph + x;
-        int pictureY = (glyph / 16) * kGlyph + y;
-        int fileRow = height - 1 - pictureY; // the file is stored bottom-up
-        return pixels[(fileRow * width + pictureX) * 4 + 3];
-    }
-
-private:
-    std::unique_ptr<unsigned char[]> pixels;
-    int width = 0;
-    int height = 0;
-    bool usable = false;
-};
-
-// The character drawn in overlay cell `n` of the "FPS %i" text at (10, 10): the glyph whose
-// coverage best matches the red channel there, where the background behind the overlay (black
-// or the green grid) has none of its own.
-char CharacterInCell(const Screenshot& shot, const FontImage& font, int n) {
-    const std::string candidates = " 0123456789FPS";
-    char best = '?';
-    long bestDifference = LONG_MAX;
-    int left = 10 + kGlyph * n;
-    int top = kHeight - 10 - kGlyph;
-    for (char candidate : candidates) {
-        long difference = 0;
-        for (int y = 0; y < kGlyph; ++y) {
-            for (int x = 0; x < kGlyph; ++x) {
-                difference +=
-                    std::abs(shot.Red(left + x, top + y) - font.Coverage(candidate, x, y));
-            }
-        }
-        if (difference < bestDifference) {
-            bestDifference = difference;
-            best = candidate;
-        }
-    }
-    return best;
-}
-
-std::string OverlayText(const Screenshot& shot, const FontImage& font) {
-    std::string text;
-    for (int n = 0; n < 12; ++n) {
-        text += CharacterInCell(shot, font, n);
-    }
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-}
 
 class ShippedScene : public ::testing::Test {
 protected:
@@ -89,36 +25,11 @@ TEST_F(ShippedScene, TexturedTerrainStandsInFrontOfTheGrid) {
     SleepMs(2000);
     auto shot = TakeScreenshot(window);
     ASSERT_TRUE(shot);
-    // The terrain covers x and z from 0 on, the lower right quarter of the grid in the start-up
-    // view; there it hides the grid. On the left the grid shows on the black background.
-    PixelTally left = TallyPixels(*shot, 280, 300, 380, 400);
-    PixelTally right = TallyPixels(*shot, 420, 300, 780, 560);
-    EXPECT_GT(left.pureGreen, left.total / 5);
-    EXPECT_EQ(left.pureGreen + left.black, left.total);
-    EXPECT_LT(right.pureGreen, right.total / 50);
-    EXPECT_LT(right.black, right.total / 50);
-    EXPECT_GT(right.colours, 200) << "the texture's colours, not one flat colour";
+    ExpectTerrainInFrontOfTheGrid(*shot);
 }
 
 TEST_F(ShippedScene, LowerLeftCornerShowsAChangingFrameRate) {
-    FontImage font(viewer.Folder().File("baseFont.tga"));
-    ASSERT_TRUE(font.Usable());
-    std::set<int> rates;
-    for (int shot = 0; shot < 6 && rates.size() < 2; ++shot) {
-        SleepMs(1300);
-        auto picture = TakeScreenshot(window);
-        ASSERT_TRUE(picture);
-        std::string text = OverlayText(*picture, font);
-        ASSERT_EQ(text.rfind("FPS ", 0), 0u) << text;
-        std::string digits = text.substr(4);
-        ASSERT_FALSE(digits.empty()) << text;
-        ASSERT_EQ(digits.find_first_not_of("0123456789"), std::string::npos) << text;
-        int rate = std::stoi(digits);
-        EXPECT_GE(rate, 1);
-        EXPECT_LT(rate, 100000);
-        rates.insert(rate);
-    }
-    EXPECT_GE(rates.size(), 2u) << "the frame rate is published anew every second";
+    ExpectChangingFrameRate(window, viewer.Folder().File("baseFont.tga"));
 }
 
 } // namespace

@@ -14,8 +14,12 @@
 
 ViewerProcess::ViewerProcess(const std::string& workingFolder,
                              const std::vector<std::string>& arguments, bool withoutDisplay)
+    : ViewerProcess(VELTRA_VIEWER_PATH, workingFolder, arguments, withoutDisplay) {}
+
+ViewerProcess::ViewerProcess(const std::string& program, const std::string& workingFolder,
+                             const std::vector<std::string>& arguments, bool withoutDisplay)
     : errorFile(workingFolder + "/viewer-stderr.txt") {
-    std::vector<std::string> argv{VELTRA_VIEWER_PATH};
+    std::vector<std::string> argv{program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     pid = fork();
     if (pid != 0) {

@@ -13,6 +13,9 @@ public:
     // Starts the viewer with these arguments; `withoutDisplay` starts it with no X display.
     ViewerProcess(const std::string& workingFolder, const std::vector<std::string>& arguments,
                   bool withoutDisplay = false);
+    // Starts `program` (the viewer as installed, or a command that starts it) the same way.
+    ViewerProcess(const std::string& program, const std::string& workingFolder,
+                  const std::vector<std::string>& arguments, bool withoutDisplay);
     ~ViewerProcess();
     ViewerProcess(const ViewerProcess&) = delete;
     ViewerProcess& operator=(const ViewerProcess&) = delete;

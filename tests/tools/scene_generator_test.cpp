@@ -53,18 +53,26 @@ const std::vector<ExpectedFile> kFiles = {
     {"valley.scene", sizeof("Valley.raw 512 512 8 Valley.tga\n") - 1},
 };
 
-// The second run also has to make its output folder, as the build's first run does.
+// The second run also has to make its output folder, as the build's first run does, and makes
+// the icons too, which leaves the scene's files as they are; its icons are the build's.
 TEST(SceneGenerator, TwoRunsWriteTheSameFilesByteForByte) {
     TempFolder first;
     TempFolder second;
     std::string newFolder = second.File("data/nested");
+    std::string iconFolder = second.File("icons/nested");
     ASSERT_EQ(RunGenerator(first, {first.Path(), VELTRA_MONO_FONT}).exitCode, 0);
-    ASSERT_EQ(RunGenerator(second, {newFolder, VELTRA_MONO_FONT}).exitCode, 0);
+    ASSERT_EQ(RunGenerator(second, {newFolder, VELTRA_MONO_FONT, iconFolder}).exitCode, 0);
     for (const ExpectedFile& file : kFiles) {
         SCOPED_TRACE(file.name);
         std::string bytes = ReadFile(first.File(file.name));
         EXPECT_EQ(bytes.size(), file.bytes);
         EXPECT_TRUE(bytes == ReadFile(newFolder + "/" + file.name));
+    }
+    for (const char* icon : {"veltra-48.png", "veltra-256.png"}) {
+        SCOPED_TRACE(icon);
+        std::string bytes = ReadFile(iconFolder + "/" + icon);
+        EXPECT_FALSE(bytes.empty());
+        EXPECT_TRUE(bytes == ReadFile(std::string(VELTRA_ICON_FOLDER) + "/" + icon));
     }
 }
 
@@ -89,6 +97,14 @@ TEST(SceneGenerator, FailsWithAMessageThatNamesTheProblem) {
          {plainFile + "/data", VELTRA_MONO_FONT},
          1,
          "cannot make " + plainFile + "/data"},
+        {"icon folder under a file",
+         {scratch.File("out"), VELTRA_MONO_FONT, plainFile + "/icons"},
+         1,
+         "cannot make " + plainFile + "/icons"},
+        {"four arguments",
+         {scratch.File("out"), VELTRA_MONO_FONT, scratch.File("icons"), "more"},
+         2,
+         "usage: make_scene_data <output folder> <font file> [<icon folder>]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

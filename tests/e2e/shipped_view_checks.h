@@ -1,0 +1,16 @@
+#pragma once
+
+#include "tests/e2e/x_display.h"
+
+#include <string>
+
+// What the viewer shows of the shipped scene in its 800 x 600 start-up view, checked on
+// screenshots: shared by the end-to-end tests and the tests of the installed viewer.
+
+// The textured terrain covers the lower right quarter of the grid and hides it there; on the
+// left the grid shows on the black background.
+void ExpectTerrainInFrontOfTheGrid(const Screenshot& shot);
+
+// The lower left corner reads "FPS " and a whole number, drawn with the glyphs of the font image
+// at `fontImagePath`, and the number changes within a few seconds.
+void ExpectChangingFrameRate(const XWindow& window, const std::string& fontImagePath);

@@ -1,0 +1,154 @@
+#include "tests/e2e/shipped_view_checks.h"
+#include "tests/e2e/viewer_process.h"
+#include "tests/e2e/x_display.h"
+#include "tests/packaging/installed_tree.h"
+#include "tests/soak/child_process.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWindowTimeoutMs = 20000;
+constexpr int kExitTimeoutMs = 10000;
+
+// The staged install moved to another folder, as a user moves an installation: the launcher
+// has to find everything from where it now lies.
+class MovedInstall : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(tree.Installed());
+        ASSERT_TRUE(tree.Move());
+    }
+    std::string Bin(const std::string& name) const { return tree.Root() + "/usr/bin/" + name; }
+    std::string ShareFolder() const { return tree.Root() + "/usr/share/veltra"; }
+
+    InstalledTree tree;
+};
+
+// A run of the launcher from the user's own folder; the window must open at the shipped
+// options' size and close with exit code 0 as a user closes it.
+struct LauncherRun {
+    std::optional<Screenshot> shot;
+    std::string viewerFolder;
+};
+
+LauncherRun RunLauncher(const std::string& launcher, const std::string& userFolder,
+                        const std::vector<std::string>& arguments, const std::string& viewer,
+                        const std::string& fontImage) {
+    LauncherRun run;
+    RunCommand("xdotool mousemove 400 300");
+    ViewerProcess process(launcher, userFolder, arguments, false);
+    auto window = FindWindow("Veltra v0.1", kWindowTimeoutMs);
+    EXPECT_TRUE(window) << process.ErrorOutput();
+    if (!window) {
+        return run;
+    }
+    EXPECT_EQ(window->width, 800);
+    EXPECT_EQ(window->height, 600);
+    // The launcher's shell has become the viewer: the same child, now running the installed
+    // viewer, in the shipped scene's folder.
+    pid_t pid = FindChildRunning(viewer);
+    EXPECT_GT(pid, 0);
+    std::error_code error;
+    run.viewerFolder = fs::read_symlink("/proc/" + std::to_string(pid) + "/cwd", error).string();
+    SleepMs(2000);
+    EXPECT_FALSE(FindWindow("Error", 0)) << "no start-up problem in the shipped folder";
+    run.shot = TakeScreenshot(*window);
+    if (!fontImage.empty()) {
+        ExpectChangingFrameRate(*window, fontImage);
+    }
+    EXPECT_TRUE(CloseAsUser(*window));
+    EXPECT_EQ(process.WaitForExit(kExitTimeoutMs), 0);
+    return run;
+}
+
+// The share of pixels in the terrain's part of the picture whose colour differs between two
+// screenshots by more than `threshold` in some channel.
+double ChangedShare(const Screenshot& a, const Screenshot& b, int threshold) {
+    int changed = 0;
+    int total = 0;
+    for (int y = 300; y < 560; ++y) {
+        for (int x = 420; x < 780; ++x) {
+            int difference = std::max({std::abs(a.Red(x, y) - b.Red(x, y)),
+                                       std::abs(a.Green(x, y) - b.Green(x, y)),
+                                       std::abs(a.Blue(x, y) - b.Blue(x, y))});
+            changed += difference > threshold;
+            total++;
+        }
+    }
+    return static_cast<double>(changed) / total;
+}
+
+// The launcher of a moved install, started from a folder of the user's, shows the shipped
+// scene with the same checks as the end-to-end tests; with "valley.scene" it shows the valley
+// instead. Nothing is written into the installed folder, nor into the user's.
+TEST_F(MovedInstall, LauncherShowsTheShippedScenesAndWritesNothing) {
+    auto before = tree.Snapshot();
+    TempFolder user;
+    std::string viewer = Bin("veltra");
+    LauncherRun landscape =
+        RunLauncher(Bin("veltra-demo"), user.Path(), {}, viewer, ShareFolder() + "/baseFont.tga");
+    ASSERT_TRUE(landscape.shot);
+    ExpectTerrainInFrontOfTheGrid(*landscape.shot);
+    EXPECT_EQ(landscape.viewerFolder, fs::canonical(ShareFolder()).string());
+
+    LauncherRun valley = RunLauncher(Bin("veltra-demo"), user.Path(), {"valley.scene"}, viewer, "");
+    ASSERT_TRUE(valley.shot);
+    EXPECT_EQ(valley.viewerFolder, fs::canonical(ShareFolder()).string());
+    EXPECT_GT(ChangedShare(*landscape.shot, *valley.shot, 40), 0.5)
+        << "the valley's own heights and texture, not the default landscape";
+
+    EXPECT_EQ(tree.Snapshot(), before);
+    std::vector<std::string> written;
+    for (const auto& entry : fs::directory_iterator(user.Path())) {
+        written.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(written, std::vector<std::string>{"viewer-stderr.txt"})
+        << "only the test's own record of the viewer's error output";
+}
+
+// Without a display the viewer ends with exit code 1 at once, after reading its options: from
+// a folder without options.txt it names the missing file, in the shipped folder it does not.
+// The launcher reaches the shipped folder however it is started; the viewer started directly
+// shows that the check sees the working folder.
+TEST_F(MovedInstall, LauncherStartsTheViewerInTheShippedFolderHoweverItIsStarted) {
+    TempFolder user;
+    TempFolder links;
+    fs::create_symlink(Bin("veltra-demo"), links.File("veltra-demo"));
+    struct Case {
+        const char* what;
+        std::string program;
+        std::vector<std::string> arguments;
+        bool inShippedFolder;
+    };
+    const std::vector<Case> cases = {
+        {"by its path", Bin("veltra-demo"), {}, true},
+        {"through a link in another folder", links.File("veltra-demo"), {}, true},
+        {"found on PATH, as the desktop entry starts it",
+         "/usr/bin/env",
+         {"PATH=" + links.Path() + ":/usr/bin:/bin", "veltra-demo"},
+         true},
+        {"the viewer itself", Bin("veltra"), {}, false},
+    };
+    const std::string missingOptions = "Can't Open Options file, reverting to defaults.";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ViewerProcess process(c.program, user.Path(), c.arguments, true);
+        EXPECT_EQ(process.WaitForExit(kExitTimeoutMs), 1);
+        std::string errors = process.ErrorOutput();
+        EXPECT_EQ(errors.find(missingOptions) == std::string::npos, c.inShippedFolder) << errors;
+        EXPECT_EQ(errors.find("veltra-demo"), std::string::npos) << errors;
+    }
+}
+
+} // namespace
