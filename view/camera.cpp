@@ -23,7 +23,7 @@ bool IsZero(const Vector3& v) {
 }
 
 bool IsHeld(Key letter, Key arrow) {
-    return IsKeyHeld(letter) || IsKeyHeld(arrow);
+    return PlatformIsKeyHeld(letter) || PlatformIsKeyHeld(arrow);
 }
 
 } // namespace
@@ -90,13 +90,13 @@ void Camera::MouseLook(int windowWidth, int windowHeight) {
     int centreX = windowWidth >> 1;
     int centreY = windowHeight >> 1;
     CursorPosition cursor;
-    if (!ReadCursorPosition(&cursor)) {
+    if (!PlatformReadCursorPosition(&cursor)) {
         return;
     }
     if (cursor.x == centreX && cursor.y == centreY) {
         return;
     }
-    MoveCursor(centreX, centreY);
+    PlatformMoveCursor(centreX, centreY);
     float yaw = static_cast<float>(centreX - cursor.x) * mouseSensitivity;
     float pitch = static_cast<float>(centreY - cursor.y) * mouseSensitivity;
     pitchAccumulator -= pitch;

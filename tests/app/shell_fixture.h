@@ -29,7 +29,7 @@ protected:
     }
 
     void TearDown() override {
-        if (IsWindowClassRegistered(kWindowTitle)) {
+        if (PlatformIsWindowClassRegistered(kWindowTitle)) {
             ShutDown();
         }
     }
