@@ -2,9 +2,6 @@
 
 #include "platform/clock.h"
 
-float moveInterval = 0.0f;
-std::optional<std::uint32_t> lastMoveTime;
-
 // The interval is the unsigned difference of the two millisecond readings, right across the
 // clock's wrap, and only then turned into seconds: a reading held as float seconds would
 // lose whole milliseconds after a few hours of uptime. The first run has nothing to measure
