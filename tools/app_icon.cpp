@@ -6,7 +6,7 @@
 namespace {
 
 // The corner radius as a share of the icon's side.
-constexpr float CornerShare = 0.18f;
+constexpr float kCornerShare = 0.18f;
 
 // The mean colour of the texels that icon pixel (column, row) covers.
 void AverageTexels(const Image& texture, int size, int column, int row, std::uint8_t* out) {
@@ -32,7 +32,7 @@ void AverageTexels(const Image& texture, int size, int column, int row, std::uin
 // How much of pixel (column, row) lies inside the rounded square, 0 to 255: one pixel of
 // soft edge along the outline keeps the corners smooth at small sizes.
 std::uint8_t Coverage(int size, int column, int row) {
-    float radius = CornerShare * size;
+    float radius = kCornerShare * size;
     float half = 0.5f * size;
     float dx = std::max(0.0f, std::fabs(column + 0.5f - half) - (half - radius));
     float dy = std::max(0.0f, std::fabs(row + 0.5f - half) - (half - radius));

@@ -9,10 +9,10 @@
 
 namespace {
 
-constexpr std::uint8_t Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-constexpr std::uint8_t BitDepth = 8;
-constexpr std::uint8_t RgbaColourType = 6;
-constexpr std::uint8_t NoFilter = 0;
+constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr std::uint8_t kBitDepth = 8;
+constexpr std::uint8_t kRgbaColourType = 6;
+constexpr std::uint8_t kNoFilter = 0;
 
 void PutBigEndian32(std::vector<std::uint8_t>* out, std::uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8) {
@@ -36,7 +36,7 @@ std::vector<std::uint8_t> HeaderData(const Image& image) {
     PutBigEndian32(&data, static_cast<std::uint32_t>(image.width));
     PutBigEndian32(&data, static_cast<std::uint32_t>(image.height));
     // Bit depth, colour type, then deflate compression, adaptive filtering, no interlace.
-    data.insert(data.end(), {BitDepth, RgbaColourType, 0, 0, 0});
+    data.insert(data.end(), {kBitDepth, kRgbaColourType, 0, 0, 0});
     return data;
 }
 
@@ -47,7 +47,7 @@ std::vector<std::uint8_t> FilteredRows(const Image& image) {
     rows.reserve((rowBytes + 1) * image.height);
     for (int row = image.height - 1; row >= 0; --row) {
         const std::uint8_t* pixels = image.Pixel(0, row);
-        rows.push_back(NoFilter);
+        rows.push_back(kNoFilter);
         rows.insert(rows.end(), pixels, pixels + rowBytes);
     }
     return rows;
@@ -71,7 +71,7 @@ bool WritePng(const char* path, const Image& image) {
     if (image.channels != 4 || !Compress(FilteredRows(image), &packed)) {
         return false;
     }
-    std::vector<std::uint8_t> bytes(Signature, Signature + sizeof Signature);
+    std::vector<std::uint8_t> bytes(kSignature, kSignature + sizeof kSignature);
     PutChunk(&bytes, "IHDR", HeaderData(image));
     PutChunk(&bytes, "IDAT", packed);
     PutChunk(&bytes, "IEND", {});
