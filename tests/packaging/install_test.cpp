@@ -157,6 +157,7 @@ TEST_F(Installed, DesktopEntryStartsTheLauncherWithTheInstalledIcon) {
     EXPECT_EQ(validation.exitCode, 0) << validation.output;
     EXPECT_EQ(validation.output, "");
     std::string text = ReadContents(entry);
+    EXPECT_NE(text.find("\nTryExec=veltra-demo\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nExec=veltra-demo\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nIcon=veltra\n"), std::string::npos) << text;
 }
