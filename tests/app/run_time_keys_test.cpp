@@ -60,7 +60,7 @@ TEST_F(RunTimeKeys, PageKeysAndTheWheelDoubleAndHalveTheSpeedWithinItsBounds) {
         appContext.camera.speed = c.start;
         testing::internal::CaptureStderr();
         for (const WindowMessage& message : c.messages) {
-            DispatchPlatformMessage(message);
+            PlatformDispatchMessage(message);
         }
         testing::internal::GetCapturedStderr();
         EXPECT_FLOAT_EQ(appContext.camera.speed, c.speed);
@@ -71,7 +71,7 @@ TEST_F(RunTimeKeys, PageKeysAndTheWheelDoubleAndHalveTheSpeedWithinItsBounds) {
 TEST_F(RunTimeKeys, F2WithoutTerrainKeepsTheDesignedRendererAndSaysSo) {
     ASSERT_TRUE(terrain.vertices.empty());
     testing::internal::CaptureStderr();
-    DispatchPlatformMessage(KeyPress(PressedKey::F2));
+    PlatformDispatchMessage(KeyPress(PressedKey::F2));
     std::string warning = testing::internal::GetCapturedStderr();
     EXPECT_EQ(appContext.renderer, TerrainRenderer::Designed);
     EXPECT_FALSE(terrainLod.IsBuilt());
@@ -86,17 +86,17 @@ TEST_F(RunTimeKeys, F2SwitchesBetweenTheRenderersAndTheFrameDrawsTheChosenOne) {
     appContext.camera.Place(14.0f, 60.0f, 40.0f, 14.0f, 0.0f, 14.0f, 0.0f, 1.0f, 0.0f);
     ASSERT_EQ(appContext.renderer, TerrainRenderer::Designed);
 
-    DispatchPlatformMessage(KeyPress(PressedKey::F2));
+    PlatformDispatchMessage(KeyPress(PressedKey::F2));
     EXPECT_EQ(appContext.renderer, TerrainRenderer::Lod);
     ASSERT_TRUE(terrainLod.IsBuilt());
     DrawFrame();
     // A flat map in full view: one block, two triangles.
     EXPECT_EQ(terrainLod.TriangleCount(), 2);
 
-    DispatchPlatformMessage(KeyPress(PressedKey::F2));
+    PlatformDispatchMessage(KeyPress(PressedKey::F2));
     EXPECT_EQ(appContext.renderer, TerrainRenderer::Designed);
     appContext.pixelError = 0.0f;
-    DispatchPlatformMessage(KeyPress(PressedKey::F2));
+    PlatformDispatchMessage(KeyPress(PressedKey::F2));
     DrawFrame();
     EXPECT_EQ(terrainLod.TriangleCount(), 7 * 7 * 8);
 }
