@@ -10,6 +10,7 @@
 #include "terrain/terrain.h"
 #include "terrain/terrain_lod.h"
 #include "tests/support/headless_gl.h"
+#include "tests/support/temp_folder.h"
 #include "view/frustum.h"
 
 #include <GL/gl.h>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -59,16 +61,39 @@ Frustum LoadAboveAll(const Terrain& terrain, Vector3* eye) {
     return frustum;
 }
 
-void MeasureCase(const BenchMap& map, float pixelError) {
+double MsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Broad hills and valleys with no noise from sample to sample, like a real elevation model.
+std::string SmoothHeightmap(const TempFolder& folder, int size) {
+    std::string bytes(static_cast<std::size_t>(size) * size, '\0');
+    for (int z = 0; z < size; ++z) {
+        for (int x = 0; x < size; ++x) {
+            double h = 120.0 + 70.0 * std::sin(x / 310.0) * std::cos(z / 270.0) +
+                       35.0 * std::sin((x + 2 * z) / 140.0) + 12.0 * std::cos((3 * x - z) / 60.0);
+            bytes[static_cast<std::size_t>(z) * size + x] = static_cast<char>(h);
+        }
+    }
+    return folder.Write("smooth.raw", bytes);
+}
+
+void MeasureCase(const char* label, const std::string& path, int size, int step, float pixelError) {
     Terrain terrain;
-    terrain.LoadHeightmap(HeightmapPath(map).c_str(), map.size, map.size, map.step);
+    Clock::time_point loadStart = Clock::now();
+    terrain.LoadHeightmap(path.c_str(), size, size, step);
+    double loadMs = MsSince(loadStart);
     terrain.ApplyTexture(SceneDataFile("Terrain.tga").c_str(), terrain.patchesAcross,
                          terrain.patchesDown, true);
     TerrainLod lod;
+    Clock::time_point buildStart = Clock::now();
     if (!lod.Build(terrain)) {
-        std::printf("%s: no mesh\n", map.label);
+        std::printf("%s: no mesh\n", label);
         return;
     }
+    double buildMs = MsSince(buildStart);
+    std::printf("%s: mesh and octree %.1f ms, lod build %.1f ms (%.2f of them)\n", label, loadMs,
+                buildMs, buildMs / loadMs);
     Vector3 eye;
     Frustum frustum = LoadAboveAll(terrain, &eye);
     lod.Update(LodView{eye, kWidth, kHeight, 45.0f, pixelError}, frustum);
@@ -140,8 +165,8 @@ void MeasureCase(const BenchMap& map, float pixelError) {
     }
     for (const PathCase& path : paths) {
         double ms = Median(path.frameMs);
-        std::printf("| %s | %g | %d | %s | %.2f | %.2f |\n", map.label,
-                    static_cast<double>(pixelError), lod.TriangleCount(), path.name, ms, ms / best);
+        std::printf("| %s | %g | %d | %s | %.2f | %.2f |\n", label, static_cast<double>(pixelError),
+                    lod.TriangleCount(), path.name, ms, ms / best);
     }
     glDeleteLists(list, 1);
     glDeleteBuffers(3, buffers);
@@ -162,8 +187,13 @@ int main() {
             if (map.Patches() > 300000 && pixelError == 0.0f) {
                 continue; // millions of triangles a frame: seconds a path, nothing new to learn
             }
-            MeasureCase(map, pixelError);
+            MeasureCase(map.label, HeightmapPath(map), map.size, map.step, pixelError);
         }
+    }
+    TempFolder folder;
+    std::string smooth = SmoothHeightmap(folder, 4096);
+    for (float pixelError : {0.5f, 1.0f, 2.0f}) {
+        MeasureCase("smooth 4096x4096 step 2", smooth, 4096, 2, pixelError);
     }
     return 0;
 }

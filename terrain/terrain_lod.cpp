@@ -53,15 +53,6 @@ struct Cell {
     int a0, b0, a1, b1;
 };
 
-Cell CellOf(const LodBlock& block, int spacing, int a, int b) {
-    int width = 2 * block.columns;
-    int height = 2 * block.rows;
-    int n = std::min(a / spacing, CellsAlong(width, spacing) - 1);
-    int m = std::min(b / spacing, CellsAlong(height, spacing) - 1);
-    return Cell{n * spacing, m * spacing, LineAt(n + 1, width, spacing),
-                LineAt(m + 1, height, spacing)};
-}
-
 // A cell's two triangles share the diagonal from (a0, b0) to (a1, b1), which runs along the
 // patches' own diagonals, and wind as the patch triangles do.
 void CellTriangles(const Terrain& terrain, const LodBlock& block, const Cell& cell,
@@ -74,40 +65,56 @@ void CellTriangles(const Terrain& terrain, const LodBlock& block, const Cell& ce
     std::copy(triangles, triangles + 6, out);
 }
 
-// The height over (x, z) of the plane through three vertices; for a triangle with no area
-// seen from above, the height of its first vertex.
-float HeightOnPlane(const Vector3& p0, const Vector3& p1, const Vector3& p2, float x, float z) {
-    float det = (p1.x - p0.x) * (p2.z - p0.z) - (p2.x - p0.x) * (p1.z - p0.z);
-    if (std::fabs(det) < 1e-6f) {
-        return p0.y;
-    }
-    float l1 = ((x - p0.x) * (p2.z - p0.z) - (p2.x - p0.x) * (z - p0.z)) / det;
-    float l2 = ((p1.x - p0.x) * (z - p0.z) - (x - p0.x) * (p1.z - p0.z)) / det;
-    return p0.y + l1 * (p1.y - p0.y) + l2 * (p2.y - p0.y);
-}
+// The plane y = y0 + gx (x - x0) + gz (z - z0) through three vertices; flat at the first
+// vertex's height for a triangle with no area seen from above.
+struct Plane {
+    float x0, y0, z0, gx, gz;
 
-// The height of a level's surface over the lattice point (a, b) of the block.
-float LevelHeightAt(const Terrain& terrain, const LodBlock& block, int spacing, int a, int b) {
-    Cell cell = CellOf(block, spacing, a, b);
-    std::uint32_t triangles[6];
-    CellTriangles(terrain, block, cell, triangles);
-    // Above the diagonal (towards a0, b1) lies the first triangle.
-    bool first = static_cast<long>(b - cell.b0) * (cell.a1 - cell.a0) >=
-                 static_cast<long>(a - cell.a0) * (cell.b1 - cell.b0);
-    const std::uint32_t* t = first ? triangles : triangles + 3;
+    Plane(const Vector3& p0, const Vector3& p1, const Vector3& p2)
+        : x0(p0.x), y0(p0.y), z0(p0.z), gx(0.0f), gz(0.0f) {
+        float det = (p1.x - p0.x) * (p2.z - p0.z) - (p2.x - p0.x) * (p1.z - p0.z);
+        if (std::fabs(det) < 1e-6f) {
+            return;
+        }
+        gx = ((p1.y - p0.y) * (p2.z - p0.z) - (p2.y - p0.y) * (p1.z - p0.z)) / det;
+        gz = ((p2.y - p0.y) * (p1.x - p0.x) - (p1.y - p0.y) * (p2.x - p0.x)) / det;
+    }
+    float HeightAt(float x, float z) const { return y0 + gx * (x - x0) + gz * (z - z0); }
+};
+
+// The largest vertical distance between the cell's two triangles and the mesh samples they
+// cover.
+float CellError(const Terrain& terrain, const LodBlock& block, const Cell& cell) {
+    std::uint32_t corners[6];
+    CellTriangles(terrain, block, cell, corners);
     const Vector3* mesh = terrain.vertices.data();
-    const Vector3& point = mesh[BlockVertex(terrain, block, a, b)];
-    return HeightOnPlane(mesh[t[0]], mesh[t[1]], mesh[t[2]], point.x, point.z);
+    // The first triangle lies on the (a0, b1) side of the diagonal.
+    Plane first(mesh[corners[0]], mesh[corners[1]], mesh[corners[2]]);
+    Plane second(mesh[corners[3]], mesh[corners[4]], mesh[corners[5]]);
+    long width = cell.a1 - cell.a0;
+    long height = cell.b1 - cell.b0;
+    float error = 0.0f;
+    for (int b = cell.b0; b <= cell.b1; ++b) {
+        for (int a = cell.a0; a <= cell.a1; ++a) {
+            const Vector3& p = mesh[BlockVertex(terrain, block, a, b)];
+            bool onFirst = (b - cell.b0) * width >= (a - cell.a0) * height;
+            float surface = onFirst ? first.HeightAt(p.x, p.z) : second.HeightAt(p.x, p.z);
+            error = std::max(error, std::fabs(p.y - surface));
+        }
+    }
+    return error;
 }
 
 float LevelError(const Terrain& terrain, const LodBlock& block, int level) {
     int spacing = Spacing(level);
-    const Vector3* mesh = terrain.vertices.data();
+    int width = 2 * block.columns;
+    int height = 2 * block.rows;
     float error = 0.0f;
-    for (int b = 0; b <= 2 * block.rows; ++b) {
-        for (int a = 0; a <= 2 * block.columns; ++a) {
-            float height = LevelHeightAt(terrain, block, spacing, a, b);
-            error = std::max(error, std::fabs(mesh[BlockVertex(terrain, block, a, b)].y - height));
+    for (int m = 0; m < CellsAlong(height, spacing); ++m) {
+        for (int n = 0; n < CellsAlong(width, spacing); ++n) {
+            Cell cell{n * spacing, m * spacing, LineAt(n + 1, width, spacing),
+                      LineAt(m + 1, height, spacing)};
+            error = std::max(error, CellError(terrain, block, cell));
         }
     }
     return error;
