@@ -32,8 +32,8 @@ void SwitchRenderer() {
 
 bool UseRenderer(TerrainRenderer renderer) {
     if (renderer == TerrainRenderer::Lod && !terrainLod.IsBuilt() && !terrainLod.Build(terrain)) {
-        std::fprintf(stderr, "The lod renderer has no terrain to draw; the designed renderer "
-                             "stays.\n");
+        std::fprintf(stderr, "The lod renderer cannot be built (no terrain, or too little "
+                             "memory); the designed renderer stays.\n");
         appContext.renderer = TerrainRenderer::Designed;
         return false;
     }

@@ -4,6 +4,7 @@
 #include "tests/app/shell_fixture.h"
 #include "tests/support/temp_folder.h"
 
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -92,6 +93,18 @@ TEST_F(RunTimeKeys, F2SwitchesBetweenTheRenderersAndTheFrameDrawsTheChosenOne) {
     DrawFrame();
     // A flat map in full view: one block, two triangles.
     EXPECT_EQ(terrainLod.TriangleCount(), 2);
+    // The frame leaves the state as the designed frame does: no stack left pushed, no array
+    // left enabled.
+    GLint depth = -1;
+    glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depth);
+    EXPECT_EQ(depth, 0);
+    glGetIntegerv(GL_CLIENT_ATTRIB_STACK_DEPTH, &depth);
+    EXPECT_EQ(depth, 0);
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+    EXPECT_EQ(depth, 1);
+    EXPECT_FALSE(glIsEnabled(GL_VERTEX_ARRAY));
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
     PlatformDispatchMessage(KeyPress(PressedKey::F2));
     EXPECT_EQ(appContext.renderer, TerrainRenderer::Designed);
