@@ -96,38 +96,45 @@ protected:
     }
 };
 
-TEST_F(TerrainLodTest, ErrorZeroEmitsEveryMeshTriangleWithItsTextureCoordinates) {
-    Load(HillySample);
-    terrain.ApplyTexture(WritePatternTga(folder, "pattern.tga", 16).c_str(), terrain.patchesAcross,
-                         terrain.patchesDown, true);
-    // The plan view maps one world unit to one pixel of an 800 x 600 viewport.
-    glViewport(0, 0, 800, 600);
-    LoadPlanView();
-    Frustum frustum{};
-    frustum.Extract();
-    lod.Update(ViewFrom({63, 40, 63}, 0.0f), frustum);
-    EXPECT_EQ(lod.TriangleCount(), MeshTriangles());
-    EXPECT_EQ(lod.skirtTriangles, 0);
+// A corner rounded finer than the mesh's and the texture's spacing, against the feedback's
+// rounding.
+TexturedCorner Rounded(float x, float y, float z, float u, float v) {
+    return {std::round(x * 64) / 64, std::round(y * 4) / 4, std::round(z * 64) / 64,
+            std::round(u * 4096) / 4096, std::round(v * 4096) / 4096};
+}
 
-    std::vector<CapturedVertex> stream =
-        CaptureTriangles([&] { lod.Draw(true); }, MeshTriangles() + 1);
-    std::vector<TexturedCorner> drawn;
-    for (const CapturedVertex& v : stream) {
-        drawn.emplace_back(std::round(v.x * 64) / 64, std::round(v.y * 4) / 4,
-                           std::round(v.z * 64) / 64, std::round(v.u * 4096) / 4096,
-                           std::round(v.v * 4096) / 4096);
-    }
-    std::vector<TexturedCorner> mesh;
-    for (std::size_t first = 0; first < terrain.vertices.size(); first += 9) {
-        for (int q : kPatchTriangleVertices) {
-            const Vector3& p = terrain.vertices[first + q];
-            const TexCoord& t = terrain.texCoords[first + q];
-            mesh.emplace_back(std::round(p.x * 64) / 64, std::round(p.y * 4) / 4,
-                              std::round(p.z * 64) / 64, std::round(t.u * 4096) / 4096,
-                              std::round(t.v * 4096) / 4096);
+TEST_F(TerrainLodTest, ErrorZeroEmitsEveryMeshTriangleWithItsTextureCoordinates) {
+    // An odd step leaves a gap between neighbouring patches; level 0 keeps it as the mesh has it.
+    for (int step : {2, 3}) {
+        SCOPED_TRACE(testing::Message() << "step " << step);
+        Load(HillySample, kMapSize, step);
+        terrain.ApplyTexture(WritePatternTga(folder, "pattern.tga", 16).c_str(),
+                             terrain.patchesAcross, terrain.patchesDown, true);
+        // The plan view maps one world unit to one pixel of an 800 x 600 viewport.
+        glViewport(0, 0, 800, 600);
+        LoadPlanView();
+        Frustum frustum{};
+        frustum.Extract();
+        lod.Update(ViewFrom({63, 40, 63}, 0.0f), frustum);
+        EXPECT_EQ(lod.TriangleCount(), MeshTriangles());
+        EXPECT_EQ(lod.skirtTriangles, 0);
+
+        std::vector<CapturedVertex> stream =
+            CaptureTriangles([&] { lod.Draw(true); }, MeshTriangles() + 1);
+        std::vector<TexturedCorner> drawn;
+        for (const CapturedVertex& v : stream) {
+            drawn.push_back(Rounded(v.x, v.y, v.z, v.u, v.v));
         }
+        std::vector<TexturedCorner> mesh;
+        for (std::size_t first = 0; first < terrain.vertices.size(); first += 9) {
+            for (int q : kPatchTriangleVertices) {
+                const Vector3& p = terrain.vertices[first + q];
+                const TexCoord& t = terrain.texCoords[first + q];
+                mesh.push_back(Rounded(p.x, p.y, p.z, t.u, t.v));
+            }
+        }
+        EXPECT_EQ(SortedCorners(drawn), SortedCorners(mesh));
     }
-    EXPECT_EQ(SortedCorners(drawn), SortedCorners(mesh));
 }
 
 // The area of a triangle's shadow on the ground.
