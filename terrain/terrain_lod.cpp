@@ -26,7 +26,7 @@ constexpr double kPi = 3.14159265358979323846;
 // patch's vertex 0: a block of c x r patches spans 2c x 2r units, and every whole-numbered
 // point is one of its patches' vertices.
 int Spacing(int level) {
-    return level == 0 ? 1 : 1 << level;
+    return 1 << level;
 }
 
 int CellsAlong(int length, int spacing) {
@@ -52,6 +52,19 @@ std::uint32_t BlockVertex(const Terrain& terrain, const LodBlock& block, int a, 
 struct Cell {
     int a0, b0, a1, b1;
 };
+
+// Calls visit(cell) for every cell of the level over the block, row by row.
+template <typename Visit> void ForEachCell(const LodBlock& block, int level, Visit visit) {
+    int spacing = Spacing(level);
+    int width = 2 * block.columns;
+    int height = 2 * block.rows;
+    for (int m = 0; m < CellsAlong(height, spacing); ++m) {
+        for (int n = 0; n < CellsAlong(width, spacing); ++n) {
+            visit(Cell{n * spacing, m * spacing, LineAt(n + 1, width, spacing),
+                       LineAt(m + 1, height, spacing)});
+        }
+    }
+}
 
 // A cell's two triangles share the diagonal from (a0, b0) to (a1, b1), which runs along the
 // patches' own diagonals, and wind as the patch triangles do.
@@ -106,17 +119,10 @@ float CellError(const Terrain& terrain, const LodBlock& block, const Cell& cell)
 }
 
 float LevelError(const Terrain& terrain, const LodBlock& block, int level) {
-    int spacing = Spacing(level);
-    int width = 2 * block.columns;
-    int height = 2 * block.rows;
     float error = 0.0f;
-    for (int m = 0; m < CellsAlong(height, spacing); ++m) {
-        for (int n = 0; n < CellsAlong(width, spacing); ++n) {
-            Cell cell{n * spacing, m * spacing, LineAt(n + 1, width, spacing),
-                      LineAt(m + 1, height, spacing)};
-            error = std::max(error, CellError(terrain, block, cell));
-        }
-    }
+    ForEachCell(block, level, [&](const Cell& cell) {
+        error = std::max(error, CellError(terrain, block, cell));
+    });
     return error;
 }
 
@@ -212,17 +218,10 @@ int FillBlock(const Terrain& terrain, const LodBlock& block, std::uint32_t* out)
         }
         return static_cast<int>(out - start);
     }
-    int spacing = Spacing(block.level);
-    int width = 2 * block.columns;
-    int height = 2 * block.rows;
-    for (int m = 0; m < CellsAlong(height, spacing); ++m) {
-        for (int n = 0; n < CellsAlong(width, spacing); ++n) {
-            Cell cell{n * spacing, m * spacing, LineAt(n + 1, width, spacing),
-                      LineAt(m + 1, height, spacing)};
-            CellTriangles(terrain, block, cell, out);
-            out += 6;
-        }
-    }
+    ForEachCell(block, block.level, [&](const Cell& cell) {
+        CellTriangles(terrain, block, cell, out);
+        out += 6;
+    });
     return static_cast<int>(out - start);
 }
 
