@@ -2,7 +2,8 @@
 // index list sent as client arrays with glDrawElements (the renderer's path), from buffer
 // objects (vertices uploaded once, the frame's indices each frame), as a display list compiled
 // once from the same triangles (the best a display list can do: no recompiling as the levels
-// change), and in immediate mode. Each round draws every path once, in turn, so the ratios hold
+// change), in immediate mode, and as client arrays of the triangles' corners copied out each
+// frame and drawn with glDrawArrays. Each round draws every path once, in turn, so the ratios hold
 // on a busy machine; a frame is clear, draw and glFinish. Prints the median frame times.
 #define GL_GLEXT_PROTOTYPES
 #include "bench/bench_scene.h"
@@ -143,11 +144,33 @@ void MeasureCase(const char* label, const std::string& path, int size, int step,
         }
         glEnd();
     };
+    // Every triangle's corners copied into one interleaved array each frame and drawn with
+    // glDrawArrays: the copy grows with the triangles drawn, never with the mesh.
+    std::vector<float> unrolled(static_cast<std::size_t>(lod.indexCount) * 5);
+    auto unrolledArrays = [&] {
+        float* out = unrolled.data();
+        for (int at = 0; at < lod.indexCount; ++at) {
+            const TexCoord& t = terrain.texCoords[lod.indices[at]];
+            const Vector3& v = terrain.vertices[lod.indices[at]];
+            *out++ = t.u;
+            *out++ = t.v;
+            *out++ = v.x;
+            *out++ = v.y;
+            *out++ = v.z;
+        }
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(terrain.textureName));
+        glInterleavedArrays(GL_T2F_V3F, 0, unrolled.data());
+        glDrawArrays(GL_TRIANGLES, 0, lod.indexCount);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+    };
     std::vector<PathCase> paths = {
         {"client arrays + indices", [&] { lod.Draw(true); }, {}},
         {"buffer objects", bufferObjects, {}},
         {"display list", [&] { glCallList(list); }, {}},
         {"immediate mode", immediate, {}},
+        {"unrolled client arrays", unrolledArrays, {}},
     };
     for (int round = 0; round < kRounds; ++round) {
         for (PathCase& path : paths) {
