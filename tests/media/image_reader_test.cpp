@@ -11,7 +11,7 @@
 
 namespace {
 
-using Reader = std::unique_ptr<unsigned char[]> (*)(const char*, int*, int*, int*);
+using Reader = std::unique_ptr<unsigned char[]> (*)(const char*, int*, int*, int*, std::string*);
 
 struct Image {
     std::unique_ptr<unsigned char[]> pixels;
@@ -22,7 +22,7 @@ struct Image {
 
 Image Read(Reader reader, const std::string& path) {
     Image image;
-    image.pixels = reader(path.c_str(), &image.width, &image.height, &image.channels);
+    image.pixels = reader(path.c_str(), &image.width, &image.height, &image.channels, nullptr);
     return image;
 }
 
@@ -112,6 +112,15 @@ void ExpectEndPixelsSwapped(const Image& image, const std::string& stored,
     }
 }
 
+// The stored rows in the opposite order: the bottom-row-first order of a top-left file.
+std::string ReversedRows(const std::string& stored, std::uint64_t rowBytes) {
+    std::string reversed;
+    for (std::uint64_t row = stored.size() / rowBytes; row-- > 0;) {
+        reversed += stored.substr(row * rowBytes, rowBytes);
+    }
+    return reversed;
+}
+
 constexpr std::int64_t kAllPixels = -1;
 
 BmpLayout Sized(std::int32_t width, std::int32_t height) {
@@ -194,8 +203,8 @@ TEST(ReadTga, AcceptsOnlyUncompressed24And32BitPowerOfTwoImages) {
         {"stored width 32768", layout([](TgaLayout& l) { l.width = 32768; }), false},
         {"stored width 16384", layout([](TgaLayout& l) { l.width = 16384; }), true},
         {"with an image ID", layout([](TgaLayout& l) { l.imageId = "veltra"; }), true},
-        {"top-down origin, read in file order", layout([](TgaLayout& l) { l.descriptor = 0x20; }),
-         true},
+        {"top-left origin, handed on bottom row first",
+         layout([](TgaLayout& l) { l.descriptor = 0x20; }), true},
     };
     TempFolder tmp;
     for (const Case& c : cases) {
@@ -207,7 +216,10 @@ TEST(ReadTga, AcceptsOnlyUncompressed24And32BitPowerOfTwoImages) {
             EXPECT_EQ(image.width, c.layout.width);
             EXPECT_EQ(image.height, c.layout.height);
             EXPECT_EQ(image.channels, c.layout.depth / 8);
-            ExpectEndPixelsSwapped(image, pixels, std::uint64_t{c.layout.width} * image.channels);
+            std::uint64_t rowBytes = std::uint64_t{c.layout.width} * image.channels;
+            bool topFirst = (c.layout.descriptor & 0x20) != 0;
+            ExpectEndPixelsSwapped(image, topFirst ? ReversedRows(pixels, rowBytes) : pixels,
+                                   rowBytes);
         }
     }
 }
