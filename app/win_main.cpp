@@ -32,7 +32,7 @@ void LoadTerrain(const SceneDescription& scene) {
     if (const char* warning = MeshStepWarning(scene.step)) {
         ReportFileProblem("heightmap", path, warning);
     }
-    if (terrain.root == nullptr) {
+    if (terrain.patchesAcross == 0 || terrain.patchesDown == 0) {
         ReportFileProblem("heightmap", path,
                           "is too small for one patch at step " + std::to_string(scene.step) +
                               "; no terrain is drawn");

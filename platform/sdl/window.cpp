@@ -3,6 +3,8 @@
 #include "platform/sdl/sdl_full_screen.h"
 #include "platform/sdl/sdl_video.h"
 
+#include <cstdio>
+
 namespace {
 
 void RequestPixelFormat(const PixelFormatRequest& format) {
@@ -20,6 +22,12 @@ SDL_Window* CreateSdlWindow(const WindowRequest& request) {
     return SDL_CreateWindow(request.title, 0, 0, request.clientWidth, request.clientHeight, flags);
 }
 
+// One line on standard error, with SDL's own account of the failure when there is one.
+void ReportNoWindow(const char* cause, const char* detail) {
+    std::fprintf(stderr, "veltra: the window cannot be made: %s%s%s\n", cause,
+                 detail[0] != '\0' ? ": " : "", detail);
+}
+
 } // namespace
 
 // SDL fixes a window's pixel format when the window is made, so the format is asked for here.
@@ -27,6 +35,7 @@ SDL_Window* CreateSdlWindow(const WindowRequest& request) {
 // the pixel format reports that no format matches.
 PlatformWindow* OpenPlatformWindow(const WindowRequest& request) {
     if (!StartVideo()) {
+        ReportNoWindow("no display can be opened (is DISPLAY set?)", "");
         return nullptr;
     }
     RequestPixelFormat(request.pixelFormat);
@@ -38,6 +47,7 @@ PlatformWindow* OpenPlatformWindow(const WindowRequest& request) {
         sdlWindow = CreateSdlWindow(request);
     }
     if (sdlWindow == nullptr) {
+        ReportNoWindow("the window system refused it", SDL_GetError());
         return nullptr;
     }
     PlatformWindow* window = AddOpenWindow(std::make_unique<PlatformWindow>(PlatformWindow{
