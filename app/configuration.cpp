@@ -69,7 +69,7 @@ void ReadOptionsFile() {
     InputFile file = OpenInputFile("options.txt", &why);
     if (file == nullptr) {
         ReportFileProblem("options file", "options.txt", why + "; the defaults are used");
-        ShowErrorBox("Can't Open Options file, reverting to defaults.");
+        PlatformShowErrorBox("Can't Open Options file, reverting to defaults.");
         return;
     }
     int fullScreenSwitch = 0;
@@ -79,7 +79,7 @@ void ReadOptionsFile() {
     if (read == 0) {
         ReportFileProblem("options file", "options.txt",
                           "does not start with a number; the defaults are used");
-        ShowErrorBox(kCantReadOptionsMessage);
+        PlatformShowErrorBox(kCantReadOptionsMessage);
     } else {
         appContext.fullScreen = fullScreenSwitch == 1;
     }
@@ -93,7 +93,7 @@ SceneDescription DecideScene(const char* path) {
     InputFile file = OpenInputFile(path, &why);
     if (file == nullptr) {
         ReportFileProblem("scene file", path, why + "; the default scene is shown");
-        ShowErrorBox(kCantReadOptionsMessage);
+        PlatformShowErrorBox(kCantReadOptionsMessage);
         return SceneDescription{};
     }
     SceneDescription scene;
@@ -102,7 +102,7 @@ SceneDescription DecideScene(const char* path) {
         ReportFileProblem("scene file", path,
                           "names a file longer than " + std::to_string(kMaxFileName) +
                               " characters; the default scene is shown");
-        ShowErrorBox(kCantReadOptionsMessage);
+        PlatformShowErrorBox(kCantReadOptionsMessage);
         return SceneDescription{};
     }
     return scene;

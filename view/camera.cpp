@@ -8,16 +8,14 @@
 
 #include <cmath>
 
-float pitchAccumulator = 0.0f;
-
 namespace {
 
 // Radians of turn per pixel of cursor offset.
-constexpr float mouseSensitivity = 0.002f;
-constexpr float pitchBound = 1.0f;
+constexpr float kMouseSensitivity = 0.002f;
+constexpr float kPitchBound = 1.0f;
 // The view's elevation above or below the horizon stops this short of the vertical (89
 // degrees): past straight down or straight up the view would flip round.
-constexpr float maxElevation = 1.5533430f;
+constexpr float kMaxElevation = 1.5533430f;
 
 // The sideways axis comes out zero when the view runs along `up`; turning about a zero axis
 // would shrink the view direction instead of turning it.
@@ -33,16 +31,16 @@ float Elevation(const Vector3& direction, const Vector3& up) {
     return std::asin(std::fmax(-1.0f, std::fmin(1.0f, sine)));
 }
 
-// The part of `pitch` that keeps the view's elevation within maxElevation. A turn about the
+// The part of `pitch` that keeps the view's elevation within kMaxElevation. A turn about the
 // sideways axis changes the elevation by exactly its angle.
 float PitchShortOfVertical(float pitch, const Vector3& direction, const Vector3& up) {
     float elevation = Elevation(direction, up);
-    float wanted = std::fmax(-maxElevation, std::fmin(maxElevation, elevation + pitch));
+    float wanted = std::fmax(-kMaxElevation, std::fmin(kMaxElevation, elevation + pitch));
     return wanted - elevation;
 }
 
 bool IsHeld(Key letter, Key arrow) {
-    return IsKeyHeld(letter) || IsKeyHeld(arrow);
+    return PlatformIsKeyHeld(letter) || PlatformIsKeyHeld(arrow);
 }
 
 } // namespace
@@ -110,20 +108,20 @@ void Camera::MouseLook(int windowWidth, int windowHeight) {
     int centreX = windowWidth >> 1;
     int centreY = windowHeight >> 1;
     CursorPosition cursor;
-    if (!ReadCursorPosition(&cursor)) {
+    if (!PlatformReadCursorPosition(&cursor)) {
         return;
     }
     if (cursor.x == centreX && cursor.y == centreY) {
         return;
     }
-    MoveCursor(centreX, centreY);
-    float yaw = static_cast<float>(centreX - cursor.x) * mouseSensitivity;
-    float pitch = static_cast<float>(centreY - cursor.y) * mouseSensitivity;
+    PlatformMoveCursor(centreX, centreY);
+    float yaw = static_cast<float>(centreX - cursor.x) * kMouseSensitivity;
+    float pitch = static_cast<float>(centreY - cursor.y) * kMouseSensitivity;
     pitchAccumulator -= pitch;
-    if (pitchAccumulator > pitchBound) {
-        pitchAccumulator = pitchBound;
-    } else if (pitchAccumulator < -pitchBound) {
-        pitchAccumulator = -pitchBound;
+    if (pitchAccumulator > kPitchBound) {
+        pitchAccumulator = kPitchBound;
+    } else if (pitchAccumulator < -kPitchBound) {
+        pitchAccumulator = -kPitchBound;
     } else {
         Vector3 axis = (view - position).Cross(up).Normalized();
         if (!IsZero(axis)) {
