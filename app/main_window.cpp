@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/app_context.h"
+#include "app/mouse_hold.h"
 #include "app/rendering_context.h"
 #include "platform/display_mode.h"
 #include "platform/input.h"
@@ -48,6 +49,12 @@ int HandleWindowMessage(PlatformWindow* window, const WindowMessage& message) {
         return 0;
     case MessageKind::Close:
         PlatformPostQuitRequest(0);
+        return 0;
+    case MessageKind::EscapePressed:
+        mouseHold.Release(appContext.fullScreen);
+        return 0;
+    case MessageKind::Clicked:
+        mouseHold.Retake();
         return 0;
     case MessageKind::Paint:
     case MessageKind::Quit:

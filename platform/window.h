@@ -7,10 +7,12 @@
 struct PlatformWindow;
 
 enum class MessageKind {
-    Close, // the user asked to close the window (close box, Alt+F4)
-    Size,  // the client area changed size: width and height hold the new size
-    Paint, // part of the window needs repainting
-    Quit,  // a quit request: exitCode holds its code
+    Close,         // the user asked to close the window (close box, Alt+F4)
+    Size,          // the client area changed size: width and height hold the new size
+    Paint,         // part of the window needs repainting
+    Quit,          // a quit request: exitCode holds its code
+    EscapePressed, // the Escape key went down while the window had the keyboard focus
+    Clicked,       // a mouse button went down over the window's client area
 };
 
 struct WindowMessage {
@@ -53,3 +55,6 @@ void PlatformUnregisterWindowClass(const char* className);
 PlatformWindow* PlatformOpenWindow(const WindowRequest& request);
 
 void PlatformReadClientSize(PlatformWindow* window, int* width, int* height);
+
+// True while the window has the keyboard focus, so that the mouse is the viewer's to use.
+bool PlatformHasKeyboardFocus(PlatformWindow* window);

@@ -133,9 +133,11 @@ void Camera::MouseLook(int windowWidth, int windowHeight) {
 
 // Keyboard motion strafes along the sideways direction taken before this frame's mouse turn,
 // and is scaled by the interval measured in the previous frame.
-void Camera::UpdateFromInput(int windowWidth, int windowHeight) {
+void Camera::UpdateFromInput(int windowWidth, int windowHeight, bool mouseLook) {
     strafe = (view - position).Cross(up).Normalized();
-    MouseLook(windowWidth, windowHeight);
+    if (mouseLook) {
+        MouseLook(windowWidth, windowHeight);
+    }
     KeyboardMove();
     UpdateMoveInterval();
 }

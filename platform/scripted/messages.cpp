@@ -14,6 +14,10 @@ const char* KindName(MessageKind kind) {
         return "Paint";
     case MessageKind::Quit:
         return "Quit";
+    case MessageKind::EscapePressed:
+        return "EscapePressed";
+    case MessageKind::Clicked:
+        return "Clicked";
     }
     return "?";
 }

@@ -10,6 +10,15 @@ bool TranslateEvent(const SDL_Event& event, WindowMessage* message) {
         *message = WindowMessage{FirstOpenWindow(), MessageKind::Close, 0, 0, 0};
         return true;
     }
+    if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE && !event.key.repeat) {
+        *message =
+            WindowMessage{WindowOfId(event.key.windowID), MessageKind::EscapePressed, 0, 0, 0};
+        return true;
+    }
+    if (event.type == SDL_MOUSEBUTTONDOWN) {
+        *message = WindowMessage{WindowOfId(event.button.windowID), MessageKind::Clicked, 0, 0, 0};
+        return true;
+    }
     if (event.type != SDL_WINDOWEVENT) {
         return false;
     }

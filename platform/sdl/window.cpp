@@ -61,3 +61,7 @@ PlatformWindow* PlatformOpenWindow(const WindowRequest& request) {
 void PlatformReadClientSize(PlatformWindow* window, int* width, int* height) {
     SDL_GetWindowSize(window->window, width, height);
 }
+
+bool PlatformHasKeyboardFocus(PlatformWindow* window) {
+    return window != nullptr && (SDL_GetWindowFlags(window->window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
