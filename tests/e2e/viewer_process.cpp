@@ -58,6 +58,12 @@ std::optional<int> ViewerProcess::WaitForExit(int timeoutMs) {
     return std::nullopt;
 }
 
+void ViewerProcess::Signal(int signal) const {
+    if (pid > 0) {
+        kill(pid, signal);
+    }
+}
+
 std::string ViewerProcess::ErrorOutput() const {
     std::ifstream file(errorFile);
     std::stringstream text;

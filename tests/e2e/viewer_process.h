@@ -20,6 +20,11 @@ public:
     // The exit code, once the viewer has ended within `timeoutMs`.
     std::optional<int> WaitForExit(int timeoutMs);
 
+    // Sends the signal to the viewer, while it runs.
+    void Signal(int signal) const;
+    // The viewer's process id, -1 once it has ended.
+    pid_t Pid() const { return pid; }
+
     // What the viewer wrote to standard error so far.
     std::string ErrorOutput() const;
 
