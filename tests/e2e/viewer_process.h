@@ -11,8 +11,11 @@
 class ViewerProcess {
 public:
     // Starts the viewer with these arguments; `withoutDisplay` starts it with no X display.
+    // A `memoryLimitMb` above 0 limits the memory it can have: its address space, or under
+    // AddressSanitizer (which reserves far more address space than that) the largest single
+    // allocation, which then fails instead of ending the process.
     ViewerProcess(const std::string& workingFolder, const std::vector<std::string>& arguments,
-                  bool withoutDisplay = false);
+                  bool withoutDisplay = false, int memoryLimitMb = 0);
     ~ViewerProcess();
     ViewerProcess(const ViewerProcess&) = delete;
     ViewerProcess& operator=(const ViewerProcess&) = delete;
