@@ -61,7 +61,7 @@ bool IsSupported(const BmpHeader& header, std::string* why) {
 std::unique_ptr<unsigned char[]> TextureManager::ReadBmp(const char* path, int* width, int* height,
                                                          int* channels, std::string* why) {
     InputFile file = OpenInputFile(path, why);
-    BmpHeader header;
+    BmpHeader header{};
     if (file == nullptr || !ReadBmpHeader(file.get(), &header, why) || !IsSupported(header, why)) {
         return nullptr;
     }

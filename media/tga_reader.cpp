@@ -92,7 +92,7 @@ bool ReadTgaHeader(std::FILE* file, TgaHeader* header, std::string* why) {
 std::unique_ptr<unsigned char[]> TextureManager::ReadTga(const char* path, int* width, int* height,
                                                          int* channels, std::string* why) {
     InputFile file = OpenInputFile(path, why);
-    TgaHeader header;
+    TgaHeader header{};
     if (file == nullptr || !ReadTgaHeader(file.get(), &header, why)) {
         return nullptr;
     }
