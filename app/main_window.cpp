@@ -3,6 +3,7 @@
 #include "app/app_context.h"
 #include "app/mouse_hold.h"
 #include "app/rendering_context.h"
+#include "app/run_time_keys.h"
 #include "platform/display_mode.h"
 #include "platform/input.h"
 #include "platform/message_box.h"
@@ -50,8 +51,11 @@ int HandleWindowMessage(PlatformWindow* window, const WindowMessage& message) {
     case MessageKind::Close:
         PlatformPostQuitRequest(0);
         return 0;
-    case MessageKind::EscapePressed:
-        mouseHold.Release(appContext.fullScreen);
+    case MessageKind::KeyPress:
+        HandleKeyPress(message.key);
+        return 0;
+    case MessageKind::Wheel:
+        HandleWheel(message.wheelSteps);
         return 0;
     case MessageKind::Clicked:
         mouseHold.Retake();

@@ -5,6 +5,7 @@
 #include "app/main_loop.h"
 #include "app/main_window.h"
 #include "app/rendering_context.h"
+#include "app/run_time_keys.h"
 #include "media/input_file.h"
 
 #include <GL/gl.h>
@@ -69,6 +70,9 @@ void PrepareScene(PlatformWindow* window) {
     LoadTerrain(scene);
     terrain.ApplyTexture(scene.textureFile.c_str(), terrain.patchesAcross, terrain.patchesDown,
                          true);
+    if (appContext.renderer == TerrainRenderer::Lod) {
+        UseRenderer(TerrainRenderer::Lod);
+    }
     appContext.font.Build("baseFont.tga", 16, 16);
     if (appContext.lighting) {
         glEnable(GL_LIGHT0);

@@ -7,13 +7,17 @@
 struct PlatformWindow;
 
 enum class MessageKind {
-    Close,         // the user asked to close the window (close box, Alt+F4)
-    Size,          // the client area changed size: width and height hold the new size
-    Paint,         // part of the window needs repainting
-    Quit,          // a quit request: exitCode holds its code
-    EscapePressed, // the Escape key went down while the window had the keyboard focus
-    Clicked,       // a mouse button went down over the window's client area
+    Close,    // the user asked to close the window (close box, Alt+F4)
+    Size,     // the client area changed size: width and height hold the new size
+    Paint,    // part of the window needs repainting
+    Quit,     // a quit request: exitCode holds its code
+    KeyPress, // a key of PressedKey went down (not its repeats): key says which
+    Wheel,    // the mouse wheel turned: wheelSteps holds the notches, positive away from the user
+    Clicked,  // a mouse button went down over the window's client area
 };
+
+// Keys that act once per press; the movement keys are read as held instead (input.h).
+enum class PressedKey { None, F2, PageUp, PageDown, Escape };
 
 struct WindowMessage {
     PlatformWindow* window;
@@ -21,6 +25,8 @@ struct WindowMessage {
     int width;
     int height;
     int exitCode;
+    PressedKey key = PressedKey::None;
+    int wheelSteps = 0;
 };
 
 using WindowProcedure = int (*)(PlatformWindow* window, const WindowMessage& message);

@@ -14,8 +14,10 @@ const char* KindName(MessageKind kind) {
         return "Paint";
     case MessageKind::Quit:
         return "Quit";
-    case MessageKind::EscapePressed:
-        return "EscapePressed";
+    case MessageKind::KeyPress:
+        return "KeyPress";
+    case MessageKind::Wheel:
+        return "Wheel";
     case MessageKind::Clicked:
         return "Clicked";
     }

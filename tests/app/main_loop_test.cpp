@@ -55,7 +55,8 @@ TEST_F(MainLoop, TheMouseTurnsTheViewOnlyWhileItIsTheViewers) {
         bool cursorMovedToCentre;
         bool turned;
     };
-    const WindowMessage escape = Message(MessageKind::EscapePressed);
+    WindowMessage escape = Message(MessageKind::KeyPress);
+    escape.key = PressedKey::Escape;
     const WindowMessage click = Message(MessageKind::Clicked);
     const std::vector<Case> cases = {
         {"focused", false, true, {}, {}, true, true},

@@ -156,15 +156,14 @@ TEST(StartUpMessages, NameTheFileAndTheCauseOnStandardError) {
           "veltra: heightmap \"Terrain.raw\": does not exist; no terrain is drawn",
           "veltra: texture \"Terrain.tga\": does not exist"},
          {kCantOpen, kCantRead}},
-        {"options that do not start with a number",
+        {"options that do not start with a number keep their box alone",
          {font,
           texture,
           {"options.txt", "wide 240"},
           {"Map.raw", map64},
           {"s", "Map.raw 64 64 4 T.tga"}},
          "s",
-         {"veltra: options file \"options.txt\": does not start with a number; the defaults are "
-          "used"},
+         {},
          {kCantRead}},
     };
     for (const Case& c : cases) {
