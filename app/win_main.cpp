@@ -5,6 +5,7 @@
 #include "app/main_loop.h"
 #include "app/main_window.h"
 #include "app/rendering_context.h"
+#include "view/start_view.h"
 
 #include <GL/gl.h>
 
@@ -43,7 +44,7 @@ void PrepareScene(PlatformWindow* window) {
     appContext.clientRect = ClientRect{0, 0, width, height};
     CreateRenderingContext(appContext.clientRect.right, appContext.clientRect.bottom,
                            appContext.viewDepth);
-    appContext.camera.Place(0.0f, 255.0f, 120.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
+    PlaceAtStartView(appContext.camera);
     SceneDescription scene = DecideScene(sceneFilePath);
     terrain.LoadHeightmap(scene.heightmapFile.c_str(), scene.width, scene.height, scene.step);
     terrain.ApplyTexture(scene.textureFile.c_str(), terrain.patchesAcross, terrain.patchesDown,

@@ -5,6 +5,8 @@
 set -euo pipefail
 viewer=$1 data=$2 screenshot=$3
 shift 3
+# The window is found by its title, read from the one place that sets it.
+title=$(sed -n 's/.*kWindowTitle\[\] = "\(.*\)";.*/\1/p' "$(dirname "$0")/../app/window_title.h")
 
 cd "$data"
 # The viewer turns the view by the cursor's distance from the centre point (half the window
@@ -13,7 +15,7 @@ read -r width height _ < options.txt 2>/dev/null || true
 xdotool mousemove "$(( ${width:-640} / 2 ))" "$(( ${height:-480} / 2 ))"
 "$viewer" "$@" &
 viewer_pid=$!
-window=$(timeout 30 xdotool search --sync --name '^Veltra v0.1$' | head -n 1)
+window=$(timeout 30 xdotool search --sync --name "^$title\$" | head -n 1)
 sleep 4
 import -window "$window" "$screenshot"
 # A key press can be lost while the window manager settles the focus: repeat until it closes.

@@ -1,5 +1,7 @@
 #include "terrain/terrain.h"
 
+#include "terrain/patch_grid.h"
+
 #include <sys/types.h>
 
 #include <climits>
@@ -14,12 +16,6 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
-
-// Patch origins are `step` samples apart and a patch spans two half steps, so only about the
-// first half of the map along each axis is used.
-int PatchesAlong(int samples, int step) {
-    return (samples / step - 1) / 2;
-}
 
 bool AreArgumentsValid(const char* path, int width, int height, int step) {
     return path != nullptr && width > 0 && height > 0 && step > 0 && step <= width &&

@@ -106,12 +106,12 @@ TEST(ViewerWindow, WithoutOptionsShowsTheBoxThenADefaultWindow) {
     ViewerProcess viewer(folder.Path(), {});
     auto box = FindWindow("Error", kWindowTimeoutMs);
     ASSERT_TRUE(box) << viewer.ErrorOutput();
-    EXPECT_FALSE(FindWindow("Veltra v0.1", 0)) << "start-up must wait for the box";
+    EXPECT_FALSE(FindViewerWindow(0)) << "start-up must wait for the box";
     auto shot = TakeScreenshot(*box);
     ASSERT_TRUE(shot);
     auto [x, y] = OkButtonCentre(*box, *shot);
     ClickAt(x, y);
-    auto window = FindWindow("Veltra v0.1", kWindowTimeoutMs);
+    auto window = FindViewerWindow(kWindowTimeoutMs);
     ASSERT_TRUE(window) << viewer.ErrorOutput();
     EXPECT_EQ(window->width, 640);
     EXPECT_EQ(window->height, 480);
@@ -138,10 +138,10 @@ TEST(ViewerFullScreen, CoversTheScreenInTheModeOfTheOptionsAndClosesWithZero) {
     folder.Write("options.txt", std::to_string(screen->first) + " " +
                                     std::to_string(screen->second) + " 1000 24 1");
     ViewerProcess viewer(folder.Path(), {});
-    auto window = FindWindow("Veltra v0.1", kWindowTimeoutMs);
+    auto window = FindViewerWindow(kWindowTimeoutMs);
     ASSERT_TRUE(window) << viewer.ErrorOutput();
     SleepMs(1000);
-    window = FindWindow("Veltra v0.1", 0);
+    window = FindViewerWindow(0);
     ASSERT_TRUE(window);
     EXPECT_EQ(window->x, 0);
     EXPECT_EQ(window->y, 0);

@@ -30,7 +30,7 @@ TEST(ViewerLeaks, StartDrawAndCloseLeaveNoLeak) {
         CopyShippedScene(folder.Path());
         RunCommand("xdotool mousemove 400 300");
         ViewerProcess viewer(folder.Path(), c.arguments);
-        auto window = FindWindow("Veltra v0.1", 20000);
+        auto window = FindViewerWindow(20000);
         ASSERT_TRUE(window) << viewer.ErrorOutput();
         SleepMs(1000);
         MoveMouseBy(30, 10);

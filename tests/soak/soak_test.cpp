@@ -110,7 +110,7 @@ TEST(ViewerSoak, KeepsMemoryFlatAndDrawingUnderInputAndResizes) {
     setenv("ASAN_OPTIONS", "detect_leaks=0:quarantine_size_mb=0", 1);
     RunCommand("xdotool mousemove " + std::to_string(kCentreX) + " " + std::to_string(kCentreY));
     ViewerProcess viewer(folder.Path(), {});
-    auto window = FindWindow("Veltra v0.1", 20000);
+    auto window = FindViewerWindow(20000);
     ASSERT_TRUE(window) << viewer.ErrorOutput();
     pid_t pid = FindChildRunning(VELTRA_VIEWER_PATH);
     ASSERT_GT(pid, 0);
