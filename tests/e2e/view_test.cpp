@@ -36,6 +36,7 @@ int ContentShift(const Screenshot& before, const Screenshot& after, int top, int
 }
 
 TEST(ViewerInput, MovingTheMouseRightTurnsTheViewRightAndTheCursorReturnsToTheCentre) {
+    SKIP_WITHOUT_DISPLAY();
     ViewerSession viewer(true);
     ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
     SleepMs(1000);
@@ -70,6 +71,7 @@ int RowsWithGrid(const Screenshot& shot) {
 }
 
 TEST(ViewerInput, HoldingWFliesTowardTheGrid) {
+    SKIP_WITHOUT_DISPLAY();
     ViewerSession viewer(false);
     ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
     SleepMs(1000);

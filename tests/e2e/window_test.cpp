@@ -17,6 +17,7 @@ constexpr int kExitTimeoutMs = 10000;
 
 // Closing the window ends the viewer with exit code 0 (checked as the session ends).
 TEST(ViewerWindow, OpensAtTheOptionsSizeDrawsTheGridAndClosesWithZero) {
+    SKIP_WITHOUT_DISPLAY();
     ViewerSession viewer(false);
     const auto& window = viewer.Window();
     ASSERT_TRUE(window) << viewer.ErrorOutput();
@@ -62,6 +63,7 @@ GridSpan SpanOfGrid(const Screenshot& shot) {
 }
 
 TEST(ViewerWindow, AResizedWindowDrawsTheSameViewAtItsNewSize) {
+    SKIP_WITHOUT_DISPLAY();
     ViewerSession viewer(false);
     const auto& window = viewer.Window();
     ASSERT_TRUE(window) << viewer.ErrorOutput();
@@ -102,6 +104,7 @@ std::pair<int, int> OkButtonCentre(const XWindow& box, const Screenshot& shot) {
 }
 
 TEST(ViewerWindow, WithoutOptionsShowsTheBoxThenADefaultWindow) {
+    SKIP_WITHOUT_DISPLAY();
     TempFolder folder;
     ViewerProcess viewer(folder.Path(), {});
     auto box = FindWindow("Error", kWindowTimeoutMs);
@@ -132,6 +135,7 @@ std::optional<std::pair<int, int>> ScreenSize() {
 }
 
 TEST(ViewerFullScreen, CoversTheScreenInTheModeOfTheOptionsAndClosesWithZero) {
+    SKIP_WITHOUT_DISPLAY();
     auto screen = ScreenSize();
     ASSERT_TRUE(screen);
     TempFolder folder;
@@ -153,6 +157,7 @@ TEST(ViewerFullScreen, CoversTheScreenInTheModeOfTheOptionsAndClosesWithZero) {
 }
 
 TEST(ViewerFullScreen, AModeTheDisplayLacksShowsTheBoxAndEndsWithZero) {
+    SKIP_WITHOUT_DISPLAY();
     TempFolder folder;
     folder.Write("options.txt", "701 503 1000 24 1");
     ViewerProcess viewer(folder.Path(), {});

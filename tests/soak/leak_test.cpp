@@ -14,6 +14,7 @@ namespace {
 // reachable from its globals, so the only unreachable blocks at exit would be leaks. The
 // suppression file covers the system libraries' own blocks.
 TEST(ViewerLeaks, StartDrawAndCloseLeaveNoLeak) {
+    SKIP_WITHOUT_DISPLAY();
     struct Case {
         const char* what;
         std::vector<std::string> arguments;

@@ -103,6 +103,7 @@ void Resize(const XWindow& window, const WindowSize& size) {
 // The viewer flown about for a while: its memory stays where start-up left it, it keeps
 // drawing, and it closes as a user closes it, with exit code 0.
 TEST(ViewerSoak, KeepsMemoryFlatAndDrawingUnderInputAndResizes) {
+    SKIP_WITHOUT_DISPLAY();
     TempFolder folder;
     CopyShippedScene(folder.Path());
     // The viewer's own sanitizer would hold freed blocks back for a while, which shows as
