@@ -7,6 +7,7 @@
 //
 //     make_scene_data <output folder> <font file> [<icon folder>]
 
+#include "terrain/patch_grid.h"
 #include "tools/app_icon.h"
 #include "tools/font_atlas.h"
 #include "tools/height_field.h"
@@ -50,10 +51,9 @@ const char* const kFontImage = "baseFont.tga";
 // 800 x 600 windowed, 24 colour bits, and a far plane beyond the whole default mesh.
 const char* const kOptions = "800 600 1000 24 0\n";
 
-// The viewer's mesh reaches samples 0 to patches * step on each axis, with
-// patches = (size / step - 1) / 2.
+// The viewer's mesh reaches samples 0 to patches * step on each axis.
 int MeshExtent(int size, int step) {
-    return (size / step - 1) / 2 * step;
+    return PatchesAlong(size, step) * step;
 }
 
 bool WriteText(const std::string& path, const std::string& text) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 constexpr int kWidth = ViewerSession::kWidth;
@@ -11,13 +13,15 @@ constexpr int kHeight = ViewerSession::kHeight;
 class ShippedScene : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
-        window = *viewer.Window();
+        SKIP_WITHOUT_DISPLAY();
+        viewer.emplace(true);
+        ASSERT_TRUE(viewer->Window()) << viewer->ErrorOutput();
+        window = *viewer->Window();
         ASSERT_EQ(window.width, kWidth);
         ASSERT_EQ(window.height, kHeight);
     }
 
-    ViewerSession viewer{true};
+    std::optional<ViewerSession> viewer;
     XWindow window{};
 };
 
@@ -29,7 +33,7 @@ TEST_F(ShippedScene, TexturedTerrainStandsInFrontOfTheGrid) {
 }
 
 TEST_F(ShippedScene, LowerLeftCornerShowsAChangingFrameRate) {
-    ExpectChangingFrameRate(window, viewer.Folder().File("baseFont.tga"));
+    ExpectChangingFrameRate(window, viewer->Folder().File("baseFont.tga"));
 }
 
 } // namespace

@@ -48,7 +48,7 @@ LauncherRun RunLauncher(const std::string& launcher, const std::string& userFold
     LauncherRun run;
     RunCommand("xdotool mousemove 400 300");
     ViewerProcess process(launcher, userFolder, arguments, false);
-    auto window = FindWindow("Veltra v0.1", kWindowTimeoutMs);
+    auto window = FindViewerWindow(kWindowTimeoutMs);
     EXPECT_TRUE(window) << process.ErrorOutput();
     if (!window) {
         return run;
@@ -93,6 +93,7 @@ double ChangedShare(const Screenshot& a, const Screenshot& b, int threshold) {
 // scene with the same checks as the end-to-end tests; with "valley.scene" it shows the valley
 // instead. Nothing is written into the installed folder, nor into the user's.
 TEST_F(MovedInstall, LauncherShowsTheShippedScenesAndWritesNothing) {
+    SKIP_WITHOUT_DISPLAY();
     auto before = tree.Snapshot();
     TempFolder user;
     std::string viewer = Bin("veltra");
