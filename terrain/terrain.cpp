@@ -58,13 +58,18 @@ std::unique_ptr<unsigned char[]> ReadSamples(const char* path, std::uint64_t siz
     return samples;
 }
 
-// The patches row by row, nine vertices each in inner-row order; every vertex takes the
-// height of the sample under it.
-std::vector<Vector3> BuildPatchVertices(const unsigned char* samples, int width, int step,
-                                        int patchesAcross, int patchesDown) {
+// Fills `mesh` with the patches row by row, nine vertices each in inner-row order; every vertex
+// takes the height of the sample under it. False, with `mesh` left empty, when the memory for
+// it cannot be had.
+bool BuildPatchVertices(const unsigned char* samples, int width, int step, int patchesAcross,
+                        int patchesDown, std::vector<Vector3>* mesh) {
     int half = step / 2;
-    std::vector<Vector3> list;
-    list.reserve(static_cast<std::size_t>(patchesAcross) * patchesDown * 9);
+    mesh->clear();
+    try {
+        mesh->reserve(static_cast<std::size_t>(patchesAcross) * patchesDown * 9);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     for (int i = 0; i < patchesDown; ++i) {
         for (int j = 0; j < patchesAcross; ++j) {
             for (int r = 0; r < 3; ++r) {
@@ -72,13 +77,13 @@ std::vector<Vector3> BuildPatchVertices(const unsigned char* samples, int width,
                     int x = j * step + c * half;
                     int z = i * step + r * half;
                     unsigned char sample = samples[static_cast<std::int64_t>(z) * width + x];
-                    list.emplace_back(static_cast<float>(x), static_cast<float>(sample),
-                                      static_cast<float>(z));
+                    mesh->emplace_back(static_cast<float>(x), static_cast<float>(sample),
+                                       static_cast<float>(z));
                 }
             }
         }
     }
-    return list;
+    return true;
 }
 
 } // namespace
@@ -99,11 +104,19 @@ bool Terrain::LoadHeightmap(const char* path, int width, int height, int step) {
     }
     patchesAcross = across;
     patchesDown = down;
-    std::vector<Vector3> list = BuildPatchVertices(samples.get(), width, step, across, down);
+    // A map too small for one patch makes no mesh and leaves the terrain as it was; the load
+    // itself still succeeded.
+    if (across < 1 || down < 1) {
+        return true;
+    }
+    // The mesh is built in place, with no temporary list to copy from.
+    if (!BuildPatchVertices(samples.get(), width, step, across, down, &vertices)) {
+        vertexCount = 0;
+        root.reset();
+        return false;
+    }
     samples.reset();
-    // A map too small for one patch gives an empty list, which leaves the terrain without a
-    // mesh; the load itself still succeeded.
-    BuildMesh(static_cast<int>(list.size()), list.data());
+    BuildOctree();
     return true;
 }
 
@@ -113,8 +126,12 @@ bool Terrain::BuildMesh(int count, const Vector3* list) {
         return false;
     }
     vertices.assign(list, list + count);
-    vertexCount = count;
+    BuildOctree();
+    return true;
+}
+
+void Terrain::BuildOctree() {
+    vertexCount = static_cast<int>(vertices.size());
     root = std::make_unique<OctreeNode>(*this, 0);
     root->BuildRoot();
-    return true;
 }

@@ -36,13 +36,15 @@ struct Terrain {
     Terrain& operator=(const Terrain&) = delete;
 
     // Reads `width` x `height` one-byte samples from the file at `path` and builds the mesh,
-    // patch origins `step` samples apart, and its octree. False, with nothing loaded, for
-    // arguments out of range, a file that cannot be read or is shorter than the map, or a
-    // mesh too large to hold.
+    // patch origins `step` samples apart, straight into `vertices`, and its octree. False,
+    // with nothing loaded, for arguments out of range, a file that cannot be read or is
+    // shorter than the map, or a mesh too large to hold.
     bool LoadHeightmap(const char* path, int width, int height, int step);
     // Copies the vertex list and builds the octree over it. False, changing nothing, for a
     // null list or a count below 1.
     bool BuildMesh(int vertexCount, const Vector3* vertices);
+    // Takes the vertex list as the mesh and builds the octree over it.
+    void BuildOctree();
     // Draws the patches of the visible leaves in one batch of triangles: textured when the
     // texture was applied, else pure green. GL_TEXTURE_2D is left disabled when `texturing`
     // (the viewer's texturing flag) is off.

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// The processor cores this process may run on (its affinity mask), at least 1.
+int AvailableCores();
+
+// A calling thread and helper threads started once, that run numbered tasks together: each
+// thread takes the next task number from a shared counter until none is left. Waking the
+// helpers costs far less than starting threads anew for every batch of tasks.
+struct ThreadTeam {
+    using Task = void (*)(void* context, std::size_t i);
+
+    // A team of `threads` threads, the caller included. When the system refuses a helper the
+    // team makes do with those it has.
+    explicit ThreadTeam(int threads);
+    ~ThreadTeam();
+    ThreadTeam(const ThreadTeam&) = delete;
+    ThreadTeam& operator=(const ThreadTeam&) = delete;
+
+    // The threads that work on a batch, the caller included.
+    int Size() const;
+    // Runs `task(context, i)` for every i from 0 to `count` - 1 and returns when all have run.
+    // Tasks start in the order of i.
+    void Run(std::size_t count, Task task, void* context);
+    // Run over any callable taking the task number.
+    template <typename Callable> void Run(std::size_t count, Callable& callable) {
+        Run(
+            count, [](void* context, std::size_t i) { (*static_cast<Callable*>(context))(i); },
+            &callable);
+    }
+
+private:
+    void HelperLoop();
+    void TakeTasks();
+
+    std::vector<std::thread> helpers;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable finished;
+    // The batch being run, set under the mutex before the helpers are woken.
+    Task task = nullptr;
+    void* context = nullptr;
+    std::size_t count = 0;
+    std::atomic<std::size_t> next{0};
+    unsigned batch = 0;
+    int helpersBusy = 0;
+    bool stopping = false;
+};
