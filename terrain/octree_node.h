@@ -26,11 +26,12 @@ using DrawRoutine = void (*)(const Terrain& terrain, const OctreeNode& node);
 // depend only on their node's place and patches, so the build shares them out between
 // threads; the tree comes out the same on any number of them.
 struct OctreeNode {
-    // A node this deep is a leaf whatever its patch count.
-    int maxDepth = 10;
+    // The leaf limits, the same for every node: a node this deep is a leaf whatever its patch
+    // count, and a node with at most maxPatches patches is a leaf.
+    static constexpr int maxDepth = 10;
+    static constexpr int maxPatches = 100;
+
     int depth = 0;
-    // A node with at most this many patches is a leaf.
-    int maxPatches = 100;
     bool subdivided = false;
     float width = 0.0f;
     Vector3 centre;
