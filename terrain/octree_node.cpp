@@ -38,6 +38,10 @@ int TruncatedDistance(float value, float centre) {
     return std::abs(static_cast<int>(value - centre));
 }
 
+// Starting a thread costs about as much as sorting this many patches into a tree, so a small
+// mesh is built on fewer threads, the shipped one on the calling thread alone.
+constexpr int kPatchesPerThread = 4096;
+
 // Vertices whose largest offset one thread finds at a time.
 constexpr std::size_t kOffsetRun = 1 << 16;
 
@@ -72,7 +76,8 @@ OctreeNode::OctreeNode(const Terrain& terrain, int depth)
     : depth(depth), terrain(&terrain), drawRoutine(RoutineFor(terrain)) {}
 
 bool OctreeNode::BuildRoot() {
-    return BuildRootOnThreads(AvailableCores());
+    int patches = terrain->vertexCount / 9;
+    return BuildRootOnThreads(std::clamp(patches / kPatchesPerThread, 1, AvailableCores()));
 }
 
 bool OctreeNode::BuildRootOnThreads(int threads) {

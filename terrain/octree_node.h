@@ -47,7 +47,7 @@ struct OctreeNode {
     OctreeNode(const Terrain& terrain, int depth);
 
     // Builds the whole tree under this root over every patch of the terrain's mesh, on as
-    // many threads as the process has cores.
+    // many threads as the process has cores, or fewer for a small mesh.
     bool BuildRoot();
     // BuildRoot on `threads` threads (1: on the calling thread alone).
     bool BuildRootOnThreads(int threads);
