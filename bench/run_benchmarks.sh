@@ -14,11 +14,17 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELTRA_BENCH=ON -DVELTRA_TES
 cmake --build "$build" -j "$(nproc)"
 
 startup_log="$build/startup.log"
+two_cores_log="$build/startup_two_cores.log"
 frame_log="$build/frame.log"
-"$build/bench/startup_bench" | tee "$startup_log"
+# The first picture and the frame are drawn in real windows: under a virtual display when
+# there is none.
+scripts/with_display.sh "$build/bench/startup_bench" | tee "$startup_log"
+# The octree on two cores, against its one-thread build in the same run.
+taskset -c 0,1 "$build/bench/startup_bench" --benchmark_filter='size:4096/step:2' |
+    tee "$two_cores_log"
 # A frame that allocates fails the run, after the results are shown.
 frame_status=0
-"$build/bench/frame_bench" | tee "$frame_log" || frame_status=$?
+scripts/with_display.sh "$build/bench/frame_bench" | tee "$frame_log" || frame_status=$?
 
 cpu=$(grep -m 1 'model name' /proc/cpuinfo | cut -d : -f 2- | sed 's/^ *//')
 renderer=$(grep -m 1 '^Renderer: ' "$frame_log" | cut -d ' ' -f 2-)
@@ -28,6 +34,9 @@ results="$build/results.md"
     echo
     sed -n '/^### /,$p' "$startup_log"
     echo
+    echo "On two cores (taskset -c 0,1):"
+    echo
+    sed -n '/^### Start-up (/,/^$/p' "$two_cores_log"
     sed -n '/^### /,$p' "$frame_log"
 } >"$results"
 echo
