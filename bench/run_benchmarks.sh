@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release and runs them: the terrain's start-up for the shipped map and
-# larger ones, and the viewer's frame on real Mesa (llvmpipe, in an invisible 800 x 600 window)
-# from three camera places. Prints the results as Markdown tables headed by the machine they
+# larger ones (also on two cores), the viewer's time to its first picture, and its frame on real
+# Mesa (llvmpipe, in a real 800 x 600 window of an X display, Xvfb when there is none) from
+# three camera places. Prints the results as Markdown tables headed by the machine they
 # were measured on, and keeps them in BUILD_DIR/results.md. A run takes a few minutes; it is not
 # part of ./test.sh.
 # Usage: bench/run_benchmarks.sh [BUILD_DIR]      (BUILD_DIR defaults to build/bench)
