@@ -1,5 +1,7 @@
 #include "terrain/octants.h"
 
+#include <algorithm>
+
 namespace {
 
 // The octants, as a bit set over octant numbers, that take `side` of the centre along one
@@ -71,13 +73,59 @@ unsigned OctantsOfPatch(const Vector3* patchVertices, const Vector3& centre) {
     return octants;
 }
 
+// The octants that every vertex of a patch passes along one axis, when they all pass the same
+// ones: its box lies wholly on one side of the centre, or is flat on this axis. Otherwise all
+// eight, which leaves the decision to the other axes, and `reaches` counts the axis.
+unsigned OctantsAlongBox(float least, float largest, float centre, const AxisOctants& axis,
+                         int* reaches) {
+    if (largest < centre || least > centre || least == largest) {
+        return OctantsAlong(least <= centre, least >= centre, axis);
+    }
+    ++*reaches;
+    return 0xFFu;
+}
+
+// When the box reaches across at most one plane, a vertex passes the tests of the other two
+// axes exactly as the box does, and along that one axis some vertex lies on each side (or
+// on the plane), so the box's octants are the patch's own.
+unsigned OctantsOfBoundedPatch(const Vector3* patchVertices, const PatchBounds& box,
+                               const Vector3& centre) {
+    int reaches = 0;
+    unsigned octants =
+        OctantsAlongBox(box.least[0], box.largest[0], centre.x, kAxisOctants[0], &reaches) &
+        OctantsAlongBox(box.least[1], box.largest[1], centre.y, kAxisOctants[1], &reaches) &
+        OctantsAlongBox(box.least[2], box.largest[2], centre.z, kAxisOctants[2], &reaches);
+    return reaches <= 1 ? octants : OctantsOfPatch(patchVertices, centre);
+}
+
 } // namespace
 
-void ClassifyPatches(const int* patches, std::size_t count, const Vector3* mesh,
+void MeasurePatchBounds(const Vector3* vertices, std::size_t first, std::size_t count,
+                        PatchBounds* bounds) {
+    for (std::size_t p = first; p < first + count; ++p) {
+        const Vector3* patch = vertices + p * 9;
+        float least[3] = {patch[0].x, patch[0].y, patch[0].z};
+        float largest[3] = {patch[0].x, patch[0].y, patch[0].z};
+        for (int q = 1; q < 9; ++q) {
+            const float coordinates[3] = {patch[q].x, patch[q].y, patch[q].z};
+            for (int axis = 0; axis < 3; ++axis) {
+                least[axis] = std::min(least[axis], coordinates[axis]);
+                largest[axis] = std::max(largest[axis], coordinates[axis]);
+            }
+        }
+        bounds[p] = {{least[0], least[1], least[2]}, {largest[0], largest[1], largest[2]}};
+    }
+}
+
+void ClassifyPatches(const int* patches, std::size_t count, const PatchGeometry& mesh,
                      const Vector3& centre, std::uint8_t* octants, OctantCounts* counts) {
     for (std::size_t n = 0; n < count; ++n) {
+        std::size_t patch = static_cast<std::size_t>(patches[n]);
+        const Vector3* patchVertices = mesh.vertices + patch * 9;
         unsigned patchOctants =
-            OctantsOfPatch(mesh + static_cast<std::size_t>(patches[n]) * 9, centre);
+            mesh.bounds == nullptr
+                ? OctantsOfPatch(patchVertices, centre)
+                : OctantsOfBoundedPatch(patchVertices, mesh.bounds[patch], centre);
         octants[n] = static_cast<std::uint8_t>(patchOctants);
         for (int k = 0; k < 8; ++k) {
             (*counts)[k] += (patchOctants >> k) & 1u;

@@ -10,13 +10,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 #include <numeric>
 
 namespace {
 
 // The patches of each octant, ascending like `patches`, each list allocated at its exact size.
 std::array<std::vector<int>, 8> SortIntoOctants(const std::vector<int>& patches,
-                                                const Vector3* mesh, const Vector3& centre) {
+                                                const PatchGeometry& mesh, const Vector3& centre) {
     std::vector<std::uint8_t> octantsOfPatch(patches.size());
     OctantCounts counts{};
     ClassifyPatches(patches.data(), patches.size(), mesh, centre, octantsOfPatch.data(), &counts);
@@ -41,6 +42,9 @@ int TruncatedDistance(float value, float centre) {
 // Starting a thread costs about as much as sorting this many patches into a tree, so a small
 // mesh is built on fewer threads, the shipped one on the calling thread alone.
 constexpr int kPatchesPerThread = 4096;
+
+// Patches whose boxes one thread measures at a time.
+constexpr std::size_t kBoundsRun = 1 << 14;
 
 // Vertices whose largest offset one thread finds at a time.
 constexpr std::size_t kOffsetRun = 1 << 16;
@@ -70,6 +74,24 @@ int LargestOffset(const std::vector<Vector3>& mesh, const Vector3& centre, Threa
     return *std::max_element(largest.begin(), largest.end());
 }
 
+// The box of every patch of the mesh, runs of patches on the team's threads; null when there
+// is no memory for them.
+std::unique_ptr<PatchBounds[]> MeasureEveryPatch(const std::vector<Vector3>& mesh,
+                                                 ThreadTeam* team) {
+    std::size_t patches = mesh.size() / 9;
+    std::unique_ptr<PatchBounds[]> bounds(new (std::nothrow) PatchBounds[patches]);
+    if (bounds == nullptr) {
+        return nullptr;
+    }
+    std::size_t runs = (patches + kBoundsRun - 1) / kBoundsRun;
+    auto measure = [&](std::size_t r) {
+        std::size_t first = r * kBoundsRun;
+        MeasurePatchBounds(mesh.data(), first, std::min(kBoundsRun, patches - first), bounds.get());
+    };
+    team->Run(runs, measure);
+    return bounds;
+}
+
 } // namespace
 
 OctreeNode::OctreeNode(const Terrain& terrain, int depth)
@@ -93,7 +115,9 @@ bool OctreeNode::BuildRootOnThreads(int threads) {
     std::vector<int> everyPatch(static_cast<std::size_t>(patchCount));
     std::iota(everyPatch.begin(), everyPatch.end(), 0);
     ComputeBoundingCube(&team);
-    BuildInParallel(this, std::move(everyPatch), &team);
+    std::unique_ptr<PatchBounds[]> bounds = MeasureEveryPatch(terrain->vertices, &team);
+    BuildInParallel(this, std::move(everyPatch),
+                    PatchGeometry{terrain->vertices.data(), bounds.get()}, &team);
     // The terrain is untextured while it loads; applying the texture switches the routines.
     drawRoutine = DrawPatchesPlain;
     return true;
@@ -127,19 +151,18 @@ void OctreeNode::ComputeBoundingCube(ThreadTeam* team) {
     width = static_cast<float>(2 * largest);
 }
 
-void OctreeNode::Subdivide(std::vector<int> patches) {
+void OctreeNode::Subdivide(std::vector<int> patches, const PatchGeometry& mesh) {
     patchCount = static_cast<int>(patches.size());
     if (IsLeafFor(patches.size())) {
         BuildPatchList(std::move(patches));
         return;
     }
     subdivided = true;
-    std::array<std::vector<int>, 8> octantPatches =
-        SortIntoOctants(patches, terrain->vertices.data(), centre);
+    std::array<std::vector<int>, 8> octantPatches = SortIntoOctants(patches, mesh, centre);
     // The children now hold the membership; this node keeps none of it.
     patches = std::vector<int>();
     for (int k = 0; k < 8; ++k) {
-        CreateChild(std::move(octantPatches[k]), k);
+        CreateChild(std::move(octantPatches[k]), k, mesh);
     }
 }
 
@@ -147,8 +170,8 @@ bool OctreeNode::IsLeafFor(std::size_t count) const {
     return static_cast<long long>(count) <= maxPatches || depth >= maxDepth;
 }
 
-void OctreeNode::CreateChild(std::vector<int> patches, int octant) {
-    AddChild(octant)->Subdivide(std::move(patches));
+void OctreeNode::CreateChild(std::vector<int> patches, int octant, const PatchGeometry& mesh) {
+    AddChild(octant)->Subdivide(std::move(patches), mesh);
 }
 
 OctreeNode* OctreeNode::AddChild(int octant) {

@@ -9,6 +9,7 @@
 struct Frustum;
 struct Terrain;
 struct OctreeNode;
+struct PatchGeometry;
 struct ThreadTeam;
 
 // Draws the patches of a visible leaf, inside the frame's triangle batch.
@@ -57,12 +58,12 @@ struct OctreeNode {
     // ComputeBoundingCube with the offsets measured on the team's threads.
     void ComputeBoundingCube(ThreadTeam* team);
     // Makes the node a leaf over `patches` (ascending patch numbers), or splits it and builds
-    // its children depth first.
-    void Subdivide(std::vector<int> patches);
+    // its children depth first. `mesh` is the terrain's mesh with the boxes of its patches.
+    void Subdivide(std::vector<int> patches, const PatchGeometry& mesh);
     // Whether a node holding `count` patches is a leaf.
     bool IsLeafFor(std::size_t count) const;
     // Creates, places and subdivides the child of `octant` over `patches`.
-    void CreateChild(std::vector<int> patches, int octant);
+    void CreateChild(std::vector<int> patches, int octant, const PatchGeometry& mesh);
     // Creates and places the child of `octant`, with no patches yet, and returns it.
     OctreeNode* AddChild(int octant);
     void PlaceInParent(const Vector3& parentCentre, float parentWidth, int octant);

@@ -35,13 +35,14 @@ struct Run {
 
 // The nodes of one level that split together, and what their split needs.
 struct LevelSplit {
-    const Vector3* mesh;
+    const PatchGeometry& mesh;
     std::vector<PendingNode>& nodes;
     std::vector<std::vector<std::uint8_t>> octants;
     std::vector<Run> runs;
     std::vector<std::array<std::vector<int>, 8>> childPatches;
 
-    LevelSplit(const Vector3* mesh, std::vector<PendingNode>& nodes) : mesh(mesh), nodes(nodes) {
+    LevelSplit(const PatchGeometry& mesh, std::vector<PendingNode>& nodes)
+        : mesh(mesh), nodes(nodes) {
         octants.resize(nodes.size());
         childPatches.resize(nodes.size());
         for (std::size_t n = 0; n < nodes.size(); ++n) {
@@ -101,7 +102,7 @@ struct LevelSplit {
 
 // Splits every node of `level` at once and returns their children, placed, with their
 // patches. The nodes keep none of their patches.
-std::vector<PendingNode> SplitLevel(const Vector3* mesh, std::vector<PendingNode>& level,
+std::vector<PendingNode> SplitLevel(const PatchGeometry& mesh, std::vector<PendingNode>& level,
                                     ThreadTeam* team) {
     LevelSplit split(mesh, level);
     auto classify = [&split](std::size_t r) { split.Classify(r); };
@@ -128,14 +129,14 @@ std::vector<PendingNode> SplitLevel(const Vector3* mesh, std::vector<PendingNode
 
 } // namespace
 
-void BuildInParallel(OctreeNode* root, std::vector<int> patches, ThreadTeam* team) {
+void BuildInParallel(OctreeNode* root, std::vector<int> patches, const PatchGeometry& mesh,
+                     ThreadTeam* team) {
     std::size_t threads = static_cast<std::size_t>(team->Size());
     if (threads <= 1) {
-        root->Subdivide(std::move(patches));
+        root->Subdivide(std::move(patches), mesh);
         return;
     }
     std::size_t share = patches.size() / (threads * kSharesPerThread);
-    const Vector3* mesh = root->terrain->vertices.data();
     std::vector<PendingNode> pending;
     pending.push_back({root, std::move(patches)});
     std::vector<PendingNode> subtrees;
@@ -151,8 +152,8 @@ void BuildInParallel(OctreeNode* root, std::vector<int> patches, ThreadTeam* tea
                      [](const PendingNode& a, const PendingNode& b) {
                          return a.patches.size() > b.patches.size();
                      });
-    auto build = [&subtrees](std::size_t s) {
-        subtrees[s].node->Subdivide(std::move(subtrees[s].patches));
+    auto build = [&subtrees, &mesh](std::size_t s) {
+        subtrees[s].node->Subdivide(std::move(subtrees[s].patches), mesh);
     };
     team->Run(subtrees.size(), build);
 }

@@ -392,6 +392,62 @@ TEST(OctreeTest, DepthTenLeafKeepsMoreThanAHundredPatches) {
     EXPECT_EQ(facts.largestDeepLeaf, 150);
 }
 
+// A patch whose nine vertices run along one axis over `values`, at (`other1`, `other2`) on
+// the next two axes.
+void AddLinePatch(std::vector<Vector3>* list, int axis, const float (&values)[3], float other1,
+                  float other2) {
+    for (int q = 0; q < 9; ++q) {
+        float along = values[q % 3];
+        float coordinates[3];
+        coordinates[axis] = along;
+        coordinates[(axis + 1) % 3] = other1;
+        coordinates[(axis + 2) % 3] = other2;
+        list->emplace_back(coordinates[0], coordinates[1], coordinates[2]);
+    }
+}
+
+// A patch whose vertices climb along x from the origin as they fall along z to it, times
+// `sign`: its box ends on the planes x = 0 and z = 0, yet no vertex has x below 0 and z above.
+void AddDiagonalPatch(std::vector<Vector3>* list, float sign) {
+    for (int q = 0; q < 9; ++q) {
+        float x = static_cast<float>(q % 3);
+        list->emplace_back(sign * x, sign * 4.0f, sign * (x - 2.0f));
+    }
+}
+
+// Patches that reach a dividing plane of the root from one side and end on it, along each
+// axis and from both sides, and diagonal ones that end on two planes, each beside its mirror
+// image so that the root's centre is the origin: their vertices on a plane put them into the
+// octants on both sides, but only where a vertex lies.
+TEST(OctreeTest, PatchesEndingOnADividingPlaneEnterBothSides) {
+    const float below[3] = {-2.0f, -1.0f, 0.0f};
+    const float above[3] = {0.0f, 1.0f, 2.0f};
+    std::vector<Vector3> list;
+    for (int copy = 0; copy < 10; ++copy) {
+        for (int axis = 0; axis < 3; ++axis) {
+            AddLinePatch(&list, axis, below, 5.0f, -3.0f);
+            AddLinePatch(&list, axis, above, -5.0f, 3.0f);
+            AddLinePatch(&list, axis, above, 5.0f, -3.0f);
+            AddLinePatch(&list, axis, below, -5.0f, 3.0f);
+        }
+        AddDiagonalPatch(&list, 1.0f);
+        AddDiagonalPatch(&list, -1.0f);
+    }
+    Terrain terrain;
+    ASSERT_TRUE(terrain.BuildMesh(static_cast<int>(list.size()), list.data()));
+    ASSERT_EQ(terrain.root->centre.x, 0.0f);
+    ASSERT_EQ(terrain.root->centre.y, 0.0f);
+    ASSERT_EQ(terrain.root->centre.z, 0.0f);
+    ASSERT_TRUE(terrain.root->subdivided);
+    ExpectSameAsReference(terrain);
+    // Each line patch enters two octants, each diagonal one three.
+    int childPatches = 0;
+    for (const auto& child : terrain.root->children) {
+        childPatches += child->patchCount;
+    }
+    EXPECT_EQ(childPatches, 10 * (12 * 2 + 2 * 3));
+}
+
 TEST(OctreeTest, ApplyingTheTextureSwitchesEveryNode) {
     TempFolder folder;
     Terrain terrain;
