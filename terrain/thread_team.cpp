@@ -41,51 +41,62 @@ int ThreadTeam::Size() const {
     return static_cast<int>(helpers.size()) + 1;
 }
 
-void ThreadTeam::Run(std::size_t taskCount, Task batchTask, void* batchContext) {
+void ThreadTeam::Run(std::size_t taskCount, Task task, void* context) {
     if (taskCount == 0) {
         return;
     }
     if (helpers.empty() || taskCount == 1) {
         for (std::size_t i = 0; i < taskCount; ++i) {
-            batchTask(batchContext, i);
+            task(context, i);
         }
         return;
     }
+    Batch batch;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        task = batchTask;
-        context = batchContext;
-        count = taskCount;
-        next = 0;
-        helpersBusy = static_cast<int>(helpers.size());
-        ++batch;
+        batch = {current.number + 1, task, context, taskCount};
+        current = batch;
+        tasksDone = 0;
+        next = static_cast<std::uint64_t>(batch.number) << 32;
     }
     wake.notify_all();
-    TakeTasks();
+    TakeTasks(batch);
     std::unique_lock<std::mutex> lock(mutex);
-    finished.wait(lock, [this] { return helpersBusy == 0; });
+    finished.wait(lock, [&] { return tasksDone.load() == taskCount; });
 }
 
 void ThreadTeam::HelperLoop() {
-    unsigned done = 0;
+    std::uint32_t done = 0;
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
-        wake.wait(lock, [&] { return stopping || batch != done; });
+        wake.wait(lock, [&] { return stopping || current.number != done; });
         if (stopping) {
             return;
         }
-        done = batch;
+        Batch batch = current;
+        done = batch.number;
         lock.unlock();
-        TakeTasks();
+        TakeTasks(batch);
         lock.lock();
-        if (--helpersBusy == 0) {
-            finished.notify_one();
-        }
     }
 }
 
-void ThreadTeam::TakeTasks() {
-    for (std::size_t i = next++; i < count; i = next++) {
-        task(context, i);
+void ThreadTeam::TakeTasks(const Batch& batch) {
+    std::uint64_t first = static_cast<std::uint64_t>(batch.number) << 32;
+    std::uint64_t taken = next.load();
+    for (;;) {
+        // Another batch has begun, or this one has no task left.
+        if ((taken & ~0xFFFFFFFFull) != first || taken - first >= batch.count) {
+            return;
+        }
+        if (!next.compare_exchange_weak(taken, taken + 1)) {
+            continue;
+        }
+        batch.task(batch.context, static_cast<std::size_t>(taken - first));
+        if (++tasksDone == batch.count) {
+            std::lock_guard<std::mutex> lock(mutex);
+            finished.notify_one();
+        }
+        taken = next.load();
     }
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -12,7 +13,9 @@ int AvailableCores();
 
 // A calling thread and helper threads started once, that run numbered tasks together: each
 // thread takes the next task number from a shared counter until none is left. Waking the
-// helpers costs far less than starting threads anew for every batch of tasks.
+// helpers costs far less than starting threads anew for every batch of tasks. A batch ends
+// when its tasks are done, without waiting for helpers that the system has not let run yet:
+// on a busy machine the threads that do run do the work.
 struct ThreadTeam {
     using Task = void (*)(void* context, std::size_t i);
 
@@ -25,8 +28,8 @@ struct ThreadTeam {
 
     // The threads that work on a batch, the caller included.
     int Size() const;
-    // Runs `task(context, i)` for every i from 0 to `count` - 1 and returns when all have run.
-    // Tasks start in the order of i.
+    // Runs `task(context, i)` for every i from 0 to `count` - 1 (below 2^32) and returns when
+    // all have run. Tasks start in the order of i.
     void Run(std::size_t count, Task task, void* context);
     // Run over any callable taking the task number.
     template <typename Callable> void Run(std::size_t count, Callable& callable) {
@@ -36,19 +39,26 @@ struct ThreadTeam {
     }
 
 private:
+    // What a thread needs of a batch, copied under the mutex.
+    struct Batch {
+        std::uint32_t number;
+        Task task;
+        void* context;
+        std::size_t count;
+    };
+
     void HelperLoop();
-    void TakeTasks();
+    void TakeTasks(const Batch& batch);
 
     std::vector<std::thread> helpers;
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable finished;
     // The batch being run, set under the mutex before the helpers are woken.
-    Task task = nullptr;
-    void* context = nullptr;
-    std::size_t count = 0;
-    std::atomic<std::size_t> next{0};
-    unsigned batch = 0;
-    int helpersBusy = 0;
+    Batch current{0, nullptr, nullptr, 0};
+    // The next task to take: the batch number in the upper 32 bits, the task number in the
+    // lower, so that a helper still holding an earlier batch takes nothing from this one.
+    std::atomic<std::uint64_t> next{0};
+    std::atomic<std::size_t> tasksDone{0};
     bool stopping = false;
 };
