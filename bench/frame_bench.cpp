@@ -16,6 +16,8 @@
 //       display list: the view's triangles compiled once into a list, one glCallList;
 //     each is the cheapest per-frame cost of its way, since the view's indices or list are
 //     made once, outside the timing;
+//   - lod: the same frame drawn by the lod renderer at pixel errors 0.5, 1 and 2, its
+//     triangles counted by the renderer;
 //   - the fixed cost: the frame without terrain: clear, grid, overlay and buffer swap;
 //   - the octree walk: OctreeNode::CullAndDraw on the real tree with every leaf's draw routine
 //     swapped for one that sends nothing (restored afterwards), so the walk's cube tests and
@@ -167,6 +169,9 @@ bool LoadMap(const BenchMap& map) {
         return false;
     }
     UploadMesh();
+    if (!terrainLod.Build(terrain)) {
+        return false;
+    }
     loaded = &map;
     return true;
 }
@@ -251,6 +256,9 @@ constexpr LimitWay kLimitWays[] = {{"client arrays", DrawWithClientArrays},
                                    {"buffer objects", DrawWithBufferObjects},
                                    {"display list", DrawWithDisplayList}};
 constexpr std::size_t kLimitWayCount = sizeof(kLimitWays) / sizeof(kLimitWays[0]);
+
+constexpr float kLodErrors[] = {0.5f, 1.0f, 2.0f};
+constexpr std::size_t kLodErrorCount = sizeof(kLodErrors) / sizeof(kLodErrors[0]);
 
 // The mesh and its coordinate table in one static vertex buffer, positions first.
 void UploadMesh() {
@@ -367,6 +375,17 @@ struct FrameRunner {
     }
 
     double Limit(std::size_t way) { return FrameWithOctree(&limitLeaves[way]); }
+
+    // The frame in lod mode at `pixelError`; its allocations are counted like the designed
+    // frame's.
+    double Lod(float pixelError, int* triangles) {
+        appContext.renderer = TerrainRenderer::Lod;
+        appContext.pixelError = pixelError;
+        double seconds = Frame();
+        *triangles = terrainLod.TriangleCount();
+        appContext.renderer = TerrainRenderer::Designed;
+        return seconds;
+    }
     double FixedCost() { return FrameWithOctree(&noTerrain); }
 
     double Walk() {
@@ -383,12 +402,17 @@ struct FrameRunner {
 struct FrameSamples {
     Samples frame, fixedCost, walk;
     std::array<Samples, kLimitWayCount> limit;
+    std::array<Samples, kLodErrorCount> lod;
+    std::array<int, kLodErrorCount> lodTriangles{};
 
     void Reserve(std::size_t count) {
         for (Samples* samples : {&frame, &fixedCost, &walk}) {
             samples->Reserve(count);
         }
         for (Samples& samples : limit) {
+            samples.Reserve(count);
+        }
+        for (Samples& samples : lod) {
             samples.Reserve(count);
         }
     }
@@ -402,6 +426,17 @@ ResultsTable& FrameTable() {
         {"map", "view", "designed: patches sent", "repeats", "designed: triangles", "designed",
          "visible patches", "limit: triangles", "client arrays", "buffer objects", "display list",
          "limit", "limit's way", "designed / limit", "fixed cost", "allocations per frame"},
+        {},
+        {}};
+    return table;
+}
+
+ResultsTable& LodTable() {
+    static ResultsTable table{
+        "The lod renderer (the same frames in lod mode; median times in ms; the limit and the "
+        "designed frame as above)",
+        {"map", "view", "pixel error", "lod: triangles", "lod", "limit", "designed", "lod / limit",
+         "lod / designed", "designed / limit"},
         {},
         {}};
     return table;
@@ -446,6 +481,14 @@ void Report(benchmark::State& state, const BenchMap& map, View view, const Frame
               Cell(samples.limit[1].Median() * 1e3), Cell(samples.limit[2].Median() * 1e3),
               Cell(limit * 1e3), kLimitWays[fastest].name, Cell(frame / limit),
               Cell(samples.fixedCost.Median() * 1e3), Cell(allocationsPerFrame)});
+    for (std::size_t e = 0; e < kLodErrorCount; ++e) {
+        double lod = samples.lod[e].Median();
+        LodTable().SetRow(key + "/" + Cell(kLodErrors[e]),
+                          {map.label, ViewName(view), Cell(kLodErrors[e]),
+                           Count(samples.lodTriangles[e]), Cell(lod * 1e3), Cell(limit * 1e3),
+                           Cell(frame * 1e3), Cell(lod / limit), Cell(lod / frame),
+                           Cell(frame / limit)});
+    }
     WalkTable().SetRow(key,
                        {map.label, ViewName(view), Count(SurveyOctree(terrain).nodes),
                         Count(walk.cubeTests), Count(walk.nodesPassed), Count(walk.leavesDrawn),
@@ -486,24 +529,30 @@ void DrawFrameCase(benchmark::State& state, const BenchMap& map, View view) {
         state.SkipWithError("a way of the limit does not draw every visible patch once");
         return;
     }
+    FrameSamples samples;
+    samples.Reserve(static_cast<std::size_t>(state.max_iterations));
     // Every variant once before timing, so that none pays for first use.
     runner.Frame();
     for (std::size_t way = 0; way < kLimitWayCount; ++way) {
         runner.Limit(way);
+    }
+    for (std::size_t e = 0; e < kLodErrorCount; ++e) {
+        runner.Lod(kLodErrors[e], &samples.lodTriangles[e]);
     }
     runner.FixedCost();
     runner.Walk();
     runner.allocations = 0;
     runner.framesDrawn = 0;
 
-    FrameSamples samples;
-    samples.Reserve(static_cast<std::size_t>(state.max_iterations));
     for (auto _ : state) {
         double frame = runner.Frame();
         state.SetIterationTime(frame);
         samples.frame.Add(frame);
         for (std::size_t way = 0; way < kLimitWayCount; ++way) {
             samples.limit[way].Add(runner.Limit(way));
+        }
+        for (std::size_t e = 0; e < kLodErrorCount; ++e) {
+            samples.lod[e].Add(runner.Lod(kLodErrors[e], &samples.lodTriangles[e]));
         }
         samples.fixedCost.Add(runner.FixedCost());
         samples.walk.Add(runner.Walk());
@@ -547,6 +596,7 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     PrintRenderer();
     FrameTable().Print();
+    LodTable().Print();
     WalkTable().Print();
     if (frameAllocations != 0) {
         std::printf("\nDrawFrame allocated %zu times; a frame must allocate nothing.\n",
