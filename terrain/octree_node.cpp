@@ -39,9 +39,10 @@ int TruncatedDistance(float value, float centre) {
     return std::abs(static_cast<int>(value - centre));
 }
 
-// Starting a thread costs about as much as sorting this many patches into a tree, so a small
-// mesh is built on fewer threads, the shipped one on the calling thread alone.
-constexpr int kPatchesPerThread = 4096;
+// A thread pays for its start and its share of the coordination only with this many patches to
+// sort, the more so on a busy machine: a smaller mesh is built on fewer threads, the shipped one
+// on the calling thread alone.
+constexpr int kPatchesPerThread = 16384;
 
 // Patches whose boxes one thread measures at a time.
 constexpr std::size_t kBoundsRun = 1 << 14;
