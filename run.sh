@@ -1,23 +1,42 @@
 #!/usr/bin/env bash
 # Builds the viewer in Release, makes the shipped scene and starts the viewer on it.
-# Arguments are passed to the viewer (a scene description file, for instance).
+# Arguments are passed to the viewer (a scene description file, for instance). When they name
+# an existing file, the viewer starts in that file's folder, so that the names in it are found
+# beside it; otherwise it starts in the data folder.
 # With no display, the viewer runs under a virtual one for a few seconds; a screenshot of its
 # window is saved and the window is closed as a user would close it.
+# VELTRA_VIEWER names a viewer built already, which is then used without building (for tests).
 set -euo pipefail
+caller=$(pwd)
 cd "$(dirname "$0")"
 
-scripts/install_packages.sh run
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DVELTRA_TESTS=OFF >/dev/null
-cmake --build build/release -j "$(nproc)"
+if [ -n "${VELTRA_VIEWER:-}" ]; then
+    viewer=$(realpath "$VELTRA_VIEWER")
+else
+    scripts/install_packages.sh run
+    cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DVELTRA_TESTS=OFF >/dev/null
+    cmake --build build/release -j "$(nproc)"
+    viewer=$(pwd)/build/release/app/veltra
+fi
+build=$(dirname "$(dirname "$viewer")")
 
-data=build/release/data
-viewer=$(pwd)/build/release/app/veltra
-
-if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
-    cd "$data"
-    exec "$viewer" "$@"
+folder=$build/data
+arguments=("$@")
+# The viewer takes its whole command line as the scene file's path.
+scene="$*"
+if [ $# -gt 0 ]; then
+    [[ $scene = /* ]] || scene="$caller/$scene"
+    if [ -f "$scene" ]; then
+        scene=$(realpath "$scene")
+        folder=$(dirname "$scene")
+        arguments=("$scene")
+    fi
 fi
 
-screenshot=$(pwd)/build/release/screenshot.png
-scripts/with_display.sh scripts/show_headless.sh "$viewer" "$data" "$screenshot" "$@"
-echo "The viewer ran headless; its window is in $screenshot"
+if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+    cd "$folder"
+    exec "$viewer" "${arguments[@]}"
+fi
+
+scripts/with_display.sh scripts/show_headless.sh "$viewer" "$folder" "$build/screenshot.png" \
+    "${arguments[@]}"

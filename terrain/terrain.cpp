@@ -1,19 +1,15 @@
 #include "terrain/terrain.h"
 
-#include <sys/types.h>
+#include "media/input_file.h"
 
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <string>
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // Patch origins are `step` samples apart and a patch spans two half steps, so only about the
 // first half of the map along each axis is used.
@@ -21,55 +17,77 @@ int PatchesAlong(int samples, int step) {
     return (samples / step - 1) / 2;
 }
 
-bool AreArgumentsValid(const char* path, int width, int height, int step) {
-    return path != nullptr && width > 0 && height > 0 && step > 0 && step <= width &&
-           step <= height;
+std::string MapSize(int width, int height) {
+    return std::to_string(width) + " x " + std::to_string(height);
+}
+
+bool AreArgumentsValid(const char* path, int width, int height, int step, std::string* why) {
+    if (path != nullptr && width > 0 && height > 0 && step > 0 && step <= width && step <= height) {
+        return true;
+    }
+    return Refuse(why, "a map of " + MapSize(width, height) + " samples at step " +
+                           std::to_string(step) +
+                           " cannot be loaded: the sizes and the step must be at least 1 and "
+                           "the step no larger than the map");
 }
 
 // Vertices are addressed by int indices everywhere, so a mesh with more cannot be held.
-bool IsMeshAddressable(int patchesAcross, int patchesDown) {
-    return static_cast<std::int64_t>(patchesAcross) * patchesDown * 9 <= INT_MAX;
-}
-
-// The file's length in bytes, or 0 when it cannot be told.
-std::uint64_t FileLength(std::FILE* file) {
-    if (fseeko(file, 0, SEEK_END) != 0) {
-        return 0;
+bool IsMeshAddressable(int patchesAcross, int patchesDown, std::string* why) {
+    std::int64_t vertices = static_cast<std::int64_t>(patchesAcross) * patchesDown * 9;
+    if (vertices <= INT_MAX) {
+        return true;
     }
-    off_t length = ftello(file);
-    if (length < 0 || fseeko(file, 0, SEEK_SET) != 0) {
-        return 0;
-    }
-    return static_cast<std::uint64_t>(length);
+    return Refuse(why, "is too large to hold: its mesh of " + MapSize(patchesAcross, patchesDown) +
+                           " patches has more vertices than the viewer can address");
 }
 
 // The first `size` bytes of the file in one read, or null when the file cannot be opened,
 // holds fewer bytes, or no buffer can be had. Opened read-only: nothing is written to it. The
 // length is looked at first, so that a short file costs no buffer the size of the map.
-std::unique_ptr<unsigned char[]> ReadSamples(const char* path, std::uint64_t size) {
-    File file(std::fopen(path, "rb"));
-    if (file == nullptr || FileLength(file.get()) < size) {
+std::unique_ptr<unsigned char[]> ReadSamples(const char* path, int width, int height,
+                                             std::string* why) {
+    std::uint64_t size = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    InputFile file = OpenInputFile(path, why);
+    if (file == nullptr) {
+        return nullptr;
+    }
+    std::uint64_t length = BytesLeft(file.get());
+    if (length < size) {
+        Refuse(why, "holds " + std::to_string(length) + " bytes, fewer than its " +
+                        MapSize(width, height) + " = " + std::to_string(size) + " samples");
         return nullptr;
     }
     std::unique_ptr<unsigned char[]> samples(new (std::nothrow) unsigned char[size]);
-    if (samples == nullptr || std::fread(samples.get(), 1, size, file.get()) != size) {
+    if (samples == nullptr) {
+        Refuse(why, "is too large to hold: no memory for its " + std::to_string(size) + " samples");
+        return nullptr;
+    }
+    if (!ReadExactly(file.get(), samples.get(), size)) {
+        Refuse(why, "could not be read to its end");
         return nullptr;
     }
     return samples;
 }
 
+// Whether `bytes` of memory can be had, asked of the allocator that answers with null rather
+// than an exception: a sanitizer's allocator ends the program where the usual one throws, and
+// a map too large for the memory must be refused the same way in every build.
+bool CanHave(std::size_t bytes) {
+    return std::unique_ptr<unsigned char[]>(new (std::nothrow) unsigned char[bytes]) != nullptr;
+}
+
 // Fills `mesh` with the patches row by row, nine vertices each in inner-row order; every vertex
 // takes the height of the sample under it. False, with `mesh` left empty, when the memory for
-// it cannot be had.
+// the mesh cannot be had (std::bad_alloc when it goes between asking and taking).
 bool BuildPatchVertices(const unsigned char* samples, int width, int step, int patchesAcross,
                         int patchesDown, std::vector<Vector3>* mesh) {
     int half = step / 2;
+    std::size_t count = static_cast<std::size_t>(patchesAcross) * patchesDown * 9;
     mesh->clear();
-    try {
-        mesh->reserve(static_cast<std::size_t>(patchesAcross) * patchesDown * 9);
-    } catch (const std::bad_alloc&) {
+    if (!CanHave(count * sizeof(Vector3))) {
         return false;
     }
+    mesh->reserve(count);
     for (int i = 0; i < patchesDown; ++i) {
         for (int j = 0; j < patchesAcross; ++j) {
             for (int r = 0; r < 3; ++r) {
@@ -86,38 +104,75 @@ bool BuildPatchVertices(const unsigned char* samples, int width, int step, int p
     return true;
 }
 
+// Leaves the terrain with no mesh and no octree, its memory given back.
+void DropMesh(Terrain* terrain) {
+    terrain->root.reset();
+    std::vector<Vector3>().swap(terrain->vertices);
+    terrain->vertexCount = 0;
+}
+
+// Runs a build that grows with the map; when the memory runs out the terrain is left with no
+// mesh and no octree, and the result is false.
+template <typename Build> bool WithinMemory(Terrain* terrain, Build build) {
+    try {
+        build();
+    } catch (const std::bad_alloc&) {
+        DropMesh(terrain);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
-bool Terrain::LoadHeightmap(const char* path, int width, int height, int step) {
-    if (!AreArgumentsValid(path, width, height, step)) {
+bool Terrain::LoadHeightmap(const char* path, int width, int height, int step, std::string* why) {
+    if (!AreArgumentsValid(path, width, height, step, why)) {
         return false;
     }
     int across = PatchesAlong(width, step);
     int down = PatchesAlong(height, step);
-    if (!IsMeshAddressable(across, down)) {
+    if (!IsMeshAddressable(across, down, why)) {
         return false;
     }
-    std::unique_ptr<unsigned char[]> samples =
-        ReadSamples(path, static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height));
+    std::unique_ptr<unsigned char[]> samples = ReadSamples(path, width, height, why);
     if (samples == nullptr) {
         return false;
     }
     patchesAcross = across;
     patchesDown = down;
     // A map too small for one patch makes no mesh and leaves the terrain as it was; the load
-    // itself still succeeded.
+    // itself still succeeds.
     if (across < 1 || down < 1) {
         return true;
     }
-    // The mesh is built in place, with no temporary list to copy from.
-    if (!BuildPatchVertices(samples.get(), width, step, across, down, &vertices)) {
-        vertexCount = 0;
-        root.reset();
-        return false;
+    // The mesh is built in place, with no temporary list to copy from; the samples go before
+    // the octree is built.
+    bool built = false;
+    bool held = WithinMemory(this, [&] {
+        built = BuildPatchVertices(samples.get(), width, step, across, down, &vertices);
+        samples.reset();
+        if (built) {
+            BuildOctree();
+        }
+    });
+    if (!held || !built) {
+        DropMesh(this);
+        patchesAcross = 0;
+        patchesDown = 0;
+        return Refuse(why, "is too large to hold: no memory for its mesh of " +
+                               MapSize(across, down) + " patches");
     }
-    samples.reset();
-    BuildOctree();
     return true;
+}
+
+// A map too small for one patch gives an empty list, which leaves the terrain without a mesh;
+// the load itself still succeeds. The mesh and the octree grow with the map, so running out of
+// memory while building them leaves the terrain empty, as a refused map does.
+bool Terrain::BuildMeshWithin(int count, const Vector3* list) {
+    if (count == 0) {
+        return true;
+    }
+    return WithinMemory(this, [&] { BuildMesh(count, list); });
 }
 
 bool Terrain::BuildMesh(int count, const Vector3* list) {
@@ -134,4 +189,16 @@ void Terrain::BuildOctree() {
     vertexCount = static_cast<int>(vertices.size());
     root = std::make_unique<OctreeNode>(*this, 0);
     root->BuildRoot();
+}
+
+const char* MeshStepWarning(int step) {
+    if (step == 1) {
+        return "a mesh step of 1 collapses every patch to a point: nothing is drawn (the step "
+               "must be even and at least 2)";
+    }
+    if (step % 2 != 0) {
+        return "an odd mesh step leaves gaps between the patches (the step must be even and at "
+               "least 2)";
+    }
+    return nullptr;
 }

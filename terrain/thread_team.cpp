@@ -63,6 +63,11 @@ void ThreadTeam::Run(std::size_t taskCount, Task task, void* context) {
     TakeTasks(batch);
     std::unique_lock<std::mutex> lock(mutex);
     finished.wait(lock, [&] { return tasksDone.load() == taskCount; });
+    if (failure != nullptr) {
+        std::exception_ptr thrown = failure;
+        failure = nullptr;
+        std::rethrow_exception(thrown);
+    }
 }
 
 void ThreadTeam::HelperLoop() {
@@ -92,7 +97,14 @@ void ThreadTeam::TakeTasks(const Batch& batch) {
         if (!next.compare_exchange_weak(taken, taken + 1)) {
             continue;
         }
-        batch.task(batch.context, static_cast<std::size_t>(taken - first));
+        try {
+            batch.task(batch.context, static_cast<std::size_t>(taken - first));
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (failure == nullptr) {
+                failure = std::current_exception();
+            }
+        }
         if (++tasksDone == batch.count) {
             std::lock_guard<std::mutex> lock(mutex);
             finished.notify_one();

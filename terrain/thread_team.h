@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -29,7 +30,8 @@ struct ThreadTeam {
     // The threads that work on a batch, the caller included.
     int Size() const;
     // Runs `task(context, i)` for every i from 0 to `count` - 1 (below 2^32) and returns when
-    // all have run. Tasks start in the order of i.
+    // all have run. Tasks start in the order of i. An exception that a task lets out (the
+    // memory running out) goes to the caller once the batch is over, whichever thread ran it.
     void Run(std::size_t count, Task task, void* context);
     // Run over any callable taking the task number.
     template <typename Callable> void Run(std::size_t count, Callable& callable) {
@@ -60,5 +62,7 @@ private:
     // lower, so that a helper still holding an earlier batch takes nothing from this one.
     std::atomic<std::uint64_t> next{0};
     std::atomic<std::size_t> tasksDone{0};
+    // The first exception a task of the batch let out, under the mutex.
+    std::exception_ptr failure;
     bool stopping = false;
 };

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <new>
 #include <set>
 #include <thread>
 #include <vector>
@@ -52,6 +53,27 @@ TEST(ThreadTeamTest, TasksRunOnSeveralThreadsAtOnce) {
     };
     team.Run(4, task);
     EXPECT_GE(threads.size(), 2u);
+}
+
+// A task that runs out of memory on a helper thread: the caller gets the exception once the
+// batch is over, every other task has run, and the team goes on with the next batch.
+TEST(ThreadTeamTest, ATasksExceptionReachesTheCaller) {
+    ThreadTeam team(4);
+    std::vector<std::atomic<int>> runs(100);
+    auto failing = [&runs](std::size_t i) {
+        runs[i]++;
+        if (i == 37) {
+            throw std::bad_alloc();
+        }
+    };
+    EXPECT_THROW(team.Run(runs.size(), failing), std::bad_alloc);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        EXPECT_EQ(runs[i].load(), 1) << "task " << i;
+    }
+    std::atomic<int> later{0};
+    auto counting = [&later](std::size_t) { later++; };
+    team.Run(50, counting);
+    EXPECT_EQ(later.load(), 50);
 }
 
 TEST(ThreadTeamTest, AvailableCoresFollowTheAffinityMask) {
