@@ -1,5 +1,7 @@
 #pragma once
 
+#include "terrain/patch_grid.h"
+
 #include <string>
 
 // Where a map's heights come from.
@@ -24,7 +26,7 @@ struct BenchMap {
 
     // The patches of its mesh, as the loader counts them.
     constexpr long long Patches() const {
-        return static_cast<long long>((size / step - 1) / 2) * ((size / step - 1) / 2);
+        return static_cast<long long>(PatchesAlong(size, step)) * PatchesAlong(size, step);
     }
 };
 // Start-up: from the shipped map to the million-patch ones.
