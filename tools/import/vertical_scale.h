@@ -1,0 +1,30 @@
+#pragma once
+
+#include "tools/import/height_grid.h"
+#include "tools/import/import_options.h"
+
+#include <cstdint>
+#include <vector>
+
+// How source heights become world heights: y = (h - base) x unitsPerHeight, where one world
+// unit is one ground sample. The exaggeration is the ratio to the true scale.
+struct VerticalScale {
+    double base = 0.0;
+    double unitsPerHeight = 0.0;
+    double exaggeration = 1.0;
+
+    double WorldHeight(double height) const { return (height - base) * unitsPerHeight; }
+};
+
+// The scale the options ask for over the filled `grid`, whose samples are `groundSample`
+// height units apart on the ground. `extent` is the mesh's longer side in world units.
+// fit: lowest to 0, highest to 255; true: exaggeration 1; a factor multiplies the true scale;
+// auto: the relief reaches a fifth of the extent (at most 255) unless that makes the steep
+// slopes (the steepest hundredth) steeper than 45 degrees, and never less than true.
+VerticalScale ChooseVerticalScale(const ImportOptions& options, const HeightGrid& grid,
+                                  double groundSample, int extent);
+
+// The world heights of `grid` rounded to bytes; heights beyond 0 to 255 are clipped, not
+// wrapped. Returns the number clipped.
+long long QuantiseHeights(const HeightGrid& grid, const VerticalScale& scale,
+                          std::vector<std::uint8_t>* bytes);

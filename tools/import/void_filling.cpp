@@ -1,0 +1,99 @@
+#include "tools/import/void_filling.h"
+
+#include <climits>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// Smoothing passes over the filled samples; enough to round off the layers' terraces.
+constexpr int SmoothingPasses = 24;
+
+constexpr int Neighbours[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0},
+                                  {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
+
+// The mean height of the neighbours of `index` whose layer is below `layer`.
+float MeanOfInnerNeighbours(const HeightGrid& grid, std::size_t index,
+                            const std::vector<int>& layers, int layer) {
+    int x = static_cast<int>(index % grid.width);
+    int z = static_cast<int>(index / grid.width);
+    double sum = 0.0;
+    int count = 0;
+    for (const auto& offset : Neighbours) {
+        int nx = x + offset[0];
+        int nz = z + offset[1];
+        if (nx < 0 || nz < 0 || nx >= grid.width || nz >= grid.height) {
+            continue;
+        }
+        std::size_t neighbour = static_cast<std::size_t>(nz) * grid.width + nx;
+        if (layers[neighbour] < layer) {
+            sum += grid.heights[neighbour];
+            ++count;
+        }
+    }
+    return static_cast<float>(sum / count);
+}
+
+// Orders the samples by their distance in steps from the nearest valid one (layer 0), breadth
+// first; a void's inner neighbours therefore come before it.
+std::vector<std::size_t> OrderByLayer(const HeightGrid& grid, std::vector<int>* layers) {
+    std::vector<std::size_t> order;
+    order.reserve(grid.heights.size());
+    for (std::size_t i = 0; i < grid.heights.size(); ++i) {
+        if (!std::isnan(grid.heights[i])) {
+            (*layers)[i] = 0;
+            order.push_back(i);
+        }
+    }
+    for (std::size_t next = 0; next < order.size(); ++next) {
+        std::size_t index = order[next];
+        int x = static_cast<int>(index % grid.width);
+        int z = static_cast<int>(index / grid.width);
+        for (const auto& offset : Neighbours) {
+            int nx = x + offset[0];
+            int nz = z + offset[1];
+            if (nx < 0 || nz < 0 || nx >= grid.width || nz >= grid.height) {
+                continue;
+            }
+            std::size_t neighbour = static_cast<std::size_t>(nz) * grid.width + nx;
+            if ((*layers)[neighbour] == INT_MAX) {
+                (*layers)[neighbour] = (*layers)[index] + 1;
+                order.push_back(neighbour);
+            }
+        }
+    }
+    return order;
+}
+
+// Jacobi passes over the filled samples, each the mean of all its neighbours.
+void Smooth(HeightGrid* grid, const std::vector<std::size_t>& filled) {
+    std::vector<int> everyLayer(grid->heights.size(), 0);
+    std::vector<float> next(filled.size());
+    for (int pass = 0; pass < SmoothingPasses; ++pass) {
+        for (std::size_t i = 0; i < filled.size(); ++i) {
+            next[i] = MeanOfInnerNeighbours(*grid, filled[i], everyLayer, 1);
+        }
+        for (std::size_t i = 0; i < filled.size(); ++i) {
+            grid->heights[filled[i]] = next[i];
+        }
+    }
+}
+
+} // namespace
+
+long long FillVoids(HeightGrid* grid) {
+    std::vector<int> layers(grid->heights.size(), INT_MAX);
+    std::vector<std::size_t> order = OrderByLayer(*grid, &layers);
+    if (order.empty() || grid->heights.empty()) {
+        return -1;
+    }
+    std::vector<std::size_t> filled;
+    for (std::size_t index : order) {
+        if (layers[index] > 0) {
+            grid->heights[index] = MeanOfInnerNeighbours(*grid, index, layers, layers[index]);
+            filled.push_back(index);
+        }
+    }
+    Smooth(grid, filled);
+    return static_cast<long long>(filled.size());
+}
