@@ -5,8 +5,8 @@
 set -euo pipefail
 
 run_packages=(cmake g++ make pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
-    libfreetype-dev fonts-dejavu-core xvfb xdotool imagemagick openbox x11-utils)
-test_packages=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev)
+    libgdal-dev libfreetype-dev fonts-dejavu-core xvfb xdotool imagemagick openbox x11-utils)
+test_packages=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev gdal-bin)
 
 wanted=("${run_packages[@]}")
 if [ "${1:-run}" = test ]; then

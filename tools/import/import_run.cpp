@@ -13,6 +13,8 @@
 #include "tools/import/void_filling.h"
 #include "tools/tga_writer.h"
 
+#include <gdal.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <new>
@@ -21,6 +23,9 @@
 namespace {
 
 constexpr int DefaultTextureSize = 2048;
+// GDAL's block cache: the source is read once, strip by strip, so a small cache is enough and
+// keeps the memory bounded by the outputs rather than the input.
+constexpr GIntBig GdalCacheBytes = GIntBig{64} << 20;
 
 int Fail(const std::string& subject, const std::string& reason) {
     std::fprintf(stderr, "veltra-import: %s: %s\n", subject.c_str(), reason.c_str());
@@ -126,6 +131,7 @@ int Import(const ImportOptions& options, const ElevationSource& source, const Ma
 
 int RunImport(const ImportOptions& options) {
     SilenceGdal();
+    GDALSetCacheMax64(GdalCacheBytes);
     std::string reason;
     if (!IsWritableFolder(options.outputFolder, &reason)) {
         return Fail(options.outputFolder, reason);

@@ -7,7 +7,7 @@ namespace {
 
 constexpr double HighestByte = 255.0;
 constexpr double ReliefShareOfExtent = 0.2;
-constexpr double SteepSlope = 1.0;
+constexpr double SteepSlope = 1.5;
 constexpr double SteepShare = 0.01;
 
 // The slope (rise over run at the true scale) that only the steepest hundredth exceeds.

@@ -20,7 +20,7 @@ struct VerticalScale {
 // height units apart on the ground. `extent` is the mesh's longer side in world units.
 // fit: lowest to 0, highest to 255; true: exaggeration 1; a factor multiplies the true scale;
 // auto: the relief reaches a fifth of the extent (at most 255) unless that makes the steep
-// slopes (the steepest hundredth) steeper than 45 degrees, and never less than true.
+// slopes (the steepest hundredth) steeper than 1.5 (56 degrees), and never less than true.
 VerticalScale ChooseVerticalScale(const ImportOptions& options, const HeightGrid& grid,
                                   double groundSample, int extent);
 
