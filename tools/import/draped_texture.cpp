@@ -51,9 +51,8 @@ bool ReadWindow(const ElevationSource& image, ImageWindow* window, std::string* 
     INIT_RASTERIO_EXTRA_ARG(extra);
     extra.eResampleAlg = GRIORA_Average;
     if (GDALDatasetRasterIOEx(image.dataset, GF_Read, window->left, window->top, window->columns,
-                              window->rows, window->pixels.data(), window->width,
-                              window->height, GDT_Byte, 3, bandMap, 3, 3 * window->width, 1,
-                              &extra) != CE_None) {
+                              window->rows, window->pixels.data(), window->width, window->height,
+                              GDT_Byte, 3, bandMap, 3, 3 * window->width, 1, &extra) != CE_None) {
         *reason = "cannot be read";
         return false;
     }
@@ -100,9 +99,9 @@ bool DrapeTexture(const std::string& path, const ElevationSource& dem, const Map
     double left = image.width, top = image.height, right = 0.0, bottom = 0.0;
     for (int row = 0; row < size; ++row) {
         for (int column = 0; column < size; ++column) {
-            ImagePosition position = PositionIn(dem, image, inverse, layout,
-                                                TexelX(layout, column, size),
-                                                TexelZ(layout, row, size));
+            ImagePosition position =
+                PositionIn(dem, image, inverse, layout, TexelX(layout, column, size),
+                           TexelZ(layout, row, size));
             positions.push_back(position);
             left = std::min(left, position.column);
             right = std::max(right, position.column);

@@ -68,8 +68,8 @@ double Hillshade(double slopeX, double slopeZ) {
     for (double azimuth : SunAzimuths) {
         double lightX = std::sin(azimuth) * std::cos(SunAltitude);
         double lightZ = -std::cos(azimuth) * std::cos(SunAltitude);
-        double lit = std::max(0.0, normalX * lightX + normalY * std::sin(SunAltitude) +
-                                       normalZ * lightZ);
+        double lit =
+            std::max(0.0, normalX * lightX + normalY * std::sin(SunAltitude) + normalZ * lightZ);
         double weight = 1e-3 + std::pow(std::sin(aspect - azimuth), 2.0);
         weighted += weight * lit;
         weights += weight;
@@ -118,10 +118,10 @@ Image ColourElevation(const HeightGrid& grid, const MapLayout& layout, const Ver
         for (int column = 0; column < size; ++column) {
             float x = TexelX(layout, column, size);
             double height = grid.Interpolate(x, z);
-            double slopeX =
-                scale.unitsPerHeight * (grid.Interpolate(x + 0.5f, z) - grid.Interpolate(x - 0.5f, z));
-            double slopeZ =
-                scale.unitsPerHeight * (grid.Interpolate(x, z + 0.5f) - grid.Interpolate(x, z - 0.5f));
+            double slopeX = scale.unitsPerHeight *
+                            (grid.Interpolate(x + 0.5f, z) - grid.Interpolate(x - 0.5f, z));
+            double slopeZ = scale.unitsPerHeight *
+                            (grid.Interpolate(x, z + 0.5f) - grid.Interpolate(x, z - 0.5f));
             double slopeAngle = std::atan(std::hypot(slopeX, slopeZ)) * 180.0 / Pi;
             Colour colour = Water;
             if (!(palette.water && height <= 0.0)) {

@@ -57,8 +57,7 @@ AxisWeights BuildAxisWeights(int sources, int cells, bool reversed) {
 }
 
 bool IsValid(float value, const ElevationSource& source) {
-    return !std::isnan(value) &&
-           !(source.hasNodata && value == static_cast<float>(source.nodata));
+    return !std::isnan(value) && !(source.hasNodata && value == static_cast<float>(source.nodata));
 }
 
 struct Accumulator {
@@ -120,11 +119,10 @@ bool ResampleElevation(const ElevationSource& source, int width, int height, Hei
     AxisWeights across = BuildAxisWeights(source.width, width, source.columnsFromEast);
     AxisWeights down = BuildAxisWeights(source.height, height, source.rowsFromSouth);
     std::size_t cells = static_cast<std::size_t>(width) * height;
-    Accumulator accumulator{width, std::vector<double>(cells, 0.0),
-                            std::vector<double>(cells, 0.0), std::vector<double>(width, 0.0),
-                            std::vector<double>(width, 0.0)};
-    int stripRows = static_cast<int>(
-        std::clamp<long long>(StripSamples / source.width, 1, static_cast<long long>(source.height)));
+    Accumulator accumulator{width, std::vector<double>(cells, 0.0), std::vector<double>(cells, 0.0),
+                            std::vector<double>(width, 0.0), std::vector<double>(width, 0.0)};
+    int stripRows = static_cast<int>(std::clamp<long long>(StripSamples / source.width, 1,
+                                                           static_cast<long long>(source.height)));
     std::vector<float> strip(static_cast<std::size_t>(stripRows) * source.width);
     *statistics = SourceStatistics{};
     for (int first = 0; first < source.height; first += stripRows) {

@@ -19,5 +19,4 @@ struct SourceStatistics {
 // samples take no part; a cell with no valid sample stays a void (NaN). Memory grows with the
 // output, not with the source. False with the reason when the band cannot be read.
 bool ResampleElevation(const ElevationSource& source, int width, int height, HeightGrid* grid,
-                       SourceStatistics* statistics, ImportProgress* progress,
-                       std::string* reason);
+                       SourceStatistics* statistics, ImportProgress* progress, std::string* reason);

@@ -19,8 +19,7 @@ void IgnoreGdalMessage(CPLErr, CPLErrorNum, const char*) {}
 
 // A VRT description that reads headerless samples: 8-bit when the file holds one byte per
 // sample, 16-bit unsigned when it holds two.
-bool RawDescription(const ImportOptions& options, std::string* description,
-                    std::string* reason) {
+bool RawDescription(const ImportOptions& options, std::string* description, std::string* reason) {
     struct stat status {};
     if (stat(options.input.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
         *reason = "no such file";
@@ -46,8 +45,7 @@ bool RawDescription(const ImportOptions& options, std::string* description,
                   options.rawWidth, options.rawHeight, sampleBytes == 1 ? "Byte" : "UInt16",
                   sampleBytes, static_cast<long long>(options.rawWidth) * sampleBytes,
                   options.byteOrder == ByteOrder::Big ? "MSB" : "LSB");
-    *description = std::string(text) + escaped +
-                   "</SourceFilename></VRTRasterBand></VRTDataset>";
+    *description = std::string(text) + escaped + "</SourceFilename></VRTRasterBand></VRTDataset>";
     CPLFree(escaped);
     return true;
 }
@@ -118,8 +116,8 @@ bool ElevationSource::OpenImage(const std::string& path, std::string* reason) {
     nodata = GDALGetRasterNoDataValue(band, &nodataSet);
     hasNodata = nodataSet != 0;
     georeferenced = GDALGetGeoTransform(dataset, geoTransform) == CE_None &&
-                    (geoTransform[0] != 0.0 || geoTransform[3] != 0.0 ||
-                     geoTransform[1] != 1.0 || geoTransform[5] != 1.0);
+                    (geoTransform[0] != 0.0 || geoTransform[3] != 0.0 || geoTransform[1] != 1.0 ||
+                     geoTransform[5] != 1.0);
     return true;
 }
 
@@ -154,8 +152,8 @@ bool ElevationSource::Open(const ImportOptions& options, std::string* reason) {
     geographic = IsGeographic(dataset);
     if (geographic) {
         // Degrees to metres on a sphere, the columns shortened by the latitude of the centre.
-        double centreLatitude = geoTransform[3] + geoTransform[5] * height / 2.0 +
-                                geoTransform[4] * width / 2.0;
+        double centreLatitude =
+            geoTransform[3] + geoTransform[5] * height / 2.0 + geoTransform[4] * width / 2.0;
         double metresPerDegree = EarthRadiusMetres * Pi / 180.0;
         sampleWidth = across * metresPerDegree * std::cos(centreLatitude * Pi / 180.0);
         sampleHeight = down * metresPerDegree;

@@ -70,7 +70,7 @@ bool ParseValue(const std::string& option, const char* value, ImportOptions* opt
         options->outputFolder = value;
         valid = *value != '\0';
     } else if (option == "--name") {
-        options->name = SafeSceneName(value);
+        options->name = SafeName(value);
         valid = *value != '\0';
     } else if (option == "--patches") {
         valid = ParseWhole(value, 1, MaxPatches, &options->patches);
@@ -99,9 +99,9 @@ bool ParseValue(const std::string& option, const char* value, ImportOptions* opt
 }
 
 bool TakesValue(const std::string& option) {
-    static const char* const names[] = {"--output",  "--name",         "--patches",
-                                        "--step",    "--vertical",     "--texture",
-                                        "--raw",     "--texture-size", "--byte-order"};
+    static const char* const names[] = {"--output", "--name",         "--patches",
+                                        "--step",   "--vertical",     "--texture",
+                                        "--raw",    "--texture-size", "--byte-order"};
     for (const char* name : names) {
         if (option == name) {
             return true;
@@ -157,15 +157,9 @@ bool ParseImportOptions(int argc, const char* const* argv, ImportOptions* option
     return CheckCombination(options, reason);
 }
 
-std::string SafeSceneName(const std::string& path) {
-    std::size_t slash = path.find_last_of('/');
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::size_t dot = base.find_last_of('.');
-    if (dot != std::string::npos && dot > 0) {
-        base.erase(dot);
-    }
+std::string SafeName(const std::string& name) {
     std::string safe;
-    for (char character : base) {
+    for (char character : name) {
         if (safe.size() == MaxNameLength) {
             break;
         }
@@ -174,6 +168,16 @@ std::string SafeSceneName(const std::string& path) {
         safe += kept && byte < 128 ? character : '_';
     }
     return safe.empty() ? "terrain" : safe;
+}
+
+std::string SafeSceneName(const std::string& path) {
+    std::size_t slash = path.find_last_of('/');
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::size_t dot = base.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) {
+        base.erase(dot);
+    }
+    return SafeName(base);
 }
 
 const char* ImportUsage() {

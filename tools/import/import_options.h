@@ -35,9 +35,10 @@ struct ImportOptions {
 bool ParseImportOptions(int argc, const char* const* argv, ImportOptions* options,
                         std::string* reason);
 
-// The base name of `path` without its extension, made safe for the scene file: letters, digits,
-// '-' and '_' are kept, anything else becomes '_', at most 200 characters; "terrain" when
-// nothing is left.
+// `name` made safe for the scene file: letters, digits, '-' and '_' are kept, anything else
+// becomes '_', at most 200 characters; "terrain" when nothing is left.
+std::string SafeName(const std::string& name);
+// The base name of `path` without its extension, made safe.
 std::string SafeSceneName(const std::string& path);
 
 // The text `--help` prints.

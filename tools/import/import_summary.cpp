@@ -21,8 +21,7 @@ const char* ModeName(VerticalMode mode) {
 } // namespace
 
 void PrintSummary(std::FILE* out, const ImportOptions& options, const ElevationSource& source,
-                  const MapLayout& layout, const VerticalScale& scale,
-                  const ImportReport& report) {
+                  const MapLayout& layout, const VerticalScale& scale, const ImportReport& report) {
     const char* driver = GDALGetDriverShortName(GDALGetDatasetDriver(source.dataset));
     std::fprintf(out, "Input: %s, %d x %d %s (%s%s)\n", options.input.c_str(), source.width,
                  source.height, source.typeName.c_str(), options.raw ? "raw" : driver,

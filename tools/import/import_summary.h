@@ -20,5 +20,4 @@ struct ImportReport {
 // units, exaggeration, nodata filled, map and mesh size, patch count, the files and the command
 // that views them.
 void PrintSummary(std::FILE* out, const ImportOptions& options, const ElevationSource& source,
-                  const MapLayout& layout, const VerticalScale& scale,
-                  const ImportReport& report);
+                  const MapLayout& layout, const VerticalScale& scale, const ImportReport& report);

@@ -26,8 +26,8 @@ double SteepSlopeOf(const HeightGrid& grid, double groundSample) {
             slopes.push_back(static_cast<float>(std::hypot(dx, dz) / groundSample));
         }
     }
-    auto rank = slopes.begin() + static_cast<std::ptrdiff_t>((1.0 - SteepShare) *
-                                                             (slopes.size() - 1));
+    auto rank =
+        slopes.begin() + static_cast<std::ptrdiff_t>((1.0 - SteepShare) * (slopes.size() - 1));
     std::nth_element(slopes.begin(), rank, slopes.end());
     return *rank;
 }
