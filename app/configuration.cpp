@@ -66,7 +66,7 @@ void SetDefaults() {
 void ReadOptionsFile() {
     std::FILE* file = std::fopen("options.txt", "r");
     if (file == nullptr) {
-        ShowErrorBox("Can't Open Options file, reverting to defaults.");
+        PlatformShowErrorBox("Can't Open Options file, reverting to defaults.");
         return;
     }
     int fullScreenSwitch = 0;
@@ -74,7 +74,7 @@ void ReadOptionsFile() {
         std::fscanf(file, "%d %d %d %d %d", &appContext.windowWidth, &appContext.windowHeight,
                     &appContext.viewDepth, &appContext.colourBits, &fullScreenSwitch);
     if (read == 0) {
-        ShowErrorBox(kCantReadOptionsMessage);
+        PlatformShowErrorBox(kCantReadOptionsMessage);
     } else {
         appContext.fullScreen = fullScreenSwitch == 1;
     }
@@ -87,14 +87,14 @@ SceneDescription DecideScene(const char* path) {
     }
     std::FILE* file = std::fopen(path, "r");
     if (file == nullptr) {
-        ShowErrorBox(kCantReadOptionsMessage);
+        PlatformShowErrorBox(kCantReadOptionsMessage);
         return SceneDescription{};
     }
     SceneDescription scene;
     int read = ReadSceneItems(file, &scene);
     std::fclose(file);
     if (read == kNameTooLong) {
-        ShowErrorBox(kCantReadOptionsMessage);
+        PlatformShowErrorBox(kCantReadOptionsMessage);
         return SceneDescription{};
     }
     return scene;

@@ -25,7 +25,7 @@ void DrawFrame() {
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPopAttrib();
-    SwapWindowBuffers(appContext.window);
+    PlatformSwapWindowBuffers(appContext.window);
 }
 
 // Enables are not in the pushed attributes and so carry over between frames; the overlay

@@ -8,11 +8,11 @@
 int RunMessageLoop() {
     WindowMessage message{};
     for (;;) {
-        if (PeekPlatformMessage(&message)) {
+        if (PlatformPeekMessage(&message)) {
             if (message.kind == MessageKind::Quit) {
                 break;
             }
-            DispatchPlatformMessage(message);
+            PlatformDispatchMessage(message);
             continue;
         }
         appContext.frameTimer.Tick();

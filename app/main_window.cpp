@@ -10,27 +10,27 @@
 const char* const kWindowTitle = "Veltra v0.1";
 
 PlatformWindow* OpenMainWindow(const char* title, int width, int height, bool fullScreen) {
-    RegisterWindowClass(kWindowTitle, HandleWindowMessage);
+    PlatformRegisterWindowClass(kWindowTitle, HandleWindowMessage);
     if (fullScreen) {
         SwitchDisplayMode();
-        ShowPlatformCursor(false);
+        PlatformShowCursor(false);
     }
     WindowRequest request{kWindowTitle, title,      width,
                           height,       fullScreen, MakePixelFormatRequest(appContext.colourBits)};
-    return OpenPlatformWindow(request);
+    return PlatformOpenWindow(request);
 }
 
 void SwitchDisplayMode() {
     DisplayMode mode;
-    if (!ReadDesktopDisplayMode(&mode)) {
-        ShowErrorBox("Could Not Enum Display Settings");
+    if (!PlatformReadDesktopDisplayMode(&mode)) {
+        PlatformShowErrorBox("Could Not Enum Display Settings");
         return;
     }
     mode.width = appContext.windowWidth;
     mode.height = appContext.windowHeight;
-    if (!ChangeDisplayMode(mode)) {
-        ShowErrorBox("Display Mode Not Compatible");
-        PostQuitRequest(0);
+    if (!PlatformChangeDisplayMode(mode)) {
+        PlatformShowErrorBox("Display Mode Not Compatible");
+        PlatformPostQuitRequest(0);
     }
 }
 
@@ -42,12 +42,12 @@ int HandleWindowMessage(PlatformWindow* window, const WindowMessage& message) {
             ConfigureProjection(message.width, message.height, appContext.viewDepth);
             int width = 0;
             int height = 0;
-            ReadClientSize(window, &width, &height);
+            PlatformReadClientSize(window, &width, &height);
             appContext.clientRect = ClientRect{0, 0, width, height};
         }
         return 0;
     case MessageKind::Close:
-        PostQuitRequest(0);
+        PlatformPostQuitRequest(0);
         return 0;
     case MessageKind::Paint:
     case MessageKind::Quit:
@@ -58,12 +58,12 @@ int HandleWindowMessage(PlatformWindow* window, const WindowMessage& message) {
 
 void ShutDown() {
     if (appContext.renderingContext != nullptr) {
-        MakeGLContextCurrent(nullptr, nullptr);
-        DeleteGLContext(appContext.renderingContext);
+        PlatformMakeGLContextCurrent(nullptr, nullptr);
+        PlatformDeleteGLContext(appContext.renderingContext);
     }
     if (appContext.fullScreen) {
-        RestoreDisplayMode();
-        ShowPlatformCursor(true);
+        PlatformRestoreDisplayMode();
+        PlatformShowCursor(true);
     }
-    UnregisterWindowClass(kWindowTitle);
+    PlatformUnregisterWindowClass(kWindowTitle);
 }

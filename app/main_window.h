@@ -8,11 +8,17 @@
 // The window class name and the window title.
 extern const char* const kWindowTitle;
 
+// The inputs of these functions: what a function's parameters name comes from its arguments,
+// everything else from the application record, read where it is used. WinMain passes the
+// record's own values as the arguments, so both always agree.
+
 // Registers the window class, switches the display mode first when full screen is asked for,
-// and opens the window with a client area of width x height. Null when no window can be made.
+// and opens the window with a client area of width x height. The pixel format requested with
+// the window is that of the record's colourBits. Null when no window can be made.
 PlatformWindow* OpenMainWindow(const char* title, int width, int height, bool fullScreen);
 
-// Switches the display to windowWidth x windowHeight at the desktop's colour depth.
+// Switches the display to the record's windowWidth x windowHeight at the desktop's colour
+// depth.
 void SwitchDisplayMode();
 
 int HandleWindowMessage(PlatformWindow* window, const WindowMessage& message);

@@ -14,13 +14,13 @@ PixelFormatRequest MakePixelFormatRequest(int colourBits) {
 }
 
 bool SelectPixelFormat(PlatformWindow* window) {
-    int format = ChoosePlatformPixelFormat(window, MakePixelFormatRequest(appContext.colourBits));
+    int format = PlatformChoosePixelFormat(window, MakePixelFormatRequest(appContext.colourBits));
     if (format == 0) {
-        ShowErrorBox("ChoosePixelFormat failed");
+        PlatformShowErrorBox("ChoosePixelFormat failed");
         return false;
     }
-    if (!SetPlatformPixelFormat(window, format)) {
-        ShowErrorBox("SetPixelFormat failed");
+    if (!PlatformSetPixelFormat(window, format)) {
+        PlatformShowErrorBox("SetPixelFormat failed");
         return false;
     }
     return true;
@@ -28,10 +28,10 @@ bool SelectPixelFormat(PlatformWindow* window) {
 
 void CreateRenderingContext(int width, int height, int viewDepth) {
     if (!SelectPixelFormat(appContext.window)) {
-        PostQuitRequest(0);
+        PlatformPostQuitRequest(0);
     }
-    appContext.renderingContext = CreateGLContext(appContext.window);
-    MakeGLContextCurrent(appContext.window, appContext.renderingContext);
+    appContext.renderingContext = PlatformCreateGLContext(appContext.window);
+    PlatformMakeGLContextCurrent(appContext.window, appContext.renderingContext);
     glEnable(GL_DEPTH_TEST);
     ConfigureProjection(width, height, viewDepth);
 }

@@ -8,11 +8,16 @@
 // bits.
 PixelFormatRequest MakePixelFormatRequest(int colourBits);
 
-// Chooses and sets the pixel format of `colourBits` on the window; shows what failed.
+// Inputs as in main_window.h: the arguments for what the parameters name, the application
+// record for the rest.
+
+// Chooses and sets the pixel format of the record's colourBits on the window; shows what
+// failed.
 bool SelectPixelFormat(PlatformWindow* window);
 
-// Sets the pixel format (a failure posts a quit request), makes the rendering context current,
-// enables depth testing and sets the projection.
+// On the record's window: sets the pixel format (a failure posts a quit request), makes the
+// rendering context current, stores it in the record, enables depth testing and sets the
+// projection for width x height and viewDepth.
 void CreateRenderingContext(int width, int height, int viewDepth);
 
 // Viewport over the whole client area and a 45-degree perspective out to `viewDepth`; leaves

@@ -39,7 +39,7 @@ void PrepareScene(PlatformWindow* window) {
     appContext.window = window;
     int width = 0;
     int height = 0;
-    ReadClientSize(window, &width, &height);
+    PlatformReadClientSize(window, &width, &height);
     appContext.clientRect = ClientRect{0, 0, width, height};
     CreateRenderingContext(appContext.clientRect.right, appContext.clientRect.bottom,
                            appContext.viewDepth);

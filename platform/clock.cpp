@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-std::uint32_t ReadMillisecondClock() {
+std::uint32_t PlatformReadMillisecondClock() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     std::uint64_t milliseconds = static_cast<std::uint64_t>(now.tv_sec) * 1000u +

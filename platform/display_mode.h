@@ -9,11 +9,11 @@ struct DisplayMode {
 };
 
 // False when the current settings cannot be read.
-bool ReadDesktopDisplayMode(DisplayMode* mode);
+bool PlatformReadDesktopDisplayMode(DisplayMode* mode);
 
 // Selects the mode for full-screen windows opened from now on; false when the display has no
 // such mode. A full-screen window then covers exactly mode.width x mode.height pixels.
-bool ChangeDisplayMode(const DisplayMode& mode);
+bool PlatformChangeDisplayMode(const DisplayMode& mode);
 
 // Returns the display to the desktop's own mode.
-void RestoreDisplayMode();
+void PlatformRestoreDisplayMode();

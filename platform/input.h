@@ -8,10 +8,10 @@ struct CursorPosition {
 };
 
 // False when the position cannot be read; `position` is then left alone.
-bool ReadCursorPosition(CursorPosition* position);
-void MoveCursor(int x, int y);
-void ShowPlatformCursor(bool visible);
+bool PlatformReadCursorPosition(CursorPosition* position);
+void PlatformMoveCursor(int x, int y);
+void PlatformShowCursor(bool visible);
 
 enum class Key { W, A, S, D, Up, Down, Left, Right };
 
-bool IsKeyHeld(Key key);
+bool PlatformIsKeyHeld(Key key);

@@ -6,9 +6,9 @@
 // waiting; while it is pending the queue is never empty.
 
 // Takes the next waiting message without blocking; false when the queue is empty.
-bool PeekPlatformMessage(WindowMessage* message);
+bool PlatformPeekMessage(WindowMessage* message);
 
 // Hands the message to the procedure of its window's class and returns its result.
-int DispatchPlatformMessage(const WindowMessage& message);
+int PlatformDispatchMessage(const WindowMessage& message);
 
-void PostQuitRequest(int exitCode);
+void PlatformPostQuitRequest(int exitCode);

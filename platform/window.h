@@ -41,15 +41,15 @@ struct WindowRequest {
     const char* title;
     int clientWidth;
     int clientHeight;
-    bool fullScreen; // borderless, covering the display mode set by ChangeDisplayMode
+    bool fullScreen; // borderless, covering the display mode set by PlatformChangeDisplayMode
     PixelFormatRequest pixelFormat;
 };
 
-void RegisterWindowClass(const char* className, WindowProcedure procedure);
-void UnregisterWindowClass(const char* className);
+void PlatformRegisterWindowClass(const char* className, WindowProcedure procedure);
+void PlatformUnregisterWindowClass(const char* className);
 
 // Creates and shows the window at the screen's top-left corner with the keyboard focus.
 // Returns null when no window can be made, also when no display is there to show it.
-PlatformWindow* OpenPlatformWindow(const WindowRequest& request);
+PlatformWindow* PlatformOpenWindow(const WindowRequest& request);
 
-void ReadClientSize(PlatformWindow* window, int* width, int* height);
+void PlatformReadClientSize(PlatformWindow* window, int* width, int* height);

@@ -12,19 +12,19 @@ std::map<std::string, WindowProcedure>& Classes() {
 
 } // namespace
 
-void RegisterWindowClass(const char* className, WindowProcedure procedure) {
+void PlatformRegisterWindowClass(const char* className, WindowProcedure procedure) {
     Classes()[className] = procedure;
 }
 
-void UnregisterWindowClass(const char* className) {
+void PlatformUnregisterWindowClass(const char* className) {
     Classes().erase(className);
 }
 
-WindowProcedure ProcedureOfClass(const char* className) {
+WindowProcedure PlatformProcedureOfClass(const char* className) {
     auto found = Classes().find(className);
     return found == Classes().end() ? nullptr : found->second;
 }
 
-bool IsWindowClassRegistered(const char* className) {
-    return ProcedureOfClass(className) != nullptr;
+bool PlatformIsWindowClassRegistered(const char* className) {
+    return PlatformProcedureOfClass(className) != nullptr;
 }

@@ -5,5 +5,5 @@
 // The registered window classes, shared by both backends: a class name and its procedure.
 
 // The procedure registered under the class name, or null.
-WindowProcedure ProcedureOfClass(const char* className);
-bool IsWindowClassRegistered(const char* className);
+WindowProcedure PlatformProcedureOfClass(const char* className);
+bool PlatformIsWindowClassRegistered(const char* className);

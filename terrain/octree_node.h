@@ -23,11 +23,12 @@ using DrawRoutine = void (*)(const Terrain& terrain, const OctreeNode& node);
 // children are built. Membership thus costs memory in proportion to the patches a node
 // holds, and a split costs time in proportion to them, never to the whole mesh.
 struct OctreeNode {
-    // A node this deep is a leaf whatever its patch count.
-    int maxDepth = 10;
+    // The leaf limits, the same for every node: a node this deep is a leaf whatever its patch
+    // count, and a node with at most maxPatches patches is a leaf.
+    static constexpr int maxDepth = 10;
+    static constexpr int maxPatches = 100;
+
     int depth = 0;
-    // A node with at most this many patches is a leaf.
-    int maxPatches = 100;
     bool subdivided = false;
     float width = 0.0f;
     Vector3 centre;

@@ -10,12 +10,12 @@
 namespace {
 
 // The room a glyph has inside its cell, leaving the clear border.
-constexpr int Border = 1;
-constexpr int Room = CellSize - 2 * Border;
+constexpr int kBorder = 1;
+constexpr int kRoom = kCellSize - 2 * kBorder;
 // Glyphs are drawn a little wider than the font's own proportions, so that text printed with
 // the viewer's square pen advance does not look spaced out.
-constexpr float WidthStretch = 1.35f;
-constexpr int LargestPixelSize = Room + 4;
+constexpr float kWidthStretch = 1.35f;
+constexpr int kLargestPixelSize = kRoom + 4;
 
 // The FreeType library and one face, released together.
 struct FontFace {
@@ -39,7 +39,7 @@ struct FontFace {
     }
 
     bool SetPixelSize(int size) {
-        int width = static_cast<int>(size * WidthStretch + 0.5f);
+        int width = static_cast<int>(size * kWidthStretch + 0.5f);
         return FT_Set_Pixel_Sizes(face, static_cast<FT_UInt>(width), static_cast<FT_UInt>(size)) ==
                0;
     }
@@ -58,7 +58,7 @@ struct GlyphReach {
 
 bool MeasureGlyphs(FontFace* font, GlyphReach* reach) {
     *reach = GlyphReach();
-    for (int code = FirstGlyphCode; code <= LastGlyphCode; ++code) {
+    for (int code = kFirstGlyphCode; code <= kLastGlyphCode; ++code) {
         if (!font->Render(code)) {
             return false;
         }
@@ -84,13 +84,14 @@ struct Pen {
 };
 
 bool FitsRoom(const GlyphReach& reach) {
-    return reach.right - reach.left <= Room && reach.top - reach.bottom <= Room;
+    return reach.right - reach.left <= kRoom && reach.top - reach.bottom <= kRoom;
 }
 
 Pen CentrePen(const GlyphReach& reach) {
     int spread = reach.right - reach.left;
     int height = reach.top - reach.bottom;
-    return {Border + (Room - spread) / 2 - reach.left, Border + (Room - height) / 2 + reach.top};
+    return {kBorder + (kRoom - spread) / 2 - reach.left,
+            kBorder + (kRoom - height) / 2 + reach.top};
 }
 
 // Copies the glyph just rendered into its cell; picture rows count from the top, the image's
@@ -102,21 +103,21 @@ void PlaceGlyph(const FT_Bitmap& bitmap, int glyphLeft, int glyphTop, int cellLe
         int pictureRow = cellTop + glyphTop + static_cast<int>(row);
         for (unsigned column = 0; column < bitmap.width; ++column) {
             int pictureColumn = cellLeft + glyphLeft + static_cast<int>(column);
-            atlas->Pixel(pictureColumn, AtlasHeight - 1 - pictureRow)[3] = coverage[column];
+            atlas->Pixel(pictureColumn, kAtlasHeight - 1 - pictureRow)[3] = coverage[column];
         }
     }
 }
 
 bool DrawGlyphs(FontFace* font, const Pen& pen, Image* atlas) {
-    const int columns = AtlasWidth / CellSize;
-    for (int code = FirstGlyphCode; code <= LastGlyphCode; ++code) {
+    const int columns = kAtlasWidth / kCellSize;
+    for (int code = kFirstGlyphCode; code <= kLastGlyphCode; ++code) {
         if (!font->Render(code)) {
             return false;
         }
         FT_GlyphSlot slot = font->face->glyph;
-        int glyph = code - FirstGlyphCode;
+        int glyph = code - kFirstGlyphCode;
         PlaceGlyph(slot->bitmap, pen.x + slot->bitmap_left, pen.baseline - slot->bitmap_top,
-                   (glyph % columns) * CellSize, (glyph / columns) * CellSize, atlas);
+                   (glyph % columns) * kCellSize, (glyph / columns) * kCellSize, atlas);
     }
     return true;
 }
@@ -138,7 +139,7 @@ bool RenderFontAtlas(const char* fontPath, Image* atlas) {
         return false;
     }
     GlyphReach reach;
-    int size = LargestPixelSize;
+    int size = kLargestPixelSize;
     for (;; --size) {
         if (size == 0 || !font.SetPixelSize(size) || !MeasureGlyphs(&font, &reach)) {
             return false;
@@ -147,7 +148,7 @@ bool RenderFontAtlas(const char* fontPath, Image* atlas) {
             break;
         }
     }
-    *atlas = Image(AtlasWidth, AtlasHeight, 4);
+    *atlas = Image(kAtlasWidth, kAtlasHeight, 4);
     FillWhite(atlas);
     return DrawGlyphs(&font, CentrePen(reach), atlas);
 }

@@ -8,11 +8,11 @@
 // coverage in alpha, each glyph keeps a one-pixel clear border inside its cell (the viewer
 // samples the picture with linear filtering, and neighbours must not bleed in), and all glyphs
 // stand on one baseline.
-constexpr int AtlasWidth = 256;
-constexpr int AtlasHeight = 128;
-constexpr int CellSize = 16;
-constexpr int FirstGlyphCode = 32;
-constexpr int LastGlyphCode = 126;
+constexpr int kAtlasWidth = 256;
+constexpr int kAtlasHeight = 128;
+constexpr int kCellSize = 16;
+constexpr int kFirstGlyphCode = 32;
+constexpr int kLastGlyphCode = 126;
 
 // Renders the glyphs from the font file at `fontPath` (a monospaced outline font) into `atlas`,
 // at the largest pixel size at which every glyph fits its cell. Returns false when the font

@@ -4,12 +4,12 @@
 
 namespace {
 
-constexpr int GradientCount = 256;
+constexpr int kGradientCount = 256;
 // Frequencies grow by slightly more than two so that the octaves' lattices never line up.
-constexpr float Lacunarity = 2.03f;
-constexpr float Persistence = 0.5f;
+constexpr float kLacunarity = 2.03f;
+constexpr float kPersistence = 0.5f;
 // Gradient noise over unit gradients peaks near 0.7; this brings it to about 1.
-constexpr float GradientScale = 1.41f;
+constexpr float kGradientScale = 1.41f;
 
 std::uint32_t Mix(std::uint32_t h) {
     h ^= h >> 16;
@@ -34,7 +34,7 @@ float Lerp(float a, float b, float t) {
 
 FractalNoise::FractalNoise(std::uint32_t seed) : seed(seed), gradients() {
     const float turn = 6.28318530718f;
-    for (int i = 0; i < GradientCount; ++i) {
+    for (int i = 0; i < kGradientCount; ++i) {
         float angle = turn * static_cast<float>(Mix(seed + 0x9e3779b9U * (i + 1)) >> 8) /
                       static_cast<float>(1 << 24);
         gradients[2 * i] = std::cos(angle);
@@ -45,7 +45,7 @@ FractalNoise::FractalNoise(std::uint32_t seed) : seed(seed), gradients() {
 const float* FractalNoise::LatticeGradient(std::int32_t x, std::int32_t y) const {
     std::uint32_t h = Mix(static_cast<std::uint32_t>(x) * 0x27d4eb2dU ^
                           static_cast<std::uint32_t>(y) * 0x165667b1U ^ seed);
-    return &gradients[2 * (h % GradientCount)];
+    return &gradients[2 * (h % kGradientCount)];
 }
 
 float FractalNoise::Gradient(float x, float y) const {
@@ -63,7 +63,7 @@ float FractalNoise::Gradient(float x, float y) const {
     float v = Fade(fy);
     float bottom = Lerp(corner(0, 0), corner(1, 0), u);
     float top = Lerp(corner(0, 1), corner(1, 1), u);
-    return GradientScale * Lerp(bottom, top, v);
+    return kGradientScale * Lerp(bottom, top, v);
 }
 
 float FractalNoise::Hills(float x, float y, int octaves) const {
@@ -74,9 +74,9 @@ float FractalNoise::Hills(float x, float y, int octaves) const {
         // Each octave is shifted so that no two share the zero at the origin's lattice point.
         sum += amplitude * Gradient(x + 17.3f * octave, y - 11.9f * octave);
         total += amplitude;
-        amplitude *= Persistence;
-        x *= Lacunarity;
-        y *= Lacunarity;
+        amplitude *= kPersistence;
+        x *= kLacunarity;
+        y *= kLacunarity;
     }
     return sum / total;
 }
@@ -92,9 +92,9 @@ float FractalNoise::Ridges(float x, float y, int octaves) const {
         sum += amplitude * signal;
         total += amplitude;
         weight = std::fmin(1.0f, signal * 1.8f);
-        amplitude *= Persistence;
-        x *= Lacunarity;
-        y *= Lacunarity;
+        amplitude *= kPersistence;
+        x *= kLacunarity;
+        y *= kLacunarity;
     }
     return sum / total;
 }

@@ -11,10 +11,10 @@
 namespace {
 
 // The mesh's lowest height after stretching, before the lake beds are raised.
-constexpr float LowestHeight = 4.0f;
+constexpr float kLowestHeight = 4.0f;
 // Lake beds keep this share of their depth below the water level: they read as calm water
 // rather than as drowned hills.
-constexpr float LakeBedDepth = 0.35f;
+constexpr float kLakeBedDepth = 0.35f;
 
 // The unstretched elevation at one point, s and t in mesh units (0 to 1 across the mesh).
 float Elevation(const LandscapeRecipe& recipe, const FractalNoise& noise, float s, float t) {
@@ -59,9 +59,10 @@ void MeshRange(const LandscapeRecipe& recipe, const std::vector<float>& elevatio
 }
 
 float ToHeight(float elevation, float lowest, float highest, float peak) {
-    float height = LowestHeight + (peak - LowestHeight) * (elevation - lowest) / (highest - lowest);
-    if (height < WaterLevel) {
-        height = WaterLevel - (WaterLevel - height) * LakeBedDepth;
+    float height =
+        kLowestHeight + (peak - kLowestHeight) * (elevation - lowest) / (highest - lowest);
+    if (height < kWaterLevel) {
+        height = kWaterLevel - (kWaterLevel - height) * kLakeBedDepth;
     }
     return std::clamp(height, 0.0f, 255.0f);
 }

@@ -21,7 +21,7 @@ struct LandscapeRecipe {
 };
 
 // The height, in bytes, at and below which the ground is under water.
-constexpr int WaterLevel = 36;
+constexpr int kWaterLevel = 36;
 
 // Builds the heightmap: noise hills and sharp ridges laid out by the recipe's shape, stretched
 // so that the mesh's heights run from near 0 to the recipe's peak height, with the ground below

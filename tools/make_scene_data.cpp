@@ -34,17 +34,17 @@ struct SceneRecipe {
 
 // The default scene uses nearly the whole byte range; the valley's mesh is half as wide, so its
 // mountains stop lower so that its slopes do not turn into cliffs.
-const SceneRecipe DefaultScene = {
+const SceneRecipe kDefaultScene = {
     "Terrain.raw", "Terrain.tga", 1024, 16, 0x7e11a5u, LakesideShape, 4.5f, 252.0f,
 };
-const SceneRecipe ValleyScene = {
+const SceneRecipe kValleyScene = {
     "Valley.raw", "Valley.tga", 512, 8, 0x0a11e7u, ValleyShape, 3.5f, 190.0f,
 };
-const char* const ValleySceneFile = "valley.scene";
-const char* const OptionsFile = "options.txt";
-const char* const FontImage = "baseFont.tga";
+const char* const kValleySceneFile = "valley.scene";
+const char* const kOptionsFile = "options.txt";
+const char* const kFontImage = "baseFont.tga";
 // 800 x 600 windowed, 24 colour bits, and a far plane beyond the whole default mesh.
-const char* const Options = "800 600 1000 24 0\n";
+const char* const kOptions = "800 600 1000 24 0\n";
 
 // The viewer's mesh reaches samples 0 to patches * step on each axis, with
 // patches = (size / step - 1) / 2.
@@ -95,7 +95,7 @@ bool MakeFont(const std::string& folder, const char* fontPath) {
     if (!RenderFontAtlas(fontPath, &atlas)) {
         return Fail(std::string("cannot render the font ") + fontPath);
     }
-    std::string path = folder + "/" + FontImage;
+    std::string path = folder + "/" + kFontImage;
     if (!WriteTga(path.c_str(), atlas)) {
         return Fail("cannot write " + path);
     }
@@ -121,9 +121,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string folder = argv[1];
-    bool made = MakeFolder(folder) && MakeTextFile(folder, OptionsFile, Options) &&
-                MakeFont(folder, argv[2]) && MakeScene(folder, DefaultScene) &&
-                MakeScene(folder, ValleyScene) &&
-                MakeTextFile(folder, ValleySceneFile, SceneDescription(ValleyScene));
+    bool made = MakeFolder(folder) && MakeTextFile(folder, kOptionsFile, kOptions) &&
+                MakeFont(folder, argv[2]) && MakeScene(folder, kDefaultScene) &&
+                MakeScene(folder, kValleyScene) &&
+                MakeTextFile(folder, kValleySceneFile, SceneDescription(kValleyScene));
     return made ? 0 : 1;
 }

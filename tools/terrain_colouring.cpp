@@ -19,36 +19,36 @@ Colour Mix(const Colour& a, const Colour& b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
 
-constexpr Colour ShallowWater = {0.22f, 0.45f, 0.58f};
-constexpr Colour DeepWater = {0.05f, 0.16f, 0.36f};
-constexpr Colour Sand = {0.78f, 0.71f, 0.50f};
-constexpr Colour Meadow = {0.30f, 0.47f, 0.15f};
-constexpr Colour DarkMeadow = {0.20f, 0.36f, 0.11f};
-constexpr Colour HighPasture = {0.45f, 0.47f, 0.24f};
-constexpr Colour Rock = {0.47f, 0.43f, 0.38f};
-constexpr Colour DarkRock = {0.33f, 0.30f, 0.28f};
-constexpr Colour Snow = {0.95f, 0.96f, 1.0f};
+constexpr Colour kShallowWater = {0.22f, 0.45f, 0.58f};
+constexpr Colour kDeepWater = {0.05f, 0.16f, 0.36f};
+constexpr Colour kSand = {0.78f, 0.71f, 0.50f};
+constexpr Colour kMeadow = {0.30f, 0.47f, 0.15f};
+constexpr Colour kDarkMeadow = {0.20f, 0.36f, 0.11f};
+constexpr Colour kHighPasture = {0.45f, 0.47f, 0.24f};
+constexpr Colour kRock = {0.47f, 0.43f, 0.38f};
+constexpr Colour kDarkRock = {0.33f, 0.30f, 0.28f};
+constexpr Colour kSnow = {0.95f, 0.96f, 1.0f};
 
 // Heights in bytes where the bands change.
-constexpr float BeachTop = WaterLevel + 3.5f;
-constexpr float PastureHeight = 150.0f;
-constexpr float AlpineRockStart = 165.0f;
-constexpr float AlpineRockFull = 195.0f;
-constexpr float SnowLine = 192.0f;
+constexpr float kBeachTop = kWaterLevel + 3.5f;
+constexpr float kPastureHeight = 150.0f;
+constexpr float kAlpineRockStart = 165.0f;
+constexpr float kAlpineRockFull = 195.0f;
+constexpr float kSnowLine = 192.0f;
 // Depth below the water level at which the water looks deepest.
-constexpr float DeepestWater = 11.0f;
+constexpr float kDeepestWater = 11.0f;
 // Half the distance, in samples, over which the slope is measured.
-constexpr float SlopeReach = 1.5f;
+constexpr float kSlopeReach = 1.5f;
 // Strength of the fine grain laid over the land so that close-up ground is not flat colour.
-constexpr float Grain = 0.10f;
+constexpr float kGrain = 0.10f;
 
 // Direction toward the sun: high in the sky, from the low-x side and the viewer's side of the
 // map, so that slopes facing the start-up view are lit.
-constexpr float SunX = -0.50f;
-constexpr float SunY = 0.75f;
-constexpr float SunZ = 0.45f;
-constexpr float Ambient = 0.45f;
-constexpr float Diffuse = 0.75f;
+constexpr float kSunX = -0.50f;
+constexpr float kSunY = 0.75f;
+constexpr float kSunZ = 0.45f;
+constexpr float kAmbient = 0.45f;
+constexpr float kDiffuse = 0.75f;
 
 struct Ground {
     float height;
@@ -57,41 +57,41 @@ struct Ground {
 };
 
 Ground SampleGround(const HeightField& heights, float x, float z) {
-    float east = heights.Interpolate(x + SlopeReach, z);
-    float west = heights.Interpolate(x - SlopeReach, z);
-    float south = heights.Interpolate(x, z + SlopeReach);
-    float north = heights.Interpolate(x, z - SlopeReach);
-    return {heights.Interpolate(x, z), (east - west) / (2.0f * SlopeReach),
-            (south - north) / (2.0f * SlopeReach)};
+    float east = heights.Interpolate(x + kSlopeReach, z);
+    float west = heights.Interpolate(x - kSlopeReach, z);
+    float south = heights.Interpolate(x, z + kSlopeReach);
+    float north = heights.Interpolate(x, z - kSlopeReach);
+    return {heights.Interpolate(x, z), (east - west) / (2.0f * kSlopeReach),
+            (south - north) / (2.0f * kSlopeReach)};
 }
 
 Colour WaterColour(float height) {
-    return Mix(ShallowWater, DeepWater, std::min(1.0f, (WaterLevel - height) / DeepestWater));
+    return Mix(kShallowWater, kDeepWater, std::min(1.0f, (kWaterLevel - height) / kDeepestWater));
 }
 
 // The colour of dry ground before shading. `variation` (about -1 to 1) breaks up the bands.
 Colour LandColour(const Ground& ground, float variation) {
     float steepness = std::hypot(ground.slopeX, ground.slopeZ);
-    Colour grass = Mix(Meadow, DarkMeadow, SmoothStep(-0.4f, 0.6f, variation));
-    grass = Mix(grass, HighPasture, SmoothStep(70.0f, PastureHeight, ground.height));
-    Colour colour = Mix(Sand, grass, SmoothStep(WaterLevel + 1.0f, BeachTop, ground.height));
+    Colour grass = Mix(kMeadow, kDarkMeadow, SmoothStep(-0.4f, 0.6f, variation));
+    grass = Mix(grass, kHighPasture, SmoothStep(70.0f, kPastureHeight, ground.height));
+    Colour colour = Mix(kSand, grass, SmoothStep(kWaterLevel + 1.0f, kBeachTop, ground.height));
     float rockiness = std::max(SmoothStep(0.7f, 1.1f, steepness),
-                               SmoothStep(AlpineRockStart, AlpineRockFull, ground.height));
-    Colour rock = Mix(Rock, DarkRock, SmoothStep(-0.5f, 0.5f, variation));
+                               SmoothStep(kAlpineRockStart, kAlpineRockFull, ground.height));
+    Colour rock = Mix(kRock, kDarkRock, SmoothStep(-0.5f, 0.5f, variation));
     colour = Mix(colour, rock, rockiness);
-    float snowLine = SnowLine + 10.0f * variation;
+    float snowLine = kSnowLine + 10.0f * variation;
     float snowiness = SmoothStep(snowLine, snowLine + 12.0f, ground.height) *
                       (1.0f - SmoothStep(1.1f, 1.7f, steepness));
-    return Mix(colour, Snow, snowiness);
+    return Mix(colour, kSnow, snowiness);
 }
 
 float SunShade(const Ground& ground) {
     float nx = -ground.slopeX;
     float nz = -ground.slopeZ;
     float normalLength = std::sqrt(nx * nx + 1.0f + nz * nz);
-    float sunLength = std::sqrt(SunX * SunX + SunY * SunY + SunZ * SunZ);
-    float facing = (nx * SunX + SunY + nz * SunZ) / (normalLength * sunLength);
-    return Ambient + Diffuse * std::max(0.0f, facing);
+    float sunLength = std::sqrt(kSunX * kSunX + kSunY * kSunY + kSunZ * kSunZ);
+    float facing = (nx * kSunX + kSunY + nz * kSunZ) / (normalLength * sunLength);
+    return kAmbient + kDiffuse * std::max(0.0f, facing);
 }
 
 std::uint8_t ToByte(float value) {
@@ -117,13 +117,13 @@ Image ColourTerrain(const HeightField& heights, int meshExtent, int textureSize,
             float x = (column + 0.5f) * samplesPerTexel;
             Ground ground = SampleGround(heights, x, z);
             Colour colour;
-            if (ground.height < WaterLevel + 0.5f) {
+            if (ground.height < kWaterLevel + 0.5f) {
                 colour = WaterColour(ground.height);
             } else {
                 float variation = noise.Hills(x / 24.0f, z / 24.0f, 4);
                 colour = LandColour(ground, variation);
                 float shade =
-                    SunShade(ground) * (1.0f + Grain * noise.Gradient(x * 0.7f, z * 0.7f));
+                    SunShade(ground) * (1.0f + kGrain * noise.Gradient(x * 0.7f, z * 0.7f));
                 colour = {colour.r * shade, colour.g * shade, colour.b * shade};
             }
             PaintTexel(texture.Pixel(column, row), colour);

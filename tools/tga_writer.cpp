@@ -7,9 +7,9 @@
 
 namespace {
 
-constexpr int HeaderSize = 18;
-constexpr std::uint8_t TrueColourType = 2;
-constexpr std::uint8_t AlphaBits = 8;
+constexpr int kHeaderSize = 18;
+constexpr std::uint8_t kTrueColourType = 2;
+constexpr std::uint8_t kAlphaBits = 8;
 
 void PutLittleEndian16(std::uint8_t* out, int value) {
     out[0] = static_cast<std::uint8_t>(value & 0xFF);
@@ -17,14 +17,14 @@ void PutLittleEndian16(std::uint8_t* out, int value) {
 }
 
 // No image ID and no colour map, so the pixels follow the header at byte 18.
-std::array<std::uint8_t, HeaderSize> Header(const Image& image) {
-    std::array<std::uint8_t, HeaderSize> header{};
-    header[2] = TrueColourType;
+std::array<std::uint8_t, kHeaderSize> Header(const Image& image) {
+    std::array<std::uint8_t, kHeaderSize> header{};
+    header[2] = kTrueColourType;
     PutLittleEndian16(&header[12], image.width);
     PutLittleEndian16(&header[14], image.height);
     header[16] = static_cast<std::uint8_t>(image.channels * 8);
     // Origin bits left clear: the rows are stored from the bottom of the picture up.
-    header[17] = image.channels == 4 ? AlphaBits : 0;
+    header[17] = image.channels == 4 ? kAlphaBits : 0;
     return header;
 }
 
@@ -40,7 +40,7 @@ std::vector<std::uint8_t> ToBlueFirst(const Image& image) {
 } // namespace
 
 bool WriteTga(const char* path, const Image& image) {
-    std::array<std::uint8_t, HeaderSize> header = Header(image);
+    std::array<std::uint8_t, kHeaderSize> header = Header(image);
     std::vector<std::uint8_t> stored = ToBlueFirst(image);
     std::FILE* file = std::fopen(path, "wb");
     if (file == nullptr) {

@@ -8,13 +8,11 @@
 
 #include <cmath>
 
-float pitchAccumulator = 0.0f;
-
 namespace {
 
 // Radians of turn per pixel of cursor offset.
-constexpr float mouseSensitivity = 0.002f;
-constexpr float pitchBound = 1.0f;
+constexpr float kMouseSensitivity = 0.002f;
+constexpr float kPitchBound = 1.0f;
 
 // The sideways axis comes out zero when the view runs along `up`; turning about a zero axis
 // would shrink the view direction instead of turning it.
@@ -23,7 +21,7 @@ bool IsZero(const Vector3& v) {
 }
 
 bool IsHeld(Key letter, Key arrow) {
-    return IsKeyHeld(letter) || IsKeyHeld(arrow);
+    return PlatformIsKeyHeld(letter) || PlatformIsKeyHeld(arrow);
 }
 
 } // namespace
@@ -90,20 +88,20 @@ void Camera::MouseLook(int windowWidth, int windowHeight) {
     int centreX = windowWidth >> 1;
     int centreY = windowHeight >> 1;
     CursorPosition cursor;
-    if (!ReadCursorPosition(&cursor)) {
+    if (!PlatformReadCursorPosition(&cursor)) {
         return;
     }
     if (cursor.x == centreX && cursor.y == centreY) {
         return;
     }
-    MoveCursor(centreX, centreY);
-    float yaw = static_cast<float>(centreX - cursor.x) * mouseSensitivity;
-    float pitch = static_cast<float>(centreY - cursor.y) * mouseSensitivity;
+    PlatformMoveCursor(centreX, centreY);
+    float yaw = static_cast<float>(centreX - cursor.x) * kMouseSensitivity;
+    float pitch = static_cast<float>(centreY - cursor.y) * kMouseSensitivity;
     pitchAccumulator -= pitch;
-    if (pitchAccumulator > pitchBound) {
-        pitchAccumulator = pitchBound;
-    } else if (pitchAccumulator < -pitchBound) {
-        pitchAccumulator = -pitchBound;
+    if (pitchAccumulator > kPitchBound) {
+        pitchAccumulator = kPitchBound;
+    } else if (pitchAccumulator < -kPitchBound) {
+        pitchAccumulator = -kPitchBound;
     } else {
         Vector3 axis = (view - position).Cross(up).Normalized();
         if (!IsZero(axis)) {

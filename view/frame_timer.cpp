@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr std::uint32_t countingPeriodMilliseconds = 1000;
+constexpr std::uint32_t kCountingPeriodMilliseconds = 1000;
 
 } // namespace
 
@@ -14,9 +14,9 @@ FrameTimer::FrameTimer() : framesPerSecond(0.0f), frameCount(0.0f), lastPublishT
 // has been counted. Periods are measured as the unsigned difference of millisecond readings,
 // which stays right when the clock wraps.
 void FrameTimer::Tick() {
-    std::uint32_t now = ReadMillisecondClock();
+    std::uint32_t now = PlatformReadMillisecondClock();
     frameCount += 1.0f;
-    bool periodOver = !lastPublishTime || now - *lastPublishTime > countingPeriodMilliseconds;
+    bool periodOver = !lastPublishTime || now - *lastPublishTime > kCountingPeriodMilliseconds;
     if (periodOver) {
         lastPublishTime = now;
         framesPerSecond = frameCount;

@@ -12,7 +12,7 @@ struct PlaneSource {
     float sign;
 };
 
-constexpr PlaneSource planeSources[6] = {
+constexpr PlaneSource kPlaneSources[6] = {
     {0, -1.0f}, // right
     {0, 1.0f},  // left
     {1, 1.0f},  // bottom
@@ -68,7 +68,7 @@ void Frustum::Extract() {
     glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
     MultiplyClipMatrix(projection, modelview, clip);
     for (int side = 0; side < 6; ++side) {
-        const PlaneSource& source = planeSources[side];
+        const PlaneSource& source = kPlaneSources[side];
         for (int column = 0; column < 4; ++column) {
             planes[side][column] =
                 clip[4 * column + 3] + source.sign * clip[4 * column + source.row];

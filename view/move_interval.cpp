@@ -2,15 +2,12 @@
 
 #include "platform/clock.h"
 
-float moveInterval = 0.0f;
-std::optional<std::uint32_t> lastMoveTime;
-
 // The interval is the unsigned difference of the two millisecond readings, right across the
 // clock's wrap, and only then turned into seconds: a reading held as float seconds would
 // lose whole milliseconds after a few hours of uptime. The first run has nothing to measure
 // from, so it leaves no motion for the next frame rather than the time since the clock's zero.
 void UpdateMoveInterval() {
-    std::uint32_t now = ReadMillisecondClock();
+    std::uint32_t now = PlatformReadMillisecondClock();
     if (lastMoveTime) {
         std::uint32_t elapsed = now - *lastMoveTime;
         moveInterval = static_cast<float>(elapsed) / 1000.0f;

@@ -2,7 +2,7 @@
 
 #include "platform/scripted/platform_script.h"
 
-std::uint32_t ReadMillisecondClock() {
+std::uint32_t PlatformReadMillisecondClock() {
     auto& readings = Script().clockReadings;
     if (readings.empty()) {
         return Script().clock;

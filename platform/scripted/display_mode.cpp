@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-bool ReadDesktopDisplayMode(DisplayMode* mode) {
+bool PlatformReadDesktopDisplayMode(DisplayMode* mode) {
     if (!Script().desktopModeReadable) {
         return false;
     }
@@ -12,7 +12,7 @@ bool ReadDesktopDisplayMode(DisplayMode* mode) {
     return true;
 }
 
-bool ChangeDisplayMode(const DisplayMode& mode) {
+bool PlatformChangeDisplayMode(const DisplayMode& mode) {
     Script().displayModeChanges.push_back(mode);
     const auto& modes = Script().displayModes;
     return std::any_of(modes.begin(), modes.end(), [&](const DisplayMode& offered) {
@@ -21,6 +21,6 @@ bool ChangeDisplayMode(const DisplayMode& mode) {
     });
 }
 
-void RestoreDisplayMode() {
+void PlatformRestoreDisplayMode() {
     Script().displayModeRestores++;
 }

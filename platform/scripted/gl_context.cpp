@@ -5,28 +5,28 @@
 
 // The scripted window's format is the one it was asked for, unless the script says that no
 // format matches.
-int ChoosePlatformPixelFormat(PlatformWindow* window, const PixelFormatRequest& request) {
+int PlatformChoosePixelFormat(PlatformWindow* window, const PixelFormatRequest& request) {
     bool matches = window->request.pixelFormat == request;
     return Script().pixelFormatUnavailable || !matches ? 0 : 1;
 }
 
-bool SetPlatformPixelFormat(PlatformWindow*, int format) {
+bool PlatformSetPixelFormat(PlatformWindow*, int format) {
     return format == 1;
 }
 
-PlatformGLContext* CreateGLContext(PlatformWindow* window) {
+PlatformGLContext* PlatformCreateGLContext(PlatformWindow* window) {
     return static_cast<PlatformGLContext*>(SDL_GL_CreateContext(window->surface));
 }
 
-bool MakeGLContextCurrent(PlatformWindow* window, PlatformGLContext* context) {
+bool PlatformMakeGLContextCurrent(PlatformWindow* window, PlatformGLContext* context) {
     return SDL_GL_MakeCurrent(window == nullptr ? nullptr : window->surface, context) == 0;
 }
 
-void DeleteGLContext(PlatformGLContext* context) {
+void PlatformDeleteGLContext(PlatformGLContext* context) {
     SDL_GL_DeleteContext(context);
 }
 
-void SwapWindowBuffers(PlatformWindow*) {
+void PlatformSwapWindowBuffers(PlatformWindow*) {
     PlatformScript& script = Script();
     script.bufferSwaps++;
     script.events.push_back("swap");

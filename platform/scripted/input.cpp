@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-bool ReadCursorPosition(CursorPosition* position) {
+bool PlatformReadCursorPosition(CursorPosition* position) {
     if (!Script().cursorReadable) {
         return false;
     }
@@ -13,16 +13,16 @@ bool ReadCursorPosition(CursorPosition* position) {
 }
 
 // The cursor goes where it is put, as a real one does.
-void MoveCursor(int x, int y) {
+void PlatformMoveCursor(int x, int y) {
     Script().cursorMoves.push_back({x, y});
     Script().cursor = {x, y};
 }
 
-void ShowPlatformCursor(bool visible) {
+void PlatformShowCursor(bool visible) {
     Script().cursorVisibility.push_back(visible);
 }
 
-bool IsKeyHeld(Key key) {
+bool PlatformIsKeyHeld(Key key) {
     const auto& held = Script().heldKeys;
     return std::find(held.begin(), held.end(), key) != held.end();
 }

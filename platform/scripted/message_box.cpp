@@ -3,6 +3,6 @@
 #include "platform/scripted/platform_script.h"
 
 // The scripted user dismisses every box at once.
-void ShowErrorBox(const char* text) {
+void PlatformShowErrorBox(const char* text) {
     Script().errorBoxes.push_back(text);
 }

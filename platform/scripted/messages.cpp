@@ -1,8 +1,6 @@
-#include "platform/messages.h"
-
+#include "platform/backend.h"
 #include "platform/scripted/platform_script.h"
-#include "platform/scripted/scripted_state.h"
-#include "platform/window_classes.h"
+#include "platform/scripted/scripted_window.h"
 
 namespace {
 
@@ -22,38 +20,32 @@ const char* KindName(MessageKind kind) {
 
 } // namespace
 
-bool PeekPlatformMessage(WindowMessage* message) {
+// A message without a window goes to the window opened last; a size message resizes its window.
+bool BackendTakeMessage(WindowMessage* message) {
     auto& waiting = Script().waitingMessages;
-    if (!waiting.empty()) {
-        *message = waiting.front();
-        waiting.pop_front();
-        if (message->window == nullptr) {
-            message->window = LastOpenedWindow();
-        }
-        if (message->kind == MessageKind::Size && message->window != nullptr) {
-            message->window->clientWidth = message->width;
-            message->window->clientHeight = message->height;
-        }
-        return true;
+    if (waiting.empty()) {
+        return false;
     }
-    if (QuitPending()) {
-        *message = WindowMessage{nullptr, MessageKind::Quit, 0, 0, PendingExitCode()};
-        return true;
+    *message = waiting.front();
+    waiting.pop_front();
+    if (message->window == nullptr) {
+        message->window = LastOpenedWindow();
     }
-    return false;
+    if (message->kind == MessageKind::Size && message->window != nullptr) {
+        message->window->clientWidth = message->width;
+        message->window->clientHeight = message->height;
+    }
+    return true;
 }
 
-int DispatchPlatformMessage(const WindowMessage& message) {
+const char* BackendClassNameOf(const PlatformWindow* window) {
+    return window->request.className;
+}
+
+void BackendNoteDispatch(const WindowMessage& message) {
     Script().events.push_back(std::string("dispatch ") + KindName(message.kind));
-    if (message.window == nullptr) {
-        return 0;
-    }
-    WindowProcedure procedure = ProcedureOfClass(message.window->request.className);
-    return procedure == nullptr ? 0 : procedure(message.window, message);
 }
 
-void PostQuitRequest(int exitCode) {
+void BackendNoteQuitRequest(int exitCode) {
     Script().quitRequests.push_back(exitCode);
-    QuitPending() = true;
-    PendingExitCode() = exitCode;
 }

@@ -1,41 +1,30 @@
 #include "platform/scripted/platform_script.h"
 
-#include "platform/scripted/scripted_state.h"
+#include "platform/backend.h"
+#include "platform/scripted/scripted_window.h"
 
-#include <memory>
-
-namespace {
-
-PlatformScript script;
-
-} // namespace
-
-// Windows live until the test program ends, like the viewer's own window lives until exit.
-std::vector<std::unique_ptr<PlatformWindow>>& OpenWindows() {
-    static std::vector<std::unique_ptr<PlatformWindow>> windows;
-    return windows;
+void ScriptedWindowCloser::operator()(PlatformWindow* window) const {
+    SDL_DestroyWindow(window->surface);
+    delete window;
 }
 
-bool& QuitPending() {
-    static bool pending = false;
-    return pending;
-}
-
-int& PendingExitCode() {
-    static int code = 0;
-    return code;
+// Held through a pointer that is never freed, so that windows still open when the test program
+// ends stay open until exit, like the viewer's own window.
+ScriptedPlatform& ScriptedState() {
+    static ScriptedPlatform* state = new ScriptedPlatform;
+    return *state;
 }
 
 PlatformScript& Script() {
-    return script;
+    return ScriptedState().script;
 }
 
 void ResetPlatformScript() {
-    script = PlatformScript{};
-    QuitPending() = false;
-    PendingExitCode() = 0;
+    ScriptedState() = ScriptedPlatform{};
+    PlatformForgetQuitRequest();
 }
 
 PlatformWindow* LastOpenedWindow() {
-    return OpenWindows().empty() ? nullptr : OpenWindows().back().get();
+    const auto& windows = ScriptedState().openWindows;
+    return windows.empty() ? nullptr : windows.back().get();
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,9 +43,25 @@ struct PlatformScript {
     std::vector<std::string> events; // "dispatch <kind>" and "swap", in the order they happened
 };
 
-// The script in force; ResetPlatformScript gives a fresh one and forgets any pending quit.
+// Closes a scripted window's invisible SDL window and frees the record.
+struct ScriptedWindowCloser {
+    void operator()(PlatformWindow* window) const;
+};
+
+// The state of the scripted backend, all of it: the script and the windows opened under it.
+// Reset between tests, so that no test sees what an earlier one set, asked for or opened.
+struct ScriptedPlatform {
+    PlatformScript script;
+    std::vector<std::unique_ptr<PlatformWindow, ScriptedWindowCloser>> openWindows; // oldest first
+};
+
+// The script in force.
 PlatformScript& Script();
+// Gives a fresh script, closes every window opened so far and forgets any pending quit.
 void ResetPlatformScript();
+
+// The backend's whole state, for its own files.
+ScriptedPlatform& ScriptedState();
 
 // The window opened last, or null.
 PlatformWindow* LastOpenedWindow();

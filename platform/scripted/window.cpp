@@ -1,19 +1,21 @@
 #include "platform/window.h"
 
 #include "platform/scripted/platform_script.h"
-#include "platform/scripted/scripted_state.h"
+#include "platform/scripted/scripted_window.h"
 
 #include <algorithm>
 
 namespace {
 
-// The offscreen driver gives every scripted window a real Mesa context without a display.
+// The offscreen driver gives every scripted window a real Mesa context without a display. The
+// GL library is loaded once for the whole test program: SDL unloads it when its last GL window
+// closes, and Mesa then drops what it keeps for the process as lost memory.
 bool StartOffscreenVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) {
         return true;
     }
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
 }
 
 SDL_Window* MakeSurface(const WindowRequest& request) {
@@ -28,7 +30,7 @@ SDL_Window* MakeSurface(const WindowRequest& request) {
 
 } // namespace
 
-PlatformWindow* OpenPlatformWindow(const WindowRequest& request) {
+PlatformWindow* PlatformOpenWindow(const WindowRequest& request) {
     Script().openedWindows.push_back(request);
     if (Script().windowCreationFails || !StartOffscreenVideo()) {
         return nullptr;
@@ -37,12 +39,13 @@ PlatformWindow* OpenPlatformWindow(const WindowRequest& request) {
     if (surface == nullptr) {
         return nullptr;
     }
-    OpenWindows().push_back(std::make_unique<PlatformWindow>(
-        PlatformWindow{request, request.clientWidth, request.clientHeight, surface}));
-    return OpenWindows().back().get();
+    auto& windows = ScriptedState().openWindows;
+    windows.emplace_back(
+        new PlatformWindow{request, request.clientWidth, request.clientHeight, surface});
+    return windows.back().get();
 }
 
-void ReadClientSize(PlatformWindow* window, int* width, int* height) {
+void PlatformReadClientSize(PlatformWindow* window, int* width, int* height) {
     *width = window->clientWidth;
     *height = window->clientHeight;
 }

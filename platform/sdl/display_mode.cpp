@@ -1,10 +1,10 @@
 #include "platform/display_mode.h"
 
-#include "platform/sdl/sdl_full_screen.h"
+#include "platform/sdl/sdl_video.h"
 
 namespace {
 
-// The mode chosen by the latest ChangeDisplayMode, for the full-screen window.
+// The mode chosen by the latest PlatformChangeDisplayMode, for the full-screen window.
 SDL_DisplayMode chosenMode{};
 bool modeChosen = false;
 
@@ -15,7 +15,7 @@ bool SameMode(const SDL_DisplayMode& offered, const DisplayMode& wanted) {
 
 } // namespace
 
-bool ReadDesktopDisplayMode(DisplayMode* mode) {
+bool PlatformReadDesktopDisplayMode(DisplayMode* mode) {
     SDL_DisplayMode desktop;
     if (!StartVideo() || SDL_GetDesktopDisplayMode(0, &desktop) != 0) {
         return false;
@@ -24,7 +24,7 @@ bool ReadDesktopDisplayMode(DisplayMode* mode) {
     return true;
 }
 
-bool ChangeDisplayMode(const DisplayMode& mode) {
+bool PlatformChangeDisplayMode(const DisplayMode& mode) {
     int count = StartVideo() ? SDL_GetNumDisplayModes(0) : 0;
     for (int index = 0; index < count; ++index) {
         SDL_DisplayMode offered;
@@ -49,7 +49,7 @@ void EnterFullScreen(PlatformWindow* window) {
 }
 
 // SDL gives the display back its desktop mode when the full-screen window leaves full screen.
-void RestoreDisplayMode() {
+void PlatformRestoreDisplayMode() {
     PlatformWindow* window = FirstOpenWindow();
     if (window != nullptr && window->fullScreen && modeChosen) {
         SDL_SetWindowFullscreen(window->window, 0);

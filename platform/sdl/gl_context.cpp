@@ -2,29 +2,29 @@
 
 #include "platform/sdl/sdl_video.h"
 
-// The window already carries the format it was made with (see OpenPlatformWindow): it is the
+// The window already carries the format it was made with (see PlatformOpenWindow): it is the
 // one format on offer, and it matches only the request it was made for.
-int ChoosePlatformPixelFormat(PlatformWindow* window, const PixelFormatRequest& request) {
+int PlatformChoosePixelFormat(PlatformWindow* window, const PixelFormatRequest& request) {
     bool matches = window->pixelFormat == request;
     return window->pixelFormatMade && matches ? 1 : 0;
 }
 
-bool SetPlatformPixelFormat(PlatformWindow* window, int format) {
+bool PlatformSetPixelFormat(PlatformWindow* window, int format) {
     return window->pixelFormatMade && format == 1;
 }
 
-PlatformGLContext* CreateGLContext(PlatformWindow* window) {
+PlatformGLContext* PlatformCreateGLContext(PlatformWindow* window) {
     return static_cast<PlatformGLContext*>(SDL_GL_CreateContext(window->window));
 }
 
-bool MakeGLContextCurrent(PlatformWindow* window, PlatformGLContext* context) {
+bool PlatformMakeGLContextCurrent(PlatformWindow* window, PlatformGLContext* context) {
     return SDL_GL_MakeCurrent(window == nullptr ? nullptr : window->window, context) == 0;
 }
 
-void DeleteGLContext(PlatformGLContext* context) {
+void PlatformDeleteGLContext(PlatformGLContext* context) {
     SDL_GL_DeleteContext(context);
 }
 
-void SwapWindowBuffers(PlatformWindow* window) {
+void PlatformSwapWindowBuffers(PlatformWindow* window) {
     SDL_GL_SwapWindow(window->window);
 }

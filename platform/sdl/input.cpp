@@ -29,7 +29,7 @@ SDL_Keycode KeycodeOf(Key key) {
 
 } // namespace
 
-bool ReadCursorPosition(CursorPosition* position) {
+bool PlatformReadCursorPosition(CursorPosition* position) {
     if (!StartVideo()) {
         return false;
     }
@@ -37,15 +37,15 @@ bool ReadCursorPosition(CursorPosition* position) {
     return true;
 }
 
-void MoveCursor(int x, int y) {
+void PlatformMoveCursor(int x, int y) {
     SDL_WarpMouseGlobal(x, y);
 }
 
-void ShowPlatformCursor(bool visible) {
+void PlatformShowCursor(bool visible) {
     SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }
 
-bool IsKeyHeld(Key key) {
+bool PlatformIsKeyHeld(Key key) {
     const Uint8* state = SDL_GetKeyboardState(nullptr);
     return state[SDL_GetScancodeFromKey(KeycodeOf(key))] != 0;
 }

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-void ShowErrorBox(const char* text) {
+void PlatformShowErrorBox(const char* text) {
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", text, nullptr) != 0) {
         std::fprintf(stderr, "Error: %s\n", text);
     }

@@ -1,12 +1,7 @@
-#include "platform/messages.h"
-
+#include "platform/backend.h"
 #include "platform/sdl/sdl_video.h"
-#include "platform/window_classes.h"
 
 namespace {
-
-bool quitPending = false;
-int quitExitCode = 0;
 
 // Turns an SDL event into one of the window's messages; false for events the program does not
 // handle, which are passed over.
@@ -37,31 +32,21 @@ bool TranslateEvent(const SDL_Event& event, WindowMessage* message) {
 
 } // namespace
 
-// A quit request is delivered once no other message waits, and then on every later look, so
-// that no frame is drawn after it.
-bool PeekPlatformMessage(WindowMessage* message) {
+bool BackendTakeMessage(WindowMessage* message) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (TranslateEvent(event, message)) {
             return true;
         }
     }
-    if (quitPending) {
-        *message = WindowMessage{nullptr, MessageKind::Quit, 0, 0, quitExitCode};
-        return true;
-    }
     return false;
 }
 
-int DispatchPlatformMessage(const WindowMessage& message) {
-    if (message.window == nullptr) {
-        return 0;
-    }
-    WindowProcedure procedure = ProcedureOfClass(message.window->className.c_str());
-    return procedure == nullptr ? 0 : procedure(message.window, message);
+const char* BackendClassNameOf(const PlatformWindow* window) {
+    return window->className.c_str();
 }
 
-void PostQuitRequest(int exitCode) {
-    quitPending = true;
-    quitExitCode = exitCode;
-}
+// The real backend keeps no record of what the program did.
+void BackendNoteDispatch(const WindowMessage&) {}
+
+void BackendNoteQuitRequest(int) {}

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+// The SDL backend's own header: its window record and what its files share.
+
 // An SDL window and what it was made with.
 struct PlatformWindow {
     std::string className;
@@ -24,3 +26,7 @@ PlatformWindow* WindowOfId(Uint32 id);
 // Keeps the window until the program ends, as the main window stays until exit.
 PlatformWindow* AddOpenWindow(std::unique_ptr<PlatformWindow> window);
 PlatformWindow* FirstOpenWindow();
+
+// Puts the window into the display mode chosen by PlatformChangeDisplayMode, covering the
+// screen.
+void EnterFullScreen(PlatformWindow* window);

@@ -1,6 +1,5 @@
 #include "platform/window.h"
 
-#include "platform/sdl/sdl_full_screen.h"
 #include "platform/sdl/sdl_video.h"
 
 namespace {
@@ -25,7 +24,7 @@ SDL_Window* CreateSdlWindow(const WindowRequest& request) {
 // SDL fixes a window's pixel format when the window is made, so the format is asked for here.
 // When SDL cannot make it, the window is made with SDL's default format and the later choice of
 // the pixel format reports that no format matches.
-PlatformWindow* OpenPlatformWindow(const WindowRequest& request) {
+PlatformWindow* PlatformOpenWindow(const WindowRequest& request) {
     if (!StartVideo()) {
         return nullptr;
     }
@@ -49,6 +48,6 @@ PlatformWindow* OpenPlatformWindow(const WindowRequest& request) {
     return window;
 }
 
-void ReadClientSize(PlatformWindow* window, int* width, int* height) {
+void PlatformReadClientSize(PlatformWindow* window, int* width, int* height) {
     SDL_GetWindowSize(window->window, width, height);
 }

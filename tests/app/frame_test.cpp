@@ -184,7 +184,7 @@ TEST_F(Frame, ResizeUpdatesTheProjectionOnlyInWindowedMode) {
     appContext.fullScreen = false;
     Script().waitingMessages = {resize};
     WindowMessage delivered{};
-    ASSERT_TRUE(PeekPlatformMessage(&delivered));
+    ASSERT_TRUE(PlatformPeekMessage(&delivered));
     HandleWindowMessage(delivered.window, delivered);
     EXPECT_EQ(Viewport(), (std::array<GLint, 4>{0, 0, 120, 60}));
     EXPECT_NEAR(ProjectionMatrix()[0], FirstElementFor(120, 60), 1e-6);

@@ -25,7 +25,7 @@ TEST_F(MainLoop, QuitPostedDuringStartUpEndsTheLoopBeforeAnyFrame) {
     EXPECT_EQ(Script().errorBoxes, std::vector<std::string>{"ChoosePixelFormat failed"});
     EXPECT_EQ(RunMessageLoop(), 0);
     EXPECT_EQ(Script().bufferSwaps, 0);
-    EXPECT_FALSE(IsWindowClassRegistered(kWindowTitle));
+    EXPECT_FALSE(PlatformIsWindowClassRegistered(kWindowTitle));
 }
 
 TEST_F(MainLoop, HandlesEveryWaitingMessageBeforeTheNextFrame) {
@@ -119,7 +119,7 @@ TEST(Program, RunsFromStartToShutDownWithTheRightExitCode) {
         EXPECT_EQ(Script().cursorVisibility, c.cursorVisibility);
         EXPECT_EQ(Script().displayModeRestores, c.modeRestores);
         // Without a window the program ends at once: no shutdown step runs.
-        EXPECT_EQ(IsWindowClassRegistered(kWindowTitle), c.windowFails);
+        EXPECT_EQ(PlatformIsWindowClassRegistered(kWindowTitle), c.windowFails);
     }
 }
 

@@ -6,11 +6,13 @@
 #include "app/rendering_context.h"
 #include "platform/scripted/platform_script.h"
 #include "platform/window_classes.h"
+#include "view/view_globals.h"
 
 #include <gtest/gtest.h>
 
-// The shell after start-up on the scripted platform: defaults, a main window with a real
-// rendering context and the camera at its start position, the cursor resting at the centre.
+// The shell after start-up on the scripted platform: the view state of a fresh process,
+// defaults, a main window with a real rendering context and the camera at its start position,
+// the cursor resting at the centre.
 class ShellFixture : public ::testing::Test {
 protected:
     static constexpr int kWidth = 200;
@@ -18,6 +20,7 @@ protected:
 
     void SetUp() override {
         ResetPlatformScript();
+        ResetViewGlobals();
         SetDefaults();
         appContext.viewDepth = 1000;
         appContext.window = OpenMainWindow(kWindowTitle, kWidth, kHeight, false);
@@ -29,7 +32,7 @@ protected:
     }
 
     void TearDown() override {
-        if (IsWindowClassRegistered(kWindowTitle)) {
+        if (PlatformIsWindowClassRegistered(kWindowTitle)) {
             ShutDown();
         }
     }

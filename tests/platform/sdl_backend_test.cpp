@@ -24,22 +24,22 @@ int CountingProcedure(PlatformWindow*, const WindowMessage& message) {
 const WindowRequest kRequest{"SdlBackendTest", "SdlBackendTest", 160, 120, false, {24, 24, true}};
 
 TEST(SdlBackend, OpensAWindowWithARealRenderingContextWhenOffscreenIsAskedFor) {
-    PlatformWindow* window = OpenPlatformWindow(kRequest);
+    PlatformWindow* window = PlatformOpenWindow(kRequest);
     ASSERT_NE(window, nullptr);
     int width = 0;
     int height = 0;
-    ReadClientSize(window, &width, &height);
+    PlatformReadClientSize(window, &width, &height);
     EXPECT_EQ(width, 160);
     EXPECT_EQ(height, 120);
 
-    int format = ChoosePlatformPixelFormat(window, kRequest.pixelFormat);
+    int format = PlatformChoosePixelFormat(window, kRequest.pixelFormat);
     EXPECT_NE(format, 0);
-    EXPECT_TRUE(SetPlatformPixelFormat(window, format));
-    EXPECT_EQ(ChoosePlatformPixelFormat(window, PixelFormatRequest{16, 16, true}), 0);
+    EXPECT_TRUE(PlatformSetPixelFormat(window, format));
+    EXPECT_EQ(PlatformChoosePixelFormat(window, PixelFormatRequest{16, 16, true}), 0);
 
-    PlatformGLContext* context = CreateGLContext(window);
+    PlatformGLContext* context = PlatformCreateGLContext(window);
     ASSERT_NE(context, nullptr);
-    ASSERT_TRUE(MakeGLContextCurrent(window, context));
+    ASSERT_TRUE(PlatformMakeGLContextCurrent(window, context));
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     ASSERT_NE(renderer, nullptr);
     GLint depthBits = 0;
@@ -50,41 +50,41 @@ TEST(SdlBackend, OpensAWindowWithARealRenderingContextWhenOffscreenIsAskedFor) {
     glEnd();
     glEndList();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    EXPECT_TRUE(MakeGLContextCurrent(nullptr, nullptr));
-    DeleteGLContext(context);
+    EXPECT_TRUE(PlatformMakeGLContextCurrent(nullptr, nullptr));
+    PlatformDeleteGLContext(context);
 }
 
 TEST(SdlBackend, DispatchesToTheProcedureOfTheWindowsClass) {
-    RegisterWindowClass(kRequest.className, CountingProcedure);
-    PlatformWindow* window = OpenPlatformWindow(kRequest);
+    PlatformRegisterWindowClass(kRequest.className, CountingProcedure);
+    PlatformWindow* window = PlatformOpenWindow(kRequest);
     ASSERT_NE(window, nullptr);
     handledMessages = 0;
-    EXPECT_EQ(DispatchPlatformMessage(WindowMessage{window, MessageKind::Paint, 0, 0, 0}), 7);
+    EXPECT_EQ(PlatformDispatchMessage(WindowMessage{window, MessageKind::Paint, 0, 0, 0}), 7);
     EXPECT_EQ(handledMessages, 1);
     EXPECT_EQ(lastKind, MessageKind::Paint);
-    UnregisterWindowClass(kRequest.className);
-    EXPECT_EQ(DispatchPlatformMessage(WindowMessage{window, MessageKind::Paint, 0, 0, 0}), 0);
+    PlatformUnregisterWindowClass(kRequest.className);
+    EXPECT_EQ(PlatformDispatchMessage(WindowMessage{window, MessageKind::Paint, 0, 0, 0}), 0);
     EXPECT_EQ(handledMessages, 1);
 }
 
 TEST(SdlBackend, AQuitRequestKeepsTheQueueFromEverBeingEmpty) {
-    ASSERT_NE(OpenPlatformWindow(kRequest), nullptr);
+    ASSERT_NE(PlatformOpenWindow(kRequest), nullptr);
     WindowMessage message{};
-    while (PeekPlatformMessage(&message)) {
+    while (PlatformPeekMessage(&message)) {
         ASSERT_NE(message.kind, MessageKind::Quit);
     }
-    PostQuitRequest(0);
+    PlatformPostQuitRequest(0);
     for (int look = 0; look < 3; ++look) {
-        ASSERT_TRUE(PeekPlatformMessage(&message));
+        ASSERT_TRUE(PlatformPeekMessage(&message));
         EXPECT_EQ(message.kind, MessageKind::Quit);
         EXPECT_EQ(message.exitCode, 0);
     }
 }
 
 TEST(SdlBackend, MillisecondClockCountsRealTime) {
-    std::uint32_t before = ReadMillisecondClock();
+    std::uint32_t before = PlatformReadMillisecondClock();
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    std::uint32_t elapsed = ReadMillisecondClock() - before;
+    std::uint32_t elapsed = PlatformReadMillisecondClock() - before;
     EXPECT_GE(elapsed, 30u);
     EXPECT_LT(elapsed, 2000u);
 }

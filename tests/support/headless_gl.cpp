@@ -7,9 +7,9 @@
 
 HeadlessGL::HeadlessGL(int width, int height) {
     WindowRequest request{"HeadlessGL", "HeadlessGL", width, height, false, {24, 24, true}};
-    window = OpenPlatformWindow(request);
-    context = window == nullptr ? nullptr : CreateGLContext(window);
-    if (context == nullptr || !MakeGLContextCurrent(window, context)) {
+    window = PlatformOpenWindow(request);
+    context = window == nullptr ? nullptr : PlatformCreateGLContext(window);
+    if (context == nullptr || !PlatformMakeGLContextCurrent(window, context)) {
         ADD_FAILURE() << "no headless GL context";
         return;
     }
@@ -18,8 +18,8 @@ HeadlessGL::HeadlessGL(int width, int height) {
 
 HeadlessGL::~HeadlessGL() {
     if (context != nullptr) {
-        MakeGLContextCurrent(nullptr, nullptr);
-        DeleteGLContext(context);
+        PlatformMakeGLContextCurrent(nullptr, nullptr);
+        PlatformDeleteGLContext(context);
     }
 }
 

@@ -70,8 +70,8 @@ TEST_P(TextureAlignmentTest, WaterAndDryLandFallOnTheHeightsTheyWerePaintedFrom)
     std::string firstMisplaced;
     for (int vertex = 0; vertex < scene.VertexCount(); ++vertex) {
         float height = scene.Height(vertex);
-        bool wet = height <= WaterLevel - 2;
-        if (!wet && height < WaterLevel + 2) {
+        bool wet = height <= kWaterLevel - 2;
+        if (!wet && height < kWaterLevel + 2) {
             continue;
         }
         (wet ? underwater : dry) += 1;

@@ -2,6 +2,7 @@
 
 #include "platform/scripted/platform_script.h"
 #include "view/move_interval.h"
+#include "view/view_globals.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +12,11 @@
 
 namespace {
 
-constexpr int windowWidth = 640;
-constexpr int windowHeight = 480;
-constexpr int centreX = 320;
-constexpr int centreY = 240;
-constexpr float pi = 3.14159265f;
+constexpr int kWindowWidth = 640;
+constexpr int kWindowHeight = 480;
+constexpr int kCentreX = 320;
+constexpr int kCentreY = 240;
+constexpr float kPi = 3.14159265f;
 
 // Angle of the view direction about the world's vertical, measured from +z towards +x.
 float Heading(const Vector3& direction) {
@@ -29,7 +30,7 @@ float Elevation(const Vector3& direction) {
 
 // The difference of two angles, brought into (-pi, pi].
 float AngleBetween(float from, float to) {
-    return std::remainder(to - from, 2.0f * pi);
+    return std::remainder(to - from, 2.0f * kPi);
 }
 
 void ExpectVector(const Vector3& actual, const Vector3& expected, float tolerance) {
@@ -48,13 +49,11 @@ class CameraTest : public testing::Test {
 protected:
     void SetUp() override {
         ResetPlatformScript();
-        pitchAccumulator = 0.0f;
-        moveInterval = 0.0f;
-        lastMoveTime.reset();
+        ResetViewGlobals();
         camera.Place(0.0f, 255.0f, 120.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
     }
 
-    void PutCursor(int dx, int dy) { Script().cursor = {centreX + dx, centreY + dy}; }
+    void PutCursor(int dx, int dy) { Script().cursor = {kCentreX + dx, kCentreY + dy}; }
 
     Vector3 Direction() const { return camera.view - camera.position; }
 
@@ -98,7 +97,7 @@ TEST_F(CameraTest, MouseLookTurnsByCursorOffsetWithinPitchBound) {
         PutCursor(c.dx, c.dy);
         Vector3 before = Direction();
 
-        camera.MouseLook(windowWidth, windowHeight);
+        camera.MouseLook(kWindowWidth, kWindowHeight);
 
         Vector3 after = Direction();
         EXPECT_NEAR(pitchAccumulator, c.accumulator, 1e-6f);
@@ -107,8 +106,8 @@ TEST_F(CameraTest, MouseLookTurnsByCursorOffsetWithinPitchBound) {
         EXPECT_NEAR(after.Length(), before.Length(), 1e-3f);
         ExpectVector(camera.position, {0, 255, 120}, 0.0f);
         ASSERT_EQ(Script().cursorMoves.size(), 1u);
-        EXPECT_EQ(Script().cursorMoves[0].x, centreX);
-        EXPECT_EQ(Script().cursorMoves[0].y, centreY);
+        EXPECT_EQ(Script().cursorMoves[0].x, kCentreX);
+        EXPECT_EQ(Script().cursorMoves[0].y, kCentreY);
     }
 }
 
@@ -116,9 +115,9 @@ TEST_F(CameraTest, ClampedPitchThenPitchBackTiltsFromStartTilt) {
     float startElevation = Elevation(Direction());
     float startHeading = Heading(Direction());
     PutCursor(-50, -600);
-    camera.MouseLook(windowWidth, windowHeight);
+    camera.MouseLook(kWindowWidth, kWindowHeight);
     PutCursor(0, 100);
-    camera.MouseLook(windowWidth, windowHeight);
+    camera.MouseLook(kWindowWidth, kWindowHeight);
 
     EXPECT_NEAR(pitchAccumulator, -0.8f, 1e-6f);
     EXPECT_NEAR(Elevation(Direction()) - startElevation, -0.2f, 1e-4f);
@@ -128,17 +127,17 @@ TEST_F(CameraTest, ClampedPitchThenPitchBackTiltsFromStartTilt) {
 TEST_F(CameraTest, YawTurnsAboutWorldVerticalNotUp) {
     camera.Place(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, -10.0f, 0.6f, 0.8f, 0.0f);
     PutCursor(-50, 0);
-    camera.MouseLook(windowWidth, windowHeight);
+    camera.MouseLook(kWindowWidth, kWindowHeight);
 
     EXPECT_NEAR(camera.view.y, 0.0f, 1e-5f);
-    EXPECT_NEAR(AngleBetween(pi, Heading(Direction())), 0.1f, 1e-4f);
+    EXPECT_NEAR(AngleBetween(kPi, Heading(Direction())), 0.1f, 1e-4f);
     EXPECT_NEAR(Direction().Length(), 10.0f, 1e-4f);
 }
 
 TEST_F(CameraTest, CursorAtCentreChangesNothing) {
     pitchAccumulator = 0.3f;
     PutCursor(0, 0);
-    camera.MouseLook(windowWidth, windowHeight);
+    camera.MouseLook(kWindowWidth, kWindowHeight);
 
     ExpectVector(camera.view, {0, 0, 0}, 0.0f);
     EXPECT_EQ(pitchAccumulator, 0.3f);
@@ -161,7 +160,7 @@ TEST_F(CameraTest, CentreIsIntegerHalfOfConfiguredSize) {
 TEST_F(CameraTest, UnreadableCursorSkipsMouseLook) {
     Script().cursorReadable = false;
     PutCursor(100, -100);
-    camera.MouseLook(windowWidth, windowHeight);
+    camera.MouseLook(kWindowWidth, kWindowHeight);
 
     ExpectVector(camera.view, {0, 0, 0}, 0.0f);
     EXPECT_EQ(pitchAccumulator, 0.0f);
@@ -210,7 +209,7 @@ TEST_F(CameraTest, StrafeKeepsHeightWhenSidewaysDirectionLeans) {
     Script().heldKeys = {Key::D};
     PutCursor(0, 0);
 
-    camera.UpdateFromInput(windowWidth, windowHeight);
+    camera.UpdateFromInput(kWindowWidth, kWindowHeight);
 
     ASSERT_GT(std::fabs(camera.strafe.y), 0.5f);
     EXPECT_NEAR(camera.strafe.Length(), 1.0f, 1e-6f);
@@ -224,7 +223,7 @@ TEST_F(CameraTest, StrafeKeepsHeightWhenSidewaysDirectionLeans) {
 
 TEST_F(CameraTest, FirstStrafeFromSceneStartPointsRight) {
     PutCursor(0, 0);
-    camera.UpdateFromInput(windowWidth, windowHeight);
+    camera.UpdateFromInput(kWindowWidth, kWindowHeight);
     ExpectVector(camera.strafe, {1, 0, 0}, 1e-6f);
 }
 
@@ -237,11 +236,11 @@ TEST_F(CameraTest, UpdateOrderStrafeMouseKeysInterval) {
     Script().heldKeys = {Key::D};
     PutCursor(200, 0);
 
-    camera.UpdateFromInput(windowWidth, windowHeight);
+    camera.UpdateFromInput(kWindowWidth, kWindowHeight);
 
     ExpectVector(camera.strafe, {1, 0, 0}, 1e-6f);
     ExpectVector(camera.position, {1, 255, 120}, 1e-5f);
-    EXPECT_NEAR(AngleBetween(pi, Heading(Direction())), -0.4f, 1e-4f);
+    EXPECT_NEAR(AngleBetween(kPi, Heading(Direction())), -0.4f, 1e-4f);
     EXPECT_FLOAT_EQ(moveInterval, 0.04f);
 }
 
@@ -250,11 +249,11 @@ TEST_F(CameraTest, FirstTwoFramesDoNotMove) {
     Script().clockReadings = {7000u, 7020u, 7040u};
     PutCursor(0, 0);
 
-    camera.UpdateFromInput(windowWidth, windowHeight);
-    camera.UpdateFromInput(windowWidth, windowHeight);
+    camera.UpdateFromInput(kWindowWidth, kWindowHeight);
+    camera.UpdateFromInput(kWindowWidth, kWindowHeight);
     ExpectVector(camera.position, {0, 255, 120}, 0.0f);
 
-    camera.UpdateFromInput(windowWidth, windowHeight);
+    camera.UpdateFromInput(kWindowWidth, kWindowHeight);
     EXPECT_NEAR((camera.position - Vector3(0, 255, 120)).Length(), 1.0f, 1e-4f);
 }
 
@@ -274,7 +273,7 @@ TEST_F(CameraTest, ViewAlongUpStaysFinite) {
         Script().heldKeys = {Key::A};
         PutCursor(30, -40);
 
-        camera.UpdateFromInput(windowWidth, windowHeight);
+        camera.UpdateFromInput(kWindowWidth, kWindowHeight);
 
         ExpectFinite(camera.strafe);
         ExpectFinite(camera.position);
@@ -294,7 +293,7 @@ TEST_F(CameraTest, MoveForwardWithViewAtEyeStaysPut) {
 
 TEST_F(CameraTest, RotateViewTurnsAboutAxisThroughPosition) {
     camera.Place(1.0f, 2.0f, 3.0f, 1.0f, 2.0f, 1.0f, 0.0f, 1.0f, 0.0f);
-    camera.RotateView(pi / 2.0f, 1.0f, 0.0f, 0.0f);
+    camera.RotateView(kPi / 2.0f, 1.0f, 0.0f, 0.0f);
     // (0, 0, -2) turned a quarter about +x is (0, 2, 0).
     ExpectVector(camera.view, {1, 4, 3}, 1e-5f);
     ExpectVector(camera.position, {1, 2, 3}, 0.0f);

@@ -1,4 +1,6 @@
+#include "view/camera.h"
 #include "view/move_interval.h"
+#include "view/view_globals.h"
 
 #include "platform/scripted/platform_script.h"
 
@@ -29,8 +31,7 @@ TEST(MoveIntervalTest, MeasuresMillisecondsBetweenRuns) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResetPlatformScript();
-        moveInterval = 0.0f;
-        lastMoveTime.reset();
+        ResetViewGlobals();
         Script().clockReadings = {c.first, c.second};
 
         UpdateMoveInterval();
@@ -45,14 +46,33 @@ TEST(MoveIntervalTest, MeasuresMillisecondsBetweenRuns) {
 
 TEST(MoveIntervalTest, EachRunMeasuresFromThePreviousOne) {
     ResetPlatformScript();
-    moveInterval = 0.0f;
-    lastMoveTime.reset();
+    ResetViewGlobals();
     Script().clockReadings = {100u, 116u, 150u, 151u};
     const std::vector<float> expected = {0.0f, 0.016f, 0.034f, 0.001f};
     for (float seconds : expected) {
         UpdateMoveInterval();
         EXPECT_FLOAT_EQ(moveInterval, seconds);
     }
+}
+
+// After the reset the next run is a first run again, and the pitch sum starts from level.
+TEST(ViewGlobals, ResetStartsTheViewStateAsAtProcessStart) {
+    ResetPlatformScript();
+    ResetViewGlobals();
+    Script().clockReadings = {100u, 140u, 900u};
+    UpdateMoveInterval();
+    UpdateMoveInterval();
+    pitchAccumulator = 0.7f;
+    ASSERT_FLOAT_EQ(moveInterval, 0.04f);
+
+    ResetViewGlobals();
+    EXPECT_EQ(moveInterval, 0.0f);
+    EXPECT_FALSE(lastMoveTime.has_value());
+    EXPECT_EQ(pitchAccumulator, 0.0f);
+    UpdateMoveInterval();
+    EXPECT_EQ(moveInterval, 0.0f);
+    ASSERT_TRUE(lastMoveTime.has_value());
+    EXPECT_EQ(*lastMoveTime, 900u);
 }
 
 } // namespace
