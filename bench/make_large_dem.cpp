@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int StripRows = 256;
+constexpr int kStripRows = 256;
 
 double Height(int x, int z) {
     return 1400.0 + 900.0 * std::sin(x / 1500.0) * std::cos(z / 1100.0) +
@@ -41,10 +41,10 @@ int main(int argc, char** argv) {
     GDALSetSpatialRef(dataset, reference);
     OSRDestroySpatialReference(reference);
     GDALRasterBandH band = GDALGetRasterBand(dataset, 1);
-    std::vector<short> strip(static_cast<std::size_t>(side) * StripRows);
+    std::vector<short> strip(static_cast<std::size_t>(side) * kStripRows);
     bool written = true;
-    for (int first = 0; first < side && written; first += StripRows) {
-        int rows = std::min(StripRows, side - first);
+    for (int first = 0; first < side && written; first += kStripRows) {
+        int rows = std::min(kStripRows, side - first);
         for (int r = 0; r < rows; ++r) {
             for (int x = 0; x < side; ++x) {
                 strip[static_cast<std::size_t>(r) * side + x] =

@@ -6,13 +6,13 @@
 
 namespace {
 
-constexpr double Pi = 3.14159265358979323846;
-constexpr double SunAltitude = 45.0 * Pi / 180.0;
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kSunAltitude = 45.0 * kPi / 180.0;
 // The four azimuths of the multidirectional hillshade, clockwise from north.
-constexpr std::array<double, 4> SunAzimuths = {225.0 * Pi / 180.0, 270.0 * Pi / 180.0,
-                                               315.0 * Pi / 180.0, 360.0 * Pi / 180.0};
+constexpr std::array<double, 4> kSunAzimuths = {225.0 * kPi / 180.0, 270.0 * kPi / 180.0,
+                                                315.0 * kPi / 180.0, 360.0 * kPi / 180.0};
 // Snow lies above this height in metres, and only in the top fifth of the relief.
-constexpr double SnowLineMetres = 2000.0;
+constexpr double kSnowLineMetres = 2000.0;
 
 struct Colour {
     double red;
@@ -25,14 +25,14 @@ struct TintStop {
     Colour colour;
 };
 
-constexpr std::array<TintStop, 5> Tint = {{{0.0, {88, 142, 76}},
-                                           {0.25, {150, 172, 96}},
-                                           {0.5, {198, 182, 124}},
-                                           {0.75, {156, 122, 88}},
-                                           {1.0, {196, 190, 184}}}};
-constexpr Colour Rock = {128, 122, 116};
-constexpr Colour Snow = {246, 247, 252};
-constexpr Colour Water = {54, 104, 168};
+constexpr std::array<TintStop, 5> kTint = {{{0.0, {88, 142, 76}},
+                                            {0.25, {150, 172, 96}},
+                                            {0.5, {198, 182, 124}},
+                                            {0.75, {156, 122, 88}},
+                                            {1.0, {196, 190, 184}}}};
+constexpr Colour kRock = {128, 122, 116};
+constexpr Colour kSnow = {246, 247, 252};
+constexpr Colour kWater = {54, 104, 168};
 
 double SmoothStep(double from, double to, double value) {
     double t = std::clamp((value - from) / (to - from), 0.0, 1.0);
@@ -46,13 +46,13 @@ Colour Mix(const Colour& a, const Colour& b, double t) {
 
 Colour TintAt(double t) {
     t = std::clamp(t, 0.0, 1.0);
-    for (std::size_t i = 1; i < Tint.size(); ++i) {
-        if (t <= Tint[i].at) {
-            double local = (t - Tint[i - 1].at) / (Tint[i].at - Tint[i - 1].at);
-            return Mix(Tint[i - 1].colour, Tint[i].colour, local);
+    for (std::size_t i = 1; i < kTint.size(); ++i) {
+        if (t <= kTint[i].at) {
+            double local = (t - kTint[i - 1].at) / (kTint[i].at - kTint[i - 1].at);
+            return Mix(kTint[i - 1].colour, kTint[i].colour, local);
         }
     }
-    return Tint.back().colour;
+    return kTint.back().colour;
 }
 
 // Lambert shading from four suns, each weighted by how square it stands to the slope's aspect,
@@ -65,16 +65,16 @@ double Hillshade(double slopeX, double slopeZ) {
     double aspect = std::atan2(-slopeX, slopeZ);
     double weighted = 0.0;
     double weights = 0.0;
-    for (double azimuth : SunAzimuths) {
-        double lightX = std::sin(azimuth) * std::cos(SunAltitude);
-        double lightZ = -std::cos(azimuth) * std::cos(SunAltitude);
+    for (double azimuth : kSunAzimuths) {
+        double lightX = std::sin(azimuth) * std::cos(kSunAltitude);
+        double lightZ = -std::cos(azimuth) * std::cos(kSunAltitude);
         double lit =
-            std::max(0.0, normalX * lightX + normalY * std::sin(SunAltitude) + normalZ * lightZ);
+            std::max(0.0, normalX * lightX + normalY * std::sin(kSunAltitude) + normalZ * lightZ);
         double weight = 1e-3 + std::pow(std::sin(aspect - azimuth), 2.0);
         weighted += weight * lit;
         weights += weight;
     }
-    return weighted / weights / std::sin(SunAltitude);
+    return weighted / weights / std::sin(kSunAltitude);
 }
 
 struct Palette {
@@ -88,14 +88,14 @@ Colour GroundColour(const Palette& palette, double height, double slopeAngle) {
     double tintBase = palette.water ? 0.0 : palette.lowest;
     double relief = std::max(palette.highest - tintBase, 1e-9);
     Colour colour = TintAt((height - tintBase) / relief);
-    colour = Mix(colour, Rock, SmoothStep(30.0, 45.0, slopeAngle));
+    colour = Mix(colour, kRock, SmoothStep(30.0, 45.0, slopeAngle));
     double snowLine = palette.lowest + 0.8 * (palette.highest - palette.lowest);
     if (palette.metres) {
-        snowLine = std::max(snowLine, SnowLineMetres);
+        snowLine = std::max(snowLine, kSnowLineMetres);
     }
     double snow = SmoothStep(snowLine, snowLine + 0.05 * relief, height) *
                   (1.0 - SmoothStep(25.0, 40.0, slopeAngle));
-    return Mix(colour, Snow, snow);
+    return Mix(colour, kSnow, snow);
 }
 
 } // namespace
@@ -122,8 +122,8 @@ Image ColourElevation(const HeightGrid& grid, const MapLayout& layout, const Ver
                             (grid.Interpolate(x + 0.5f, z) - grid.Interpolate(x - 0.5f, z));
             double slopeZ = scale.unitsPerHeight *
                             (grid.Interpolate(x, z + 0.5f) - grid.Interpolate(x, z - 0.5f));
-            double slopeAngle = std::atan(std::hypot(slopeX, slopeZ)) * 180.0 / Pi;
-            Colour colour = Water;
+            double slopeAngle = std::atan(std::hypot(slopeX, slopeZ)) * 180.0 / kPi;
+            Colour colour = kWater;
             if (!(palette.water && height <= 0.0)) {
                 double shade = std::clamp(0.25 + 0.75 * Hillshade(slopeX, slopeZ), 0.0, 1.2);
                 Colour ground = GroundColour(palette, height, slopeAngle);

@@ -8,7 +8,7 @@
 namespace {
 
 // Rows read at a time: strips of about this many samples.
-constexpr long long StripSamples = 1 << 22;
+constexpr long long kStripSamples = 1 << 22;
 
 // For each source sample along one axis, the output cells it adds to and with what weight.
 struct AxisWeights {
@@ -121,7 +121,7 @@ bool ResampleElevation(const ElevationSource& source, int width, int height, Hei
     std::size_t cells = static_cast<std::size_t>(width) * height;
     Accumulator accumulator{width, std::vector<double>(cells, 0.0), std::vector<double>(cells, 0.0),
                             std::vector<double>(width, 0.0), std::vector<double>(width, 0.0)};
-    int stripRows = static_cast<int>(std::clamp<long long>(StripSamples / source.width, 1,
+    int stripRows = static_cast<int>(std::clamp<long long>(kStripSamples / source.width, 1,
                                                            static_cast<long long>(source.height)));
     std::vector<float> strip(static_cast<std::size_t>(stripRows) * source.width);
     *statistics = SourceStatistics{};

@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr double EarthRadiusMetres = 6371008.8;
-constexpr double Pi = 3.14159265358979323846;
+constexpr double kEarthRadiusMetres = 6371008.8;
+constexpr double kPi = 3.14159265358979323846;
 
 void IgnoreGdalMessage(CPLErr, CPLErrorNum, const char*) {}
 
@@ -154,8 +154,8 @@ bool ElevationSource::Open(const ImportOptions& options, std::string* reason) {
         // Degrees to metres on a sphere, the columns shortened by the latitude of the centre.
         double centreLatitude =
             geoTransform[3] + geoTransform[5] * height / 2.0 + geoTransform[4] * width / 2.0;
-        double metresPerDegree = EarthRadiusMetres * Pi / 180.0;
-        sampleWidth = across * metresPerDegree * std::cos(centreLatitude * Pi / 180.0);
+        double metresPerDegree = kEarthRadiusMetres * kPi / 180.0;
+        sampleWidth = across * metresPerDegree * std::cos(centreLatitude * kPi / 180.0);
         sampleHeight = down * metresPerDegree;
     } else {
         double unit = LinearUnitMetres(dataset);

@@ -8,11 +8,11 @@
 
 namespace {
 
-constexpr std::size_t MaxNameLength = 200;
-constexpr int MaxPatches = 8192;
-constexpr int MaxStep = 4096;
-constexpr int MaxTextureSize = 8192;
-constexpr int MaxRawSide = 1 << 20;
+constexpr std::size_t kMaxNameLength = 200;
+constexpr int kMaxPatches = 8192;
+constexpr int kMaxStep = 4096;
+constexpr int kMaxTextureSize = 8192;
+constexpr int kMaxRawSide = 1 << 20;
 
 bool ParseWhole(const char* text, int low, int high, int* value) {
     errno = 0;
@@ -31,8 +31,8 @@ bool ParseRawSize(const char* text, int* width, int* height) {
         return false;
     }
     std::string first(text, cross);
-    return ParseWhole(first.c_str(), 1, MaxRawSide, width) &&
-           ParseWhole(cross + 1, 1, MaxRawSide, height);
+    return ParseWhole(first.c_str(), 1, kMaxRawSide, width) &&
+           ParseWhole(cross + 1, 1, kMaxRawSide, height);
 }
 
 bool ParseVertical(const char* text, ImportOptions* options) {
@@ -73,16 +73,16 @@ bool ParseValue(const std::string& option, const char* value, ImportOptions* opt
         options->name = SafeName(value);
         valid = *value != '\0';
     } else if (option == "--patches") {
-        valid = ParseWhole(value, 1, MaxPatches, &options->patches);
+        valid = ParseWhole(value, 1, kMaxPatches, &options->patches);
     } else if (option == "--step") {
-        valid = ParseWhole(value, 2, MaxStep, &options->step) && options->step % 2 == 0;
+        valid = ParseWhole(value, 2, kMaxStep, &options->step) && options->step % 2 == 0;
     } else if (option == "--vertical") {
         valid = ParseVertical(value, options);
     } else if (option == "--texture") {
         options->textureImage = value;
         valid = *value != '\0';
     } else if (option == "--texture-size") {
-        valid = ParseWhole(value, 2, MaxTextureSize, &options->textureSize) &&
+        valid = ParseWhole(value, 2, kMaxTextureSize, &options->textureSize) &&
                 IsPowerOfTwo(options->textureSize);
     } else if (option == "--raw") {
         options->raw = true;
@@ -160,7 +160,7 @@ bool ParseImportOptions(int argc, const char* const* argv, ImportOptions* option
 std::string SafeName(const std::string& name) {
     std::string safe;
     for (char character : name) {
-        if (safe.size() == MaxNameLength) {
+        if (safe.size() == kMaxNameLength) {
             break;
         }
         unsigned char byte = static_cast<unsigned char>(character);

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr auto QuietTime = std::chrono::seconds(1);
+constexpr auto kQuietTime = std::chrono::seconds(1);
 
 } // namespace
 
@@ -15,7 +15,7 @@ void ImportProgress::Report(const char* currentStage, double fraction) {
     if (sameLine && percent == shownPercent) {
         return;
     }
-    if (!shown && std::chrono::steady_clock::now() - start < QuietTime) {
+    if (!shown && std::chrono::steady_clock::now() - start < kQuietTime) {
         return;
     }
     stage = currentStage;

@@ -22,10 +22,10 @@
 
 namespace {
 
-constexpr int DefaultTextureSize = 2048;
+constexpr int kDefaultTextureSize = 2048;
 // GDAL's block cache: the source is read once, strip by strip, so a small cache is enough and
 // keeps the memory bounded by the outputs rather than the input.
-constexpr GIntBig GdalCacheBytes = GIntBig{64} << 20;
+constexpr GIntBig kGdalCacheBytes = GIntBig{64} << 20;
 
 int Fail(const std::string& subject, const std::string& reason) {
     std::fprintf(stderr, "veltra-import: %s: %s\n", subject.c_str(), reason.c_str());
@@ -38,7 +38,7 @@ int TextureSizeFor(const ImportOptions& options, const MapLayout& layout) {
     }
     int extent = std::max(layout.ExtentX(), layout.ExtentZ());
     int size = 2;
-    while (size < extent && size < DefaultTextureSize) {
+    while (size < extent && size < kDefaultTextureSize) {
         size *= 2;
     }
     return size;
@@ -131,7 +131,7 @@ int Import(const ImportOptions& options, const ElevationSource& source, const Ma
 
 int RunImport(const ImportOptions& options) {
     SilenceGdal();
-    GDALSetCacheMax64(GdalCacheBytes);
+    GDALSetCacheMax64(kGdalCacheBytes);
     std::string reason;
     if (!IsWritableFolder(options.outputFolder, &reason)) {
         return Fail(options.outputFolder, reason);

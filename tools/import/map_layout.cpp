@@ -7,10 +7,10 @@
 
 namespace {
 
-constexpr int DefaultMaxPatches = 511;
+constexpr int kDefaultMaxPatches = 511;
 // The map and its heights are held in memory several times over; beyond this many samples the
 // import is refused rather than left to fail part way.
-constexpr std::int64_t MaxMapSamples = std::int64_t{1} << 30;
+constexpr std::int64_t kMaxMapSamples = std::int64_t{1} << 30;
 
 int PatchesFor(double samples, int step) {
     return std::max(1, static_cast<int>(std::lround((samples - 1.0) / step)));
@@ -31,7 +31,7 @@ bool PlanMapLayout(int width, int height, double sampleWidth, double sampleHeigh
     bool alongX = groundX >= groundZ;
     int longSamples = alongX ? width : height;
     int longPatches =
-        patches > 0 ? patches : std::min(DefaultMaxPatches, PatchesFor(longSamples, step));
+        patches > 0 ? patches : std::min(kDefaultMaxPatches, PatchesFor(longSamples, step));
     double longGround = alongX ? groundX : groundZ;
     double shortGround = alongX ? groundZ : groundX;
     int longDem = longPatches * step + 1;
@@ -46,7 +46,7 @@ bool PlanMapLayout(int width, int height, double sampleWidth, double sampleHeigh
     planned.demHeight = planned.patchesDown * step + 1;
     std::int64_t mapWidth = std::int64_t{step} * (2 * std::int64_t{planned.patchesAcross} + 1);
     std::int64_t mapHeight = std::int64_t{step} * (2 * std::int64_t{planned.patchesDown} + 1);
-    if (mapWidth > INT_MAX || mapHeight > INT_MAX || mapWidth * mapHeight > MaxMapSamples ||
+    if (mapWidth > INT_MAX || mapHeight > INT_MAX || mapWidth * mapHeight > kMaxMapSamples ||
         std::int64_t{planned.patchesAcross} * planned.patchesDown * 9 > INT_MAX) {
         *reason = "is too large to resample within memory at " + std::to_string(longPatches) +
                   " patches, step " + std::to_string(step) + " (a map of " +

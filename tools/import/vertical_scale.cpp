@@ -5,10 +5,10 @@
 
 namespace {
 
-constexpr double HighestByte = 255.0;
-constexpr double ReliefShareOfExtent = 0.2;
-constexpr double SteepSlope = 1.5;
-constexpr double SteepShare = 0.01;
+constexpr double kHighestByte = 255.0;
+constexpr double kReliefShareOfExtent = 0.2;
+constexpr double kSteepSlope = 1.5;
+constexpr double kSteepShare = 0.01;
 
 // The slope (rise over run at the true scale) that only the steepest hundredth exceeds.
 double SteepSlopeOf(const HeightGrid& grid, double groundSample) {
@@ -27,7 +27,7 @@ double SteepSlopeOf(const HeightGrid& grid, double groundSample) {
         }
     }
     auto rank =
-        slopes.begin() + static_cast<std::ptrdiff_t>((1.0 - SteepShare) * (slopes.size() - 1));
+        slopes.begin() + static_cast<std::ptrdiff_t>((1.0 - kSteepShare) * (slopes.size() - 1));
     std::nth_element(slopes.begin(), rank, slopes.end());
     return *rank;
 }
@@ -43,7 +43,7 @@ VerticalScale ChooseVerticalScale(const ImportOptions& options, const HeightGrid
     scale.base = *lowest;
     switch (options.vertical) {
     case VerticalMode::Fit:
-        scale.unitsPerHeight = relief > 0.0 ? HighestByte / relief : 0.0;
+        scale.unitsPerHeight = relief > 0.0 ? kHighestByte / relief : 0.0;
         break;
     case VerticalMode::True:
         scale.unitsPerHeight = trueUnits;
@@ -54,11 +54,11 @@ VerticalScale ChooseVerticalScale(const ImportOptions& options, const HeightGrid
     case VerticalMode::Auto: {
         double exaggeration = 1.0;
         if (relief > 0.0) {
-            double wanted = std::min(HighestByte, ReliefShareOfExtent * extent);
+            double wanted = std::min(kHighestByte, kReliefShareOfExtent * extent);
             exaggeration = wanted / (relief * trueUnits);
             double steep = SteepSlopeOf(grid, groundSample);
             if (steep > 0.0) {
-                exaggeration = std::min(exaggeration, SteepSlope / steep);
+                exaggeration = std::min(exaggeration, kSteepSlope / steep);
             }
         }
         scale.unitsPerHeight = trueUnits * std::max(1.0, exaggeration);
@@ -75,10 +75,10 @@ long long QuantiseHeights(const HeightGrid& grid, const VerticalScale& scale,
     long long clipped = 0;
     for (std::size_t i = 0; i < grid.heights.size(); ++i) {
         double world = std::round(scale.WorldHeight(grid.heights[i]));
-        if (world < 0.0 || world > HighestByte) {
+        if (world < 0.0 || world > kHighestByte) {
             ++clipped;
         }
-        (*bytes)[i] = static_cast<std::uint8_t>(std::clamp(world, 0.0, HighestByte));
+        (*bytes)[i] = static_cast<std::uint8_t>(std::clamp(world, 0.0, kHighestByte));
     }
     return clipped;
 }

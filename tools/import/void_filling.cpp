@@ -7,10 +7,10 @@
 namespace {
 
 // Smoothing passes over the filled samples; enough to round off the layers' terraces.
-constexpr int SmoothingPasses = 24;
+constexpr int kSmoothingPasses = 24;
 
-constexpr int Neighbours[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0},
-                                  {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
+constexpr int kNeighbours[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0},
+                                   {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
 
 // The mean height of the neighbours of `index` whose layer is below `layer`.
 float MeanOfInnerNeighbours(const HeightGrid& grid, std::size_t index,
@@ -19,7 +19,7 @@ float MeanOfInnerNeighbours(const HeightGrid& grid, std::size_t index,
     int z = static_cast<int>(index / grid.width);
     double sum = 0.0;
     int count = 0;
-    for (const auto& offset : Neighbours) {
+    for (const auto& offset : kNeighbours) {
         int nx = x + offset[0];
         int nz = z + offset[1];
         if (nx < 0 || nz < 0 || nx >= grid.width || nz >= grid.height) {
@@ -49,7 +49,7 @@ std::vector<std::size_t> OrderByLayer(const HeightGrid& grid, std::vector<int>* 
         std::size_t index = order[next];
         int x = static_cast<int>(index % grid.width);
         int z = static_cast<int>(index / grid.width);
-        for (const auto& offset : Neighbours) {
+        for (const auto& offset : kNeighbours) {
             int nx = x + offset[0];
             int nz = z + offset[1];
             if (nx < 0 || nz < 0 || nx >= grid.width || nz >= grid.height) {
@@ -69,7 +69,7 @@ std::vector<std::size_t> OrderByLayer(const HeightGrid& grid, std::vector<int>* 
 void Smooth(HeightGrid* grid, const std::vector<std::size_t>& filled) {
     std::vector<int> everyLayer(grid->heights.size(), 0);
     std::vector<float> next(filled.size());
-    for (int pass = 0; pass < SmoothingPasses; ++pass) {
+    for (int pass = 0; pass < kSmoothingPasses; ++pass) {
         for (std::size_t i = 0; i < filled.size(); ++i) {
             next[i] = MeanOfInnerNeighbours(*grid, filled[i], everyLayer, 1);
         }

@@ -43,19 +43,19 @@ ImportedScene ImportModel(const TempFolder& folder, const RasterSpec& spec,
 TEST(ImportVoids, FilledFromTheirSurroundingsWithoutPitsOrSpikes) {
     // A cone whose summit (a 9 x 9 hole of nodata) and part of a flank (NaN) are missing, and a
     // nodata strip along the west edge.
-    constexpr double NoData = -9999.0;
+    constexpr double kNoData = -9999.0;
     RasterSpec spec = ProjectedModel(51, 51, 30.0, [](int x, int z) {
         double distance = std::hypot(x - 25.0, z - 25.0);
         if (std::abs(x - 25) <= 4 && std::abs(z - 25) <= 4) {
-            return NoData;
+            return kNoData;
         }
         if (x >= 34 && x <= 40 && z >= 10 && z <= 14) {
             return static_cast<double>(NAN);
         }
-        return x < 3 ? NoData : 600.0 - 10.0 * distance;
+        return x < 3 ? kNoData : 600.0 - 10.0 * distance;
     });
     spec.hasNodata = true;
-    spec.nodata = NoData;
+    spec.nodata = kNoData;
     TempFolder folder;
     ToolRun run;
     ImportedScene scene = ImportModel(folder, spec, {"--vertical", "10"}, &run);

@@ -32,16 +32,16 @@ std::vector<double> ShapeSamples(int width, int height, double scale) {
     return values;
 }
 
-constexpr int Width = 60;
-constexpr int Height = 40;
+constexpr int kWidth = 60;
+constexpr int kHeight = 40;
 
 std::string WriteGdal(const TempFolder& folder, const char* name, const char* driver,
                       GDALDataType type, double scale, bool georeferenced) {
     RasterSpec spec;
-    spec.width = Width;
-    spec.height = Height;
+    spec.width = kWidth;
+    spec.height = kHeight;
     spec.type = type;
-    spec.values = ShapeSamples(Width, Height, scale);
+    spec.values = ShapeSamples(kWidth, kHeight, scale);
     if (georeferenced) {
         spec.epsg = 32632;
         double transform[6] = {500000.0, 30.0, 0.0, 5000000.0, 0.0, -30.0};
@@ -54,7 +54,7 @@ std::string WriteGdal(const TempFolder& folder, const char* name, const char* dr
 // Headless samples, 8-bit or 16-bit in the given byte order.
 std::string WriteRaw(const TempFolder& folder, const char* name, int bytes, bool bigEndian) {
     std::string data;
-    for (double value : ShapeSamples(Width, Height, bytes == 1 ? 0.25 : 1.0)) {
+    for (double value : ShapeSamples(kWidth, kHeight, bytes == 1 ? 0.25 : 1.0)) {
         int sample = static_cast<int>(value);
         if (bytes == 1) {
             data += static_cast<char>(sample);
@@ -70,15 +70,15 @@ std::string WriteRaw(const TempFolder& folder, const char* name, int bytes, bool
 // One degree of SRTM at 3 seconds: 1201 x 1201 big-endian Int16, with voids (-32768) in the
 // low ground that must not pull the lowest height down.
 std::string WriteHgt(const TempFolder& folder) {
-    constexpr int Side = 1201;
+    constexpr int kSide = 1201;
     std::string data;
-    data.reserve(Side * Side * 2);
-    for (int z = 0; z < Side; ++z) {
-        for (int x = 0; x < Side; ++x) {
+    data.reserve(kSide * kSide * 2);
+    for (int z = 0; z < kSide; ++z) {
+        for (int x = 0; x < kSide; ++x) {
             bool isVoid =
-                (x / 40 + z / 40) % 9 == 4 && Shape((x + 0.5) / Side, (z + 0.5) / Side) == 100.0;
+                (x / 40 + z / 40) % 9 == 4 && Shape((x + 0.5) / kSide, (z + 0.5) / kSide) == 100.0;
             int sample =
-                isVoid ? -32768 : static_cast<int>(Shape((x + 0.5) / Side, (z + 0.5) / Side));
+                isVoid ? -32768 : static_cast<int>(Shape((x + 0.5) / kSide, (z + 0.5) / kSide));
             data += static_cast<char>((sample >> 8) & 0xFF);
             data += static_cast<char>(sample & 0xFF);
         }
