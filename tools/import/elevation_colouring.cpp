@@ -108,7 +108,7 @@ float TexelZ(const MapLayout& layout, int row, int size) {
     return static_cast<float>(layout.ExtentZ() * (1.0 - (row + 0.5) / size));
 }
 
-Image ColourElevation(const HeightGrid& grid, const MapLayout& layout, const VerticalScale& scale,
+Image ColourElevation(const HeightField& grid, const MapLayout& layout, const VerticalScale& scale,
                       bool seaLevel, int size) {
     auto [lowest, highest] = std::minmax_element(grid.heights.begin(), grid.heights.end());
     Palette palette{*lowest, *highest, seaLevel && *lowest <= 0.0, seaLevel};

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "tools/height_field.h"
 #include "tools/image.h"
-#include "tools/import/height_grid.h"
 #include "tools/import/map_layout.h"
 #include "tools/import/vertical_scale.h"
 
@@ -16,5 +16,5 @@ float TexelZ(const MapLayout& layout, int row, int size);
 // four directions, rock on steep slopes, snow high up on gentle ones and, when `seaLevel` is
 // known (heights in metres) and the data reach it, water at or below 0. Slopes are those the
 // viewer shows, at the scale's exaggeration.
-Image ColourElevation(const HeightGrid& grid, const MapLayout& layout, const VerticalScale& scale,
+Image ColourElevation(const HeightField& grid, const MapLayout& layout, const VerticalScale& scale,
                       bool seaLevel, int size);

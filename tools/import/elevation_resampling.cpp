@@ -103,7 +103,7 @@ void AddRow(int sourceRow, const AxisWeights& down, Accumulator* accumulator) {
     }
 }
 
-void FinishGrid(const Accumulator& accumulator, HeightGrid* grid) {
+void FinishGrid(const Accumulator& accumulator, HeightField* grid) {
     for (std::size_t i = 0; i < grid->heights.size(); ++i) {
         grid->heights[i] = accumulator.weights[i] > 1e-9
                                ? static_cast<float>(accumulator.sums[i] / accumulator.weights[i])
@@ -113,9 +113,11 @@ void FinishGrid(const Accumulator& accumulator, HeightGrid* grid) {
 
 } // namespace
 
-bool ResampleElevation(const ElevationSource& source, int width, int height, HeightGrid* grid,
+bool ResampleElevation(const ElevationSource& source, HeightField* grid,
                        SourceStatistics* statistics, ImportProgress* progress,
                        std::string* reason) {
+    int width = grid->width;
+    int height = grid->height;
     AxisWeights across = BuildAxisWeights(source.width, width, source.columnsFromEast);
     AxisWeights down = BuildAxisWeights(source.height, height, source.rowsFromSouth);
     std::size_t cells = static_cast<std::size_t>(width) * height;
@@ -139,9 +141,6 @@ bool ResampleElevation(const ElevationSource& source, int width, int height, Hei
         }
         progress->Report("reading", static_cast<double>(first + rows) / source.height);
     }
-    grid->width = width;
-    grid->height = height;
-    grid->heights.assign(cells, 0.0f);
     FinishGrid(accumulator, grid);
     return true;
 }

@@ -80,9 +80,8 @@ int Import(const ImportOptions& options, const ElevationSource& source, const Ma
     ImportReport report;
     report.textureSize = TextureSizeFor(options, layout);
     std::string reason;
-    HeightGrid grid;
-    if (!ResampleElevation(source, layout.demWidth, layout.demHeight, &grid, &report.statistics,
-                           &progress, &reason)) {
+    HeightField grid(layout.demWidth, layout.demHeight);
+    if (!ResampleElevation(source, &grid, &report.statistics, &progress, &reason)) {
         progress.Finish();
         return Fail(options.input, reason);
     }

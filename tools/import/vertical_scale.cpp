@@ -11,7 +11,7 @@ constexpr double kSteepSlope = 1.5;
 constexpr double kSteepShare = 0.01;
 
 // The slope (rise over run at the true scale) that only the steepest hundredth exceeds.
-double SteepSlopeOf(const HeightGrid& grid, double groundSample) {
+double SteepSlopeOf(const HeightField& grid, double groundSample) {
     std::vector<float> slopes;
     slopes.reserve(grid.heights.size());
     for (int z = 0; z < grid.height; ++z) {
@@ -34,7 +34,7 @@ double SteepSlopeOf(const HeightGrid& grid, double groundSample) {
 
 } // namespace
 
-VerticalScale ChooseVerticalScale(const ImportOptions& options, const HeightGrid& grid,
+VerticalScale ChooseVerticalScale(const ImportOptions& options, const HeightField& grid,
                                   double groundSample, int extent) {
     auto [lowest, highest] = std::minmax_element(grid.heights.begin(), grid.heights.end());
     double relief = *highest - *lowest;
@@ -69,7 +69,7 @@ VerticalScale ChooseVerticalScale(const ImportOptions& options, const HeightGrid
     return scale;
 }
 
-long long QuantiseHeights(const HeightGrid& grid, const VerticalScale& scale,
+long long QuantiseHeights(const HeightField& grid, const VerticalScale& scale,
                           std::vector<std::uint8_t>* bytes) {
     bytes->resize(grid.heights.size());
     long long clipped = 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/import/height_grid.h"
+#include "tools/height_field.h"
 #include "tools/import/import_options.h"
 
 #include <cstdint>
@@ -21,10 +21,10 @@ struct VerticalScale {
 // fit: lowest to 0, highest to 255; true: exaggeration 1; a factor multiplies the true scale;
 // auto: the relief reaches a fifth of the extent (at most 255) unless that makes the steep
 // slopes (the steepest hundredth) steeper than 1.5 (56 degrees), and never less than true.
-VerticalScale ChooseVerticalScale(const ImportOptions& options, const HeightGrid& grid,
+VerticalScale ChooseVerticalScale(const ImportOptions& options, const HeightField& grid,
                                   double groundSample, int extent);
 
 // The world heights of `grid` rounded to bytes; heights beyond 0 to 255 are clipped, not
 // wrapped. Returns the number clipped.
-long long QuantiseHeights(const HeightGrid& grid, const VerticalScale& scale,
+long long QuantiseHeights(const HeightField& grid, const VerticalScale& scale,
                           std::vector<std::uint8_t>* bytes);

@@ -48,6 +48,7 @@ TEST(RunImport, HeadlessShowsTheTexturedTerrainInAScreenshot) {
 
     // The picture: black sky, the green grid and the terrain in the texture's many earth
     // colours; untextured terrain would be one plain colour.
+    GDALAllRegister();
     GDALDatasetH picture = GDALOpen(screenshot.c_str(), GA_ReadOnly);
     ASSERT_NE(picture, nullptr);
     ASSERT_GE(GDALGetRasterCount(picture), 3);
