@@ -25,7 +25,7 @@ namespace {
 constexpr int kDefaultTextureSize = 2048;
 // GDAL's block cache: the source is read once, strip by strip, so a small cache is enough and
 // keeps the memory bounded by the outputs rather than the input.
-constexpr GIntBig kGdalCacheBytes = GIntBig{64} << 20;
+constexpr GIntBig kGdalCacheBytes = GIntBig{16} << 20;
 
 int Fail(const std::string& subject, const std::string& reason) {
     std::fprintf(stderr, "veltra-import: %s: %s\n", subject.c_str(), reason.c_str());
@@ -91,8 +91,9 @@ int Import(const ImportOptions& options, const ElevationSource& source, const Ma
     }
     progress.Report("filling voids", 0.0);
     report.filledSamples = FillVoids(&grid);
-    VerticalScale scale = ChooseVerticalScale(options, grid, layout.groundSample,
-                                              std::max(layout.ExtentX(), layout.ExtentZ()));
+    VerticalScale scale =
+        ChooseVerticalScale(options, grid, layout.groundSample, source.georeferenced,
+                            std::max(layout.ExtentX(), layout.ExtentZ()));
     std::vector<std::uint8_t> dem;
     report.clippedSamples = QuantiseHeights(grid, scale, &dem);
     progress.Report("colouring", 0.0);
@@ -115,6 +116,9 @@ int Import(const ImportOptions& options, const ElevationSource& source, const Ma
     bool written = WriteBytes(rawPath, AssembleMap(dem, layout)) &&
                    WriteTga(texturePath.c_str(), texture) &&
                    WriteBytes(scenePath, std::vector<std::uint8_t>(line.begin(), line.end()));
+    if (written) {
+        progress.Report("writing", 1.0);
+    }
     progress.Finish();
     if (!written) {
         return Fail(options.outputFolder, "cannot write the scene files (disk full?)");

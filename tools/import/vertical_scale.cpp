@@ -35,7 +35,7 @@ double SteepSlopeOf(const HeightField& grid, double groundSample) {
 } // namespace
 
 VerticalScale ChooseVerticalScale(const ImportOptions& options, const HeightField& grid,
-                                  double groundSample, int extent) {
+                                  double groundSample, bool groundKnown, int extent) {
     auto [lowest, highest] = std::minmax_element(grid.heights.begin(), grid.heights.end());
     double relief = *highest - *lowest;
     double trueUnits = 1.0 / groundSample;
@@ -61,7 +61,10 @@ VerticalScale ChooseVerticalScale(const ImportOptions& options, const HeightFiel
                 exaggeration = std::min(exaggeration, kSteepSlope / steep);
             }
         }
-        scale.unitsPerHeight = trueUnits * std::max(1.0, exaggeration);
+        // Without ground units the true scale is only a guess (16-bit samples of one unit per
+        // sample would stand in walls), so it does not bound the exaggeration from below.
+        scale.unitsPerHeight =
+            trueUnits * (groundKnown ? std::max(1.0, exaggeration) : exaggeration);
         break;
     }
     }

@@ -20,9 +20,11 @@ struct VerticalScale {
 // height units apart on the ground. `extent` is the mesh's longer side in world units.
 // fit: lowest to 0, highest to 255; true: exaggeration 1; a factor multiplies the true scale;
 // auto: the relief reaches a fifth of the extent (at most 255) unless that makes the steep
-// slopes (the steepest hundredth) steeper than 1.5 (56 degrees), and never less than true.
+// slopes (the steepest hundredth) steeper than 1.5 (56 degrees), and never less than true when
+// `groundKnown` (the heights and the ground sample are in metres); with no ground units it may
+// also flatten.
 VerticalScale ChooseVerticalScale(const ImportOptions& options, const HeightField& grid,
-                                  double groundSample, int extent);
+                                  double groundSample, bool groundKnown, int extent);
 
 // The world heights of `grid` rounded to bytes; heights beyond 0 to 255 are clipped, not
 // wrapped. Returns the number clipped.

@@ -156,6 +156,34 @@ INSTANTIATE_TEST_SUITE_P(
                      [](int x, double e) { return e > 1.0 ? 0.02 * e * x : -1000.0; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(VerticalAuto, WithoutGroundUnitsFitsTheReliefInsteadOfClipping) {
+    // 16-bit samples of a terrain tool: no ground units, a relief of 60000 at one unit per
+    // sample would stand as a wall.
+    RasterSpec spec;
+    spec.width = 41;
+    spec.height = 41;
+    spec.type = GDT_UInt16;
+    for (int z = 0; z < 41; ++z) {
+        for (int x = 0; x < 41; ++x) {
+            spec.values.push_back(1500.0 * x);
+        }
+    }
+    TempFolder folder;
+    std::string input = folder.File("tool.png");
+    ASSERT_TRUE(WriteRaster(input, "PNG", spec));
+    ToolRun run = RunImportTool({input, "--output", folder.Path(), "--name", "tool"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.find("Clipped:"), std::string::npos) << run.out;
+    double exaggeration = SummaryNumber(run.out, "Vertical exaggeration:");
+    ImportedScene scene;
+    std::string failure;
+    ASSERT_TRUE(LoadImportedScene(folder.Path(), "tool", &scene, &failure)) << failure;
+    for (int x = 0; x <= 40; ++x) {
+        EXPECT_NEAR(scene.HeightAt(x, 20), 1500.0 * x * exaggeration, 0.5 + 1e-6) << x;
+    }
+    EXPECT_GT(scene.HeightAt(40, 20), 0);
+}
+
 struct AspectCase {
     const char* name;
     int width;
