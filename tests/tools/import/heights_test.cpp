@@ -184,6 +184,38 @@ TEST(VerticalAuto, WithoutGroundUnitsFitsTheReliefInsteadOfClipping) {
     EXPECT_GT(scene.HeightAt(40, 20), 0);
 }
 
+TEST(Resampling, ShrinkingAveragesTheSamplesACellCovers) {
+    // Columns alternating between 100 and 300 m: a cell of about two columns averages to about
+    // 200; picking single samples would keep the 200 m stripes.
+    RasterSpec spec =
+        ProjectedModel(81, 81, 10.0, [](int x, int) { return x % 2 == 0 ? 100.0 : 300.0; });
+    TempFolder folder;
+    ToolRun run;
+    ImportedScene scene = ImportModel(folder, spec, {"--patches", "20", "--vertical", "10"}, &run);
+    ASSERT_EQ(scene.ExtentX(), 40);
+    std::vector<double> covered = scene.Covered();
+    auto [lowest, highest] = std::minmax_element(covered.begin(), covered.end());
+    // A ground sample of 810 / 41 m: a 10 m difference is 5 units at ten times the true scale.
+    EXPECT_LE(*highest - *lowest, 5.0);
+}
+
+TEST(Resampling, EnlargingBlendsBilinearly) {
+    // An 11-sample ramp of 100 m per sample spread over 101 samples: each new sample lies on
+    // the straight line between the two source samples around it, with no steps.
+    RasterSpec spec = ProjectedModel(11, 11, 100.0, [](int x, int) { return 100.0 * x; });
+    TempFolder folder;
+    ToolRun run;
+    ImportedScene scene = ImportModel(folder, spec, {"--patches", "50", "--vertical", "fit"}, &run);
+    ASSERT_EQ(scene.ExtentX(), 100);
+    // Sample k's centre is at source position (k + 0.5) x 11 / 101 - 0.5, clamped to the edge
+    // samples; fit stretches the ramp from its lowest to its highest resampled value.
+    auto position = [](int k) { return std::clamp((k + 0.5) * 11.0 / 101.0 - 0.5, 0.0, 10.0); };
+    for (int x = 0; x <= 100; ++x) {
+        double expected = 255.0 * position(x) / position(100);
+        EXPECT_NEAR(scene.HeightAt(x, 50), expected, 0.5 + 1e-6) << x;
+    }
+}
+
 struct AspectCase {
     const char* name;
     int width;
