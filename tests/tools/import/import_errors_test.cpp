@@ -12,6 +12,11 @@
 
 namespace {
 
+std::string Contents(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
 // A small valid model in `folder`.
 std::string ValidModel(const TempFolder& folder) {
     RasterSpec spec;
@@ -103,6 +108,29 @@ INSTANTIATE_TEST_SUITE_P(Table, ImportErrors,
                                               [](const TempFolder& in, const std::string&) {
                                                   return Input(in, "empty.tif");
                                               }},
+                                    ErrorCase{"InputIsAFolder",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  return std::vector<std::string>{in.Path(),
+                                                                                  "--output", out};
+                                              },
+                                              "is a folder",
+                                              [](const TempFolder& in, const std::string&) {
+                                                  return in.Path();
+                                              }},
+                                    ErrorCase{"TruncatedRaster",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  // The real model cut off in its samples: the
+                                                  // header reads, the rows fail.
+                                                  std::string whole =
+                                                      Contents(SampleDem("olinda_dem_utm25s.tif"));
+                                                  return std::vector<std::string>{
+                                                      in.Write("cut.tif", whole.substr(0, 30000)),
+                                                      "--output", out};
+                                              },
+                                              "cannot be read",
+                                              [](const TempFolder& in, const std::string&) {
+                                                  return Input(in, "cut.tif");
+                                              }},
                                     ErrorCase{"EntirelyNodata",
                                               [](const TempFolder& in, const std::string& out) {
                                                   return std::vector<std::string>{AllNodata(in),
@@ -133,15 +161,16 @@ INSTANTIATE_TEST_SUITE_P(Table, ImportErrors,
                                               [](const TempFolder& in, const std::string&) {
                                                   return Input(in, "file");
                                               }},
-                                    ErrorCase{"OutputFolderMissing",
-                                              [](const TempFolder& in, const std::string& out) {
-                                                  return std::vector<std::string>{
-                                                      ValidModel(in), "--output", out + "/gone"};
-                                              },
-                                              "is not a folder",
-                                              [](const TempFolder&, const std::string& out) {
-                                                  return out + "/gone";
-                                              }},
+                                    ErrorCase{
+                                        "OutputFolderMissing",
+                                        [](const TempFolder& in, const std::string& out) {
+                                            return std::vector<std::string>{
+                                                ValidModel(in), "--output", out + "/gone"};
+                                        },
+                                        "is not a folder",
+                                        [](const TempFolder&, const std::string& out) {
+                                            return out + "/gone";
+                                        }},
                                     ErrorCase{
                                         "ByteOrderWithoutRaw",
                                         [](const TempFolder& in, const std::string& out) {
@@ -211,11 +240,6 @@ INSTANTIATE_TEST_SUITE_P(Table, ImportErrors,
                                                   return Input(in, "photo.tif");
                                               }}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-std::string Contents(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 TEST(ImportOutput, AFailedImportLeavesTheGoodSceneAsItWas) {
     TempFolder folder;
