@@ -94,15 +94,16 @@ bool DrapeTexture(const std::string& path, const ElevationSource& dem, const Map
         *reason = "has a geotransform that cannot be inverted";
         return false;
     }
-    std::vector<ImagePosition> positions;
-    positions.reserve(static_cast<std::size_t>(size) * size);
-    double left = image.width, top = image.height, right = 0.0, bottom = 0.0;
-    for (int row = 0; row < size; ++row) {
-        for (int column = 0; column < size; ++column) {
-            ImagePosition position =
-                PositionIn(dem, image, inverse, layout, TexelX(layout, column, size),
-                           TexelZ(layout, row, size));
-            positions.push_back(position);
+    auto positionOf = [&](int column, int row) {
+        return PositionIn(dem, image, inverse, layout, TexelX(layout, column, size),
+                          TexelZ(layout, row, size));
+    };
+    // A texel's image position is an affine map of its column and row, so the four corner
+    // texels bound them all.
+    double left = HUGE_VAL, top = HUGE_VAL, right = -HUGE_VAL, bottom = -HUGE_VAL;
+    for (int row : {0, size - 1}) {
+        for (int column : {0, size - 1}) {
+            ImagePosition position = positionOf(column, row);
             left = std::min(left, position.column);
             right = std::max(right, position.column);
             top = std::min(top, position.row);
@@ -127,8 +128,7 @@ bool DrapeTexture(const std::string& path, const ElevationSource& dem, const Map
     }
     for (int row = 0; row < size; ++row) {
         for (int column = 0; column < size; ++column) {
-            Sample(window, positions[static_cast<std::size_t>(row) * size + column],
-                   texture->Pixel(column, row));
+            Sample(window, positionOf(column, row), texture->Pixel(column, row));
         }
     }
     return true;

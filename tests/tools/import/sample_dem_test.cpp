@@ -238,6 +238,24 @@ TEST(DrapedTexture, GeoreferencedImageIsCutToTheModelAndAligned) {
     EXPECT_LE(error, 4);
 }
 
+TEST(DrapedTexture, GeoreferencedImageElsewhereIsRefused) {
+    TempFolder folder;
+    std::string dem = SampleDem("olinda_dem_utm25s.tif");
+    Band band;
+    ASSERT_TRUE(ReadBand(dem, &band));
+    // 100 km east of the model.
+    double transform[6] = {
+        band.geoTransform[0] + 100000.0, 30.0, 0.0, band.geoTransform[3], 0.0, -30.0};
+    std::string image = WriteShadedImage(folder, "elsewhere.tif", 64, 64, 32725, transform,
+                                         [](double, double) { return 90.0; });
+    TempFolder output;
+    ToolRun run = RunImportTool({dem, "--output", output.Path(), "--texture", image});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find(image + ": does not overlap the elevation model"), std::string::npos)
+        << run.err;
+    EXPECT_TRUE(FolderContents(output.Path()).empty());
+}
+
 TEST(DrapedTexture, PlainImageIsStretchedOverTheModel) {
     TempFolder folder;
     std::string dem = SampleDem("elev.tif");
