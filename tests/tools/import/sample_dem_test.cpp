@@ -141,6 +141,16 @@ TEST_P(SampleDemImport, CoversTheMeshInPlaceAndLoadsInTheViewer) {
     int longer = std::max(scene.ExtentX(), scene.ExtentZ()) + 1;
     EXPECT_LE(std::abs(longer - GetParam().longSamples), 1);
 
+    // The samples the mesh never reads repeat the nearest edge of the covered region.
+    int mismatches = 0;
+    for (int z = 0; z < scene.height; ++z) {
+        for (int x = 0; x < scene.width; ++x) {
+            int edge = scene.HeightAt(std::min(x, scene.ExtentX()), std::min(z, scene.ExtentZ()));
+            mismatches += scene.HeightAt(x, z) != edge ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+
     Band band;
     ASSERT_TRUE(ReadBand(source, &band));
     EXPECT_GT(CorrelationWithSource(scene, band, 1.0), 0.98);
