@@ -26,9 +26,15 @@ void PrintSummary(std::FILE* out, const ImportOptions& options, const ElevationS
     std::fprintf(out, "Input: %s, %d x %d %s (%s%s)\n", options.input.c_str(), source.width,
                  source.height, source.typeName.c_str(), options.raw ? "raw" : driver,
                  source.geographic ? ", degrees" : "");
-    const char* unit = source.georeferenced ? " m" : " (no ground units: one per sample)";
-    std::fprintf(out, "Ground sample: %.6g x %.6g%s in the input, %.6g%s in the scene\n",
-                 source.sampleWidth, source.sampleHeight, unit, layout.groundSample, unit);
+    if (source.georeferenced) {
+        std::fprintf(out, "Ground sample: %.6g x %.6g m in the input, %.6g m in the scene\n",
+                     source.sampleWidth, source.sampleHeight, layout.groundSample);
+    } else {
+        std::fprintf(out,
+                     "Ground sample: not georeferenced, one height unit per input sample, %.6g "
+                     "in the scene\n",
+                     layout.groundSample);
+    }
     std::fprintf(out, "Heights: %.6g to %.6g (input units)\n", report.statistics.lowest,
                  report.statistics.highest);
     std::fprintf(out, "Vertical exaggeration: %.6g (%s)\n", scale.exaggeration,
