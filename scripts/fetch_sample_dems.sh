@@ -27,10 +27,13 @@ for sample in "${samples[@]}"; do
         if [ ! -s "$unpacked/$path" ]; then
             mkdir -p "$unpacked"
             # apt-get download writes into the working folder; _apt may not enter it, which
-            # apt only warns about.
+            # apt only warns about. Without package lists (a freshly cleaned machine) root
+            # fetches them once and tries again.
             (cd "$folder/packages" && rm -f "$package"_*.deb &&
-                apt-get download -q "$package" >/dev/null 2>&1 ||
-                apt-get download "$package" >&2)
+                { apt-get download -q "$package" >/dev/null 2>&1 ||
+                    { [ "$(id -u)" -eq 0 ] && apt-get update -qq >&2 &&
+                        apt-get download -q "$package" >/dev/null 2>&1; } ||
+                    apt-get download "$package" >&2; })
             dpkg-deb -x "$folder/packages/$package"_*.deb "$unpacked"
         fi
         cp "$unpacked/$path" "$folder/$name.part"
