@@ -9,27 +9,27 @@
 namespace {
 
 // A projected model of square samples `pixel` metres across; heights from `height(x, z)`.
-RasterSpec ProjectedModel(int width, int height, double pixel,
-                          const std::function<double(int, int)>& heightAt) {
-    RasterSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.type = GDT_Float32;
-    spec.epsg = 32632;
+RasterContent ProjectedModel(int width, int height, double pixel,
+                             const std::function<double(int, int)>& heightAt) {
+    RasterContent raster;
+    raster.width = width;
+    raster.height = height;
+    raster.type = GDT_Float32;
+    raster.epsg = 32632;
     double transform[6] = {400000.0, pixel, 0.0, 6000000.0, 0.0, -pixel};
-    std::copy(transform, transform + 6, spec.geoTransform);
+    std::copy(transform, transform + 6, raster.geoTransform);
     for (int z = 0; z < height; ++z) {
         for (int x = 0; x < width; ++x) {
-            spec.values.push_back(heightAt(x, z));
+            raster.values.push_back(heightAt(x, z));
         }
     }
-    return spec;
+    return raster;
 }
 
-ImportedScene ImportModel(const TempFolder& folder, const RasterSpec& spec,
+ImportedScene ImportModel(const TempFolder& folder, const RasterContent& raster,
                           const std::vector<std::string>& options, ToolRun* run) {
     std::string input = folder.File("model.tif");
-    EXPECT_TRUE(WriteRaster(input, "GTiff", spec));
+    EXPECT_TRUE(WriteRaster(input, "GTiff", raster));
     std::vector<std::string> arguments = {input, "--output", folder.Path(), "--name", "model"};
     arguments.insert(arguments.end(), options.begin(), options.end());
     *run = RunImportTool(arguments);
@@ -44,7 +44,7 @@ TEST(ImportVoids, FilledFromTheirSurroundingsWithoutPitsOrSpikes) {
     // A cone whose summit (a 9 x 9 hole of nodata) and part of a flank (NaN) are missing, and a
     // nodata strip along the west edge.
     constexpr double kNoData = -9999.0;
-    RasterSpec spec = ProjectedModel(51, 51, 30.0, [](int x, int z) {
+    RasterContent raster = ProjectedModel(51, 51, 30.0, [](int x, int z) {
         double distance = std::hypot(x - 25.0, z - 25.0);
         if (std::abs(x - 25) <= 4 && std::abs(z - 25) <= 4) {
             return kNoData;
@@ -54,11 +54,11 @@ TEST(ImportVoids, FilledFromTheirSurroundingsWithoutPitsOrSpikes) {
         }
         return x < 3 ? kNoData : 600.0 - 10.0 * distance;
     });
-    spec.hasNodata = true;
-    spec.nodata = kNoData;
+    raster.hasNodata = true;
+    raster.nodata = kNoData;
     TempFolder folder;
     ToolRun run;
-    ImportedScene scene = ImportModel(folder, spec, {"--vertical", "10"}, &run);
+    ImportedScene scene = ImportModel(folder, raster, {"--vertical", "10"}, &run);
     ASSERT_EQ(scene.ExtentX(), 50);
     EXPECT_GT(SummaryNumber(run.out, "Nodata filled:"), 5.0) << run.out;
 
@@ -108,7 +108,7 @@ TEST(ImportVoids, FilledFromTheirSurroundingsWithoutPitsOrSpikes) {
 
 // A ramp rising eastwards by `rise` metres per 10 m sample: 41 samples, so the default mesh
 // keeps them one to one (ground sample 10 m).
-RasterSpec Ramp(double rise) {
+RasterContent Ramp(double rise) {
     return ProjectedModel(41, 41, 10.0, [rise](int x, int) { return 100.0 + rise * x; });
 }
 
@@ -159,18 +159,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(VerticalAuto, WithoutGroundUnitsFitsTheReliefInsteadOfClipping) {
     // 16-bit samples of a terrain tool: no ground units, a relief of 60000 at one unit per
     // sample would stand as a wall.
-    RasterSpec spec;
-    spec.width = 41;
-    spec.height = 41;
-    spec.type = GDT_UInt16;
+    RasterContent raster;
+    raster.width = 41;
+    raster.height = 41;
+    raster.type = GDT_UInt16;
     for (int z = 0; z < 41; ++z) {
         for (int x = 0; x < 41; ++x) {
-            spec.values.push_back(1500.0 * x);
+            raster.values.push_back(1500.0 * x);
         }
     }
     TempFolder folder;
     std::string input = folder.File("tool.png");
-    ASSERT_TRUE(WriteRaster(input, "PNG", spec));
+    ASSERT_TRUE(WriteRaster(input, "PNG", raster));
     ToolRun run = RunImportTool({input, "--output", folder.Path(), "--name", "tool"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out.find("Clipped:"), std::string::npos) << run.out;
@@ -187,11 +187,12 @@ TEST(VerticalAuto, WithoutGroundUnitsFitsTheReliefInsteadOfClipping) {
 TEST(Resampling, ShrinkingAveragesTheSamplesACellCovers) {
     // Columns alternating between 100 and 300 m: a cell of about two columns averages to about
     // 200; picking single samples would keep the 200 m stripes.
-    RasterSpec spec =
+    RasterContent raster =
         ProjectedModel(81, 81, 10.0, [](int x, int) { return x % 2 == 0 ? 100.0 : 300.0; });
     TempFolder folder;
     ToolRun run;
-    ImportedScene scene = ImportModel(folder, spec, {"--patches", "20", "--vertical", "10"}, &run);
+    ImportedScene scene =
+        ImportModel(folder, raster, {"--patches", "20", "--vertical", "10"}, &run);
     ASSERT_EQ(scene.ExtentX(), 40);
     std::vector<double> covered = scene.Covered();
     auto [lowest, highest] = std::minmax_element(covered.begin(), covered.end());
@@ -202,10 +203,11 @@ TEST(Resampling, ShrinkingAveragesTheSamplesACellCovers) {
 TEST(Resampling, EnlargingBlendsBilinearly) {
     // An 11-sample ramp of 100 m per sample spread over 101 samples: each new sample lies on
     // the straight line between the two source samples around it, with no steps.
-    RasterSpec spec = ProjectedModel(11, 11, 100.0, [](int x, int) { return 100.0 * x; });
+    RasterContent raster = ProjectedModel(11, 11, 100.0, [](int x, int) { return 100.0 * x; });
     TempFolder folder;
     ToolRun run;
-    ImportedScene scene = ImportModel(folder, spec, {"--patches", "50", "--vertical", "fit"}, &run);
+    ImportedScene scene =
+        ImportModel(folder, raster, {"--patches", "50", "--vertical", "fit"}, &run);
     ASSERT_EQ(scene.ExtentX(), 100);
     // Sample k's centre is at source position (k + 0.5) x 11 / 101 - 0.5, clamped to the edge
     // samples; fit stretches the ramp from its lowest to its highest resampled value.
@@ -234,17 +236,17 @@ class OddAspect : public ::testing::TestWithParam<AspectCase> {};
 
 TEST_P(OddAspect, KeepsSamplesSquare) {
     const AspectCase& shape = GetParam();
-    RasterSpec spec = ProjectedModel(shape.width, shape.height, 10.0,
-                                     [](int x, int z) { return 50.0 + (x * 7 + z * 3) % 11; });
+    RasterContent raster = ProjectedModel(shape.width, shape.height, 10.0,
+                                          [](int x, int z) { return 50.0 + (x * 7 + z * 3) % 11; });
     if (shape.geographic) {
         // 0.01 degrees at 60 degrees north: columns half as wide as rows are high.
-        spec.epsg = 4326;
+        raster.epsg = 4326;
         double transform[6] = {10.0, 0.01, 0.0, 60.0 + 0.005 * shape.height, 0.0, -0.01};
-        std::copy(transform, transform + 6, spec.geoTransform);
+        std::copy(transform, transform + 6, raster.geoTransform);
     }
     TempFolder folder;
     ToolRun run;
-    ImportedScene scene = ImportModel(folder, spec, {}, &run);
+    ImportedScene scene = ImportModel(folder, raster, {}, &run);
     double groundX = shape.width * shape.across;
     double groundZ = shape.height * shape.down;
     double sampleX = groundX / (scene.ExtentX() + 1);

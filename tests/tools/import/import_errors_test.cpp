@@ -19,27 +19,27 @@ std::string Contents(const std::string& path) {
 
 // A small valid model in `folder`.
 std::string ValidModel(const TempFolder& folder) {
-    RasterSpec spec;
-    spec.width = 21;
-    spec.height = 21;
-    spec.type = GDT_Int16;
+    RasterContent raster;
+    raster.width = 21;
+    raster.height = 21;
+    raster.type = GDT_Int16;
     for (int i = 0; i < 21 * 21; ++i) {
-        spec.values.push_back(i % 37);
+        raster.values.push_back(i % 37);
     }
     std::string path = folder.File("valid.tif");
-    return WriteRaster(path, "GTiff", spec) ? path : "";
+    return WriteRaster(path, "GTiff", raster) ? path : "";
 }
 
 std::string AllNodata(const TempFolder& folder) {
-    RasterSpec spec;
-    spec.width = 8;
-    spec.height = 8;
-    spec.type = GDT_Int16;
-    spec.values.assign(64, -32768.0);
-    spec.hasNodata = true;
-    spec.nodata = -32768.0;
+    RasterContent raster;
+    raster.width = 8;
+    raster.height = 8;
+    raster.type = GDT_Int16;
+    raster.values.assign(64, -32768.0);
+    raster.hasNodata = true;
+    raster.nodata = -32768.0;
     std::string path = folder.File("void.tif");
-    return WriteRaster(path, "GTiff", spec) ? path : "";
+    return WriteRaster(path, "GTiff", raster) ? path : "";
 }
 
 struct ErrorCase {

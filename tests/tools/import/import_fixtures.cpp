@@ -54,27 +54,27 @@ double SummaryNumber(const std::string& summary, const std::string& label) {
     return std::strtod(summary.c_str() + at + label.size(), nullptr);
 }
 
-bool WriteRaster(const std::string& path, const char* driver, const RasterSpec& spec) {
+bool WriteRaster(const std::string& path, const char* driver, const RasterContent& raster) {
     GDALAllRegister();
-    GDALDatasetH memory =
-        GDALCreate(GDALGetDriverByName("MEM"), "", spec.width, spec.height, 1, spec.type, nullptr);
+    GDALDatasetH memory = GDALCreate(GDALGetDriverByName("MEM"), "", raster.width, raster.height, 1,
+                                     raster.type, nullptr);
     if (memory == nullptr) {
         return false;
     }
     GDALRasterBandH band = GDALGetRasterBand(memory, 1);
-    std::vector<double> values(spec.values);
-    bool written = GDALRasterIO(band, GF_Write, 0, 0, spec.width, spec.height, values.data(),
-                                spec.width, spec.height, GDT_Float64, 0, 0) == CE_None;
-    if (spec.hasNodata) {
-        GDALSetRasterNoDataValue(band, spec.nodata);
+    std::vector<double> values(raster.values);
+    bool written = GDALRasterIO(band, GF_Write, 0, 0, raster.width, raster.height, values.data(),
+                                raster.width, raster.height, GDT_Float64, 0, 0) == CE_None;
+    if (raster.hasNodata) {
+        GDALSetRasterNoDataValue(band, raster.nodata);
     }
-    if (spec.epsg != 0) {
+    if (raster.epsg != 0) {
         OGRSpatialReferenceH reference = OSRNewSpatialReference(nullptr);
-        OSRImportFromEPSG(reference, spec.epsg);
+        OSRImportFromEPSG(reference, raster.epsg);
         OSRSetAxisMappingStrategy(reference, OAMS_TRADITIONAL_GIS_ORDER);
         GDALSetSpatialRef(memory, reference);
         OSRDestroySpatialReference(reference);
-        GDALSetGeoTransform(memory, const_cast<double*>(spec.geoTransform));
+        GDALSetGeoTransform(memory, const_cast<double*>(raster.geoTransform));
     }
     GDALDatasetH copy = GDALCreateCopy(GDALGetDriverByName(driver), path.c_str(), memory, FALSE,
                                        nullptr, nullptr, nullptr);

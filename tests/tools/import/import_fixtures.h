@@ -22,7 +22,7 @@ ToolRun RunImportTool(const std::vector<std::string>& arguments);
 double SummaryNumber(const std::string& summary, const std::string& label);
 
 // A raster to write: values row by row, north row first.
-struct RasterSpec {
+struct RasterContent {
     int width = 0;
     int height = 0;
     GDALDataType type = GDT_Float32;
@@ -34,8 +34,8 @@ struct RasterSpec {
     double nodata = 0.0;
 };
 
-// Writes `spec` with the GDAL driver `driver` ("GTiff", "AAIGrid", "PNG", "SRTMHGT", ...).
-bool WriteRaster(const std::string& path, const char* driver, const RasterSpec& spec);
+// Writes `raster` with the GDAL driver `driver` ("GTiff", "AAIGrid", "PNG", "SRTMHGT", ...).
+bool WriteRaster(const std::string& path, const char* driver, const RasterContent& raster);
 
 // A raster's first band as floats, row by row; nodata samples are NaN.
 struct Band {

@@ -37,18 +37,18 @@ constexpr int kHeight = 40;
 
 std::string WriteGdal(const TempFolder& folder, const char* name, const char* driver,
                       GDALDataType type, double scale, bool georeferenced) {
-    RasterSpec spec;
-    spec.width = kWidth;
-    spec.height = kHeight;
-    spec.type = type;
-    spec.values = ShapeSamples(kWidth, kHeight, scale);
+    RasterContent raster;
+    raster.width = kWidth;
+    raster.height = kHeight;
+    raster.type = type;
+    raster.values = ShapeSamples(kWidth, kHeight, scale);
     if (georeferenced) {
-        spec.epsg = 32632;
+        raster.epsg = 32632;
         double transform[6] = {500000.0, 30.0, 0.0, 5000000.0, 0.0, -30.0};
-        std::copy(transform, transform + 6, spec.geoTransform);
+        std::copy(transform, transform + 6, raster.geoTransform);
     }
     std::string path = folder.File(name);
-    return WriteRaster(path, driver, spec) ? path : "";
+    return WriteRaster(path, driver, raster) ? path : "";
 }
 
 // Headless samples, 8-bit or 16-bit in the given byte order.

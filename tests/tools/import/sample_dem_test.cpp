@@ -68,17 +68,17 @@ std::string JacksboroGeoTiff(const TempFolder& folder) {
         !ReadNpy(archive, "dx.npy", &dx) || !ReadNpy(archive, "dy.npy", &dy)) {
         return "";
     }
-    RasterSpec spec;
-    spec.width = elevation.columns;
-    spec.height = elevation.rows;
-    spec.type = GDT_Int16;
-    spec.values = elevation.values;
-    spec.epsg = 4326;
+    RasterContent raster;
+    raster.width = elevation.columns;
+    raster.height = elevation.rows;
+    raster.type = GDT_Int16;
+    raster.values = elevation.values;
+    raster.epsg = 4326;
     double north = std::fmax(ymin.values[0], ymax.values[0]);
     double transform[6] = {xmin.values[0], dx.values[0], 0.0, north, 0.0, -dy.values[0]};
-    std::copy(transform, transform + 6, spec.geoTransform);
+    std::copy(transform, transform + 6, raster.geoTransform);
     std::string path = folder.File("jacksboro_fault_dem.tif");
-    return WriteRaster(path, "GTiff", spec) ? path : "";
+    return WriteRaster(path, "GTiff", raster) ? path : "";
 }
 
 struct SampleCase {
@@ -181,23 +181,23 @@ INSTANTIATE_TEST_SUITE_P(
 std::string WriteShadedImage(const TempFolder& folder, const char* name, int width, int height,
                              int epsg, const double* transform,
                              const std::function<double(double, double)>& shade) {
-    RasterSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.type = GDT_Byte;
-    spec.epsg = epsg;
+    RasterContent raster;
+    raster.width = width;
+    raster.height = height;
+    raster.type = GDT_Byte;
+    raster.epsg = epsg;
     if (transform != nullptr) {
-        std::copy(transform, transform + 6, spec.geoTransform);
+        std::copy(transform, transform + 6, raster.geoTransform);
     }
     for (int row = 0; row < height; ++row) {
         for (int column = 0; column < width; ++column) {
-            double x = spec.geoTransform[0] + (column + 0.5) * spec.geoTransform[1];
-            double y = spec.geoTransform[3] + (row + 0.5) * spec.geoTransform[5];
-            spec.values.push_back(epsg != 0 ? shade(x, y) : shade(column + 0.5, row + 0.5));
+            double x = raster.geoTransform[0] + (column + 0.5) * raster.geoTransform[1];
+            double y = raster.geoTransform[3] + (row + 0.5) * raster.geoTransform[5];
+            raster.values.push_back(epsg != 0 ? shade(x, y) : shade(column + 0.5, row + 0.5));
         }
     }
     std::string path = folder.File(name);
-    return WriteRaster(path, epsg != 0 ? "GTiff" : "PNG", spec) ? path : "";
+    return WriteRaster(path, epsg != 0 ? "GTiff" : "PNG", raster) ? path : "";
 }
 
 // The largest difference between the texture and `expected` of the model position (column and
