@@ -3,3 +3,4 @@
 AppContext appContext;
 char* sceneFilePath = nullptr;
 Terrain terrain;
+TerrainLod terrainLod;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "app/settings.h"
 #include "media/bitmap_font.h"
 #include "platform/gl_context.h"
 #include "platform/window.h"
 #include "terrain/terrain.h"
+#include "terrain/terrain_lod.h"
 #include "view/camera.h"
 #include "view/frame_timer.h"
 #include "view/frustum.h"
@@ -31,6 +33,10 @@ struct AppContext {
     bool showFrameRate;
     bool lighting;
     bool texturing;
+    // The settings after the five numbers of options.txt; the speed lives in the camera. The
+    // renderer changes with the renderer key.
+    TerrainRenderer renderer;
+    float pixelError;
     BitmapFont font;
     FrameTimer frameTimer;
     Frustum frustum;
@@ -44,3 +50,6 @@ extern char* sceneFilePath;
 
 // The landscape, constructed after the application record and destroyed before it.
 extern Terrain terrain;
+
+// The level-of-detail renderer over the terrain's mesh, built when it is first asked for.
+extern TerrainLod terrainLod;

@@ -1,6 +1,7 @@
 #include "app/configuration.h"
 
 #include "app/app_context.h"
+#include "app/settings.h"
 #include "platform/message_box.h"
 
 #include <cctype>
@@ -48,6 +49,27 @@ int ReadSceneItems(std::FILE* file, SceneDescription* scene) {
     return last == kNameTooLong ? kNameTooLong : 4 + (last == 1 ? 1 : 0);
 }
 
+// The settings start where the numbers stop: after the fifth, or at the first item that is not
+// a number. Counts the lines up to there so that warnings name the line as the file has it.
+void ReadSettingsAfterNumbers(std::FILE* file) {
+    long stop = std::ftell(file);
+    if (stop < 0) {
+        return;
+    }
+    std::rewind(file);
+    int line = 1;
+    for (long at = 0; at < stop; ++at) {
+        if (std::fgetc(file) == '\n') {
+            ++line;
+        }
+    }
+    Settings settings{appContext.renderer, appContext.pixelError, appContext.camera.speed};
+    ReadSettings(file, line, &settings, stderr);
+    appContext.renderer = settings.renderer;
+    appContext.pixelError = settings.pixelError;
+    appContext.camera.speed = settings.speed;
+}
+
 } // namespace
 
 void SetDefaults() {
@@ -59,6 +81,10 @@ void SetDefaults() {
     appContext.lighting = false;
     appContext.showFrameRate = true;
     appContext.texturing = true;
+    Settings settings;
+    appContext.renderer = settings.renderer;
+    appContext.pixelError = settings.pixelError;
+    appContext.camera.speed = settings.speed;
     appContext.renderingContext = nullptr;
     appContext.window = nullptr;
 }
@@ -77,6 +103,9 @@ void ReadOptionsFile() {
         PlatformShowErrorBox(kCantReadOptionsMessage);
     } else {
         appContext.fullScreen = fullScreenSwitch == 1;
+    }
+    if (read > 0) {
+        ReadSettingsAfterNumbers(file);
     }
     std::fclose(file);
 }

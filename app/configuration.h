@@ -8,12 +8,14 @@
 extern const char* const kCantReadOptionsMessage;
 
 // Sets the application record's settings and render flags to their defaults and clears its
-// handles.
+// handles; the camera's speed goes back to its default.
 void SetDefaults();
 
 // Overrides the defaults from options.txt in the working directory: up to five integers,
 // window width, window height, view depth, colour bits and the full-screen switch (1 = full
 // screen). Shows a message when the file cannot be opened or does not start with a number.
+// Lines of settings may follow the numbers (settings.h); they give warnings on standard
+// error, never a message box.
 void ReadOptionsFile();
 
 // What to load: the heightmap, its size and mesh step, and the terrain texture.

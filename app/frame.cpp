@@ -2,9 +2,19 @@
 
 #include "app/app_context.h"
 #include "app/reference_grid.h"
+#include "app/rendering_context.h"
 #include "platform/gl_context.h"
 
 #include <GL/gl.h>
+
+// The lod renderer for this frame's eye, window height and frustum.
+void DrawTerrainLod() {
+    LodView view{appContext.camera.position, appContext.clientRect.right,
+                 appContext.clientRect.bottom, static_cast<float>(kFieldOfViewY),
+                 appContext.pixelError};
+    terrainLod.Update(view, appContext.frustum);
+    terrainLod.Draw(appContext.texturing);
+}
 
 void DrawFrame() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -17,8 +27,18 @@ void DrawFrame() {
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     DrawReferenceGrid();
-    terrain.Draw(appContext.frustum, appContext.texturing);
+    bool lod = appContext.renderer == TerrainRenderer::Lod && terrainLod.IsBuilt();
+    if (lod) {
+        DrawTerrainLod();
+    } else {
+        terrain.Draw(appContext.frustum, appContext.texturing);
+    }
     if (appContext.showFrameRate) {
+        if (lod) {
+            appContext.font.Print(10, 30, "lod %g px %i triangles",
+                                  static_cast<double>(appContext.pixelError),
+                                  terrainLod.TriangleCount());
+        }
         appContext.font.Print(10, 10, "FPS %i",
                               static_cast<int>(appContext.frameTimer.framesPerSecond));
     }

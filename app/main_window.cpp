@@ -2,6 +2,7 @@
 
 #include "app/app_context.h"
 #include "app/rendering_context.h"
+#include "app/run_time_keys.h"
 #include "platform/display_mode.h"
 #include "platform/input.h"
 #include "platform/message_box.h"
@@ -48,6 +49,12 @@ int HandleWindowMessage(PlatformWindow* window, const WindowMessage& message) {
         return 0;
     case MessageKind::Close:
         PlatformPostQuitRequest(0);
+        return 0;
+    case MessageKind::KeyPress:
+        HandleKeyPress(message.key);
+        return 0;
+    case MessageKind::Wheel:
+        HandleWheel(message.wheelSteps);
         return 0;
     case MessageKind::Paint:
     case MessageKind::Quit:

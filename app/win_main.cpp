@@ -5,6 +5,7 @@
 #include "app/main_loop.h"
 #include "app/main_window.h"
 #include "app/rendering_context.h"
+#include "app/run_time_keys.h"
 
 #include <GL/gl.h>
 
@@ -48,6 +49,9 @@ void PrepareScene(PlatformWindow* window) {
     terrain.LoadHeightmap(scene.heightmapFile.c_str(), scene.width, scene.height, scene.step);
     terrain.ApplyTexture(scene.textureFile.c_str(), terrain.patchesAcross, terrain.patchesDown,
                          true);
+    if (appContext.renderer == TerrainRenderer::Lod) {
+        UseRenderer(TerrainRenderer::Lod);
+    }
     appContext.font.Build("baseFont.tga", 16, 16);
     if (appContext.lighting) {
         glEnable(GL_LIGHT0);

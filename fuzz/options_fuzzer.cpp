@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -37,7 +38,18 @@ bool StartsWithNumberOrEnds(const std::uint8_t* data, std::size_t size) {
 
 bool HoldsDefaults() {
     return appContext.windowWidth == 640 && appContext.windowHeight == 480 &&
-           appContext.viewDepth == 200 && appContext.colourBits == 24 && !appContext.fullScreen;
+           appContext.viewDepth == 200 && appContext.colourBits == 24 && !appContext.fullScreen &&
+           appContext.renderer == TerrainRenderer::Designed && appContext.pixelError == 1.0f &&
+           appContext.camera.speed == 50.0f;
+}
+
+// Whatever the settings lines hold, the settings stay usable.
+bool SettingsInRange() {
+    bool renderer = appContext.renderer == TerrainRenderer::Designed ||
+                    appContext.renderer == TerrainRenderer::Lod;
+    bool error = std::isfinite(appContext.pixelError) && appContext.pixelError >= 0.0f;
+    float speed = appContext.camera.speed;
+    return renderer && error && speed >= kMinSpeed && speed <= kMaxSpeed;
 }
 
 } // namespace
@@ -65,5 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(!refused || HoldsDefaults(), "a refused file leaves every default");
     Require(appContext.showFrameRate && !appContext.lighting && appContext.texturing,
             "the render flags keep their defaults");
+    Require(SettingsInRange(), "the settings stay in their ranges");
     return 0;
 }

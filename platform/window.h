@@ -7,11 +7,16 @@
 struct PlatformWindow;
 
 enum class MessageKind {
-    Close, // the user asked to close the window (close box, Alt+F4)
-    Size,  // the client area changed size: width and height hold the new size
-    Paint, // part of the window needs repainting
-    Quit,  // a quit request: exitCode holds its code
+    Close,    // the user asked to close the window (close box, Alt+F4)
+    Size,     // the client area changed size: width and height hold the new size
+    Paint,    // part of the window needs repainting
+    Quit,     // a quit request: exitCode holds its code
+    KeyPress, // a key of PressedKey went down (not its repeats): key says which
+    Wheel,    // the mouse wheel turned: wheelSteps holds the notches, positive away from the user
 };
+
+// Keys that act once per press; the movement keys are read as held instead (input.h).
+enum class PressedKey { None, F2, PageUp, PageDown };
 
 struct WindowMessage {
     PlatformWindow* window;
@@ -19,6 +24,8 @@ struct WindowMessage {
     int width;
     int height;
     int exitCode;
+    PressedKey key = PressedKey::None;
+    int wheelSteps = 0;
 };
 
 using WindowProcedure = int (*)(PlatformWindow* window, const WindowMessage& message);

@@ -14,6 +14,10 @@ const char* KindName(MessageKind kind) {
         return "Paint";
     case MessageKind::Quit:
         return "Quit";
+    case MessageKind::KeyPress:
+        return "KeyPress";
+    case MessageKind::Wheel:
+        return "Wheel";
     }
     return "?";
 }

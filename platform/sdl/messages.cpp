@@ -3,12 +3,52 @@
 
 namespace {
 
+PressedKey PressedKeyOf(SDL_Keycode keycode) {
+    switch (keycode) {
+    case SDLK_F2:
+        return PressedKey::F2;
+    case SDLK_PAGEUP:
+        return PressedKey::PageUp;
+    case SDLK_PAGEDOWN:
+        return PressedKey::PageDown;
+    default:
+        return PressedKey::None;
+    }
+}
+
+// A press of one of the keys that act once; held-down repeats are passed over.
+bool TranslateKeyPress(const SDL_KeyboardEvent& event, WindowMessage* message) {
+    PressedKey key = PressedKeyOf(event.keysym.sym);
+    if (event.repeat != 0 || key == PressedKey::None) {
+        return false;
+    }
+    *message = WindowMessage{WindowOfId(event.windowID), MessageKind::KeyPress, 0, 0, 0};
+    message->key = key;
+    return true;
+}
+
+bool TranslateWheel(const SDL_MouseWheelEvent& event, WindowMessage* message) {
+    int steps = event.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.y : event.y;
+    if (steps == 0) {
+        return false;
+    }
+    *message = WindowMessage{WindowOfId(event.windowID), MessageKind::Wheel, 0, 0, 0};
+    message->wheelSteps = steps;
+    return true;
+}
+
 // Turns an SDL event into one of the window's messages; false for events the program does not
 // handle, which are passed over.
 bool TranslateEvent(const SDL_Event& event, WindowMessage* message) {
     if (event.type == SDL_QUIT) {
         *message = WindowMessage{FirstOpenWindow(), MessageKind::Close, 0, 0, 0};
         return true;
+    }
+    if (event.type == SDL_KEYDOWN) {
+        return TranslateKeyPress(event.key, message);
+    }
+    if (event.type == SDL_MOUSEWHEEL) {
+        return TranslateWheel(event.wheel, message);
     }
     if (event.type != SDL_WINDOWEVENT) {
         return false;

@@ -96,6 +96,170 @@ TEST(OptionsFile, DefaultsLeaveRenderFlagsAndHandlesAsDesigned) {
     EXPECT_EQ(appContext.renderingContext, nullptr);
 }
 
+struct SettingsCase {
+    const char* name;
+    std::string content;
+    int width; // the five numbers' reading stays as it was
+    TerrainRenderer renderer;
+    float pixelError;
+    float speed;
+    std::vector<std::string> warnings; // each the start of one line on standard error
+    std::vector<std::string> boxes;
+};
+
+// The warnings written to standard error, one a line.
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end = text.find('\n'); end != std::string::npos;
+         start = end + 1, end = text.find('\n', start)) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    if (start < text.size()) {
+        lines.push_back(text.substr(start));
+    }
+    return lines;
+}
+
+TEST(OptionsFile, ReadsSettingsAfterTheNumbersAndWarnsNamingTheLine) {
+    const TerrainRenderer designed = TerrainRenderer::Designed;
+    const TerrainRenderer lod = TerrainRenderer::Lod;
+    const std::string five = "800 600 1000 24 0\n";
+    const std::string unknown = "options.txt line 2: unknown setting";
+    const std::string badSpeed = "options.txt line 2: bad value for speed";
+    const std::string badError = "options.txt line 2: bad value for pixel-error";
+    const std::string badRenderer = "options.txt line 2: bad value for renderer";
+    const std::vector<SettingsCase> cases = {
+        {"none", "800 600 1000 24 0", 800, designed, 1.0f, 50.0f, {}, {}},
+        {"none, a line end", "800 600 1000 24 0\n", 800, designed, 1.0f, 50.0f, {}, {}},
+        {"renderer lod", (five + "renderer lod"), 800, lod, 1.0f, 50.0f, {}, {}},
+        {"every name, blank lines and blanks between",
+         (five + "\n  renderer\tlod \npixel-error 0.25\n\nspeed 200\n"),
+         800,
+         lod,
+         0.25f,
+         200.0f,
+         {},
+         {}},
+        {"the last of a name wins",
+         (five + "renderer lod\nrenderer designed"),
+         800,
+         designed,
+         1.0f,
+         50.0f,
+         {},
+         {}},
+        {"error 0", (five + "pixel-error 0"), 800, designed, 0.0f, 50.0f, {}, {}},
+        {"renderer in capitals",
+         (five + "renderer LOD"),
+         800,
+         designed,
+         1.0f,
+         50.0f,
+         {badRenderer},
+         {}},
+        {"negative error", (five + "pixel-error -1"), 800, designed, 1.0f, 50.0f, {badError}, {}},
+        {"error not a number",
+         (five + "pixel-error 1px"),
+         800,
+         designed,
+         1.0f,
+         50.0f,
+         {badError},
+         {}},
+        {"speed 0", (five + "speed 0"), 800, designed, 1.0f, 50.0f, {badSpeed}, {}},
+        {"speed infinite", (five + "speed inf"), 800, designed, 1.0f, 50.0f, {badSpeed}, {}},
+        {"speed not a number", (five + "speed nan"), 800, designed, 1.0f, 50.0f, {badSpeed}, {}},
+        {"speed too high", (five + "speed 2e6"), 800, designed, 1.0f, 50.0f, {badSpeed}, {}},
+        {"speed without a value", (five + "speed"), 800, designed, 1.0f, 50.0f, {badSpeed}, {}},
+        {"speed with two values",
+         (five + "speed 20 30"),
+         800,
+         designed,
+         1.0f,
+         50.0f,
+         {badSpeed},
+         {}},
+        {"unknown name",
+         (five + "colour red\nspeed 80"),
+         800,
+         designed,
+         1.0f,
+         80.0f,
+         {unknown},
+         {}},
+        {"a bad line keeps an earlier value",
+         (five + "speed 80\nspeed fast"),
+         800,
+         designed,
+         1.0f,
+         80.0f,
+         {"options.txt line 3: bad value for speed"},
+         {}},
+        {"line numbers count blank lines",
+         (five + "\n\nspeed -3"),
+         800,
+         designed,
+         1.0f,
+         50.0f,
+         {"options.txt line 4: bad value for speed"},
+         {}},
+        {"after fewer than five numbers",
+         "800 600\nrenderer lod\nspeed 10",
+         800,
+         lod,
+         1.0f,
+         10.0f,
+         {},
+         {}},
+        {"after a word among the numbers",
+         "800 tall\nspeed 10",
+         800,
+         designed,
+         1.0f,
+         10.0f,
+         {"options.txt line 1: unknown setting"},
+         {}},
+        {"settings alone are an unreadable file",
+         "renderer lod",
+         640,
+         designed,
+         1.0f,
+         50.0f,
+         {},
+         {kCantRead}},
+    };
+    for (const SettingsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetPlatformScript();
+        InWorkingFolder work;
+        work.Folder().Write("options.txt", c.content);
+        SetDefaults();
+        testing::internal::CaptureStderr();
+        ReadOptionsFile();
+        std::vector<std::string> warnings = LinesOf(testing::internal::GetCapturedStderr());
+        EXPECT_EQ(appContext.windowWidth, c.width);
+        EXPECT_EQ(appContext.renderer, c.renderer);
+        EXPECT_FLOAT_EQ(appContext.pixelError, c.pixelError);
+        EXPECT_FLOAT_EQ(appContext.camera.speed, c.speed);
+        ASSERT_EQ(warnings.size(), c.warnings.size());
+        for (std::size_t i = 0; i < warnings.size(); ++i) {
+            EXPECT_EQ(warnings[i].rfind(c.warnings[i], 0), 0u) << warnings[i];
+        }
+        EXPECT_EQ(Script().errorBoxes, c.boxes);
+    }
+}
+
+TEST(OptionsFile, DefaultsPutBackTheSettings) {
+    appContext.renderer = TerrainRenderer::Lod;
+    appContext.pixelError = 7.0f;
+    appContext.camera.speed = 3.0f;
+    SetDefaults();
+    EXPECT_EQ(appContext.renderer, TerrainRenderer::Designed);
+    EXPECT_FLOAT_EQ(appContext.pixelError, 1.0f);
+    EXPECT_FLOAT_EQ(appContext.camera.speed, 50.0f);
+}
+
 struct SceneCase {
     const char* name;
     std::optional<std::string> content; // none: the file does not exist

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-ViewerSession::ViewerSession(bool withShippedScene) {
+ViewerSession::ViewerSession(bool withShippedScene, const std::string& options) {
     if (withShippedScene) {
         CopyShippedScene(folder.Path());
     }
-    folder.Write("options.txt", "800 600 1000 24 0");
+    folder.Write("options.txt", options);
     RunCommand("xdotool mousemove " + std::to_string(kWidth / 2) + " " +
                std::to_string(kHeight / 2));
     viewer = std::make_unique<ViewerProcess>(folder.Path(), std::vector<std::string>{});

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 // The viewer running windowed at 800 x 600 with a view depth of 1000, in a working folder of
 // its own, optionally holding the shipped scene. The cursor rests at the centre point before
@@ -16,7 +17,10 @@ public:
     static constexpr int kWidth = 800;
     static constexpr int kHeight = 600;
 
-    explicit ViewerSession(bool withShippedScene);
+    static constexpr const char* kOptions = "800 600 1000 24 0";
+
+    // `options` is the whole of options.txt; it must keep the window at kWidth x kHeight.
+    explicit ViewerSession(bool withShippedScene, const std::string& options = kOptions);
     ~ViewerSession();
     ViewerSession(const ViewerSession&) = delete;
     ViewerSession& operator=(const ViewerSession&) = delete;

@@ -123,6 +123,10 @@ void ReleaseKey(const std::string& key) {
     RunCommand("xdotool keyup " + key);
 }
 
+void PressKey(const std::string& key) {
+    RunCommand("xdotool key " + key);
+}
+
 // A key press can be lost while the window manager is still settling the focus, so the close
 // is repeated until the window has gone.
 bool CloseAsUser(const XWindow& window) {

@@ -52,6 +52,8 @@ void MoveMouseBy(int dx, int dy);
 std::optional<std::pair<int, int>> MousePosition();
 void HoldKey(const std::string& key);
 void ReleaseKey(const std::string& key);
+// Presses and releases the key once.
+void PressKey(const std::string& key);
 
 // Alt+F4 on the window, which the window manager turns into a close request; true once the
 // window has gone.

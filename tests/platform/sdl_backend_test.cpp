@@ -4,11 +4,13 @@
 #include "platform/window.h"
 
 #include <GL/gl.h>
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -79,6 +81,52 @@ TEST(SdlBackend, AQuitRequestKeepsTheQueueFromEverBeingEmpty) {
         EXPECT_EQ(message.kind, MessageKind::Quit);
         EXPECT_EQ(message.exitCode, 0);
     }
+}
+
+void PushKey(SDL_Keycode key, int repeat) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.sym = key;
+    event.key.repeat = static_cast<Uint8>(repeat);
+    SDL_PushEvent(&event);
+}
+
+void PushWheel(int y, bool flipped) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEWHEEL;
+    event.wheel.y = y;
+    event.wheel.direction = flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
+    SDL_PushEvent(&event);
+}
+
+TEST(SdlBackend, KeyPressesAndWheelTurnsBecomeMessagesOncePerPress) {
+    PlatformWindow* window = PlatformOpenWindow(kRequest);
+    ASSERT_NE(window, nullptr);
+    WindowMessage message{};
+    while (PlatformPeekMessage(&message)) {
+    }
+    PushKey(SDLK_F2, 0);
+    PushKey(SDLK_F2, 1); // held down: a repeat is no new press
+    PushKey(SDLK_PAGEUP, 0);
+    PushKey(SDLK_x, 0); // acts only while held, read as key state
+    PushKey(SDLK_PAGEDOWN, 0);
+    PushWheel(2, false);
+    PushWheel(1, true);
+    PushWheel(0, false);
+    std::vector<std::string> seen;
+    while (PlatformPeekMessage(&message)) {
+        EXPECT_EQ(message.window, window);
+        if (message.kind == MessageKind::KeyPress) {
+            seen.push_back("key " + std::to_string(static_cast<int>(message.key)));
+        } else if (message.kind == MessageKind::Wheel) {
+            seen.push_back("wheel " + std::to_string(message.wheelSteps));
+        }
+    }
+    const std::vector<std::string> expected = {
+        "key " + std::to_string(static_cast<int>(PressedKey::F2)),
+        "key " + std::to_string(static_cast<int>(PressedKey::PageUp)),
+        "key " + std::to_string(static_cast<int>(PressedKey::PageDown)), "wheel 2", "wheel -1"};
+    EXPECT_EQ(seen, expected);
 }
 
 TEST(SdlBackend, MillisecondClockCountsRealTime) {

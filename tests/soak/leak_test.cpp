@@ -17,10 +17,12 @@ TEST(ViewerLeaks, StartDrawAndCloseLeaveNoLeak) {
     struct Case {
         const char* what;
         std::vector<std::string> arguments;
+        const char* options; // null: the shipped options.txt
     };
     const std::vector<Case> cases = {
-        {"the default scene", {}},
-        {"a scene description file", {"valley.scene"}},
+        {"the default scene", {}, nullptr},
+        {"a scene description file", {"valley.scene"}, nullptr},
+        {"the lod renderer", {}, "800 600 1000 24 0\nrenderer lod\n"},
     };
     setenv("ASAN_OPTIONS", "detect_leaks=1", 1);
     setenv("LSAN_OPTIONS", "suppressions=" VELTRA_LEAK_SUPPRESSIONS, 1);
@@ -28,6 +30,9 @@ TEST(ViewerLeaks, StartDrawAndCloseLeaveNoLeak) {
         SCOPED_TRACE(c.what);
         TempFolder folder;
         CopyShippedScene(folder.Path());
+        if (c.options != nullptr) {
+            folder.Write("options.txt", c.options);
+        }
         RunCommand("xdotool mousemove 400 300");
         ViewerProcess viewer(folder.Path(), c.arguments);
         auto window = FindWindow("Veltra v0.1", 20000);
@@ -37,6 +42,9 @@ TEST(ViewerLeaks, StartDrawAndCloseLeaveNoLeak) {
         HoldKey("w");
         SleepMs(500);
         ReleaseKey("w");
+        // Both renderers draw, whichever the viewer started with.
+        PressKey("F2");
+        SleepMs(300);
         CloseAsUser(*window);
         // The leak report, when there is one, turns the exit code into 1.
         EXPECT_EQ(viewer.WaitForExit(20000), 0) << viewer.ErrorOutput();

@@ -1,5 +1,6 @@
 #include "tests/terrain/heightmap_fixture.h"
 
+#include <cmath>
 #include <cstdint>
 
 unsigned char FlatSample(int, int) {
@@ -13,6 +14,11 @@ unsigned char RoughSample(int x, int z) {
     h *= 0x5bd1e995u;
     h ^= h >> 15;
     return static_cast<unsigned char>(h);
+}
+
+unsigned char HillySample(int x, int z) {
+    double hills = 60.0 * std::sin(x / 17.0) * std::cos(z / 23.0) + 40.0 * std::sin((x + z) / 41.0);
+    return static_cast<unsigned char>(120.0 + hills + RoughSample(x, z) % 3);
 }
 
 std::string HeightmapBytes(int width, int height, SampleRule sample) {

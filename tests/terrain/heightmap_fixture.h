@@ -14,6 +14,10 @@ unsigned char FlatSample(int x, int z);
 // vertex taking its height from the wrong sample shows.
 unsigned char RoughSample(int x, int z);
 
+// Broad hills and valleys with a little roughness on top: smooth enough for coarse levels of
+// detail in places, rough enough for neighbouring blocks to differ.
+unsigned char HillySample(int x, int z);
+
 // The bytes of a RAW heightmap, row by row.
 std::string HeightmapBytes(int width, int height, SampleRule sample);
 

@@ -1,0 +1,53 @@
+#include "app/run_time_keys.h"
+
+#include "app/app_context.h"
+
+#include <algorithm>
+#include <cstdio>
+
+void HandleKeyPress(PressedKey key) {
+    switch (key) {
+    case PressedKey::F2:
+        SwitchRenderer();
+        return;
+    case PressedKey::PageUp:
+        ScaleSpeed(1);
+        return;
+    case PressedKey::PageDown:
+        ScaleSpeed(-1);
+        return;
+    case PressedKey::None:
+        return;
+    }
+}
+
+void HandleWheel(int steps) {
+    ScaleSpeed(steps);
+}
+
+void SwitchRenderer() {
+    UseRenderer(appContext.renderer == TerrainRenderer::Lod ? TerrainRenderer::Designed
+                                                            : TerrainRenderer::Lod);
+}
+
+bool UseRenderer(TerrainRenderer renderer) {
+    if (renderer == TerrainRenderer::Lod && !terrainLod.IsBuilt() && !terrainLod.Build(terrain)) {
+        std::fprintf(stderr, "The lod renderer cannot be built (no terrain, or too little "
+                             "memory); the designed renderer stays.\n");
+        appContext.renderer = TerrainRenderer::Designed;
+        return false;
+    }
+    appContext.renderer = renderer;
+    return true;
+}
+
+void ScaleSpeed(int doublings) {
+    float speed = appContext.camera.speed;
+    for (; doublings > 0 && speed * 2.0f <= kMaxSpeed; --doublings) {
+        speed *= 2.0f;
+    }
+    for (; doublings < 0 && speed * 0.5f >= kMinSpeed; ++doublings) {
+        speed *= 0.5f;
+    }
+    appContext.camera.speed = speed;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "app/settings.h"
+#include "platform/window.h"
+
+// The keys that change the run: the renderer key and the speed keys and wheel.
+
+// F2 switches the renderer; PageUp doubles the flying speed and PageDown halves it.
+void HandleKeyPress(PressedKey key);
+
+// Each notch away from the user doubles the speed, each towards the user halves it.
+void HandleWheel(int steps);
+
+// Switches between the designed and the lod renderer. The lod renderer's data is built the
+// first time it is needed; when that fails the designed renderer stays, with a warning on
+// standard error.
+void SwitchRenderer();
+
+// Puts the application in `renderer`, building the lod renderer's data if needed; false, with
+// the designed renderer kept, when it cannot be built.
+bool UseRenderer(TerrainRenderer renderer);
+
+// Multiplies the flying speed by 2^doublings, stopping at kMinSpeed and kMaxSpeed.
+void ScaleSpeed(int doublings);

@@ -1,0 +1,117 @@
+#include "app/frame.h"
+#include "app/run_time_keys.h"
+#include "platform/messages.h"
+#include "tests/app/shell_fixture.h"
+#include "tests/support/temp_folder.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using RunTimeKeys = ShellFixture;
+
+WindowMessage KeyPress(PressedKey key) {
+    WindowMessage message{appContext.window, MessageKind::KeyPress, 0, 0, 0};
+    message.key = key;
+    return message;
+}
+
+WindowMessage WheelTurn(int steps) {
+    WindowMessage message{appContext.window, MessageKind::Wheel, 0, 0, 0};
+    message.wheelSteps = steps;
+    return message;
+}
+
+struct SpeedCase {
+    const char* name;
+    float start;
+    std::vector<WindowMessage> messages;
+    float speed;
+};
+
+TEST_F(RunTimeKeys, PageKeysAndTheWheelDoubleAndHalveTheSpeedWithinItsBounds) {
+    const std::vector<SpeedCase> cases = {
+        {"PageUp", 50.0f, {KeyPress(PressedKey::PageUp)}, 100.0f},
+        {"PageDown twice",
+         50.0f,
+         {KeyPress(PressedKey::PageDown), KeyPress(PressedKey::PageDown)},
+         12.5f},
+        {"up then down",
+         50.0f,
+         {KeyPress(PressedKey::PageUp), KeyPress(PressedKey::PageDown)},
+         50.0f},
+        {"two notches away", 50.0f, {WheelTurn(2)}, 200.0f},
+        {"three notches towards", 80.0f, {WheelTurn(-3)}, 10.0f},
+        {"not past the top",
+         kMaxSpeed * 0.75f,
+         {KeyPress(PressedKey::PageUp), WheelTurn(5)},
+         kMaxSpeed * 0.75f},
+        {"not past the bottom",
+         kMinSpeed * 1.5f,
+         {KeyPress(PressedKey::PageDown), WheelTurn(-9)},
+         kMinSpeed * 1.5f},
+        {"F2 leaves the speed", 50.0f, {KeyPress(PressedKey::F2)}, 50.0f},
+    };
+    for (const SpeedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        appContext.camera.speed = c.start;
+        testing::internal::CaptureStderr();
+        for (const WindowMessage& message : c.messages) {
+            PlatformDispatchMessage(message);
+        }
+        testing::internal::GetCapturedStderr();
+        EXPECT_FLOAT_EQ(appContext.camera.speed, c.speed);
+    }
+}
+
+// Runs before the terrain is loaded: the global terrain is still empty.
+TEST_F(RunTimeKeys, F2WithoutTerrainKeepsTheDesignedRendererAndSaysSo) {
+    ASSERT_TRUE(terrain.vertices.empty());
+    testing::internal::CaptureStderr();
+    PlatformDispatchMessage(KeyPress(PressedKey::F2));
+    std::string warning = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(appContext.renderer, TerrainRenderer::Designed);
+    EXPECT_FALSE(terrainLod.IsBuilt());
+    EXPECT_NE(warning.find("designed renderer stays"), std::string::npos) << warning;
+}
+
+TEST_F(RunTimeKeys, F2SwitchesBetweenTheRenderersAndTheFrameDrawsTheChosenOne) {
+    TempFolder folder;
+    // 64 x 64 samples at step 4: 7 x 7 patches.
+    std::string map = folder.Write("map.raw", std::string(64 * 64, '\x20'));
+    ASSERT_TRUE(terrain.LoadHeightmap(map.c_str(), 64, 64, 4));
+    appContext.camera.Place(14.0f, 60.0f, 40.0f, 14.0f, 0.0f, 14.0f, 0.0f, 1.0f, 0.0f);
+    ASSERT_EQ(appContext.renderer, TerrainRenderer::Designed);
+
+    PlatformDispatchMessage(KeyPress(PressedKey::F2));
+    EXPECT_EQ(appContext.renderer, TerrainRenderer::Lod);
+    ASSERT_TRUE(terrainLod.IsBuilt());
+    DrawFrame();
+    // A flat map in full view: one block, two triangles.
+    EXPECT_EQ(terrainLod.TriangleCount(), 2);
+    // The frame leaves the state as the designed frame does: no stack left pushed, no array
+    // left enabled.
+    GLint depth = -1;
+    glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depth);
+    EXPECT_EQ(depth, 0);
+    glGetIntegerv(GL_CLIENT_ATTRIB_STACK_DEPTH, &depth);
+    EXPECT_EQ(depth, 0);
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+    EXPECT_EQ(depth, 1);
+    EXPECT_FALSE(glIsEnabled(GL_VERTEX_ARRAY));
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    PlatformDispatchMessage(KeyPress(PressedKey::F2));
+    EXPECT_EQ(appContext.renderer, TerrainRenderer::Designed);
+    appContext.pixelError = 0.0f;
+    PlatformDispatchMessage(KeyPress(PressedKey::F2));
+    DrawFrame();
+    EXPECT_EQ(terrainLod.TriangleCount(), 7 * 7 * 8);
+}
+
+} // namespace

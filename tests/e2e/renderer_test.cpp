@@ -1,0 +1,118 @@
+#include "tests/e2e/viewer_session.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr int kWidth = ViewerSession::kWidth;
+constexpr int kHeight = ViewerSession::kHeight;
+
+// The overlay line above the frame rate: overlay rows 30 to 46 of 600 from the bottom, as far
+// as its text reaches; at the start-up view the terrain lies to the right of it.
+PixelTally LodLine(const Screenshot& shot) {
+    return TallyPixels(shot, 0, kHeight - 50, 390, kHeight - 28);
+}
+
+bool ShowsLodLine(const Screenshot& shot) {
+    PixelTally line = LodLine(shot);
+    return line.black < line.total;
+}
+
+// The share of pixels above the overlay lines whose colour differs clearly.
+double DifferingShare(const Screenshot& a, const Screenshot& b) {
+    int differing = 0;
+    int total = 0;
+    for (int y = 0; y < kHeight - 60; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            ++total;
+            if (std::abs(a.Red(x, y) - b.Red(x, y)) > 48 ||
+                std::abs(a.Green(x, y) - b.Green(x, y)) > 48 ||
+                std::abs(a.Blue(x, y) - b.Blue(x, y)) > 48) {
+                ++differing;
+            }
+        }
+    }
+    return static_cast<double>(differing) / total;
+}
+
+TEST(ViewerRenderer, LodInTheOptionsStartsInLodModeAndF2SwitchesBackAndForth) {
+    ViewerSession viewer(true, std::string(ViewerSession::kOptions) + "\nrenderer lod\n");
+    ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
+    SleepMs(1000);
+    auto lod = TakeScreenshot(*viewer.Window());
+    ASSERT_TRUE(lod);
+    EXPECT_TRUE(ShowsLodLine(*lod));
+
+    PressKey("F2");
+    SleepMs(700);
+    auto designed = TakeScreenshot(*viewer.Window());
+    ASSERT_TRUE(designed);
+    PixelTally line = LodLine(*designed);
+    EXPECT_EQ(line.black, line.total) << "the designed overlay is the frame rate alone";
+    // The same view from both renderers.
+    EXPECT_LT(DifferingShare(*lod, *designed), 0.02);
+
+    PressKey("F2");
+    SleepMs(700);
+    auto again = TakeScreenshot(*viewer.Window());
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(ShowsLodLine(*again));
+    EXPECT_TRUE(viewer.ErrorOutput().empty()) << viewer.ErrorOutput();
+}
+
+TEST(ViewerRenderer, DesignedOptionsShowNoLodLine) {
+    ViewerSession viewer(true);
+    ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
+    SleepMs(1000);
+    auto shot = TakeScreenshot(*viewer.Window());
+    ASSERT_TRUE(shot);
+    PixelTally line = LodLine(*shot);
+    EXPECT_EQ(line.black, line.total);
+}
+
+// The number of picture rows in which the grid shows.
+int RowsWithGrid(const Screenshot& shot) {
+    int rows = 0;
+    for (int y = 0; y < shot.height; ++y) {
+        PixelTally row = TallyPixels(shot, 0, y, shot.width, y + 1);
+        rows += row.pureGreen > 0 ? 1 : 0;
+    }
+    return rows;
+}
+
+// Holds W for the time and returns how many more picture rows show the grid afterwards.
+int GridRowsGainedHoldingW(const ViewerSession& viewer, int milliseconds) {
+    auto before = TakeScreenshot(*viewer.Window());
+    HoldKey("w");
+    SleepMs(milliseconds);
+    ReleaseKey("w");
+    SleepMs(300);
+    auto after = TakeScreenshot(*viewer.Window());
+    if (!before || !after) {
+        ADD_FAILURE() << "no screenshot";
+        return 0;
+    }
+    return RowsWithGrid(*after) - RowsWithGrid(*before);
+}
+
+TEST(ViewerRenderer, SpeedSettingAndPageUpChangeHowFarAHeldWFlies) {
+    ViewerSession viewer(false, std::string(ViewerSession::kOptions) + "\nspeed 10\n");
+    ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
+    SleepMs(1000);
+    // At 10 units a second instead of 50, a second of W brings the grid barely nearer.
+    int slow = GridRowsGainedHoldingW(viewer, 1000);
+    EXPECT_LT(slow, 20);
+    // Three doublings make 80 units a second.
+    PressKey("Page_Up");
+    PressKey("Page_Up");
+    PressKey("Page_Up");
+    SleepMs(300);
+    int fast = GridRowsGainedHoldingW(viewer, 1000);
+    EXPECT_GT(fast, 50);
+    EXPECT_GT(fast, 3 * slow);
+}
+
+} // namespace

@@ -1,0 +1,353 @@
+#include "terrain/terrain_lod.h"
+
+#include "terrain/patch_triangles.h"
+#include "terrain/terrain.h"
+#include "tests/support/headless_gl.h"
+#include "tests/support/temp_folder.h"
+#include "tests/terrain/heightmap_fixture.h"
+#include "tests/terrain/plan_view_feedback.h"
+#include "tests/terrain/texture_fixture.h"
+#include "view/frustum.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 400;
+constexpr int kHeight = 300;
+// A 256 x 256 map at step 2: 63 x 63 patches, so the last row and column of blocks are partial.
+constexpr int kMapSize = 256;
+constexpr int kStep = 2;
+
+struct Eye {
+    const char* name;
+    Vector3 position;
+    Vector3 lookAt;
+};
+
+// The viewer's projection for the test window, a far plane beyond the whole map, and the
+// frustum of the view.
+Frustum LoadCameraView(const Eye& eye) {
+    glViewport(0, 0, kWidth, kHeight);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(45.0, static_cast<double>(kWidth) / kHeight, 1.0, 1000.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    gluLookAt(eye.position.x, eye.position.y, eye.position.z, eye.lookAt.x, eye.lookAt.y,
+              eye.lookAt.z, 0, 1, 0);
+    Frustum frustum{};
+    frustum.Extract();
+    return frustum;
+}
+
+LodView ViewFrom(const Vector3& eye, float pixelError) {
+    return LodView{eye, kWidth, kHeight, 45.0f, pixelError};
+}
+
+// A triangle as the nine coordinates of its corners, for comparing streams.
+using Corners = std::array<float, 9>;
+// A vertex's position and texture coordinate.
+using TexturedCorner = std::tuple<float, float, float, float, float>;
+
+std::vector<TexturedCorner> SortedCorners(std::vector<TexturedCorner> corners) {
+    std::sort(corners.begin(), corners.end());
+    return corners;
+}
+
+// Views over the test map: from above, from the side at a low angle, from inside the map
+// looking across it.
+const Eye kEyes[] = {
+    {"above", {63, 260, 200}, {63, 60, 63}},
+    {"low across", {-30, 150, 40}, {130, 110, 90}},
+    {"inside", {40, 190, 30}, {120, 120, 120}},
+};
+
+class TerrainLodTest : public ::testing::Test {
+protected:
+    HeadlessGL gl{kWidth, kHeight};
+    TempFolder folder;
+    Terrain terrain;
+    TerrainLod lod;
+
+    void Load(SampleRule sample, int mapSize = kMapSize, int step = kStep) {
+        ASSERT_TRUE(LoadTestMap(&terrain, folder, mapSize, mapSize, step, sample));
+        ASSERT_TRUE(lod.Build(terrain));
+    }
+
+    int MeshTriangles() const { return static_cast<int>(terrain.vertices.size() / 9 * 8); }
+
+    // This frame's indexed triangles, skirts not included.
+    std::vector<std::array<std::uint32_t, 3>> EmittedTriangles() const {
+        std::vector<std::array<std::uint32_t, 3>> triangles;
+        for (int at = 0; at + 3 <= lod.indexCount; at += 3) {
+            triangles.push_back({lod.indices[at], lod.indices[at + 1], lod.indices[at + 2]});
+        }
+        return triangles;
+    }
+};
+
+// A corner rounded finer than the mesh's and the texture's spacing, against the feedback's
+// rounding.
+TexturedCorner Rounded(float x, float y, float z, float u, float v) {
+    return {std::round(x * 64) / 64, std::round(y * 4) / 4, std::round(z * 64) / 64,
+            std::round(u * 4096) / 4096, std::round(v * 4096) / 4096};
+}
+
+TEST_F(TerrainLodTest, ErrorZeroEmitsEveryMeshTriangleWithItsTextureCoordinates) {
+    // An odd step leaves a gap between neighbouring patches; level 0 keeps it as the mesh has it.
+    for (int step : {2, 3}) {
+        SCOPED_TRACE(testing::Message() << "step " << step);
+        Load(HillySample, kMapSize, step);
+        terrain.ApplyTexture(WritePatternTga(folder, "pattern.tga", 16).c_str(),
+                             terrain.patchesAcross, terrain.patchesDown, true);
+        // The plan view maps one world unit to one pixel of an 800 x 600 viewport.
+        glViewport(0, 0, 800, 600);
+        LoadPlanView();
+        Frustum frustum{};
+        frustum.Extract();
+        lod.Update(ViewFrom({63, 40, 63}, 0.0f), frustum);
+        EXPECT_EQ(lod.TriangleCount(), MeshTriangles());
+        EXPECT_EQ(lod.skirtTriangles, 0);
+
+        std::vector<CapturedVertex> stream =
+            CaptureTriangles([&] { lod.Draw(true); }, MeshTriangles() + 1);
+        std::vector<TexturedCorner> drawn;
+        for (const CapturedVertex& v : stream) {
+            drawn.push_back(Rounded(v.x, v.y, v.z, v.u, v.v));
+        }
+        std::vector<TexturedCorner> mesh;
+        for (std::size_t first = 0; first < terrain.vertices.size(); first += 9) {
+            for (int q : kPatchTriangleVertices) {
+                const Vector3& p = terrain.vertices[first + q];
+                const TexCoord& t = terrain.texCoords[first + q];
+                mesh.push_back(Rounded(p.x, p.y, p.z, t.u, t.v));
+            }
+        }
+        EXPECT_EQ(SortedCorners(drawn), SortedCorners(mesh));
+    }
+}
+
+// The area of a triangle's shadow on the ground.
+double GroundArea(const Vector3& a, const Vector3& b, const Vector3& c) {
+    return 0.5 * std::fabs((b.x - a.x) * (c.z - a.z) - (c.x - a.x) * (b.z - a.z));
+}
+
+TEST_F(TerrainLodTest, FlatMapIsTwoTrianglesABlockAndCoversTheMeshOnce) {
+    Load(FlatSample);
+    LoadPlanView();
+    Frustum frustum{};
+    frustum.Extract();
+    lod.Update(ViewFrom({63, 40, 63}, 1.0f), frustum);
+    // 63 patches make 8 blocks along each side; every one is a single flat cell.
+    EXPECT_EQ(lod.blocksAcross * lod.blocksDown, 64);
+    EXPECT_EQ(lod.TriangleCount(), 128);
+    EXPECT_EQ(lod.skirtTriangles, 0);
+    double area = 0.0;
+    for (const auto& t : EmittedTriangles()) {
+        area += GroundArea(terrain.vertices[t[0]], terrain.vertices[t[1]], terrain.vertices[t[2]]);
+    }
+    EXPECT_DOUBLE_EQ(area, 126.0 * 126.0);
+}
+
+// Finds, for every mesh vertex, the height of the drawn surface above or below it: the
+// emitted triangle whose ground shadow holds the vertex. NaN where no triangle covers it.
+std::vector<float> DrawnHeights(const Terrain& terrain,
+                                const std::vector<std::array<std::uint32_t, 3>>& triangles,
+                                double* groundArea) {
+    std::vector<float> heights(terrain.vertices.size(), NAN);
+    const float patchSize = static_cast<float>(kStep);
+    *groundArea = 0.0;
+    for (const auto& t : triangles) {
+        const Vector3& a = terrain.vertices[t[0]];
+        const Vector3& b = terrain.vertices[t[1]];
+        const Vector3& c = terrain.vertices[t[2]];
+        *groundArea += GroundArea(a, b, c);
+        float det = (b.x - a.x) * (c.z - a.z) - (c.x - a.x) * (b.z - a.z);
+        if (std::fabs(det) < 1e-6f) {
+            continue;
+        }
+        int firstColumn = std::max(0, static_cast<int>(std::min({a.x, b.x, c.x}) / patchSize) - 1);
+        int lastColumn = std::min(terrain.patchesAcross - 1,
+                                  static_cast<int>(std::max({a.x, b.x, c.x}) / patchSize) + 1);
+        int firstRow = std::max(0, static_cast<int>(std::min({a.z, b.z, c.z}) / patchSize) - 1);
+        int lastRow = std::min(terrain.patchesDown - 1,
+                               static_cast<int>(std::max({a.z, b.z, c.z}) / patchSize) + 1);
+        for (int i = firstRow; i <= lastRow; ++i) {
+            for (int j = firstColumn; j <= lastColumn; ++j) {
+                for (int q = 0; q < 9; ++q) {
+                    std::size_t index = 9 * (i * terrain.patchesAcross + j) + q;
+                    const Vector3& p = terrain.vertices[index];
+                    float l1 = ((p.x - a.x) * (c.z - a.z) - (c.x - a.x) * (p.z - a.z)) / det;
+                    float l2 = ((b.x - a.x) * (p.z - a.z) - (p.x - a.x) * (b.z - a.z)) / det;
+                    if (l1 >= -1e-5f && l2 >= -1e-5f && l1 + l2 <= 1.0f + 1e-5f) {
+                        heights[index] = a.y + l1 * (b.y - a.y) + l2 * (c.y - a.y);
+                    }
+                }
+            }
+        }
+    }
+    return heights;
+}
+
+struct Projector {
+    GLdouble model[16];
+    GLdouble projection[16];
+    GLint viewport[4];
+
+    Projector() {
+        glGetDoublev(GL_MODELVIEW_MATRIX, model);
+        glGetDoublev(GL_PROJECTION_MATRIX, projection);
+        glGetIntegerv(GL_VIEWPORT, viewport);
+    }
+    // The window position of a world point; false when it is not in the view.
+    bool Project(float x, float y, float z, double* wx, double* wy) const {
+        double wz = 0.0;
+        if (gluProject(x, y, z, model, projection, viewport, wx, wy, &wz) != GL_TRUE) {
+            return false;
+        }
+        return wz > 0.0 && wz < 1.0 && *wx >= 0.0 && *wy >= 0.0 && *wx <= viewport[2] &&
+               *wy <= viewport[3];
+    }
+};
+
+TEST_F(TerrainLodTest, DrawnSurfaceStaysWithinThePixelErrorOfTheMeshInView) {
+    Load(HillySample);
+    for (const Eye& eye : kEyes) {
+        for (float pixelError : {0.5f, 1.0f, 3.0f}) {
+            SCOPED_TRACE(testing::Message() << eye.name << ", " << pixelError << " px");
+            Frustum frustum = LoadCameraView(eye);
+            lod.Update(ViewFrom(eye.position, pixelError), frustum);
+            EXPECT_LT(lod.TriangleCount(), MeshTriangles());
+            double area = 0.0;
+            std::vector<float> heights = DrawnHeights(terrain, EmittedTriangles(), &area);
+            Projector projector;
+            int checked = 0;
+            double worst = 0.0;
+            for (std::size_t index = 0; index < terrain.vertices.size(); ++index) {
+                const Vector3& p = terrain.vertices[index];
+                double mx = 0, my = 0, dx = 0, dy = 0;
+                if (!projector.Project(p.x, p.y, p.z, &mx, &my)) {
+                    continue;
+                }
+                // Every sample in view belongs to a drawn block.
+                ASSERT_FALSE(std::isnan(heights[index])) << "sample " << index << " not drawn";
+                if (!projector.Project(p.x, heights[index], p.z, &dx, &dy)) {
+                    continue;
+                }
+                worst = std::max(worst, std::hypot(mx - dx, my - dy));
+                ++checked;
+            }
+            EXPECT_GT(checked, 1000);
+            EXPECT_LE(worst, pixelError + 1e-3);
+            // Culled blocks draw nothing, and the drawn ones never overlap.
+            EXPECT_LE(area, 126.0 * 126.0 + 1e-3);
+        }
+    }
+}
+
+// The picture as RGB bytes, rows from the bottom.
+std::vector<std::uint8_t> ReadPicture() {
+    std::vector<std::uint8_t> rgb(kWidth * kHeight * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    return rgb;
+}
+
+bool IsBackground(const std::vector<std::uint8_t>& rgb, int x, int y) {
+    const std::uint8_t* p = &rgb[(y * kWidth + x) * 3];
+    return p[0] == 0 && p[1] == 0 && p[2] == 0;
+}
+
+template <typename DrawTerrain> std::vector<std::uint8_t> Render(const Eye& eye, DrawTerrain draw) {
+    LoadCameraView(eye);
+    glEnable(GL_DEPTH_TEST);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    draw();
+    return ReadPicture();
+}
+
+// Broad hills with bumps a few patches wide on them, so that neighbouring blocks take
+// different levels and their seams would open without skirts.
+unsigned char BumpySample(int x, int z) {
+    double hills = 60.0 * std::sin(x / 120.0) * std::cos(z / 150.0);
+    double bumps = 14.0 * std::sin(x / 21.0) * std::sin(z / 17.0);
+    return static_cast<unsigned char>(120.0 + hills + bumps);
+}
+
+// Low views over the bumpy 1024 x 1024 map at step 8 (504 units across), from outside and
+// from inside it.
+const Eye kLowEyes[] = {
+    {"low from the side", {-150, 170, 252}, {504, 110, 252}},
+    {"low from a corner", {-100, 180, -100}, {504, 100, 504}},
+    {"low inside", {250, 200, 60}, {260, 120, 504}},
+};
+
+TEST_F(TerrainLodTest, NoBackgroundShowsThroughTheTerrainFromLowAngles) {
+    Load(BumpySample, 1024, 8);
+    for (const Eye& eye : kLowEyes) {
+        for (float pixelError : {1.5f, 4.0f}) {
+            SCOPED_TRACE(testing::Message() << eye.name << ", " << pixelError << " px");
+            Frustum frustum = LoadCameraView(eye);
+            std::vector<std::uint8_t> designed = Render(eye, [&] { terrain.Draw(frustum, false); });
+            lod.Update(ViewFrom(eye.position, pixelError), frustum);
+            EXPECT_GT(lod.skirtTriangles, 0) << "no seam between levels in view";
+            std::vector<std::uint8_t> levels = Render(eye, [&] { lod.Draw(false); });
+            // A background pixel of the lod picture must lie next to background in the
+            // designed one: the silhouette may move by the pixel error, no hole may open.
+            int reach = static_cast<int>(std::ceil(pixelError)) + 1;
+            int holes = 0;
+            for (int y = 0; y < kHeight; ++y) {
+                for (int x = 0; x < kWidth; ++x) {
+                    if (!IsBackground(levels, x, y)) {
+                        continue;
+                    }
+                    bool nearBackground = false;
+                    for (int ny = std::max(0, y - reach); ny <= std::min(kHeight - 1, y + reach);
+                         ++ny) {
+                        for (int nx = std::max(0, x - reach);
+                             nx <= std::min(kWidth - 1, x + reach) && !nearBackground; ++nx) {
+                            nearBackground = IsBackground(designed, nx, ny);
+                        }
+                    }
+                    holes += nearBackground ? 0 : 1;
+                }
+            }
+            EXPECT_EQ(holes, 0);
+        }
+    }
+}
+
+TEST_F(TerrainLodTest, SameViewFromBothRenderersDiffersInFewPixels) {
+    Load(HillySample);
+    terrain.ApplyTexture(WritePatternTga(folder, "pattern.tga", 64).c_str(), terrain.patchesAcross,
+                         terrain.patchesDown, true);
+    for (const Eye& eye : kEyes) {
+        SCOPED_TRACE(eye.name);
+        Frustum frustum = LoadCameraView(eye);
+        std::vector<std::uint8_t> designed = Render(eye, [&] { terrain.Draw(frustum, true); });
+        lod.Update(ViewFrom(eye.position, 1.0f), frustum);
+        std::vector<std::uint8_t> levels = Render(eye, [&] { lod.Draw(true); });
+        int differing = 0;
+        for (std::size_t pixel = 0; pixel < designed.size() / 3; ++pixel) {
+            for (int channel = 0; channel < 3; ++channel) {
+                if (std::abs(designed[pixel * 3 + channel] - levels[pixel * 3 + channel]) > 48) {
+                    ++differing;
+                    break;
+                }
+            }
+        }
+        EXPECT_LT(differing, kWidth * kHeight / 50);
+    }
+}
+
+} // namespace
