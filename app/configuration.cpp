@@ -2,6 +2,7 @@
 
 #include "app/app_context.h"
 #include "app/settings.h"
+#include "media/input_file.h"
 #include "platform/message_box.h"
 
 #include <cctype>
@@ -90,14 +91,16 @@ void SetDefaults() {
 }
 
 void ReadOptionsFile() {
-    std::FILE* file = std::fopen("options.txt", "r");
+    std::string why;
+    InputFile file = OpenInputFile("options.txt", &why);
     if (file == nullptr) {
+        ReportFileProblem("options file", "options.txt", why + "; the defaults are used");
         PlatformShowErrorBox("Can't Open Options file, reverting to defaults.");
         return;
     }
     int fullScreenSwitch = 0;
     int read =
-        std::fscanf(file, "%d %d %d %d %d", &appContext.windowWidth, &appContext.windowHeight,
+        std::fscanf(file.get(), "%d %d %d %d %d", &appContext.windowWidth, &appContext.windowHeight,
                     &appContext.viewDepth, &appContext.colourBits, &fullScreenSwitch);
     if (read == 0) {
         PlatformShowErrorBox(kCantReadOptionsMessage);
@@ -105,24 +108,27 @@ void ReadOptionsFile() {
         appContext.fullScreen = fullScreenSwitch == 1;
     }
     if (read > 0) {
-        ReadSettingsAfterNumbers(file);
+        ReadSettingsAfterNumbers(file.get());
     }
-    std::fclose(file);
 }
 
 SceneDescription DecideScene(const char* path) {
     if (path == nullptr) {
         return SceneDescription{};
     }
-    std::FILE* file = std::fopen(path, "r");
+    std::string why;
+    InputFile file = OpenInputFile(path, &why);
     if (file == nullptr) {
+        ReportFileProblem("scene file", path, why + "; the default scene is shown");
         PlatformShowErrorBox(kCantReadOptionsMessage);
         return SceneDescription{};
     }
     SceneDescription scene;
-    int read = ReadSceneItems(file, &scene);
-    std::fclose(file);
+    int read = ReadSceneItems(file.get(), &scene);
     if (read == kNameTooLong) {
+        ReportFileProblem("scene file", path,
+                          "names a file longer than " + std::to_string(kMaxFileName) +
+                              " characters; the default scene is shown");
         PlatformShowErrorBox(kCantReadOptionsMessage);
         return SceneDescription{};
     }

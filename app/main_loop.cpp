@@ -3,6 +3,7 @@
 #include "app/app_context.h"
 #include "app/frame.h"
 #include "app/main_window.h"
+#include "app/mouse_hold.h"
 #include "platform/messages.h"
 
 int RunMessageLoop() {
@@ -16,7 +17,10 @@ int RunMessageLoop() {
             continue;
         }
         appContext.frameTimer.Tick();
-        appContext.camera.UpdateFromInput(appContext.windowWidth, appContext.windowHeight);
+        bool looking = mouseHold.LooksThisFrame(appContext.fullScreen,
+                                                PlatformHasKeyboardFocus(appContext.window),
+                                                appContext.windowWidth, appContext.windowHeight);
+        appContext.camera.UpdateFromInput(appContext.windowWidth, appContext.windowHeight, looking);
         DrawFrame();
     }
     ShutDown();

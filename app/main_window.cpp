@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/app_context.h"
+#include "app/mouse_hold.h"
 #include "app/rendering_context.h"
 #include "app/run_time_keys.h"
 #include "platform/display_mode.h"
@@ -55,6 +56,9 @@ int HandleWindowMessage(PlatformWindow* window, const WindowMessage& message) {
         return 0;
     case MessageKind::Wheel:
         HandleWheel(message.wheelSteps);
+        return 0;
+    case MessageKind::Clicked:
+        mouseHold.Retake();
         return 0;
     case MessageKind::Paint:
     case MessageKind::Quit:

@@ -1,6 +1,7 @@
 #include "app/run_time_keys.h"
 
 #include "app/app_context.h"
+#include "app/mouse_hold.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +16,9 @@ void HandleKeyPress(PressedKey key) {
         return;
     case PressedKey::PageDown:
         ScaleSpeed(-1);
+        return;
+    case PressedKey::Escape:
+        mouseHold.Release(appContext.fullScreen);
         return;
     case PressedKey::None:
         return;

@@ -3,9 +3,10 @@
 #include "app/settings.h"
 #include "platform/window.h"
 
-// The keys that change the run: the renderer key and the speed keys and wheel.
+// The keys that change the run: the renderer key, the speed keys and wheel, and Escape.
 
-// F2 switches the renderer; PageUp doubles the flying speed and PageDown halves it.
+// F2 switches the renderer; PageUp doubles the flying speed and PageDown halves it; Escape
+// lets the cursor go (mouse_hold.h).
 void HandleKeyPress(PressedKey key);
 
 // Each notch away from the user doubles the speed, each towards the user halves it.

@@ -6,10 +6,12 @@
 #include "app/main_window.h"
 #include "app/rendering_context.h"
 #include "app/run_time_keys.h"
+#include "media/input_file.h"
 
 #include <GL/gl.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -17,6 +19,25 @@ char* CopyOfText(const char* text) {
     char* copy = new char[std::strlen(text) + 1];
     std::strcpy(copy, text);
     return copy;
+}
+
+// A heightmap that is refused, or that loads but will not look as meant, is named on standard
+// error with the cause; the terrain is then drawn as it came out (nothing, when refused).
+void LoadTerrain(const SceneDescription& scene) {
+    const char* path = scene.heightmapFile.c_str();
+    std::string why;
+    if (!terrain.LoadHeightmap(path, scene.width, scene.height, scene.step, &why)) {
+        ReportFileProblem("heightmap", path, why + "; no terrain is drawn");
+        return;
+    }
+    if (const char* warning = MeshStepWarning(scene.step)) {
+        ReportFileProblem("heightmap", path, warning);
+    }
+    if (terrain.patchesAcross == 0 || terrain.patchesDown == 0) {
+        ReportFileProblem("heightmap", path,
+                          "is too small for one patch at step " + std::to_string(scene.step) +
+                              "; no terrain is drawn");
+    }
 }
 
 } // namespace
@@ -46,7 +67,7 @@ void PrepareScene(PlatformWindow* window) {
                            appContext.viewDepth);
     appContext.camera.Place(0.0f, 255.0f, 120.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
     SceneDescription scene = DecideScene(sceneFilePath);
-    terrain.LoadHeightmap(scene.heightmapFile.c_str(), scene.width, scene.height, scene.step);
+    LoadTerrain(scene);
     terrain.ApplyTexture(scene.textureFile.c_str(), terrain.patchesAcross, terrain.patchesDown,
                          true);
     if (appContext.renderer == TerrainRenderer::Lod) {

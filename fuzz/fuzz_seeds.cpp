@@ -55,8 +55,9 @@ Bytes Bmp(int width, int height) {
     return bytes + Pattern(pixelBytes, width);
 }
 
-// An uncompressed true-colour TGA with `depth` bits a pixel and an optional image ID.
-Bytes Tga(int width, int height, int depth, const Bytes& imageId) {
+// An uncompressed true-colour TGA with `depth` bits a pixel and an optional image ID, stored
+// bottom row first or, with `topLeft`, top row first.
+Bytes Tga(int width, int height, int depth, const Bytes& imageId, bool topLeft = false) {
     Bytes bytes;
     bytes.push_back(static_cast<char>(imageId.size()));
     bytes.push_back(0);
@@ -65,7 +66,7 @@ Bytes Tga(int width, int height, int depth, const Bytes& imageId) {
     Append16(&bytes, width);
     Append16(&bytes, height);
     bytes.push_back(static_cast<char>(depth));
-    bytes.push_back(depth == 32 ? 8 : 0);
+    bytes.push_back(static_cast<char>((depth == 32 ? 8 : 0) | (topLeft ? 0x20 : 0)));
     return bytes + imageId + Pattern(static_cast<std::size_t>(width) * height * depth / 8, depth);
 }
 
@@ -93,6 +94,7 @@ std::vector<Seed> Seeds() {
         {"tga", Tga(4, 2, 24, "")},
         {"tga", Tga(2, 2, 32, "")},
         {"tga", Tga(2, 4, 24, "id")},
+        {"tga", Tga(4, 4, 32, "", true)},
         {"heightmap", Heightmap({64, 64, 8}, 64 * 64)},
         {"heightmap", Heightmap({50, 40, 16}, 50 * 40 + 3)},
         {"heightmap", Heightmap({100, 60, 10}, 100 * 60)},

@@ -23,18 +23,19 @@ void CheckImage(const std::unique_ptr<unsigned char[]>& pixels, int width, int h
 
 void CheckPixelsFromFile(const std::uint8_t* file, std::size_t fileSize, std::size_t firstPixel,
                          std::size_t fileRowBytes, const unsigned char* pixels, int width,
-                         int height, int channels) {
+                         int height, int channels, bool topRowFirst) {
     std::size_t packed = static_cast<std::size_t>(width) * channels;
     Require(firstPixel + fileRowBytes * (height - 1) + packed <= fileSize,
             "the pixels lie within the file");
     std::size_t rowBytes = PaddedRow(width, channels);
     for (int row = 0; row < height; ++row) {
-        const std::uint8_t* stored = file + firstPixel + row * fileRowBytes;
+        int storedRow = topRowFirst ? height - 1 - row : row;
+        const std::uint8_t* stored = file + firstPixel + storedRow * fileRowBytes;
         const unsigned char* read = pixels + row * rowBytes;
         for (std::size_t at = 0; at < packed; ++at) {
             std::size_t inPixel = at % channels;
             std::size_t swapped = inPixel == 0 ? 2 : inPixel == 2 ? 0 : inPixel;
-            Require(read[at] == stored[at - inPixel + swapped], "red first, in file order");
+            Require(read[at] == stored[at - inPixel + swapped], "red first, bottom row first");
         }
     }
 }

@@ -16,10 +16,11 @@ void CheckImage(const std::unique_ptr<unsigned char[]>& pixels, int width, int h
 
 // Checks that pixel by pixel the buffer holds the file's bytes with the first and third byte
 // of each pixel exchanged: the file's rows, `fileRowBytes` apart from `firstPixel` on, in
-// file order.
+// file order, or in the opposite order when `topRowFirst` says the file stores the picture's
+// top row first (the buffer always starts with the bottom row).
 void CheckPixelsFromFile(const std::uint8_t* file, std::size_t fileSize, std::size_t firstPixel,
                          std::size_t fileRowBytes, const unsigned char* pixels, int width,
-                         int height, int channels);
+                         int height, int channels, bool topRowFirst = false);
 
 // Checks that the filler at the end of each row is zero, for a reader that pads rows itself.
 void CheckZeroRowFiller(const unsigned char* pixels, int width, int height, int channels);

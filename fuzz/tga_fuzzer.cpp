@@ -10,6 +10,8 @@
 namespace {
 
 constexpr std::size_t kHeaderBytes = 18;
+constexpr std::size_t kDescriptorByte = 17;
+constexpr std::uint8_t kTopOrigin = 0x20;
 
 } // namespace
 
@@ -26,10 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(size >= kHeaderBytes, "a whole header");
     CheckImage(pixels, width, height, channels);
     // The pixels follow the header and the image ID, whose length is byte 0, in rows stored
-    // back to back.
+    // back to back; a file whose descriptor marks a top-left origin comes back in the opposite
+    // row order.
     std::size_t firstPixel = kHeaderBytes + data[0];
+    bool topRowFirst = (data[kDescriptorByte] & kTopOrigin) != 0;
     CheckPixelsFromFile(data, size, firstPixel, static_cast<std::size_t>(width) * channels,
-                        pixels.get(), width, height, channels);
+                        pixels.get(), width, height, channels, topRowFirst);
     CheckZeroRowFiller(pixels.get(), width, height, channels);
     return 0;
 }

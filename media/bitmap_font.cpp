@@ -1,5 +1,6 @@
 #include "media/bitmap_font.h"
 
+#include "media/input_file.h"
 #include "media/texture_manager.h"
 
 #include <GL/gl.h>
@@ -59,7 +60,11 @@ void EndOverlay() {
 } // namespace
 
 void BitmapFont::Build(const char* path, int glyphWidth, int glyphHeight) {
-    textureName = TextureManager::Instance()->LoadTexture(path, -1, false);
+    std::string why;
+    textureName = TextureManager::Instance()->LoadTexture(path, -1, false, &why);
+    if (textureName == -1) {
+        ReportFileProblem("font image", path, why);
+    }
     listBase = static_cast<int>(glGenLists(kGlyphCount));
     // The lists bind no texture of their own: Print binds the font texture before calling them.
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(textureName));

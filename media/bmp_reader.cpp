@@ -1,4 +1,5 @@
-#include "media/image_file.h"
+#include "media/image_refusals.h"
+#include "media/input_file.h"
 #include "media/pixel_rows.h"
 #include "media/texture_manager.h"
 
@@ -19,12 +20,12 @@ struct BmpHeader {
     std::uint32_t compression;
 };
 
-bool ReadBmpHeader(std::FILE* file, BmpHeader* header) {
+bool ReadBmpHeader(std::FILE* file, BmpHeader* header, std::string* why) {
     unsigned char fileHeader[kFileHeaderBytes];
     unsigned char info[kInfoHeaderBytes];
     if (!ReadExactly(file, fileHeader, sizeof fileHeader) ||
         !ReadExactly(file, info, sizeof info)) {
-        return false;
+        return Refuse(why, "is too short for a BMP header (truncated or not a BMP file)");
     }
     header->type = LittleEndian16(fileHeader);
     header->pixelOffset = LittleEndian32(fileHeader + 10);
@@ -36,31 +37,53 @@ bool ReadBmpHeader(std::FILE* file, BmpHeader* header) {
 }
 
 // Only uncompressed, bottom-up, 24-bit images with power-of-two sides are read.
-bool IsSupported(const BmpHeader& header) {
-    return header.type == kBmpType && header.bitsPerPixel == 24 && header.compression == 0 &&
-           TextureManager::IsPowerOfTwo(header.width) &&
-           TextureManager::IsPowerOfTwo(header.height);
+bool IsSupported(const BmpHeader& header, std::string* why) {
+    if (header.type != kBmpType) {
+        return Refuse(why, "is not a BMP file (it does not start with \"BM\")");
+    }
+    if (header.bitsPerPixel != 24) {
+        return Refuse(why, "has " + std::to_string(header.bitsPerPixel) +
+                               " bits a pixel; only 24-bit BMP files are read");
+    }
+    if (header.compression != 0) {
+        return Refuse(why, "is compressed (compression " + std::to_string(header.compression) +
+                               "); only uncompressed BMP files are read");
+    }
+    if (header.height < 0) {
+        return Refuse(why, "is stored top-down (negative height); only bottom-up BMP files "
+                           "are read");
+    }
+    return IsSideSupported(header.width, header.height, why);
 }
 
 } // namespace
 
 std::unique_ptr<unsigned char[]> TextureManager::ReadBmp(const char* path, int* width, int* height,
-                                                         int* channels) {
-    ImageFile file = OpenImageFile(path);
-    BmpHeader header;
-    if (file == nullptr || !ReadBmpHeader(file.get(), &header) || !IsSupported(header) ||
-        std::fseek(file.get(), static_cast<long>(header.pixelOffset), SEEK_SET) != 0) {
+                                                         int* channels, std::string* why) {
+    InputFile file = OpenInputFile(path, why);
+    BmpHeader header{};
+    if (file == nullptr || !ReadBmpHeader(file.get(), &header, why) || !IsSupported(header, why)) {
+        return nullptr;
+    }
+    if (std::fseek(file.get(), static_cast<long>(header.pixelOffset), SEEK_SET) != 0) {
+        Refuse(why, "its pixel data offset lies outside the file");
         return nullptr;
     }
     // The size comes from the dimensions: the image-size field may be 0 for uncompressed data.
     // The rows in the file are padded to 4 bytes, just as the buffer's rows are.
     std::uint64_t pixelBytes = PaddedRowBytes(header.width, 3) * header.height;
     // A file shorter than its pixels is refused before anything is allocated for them.
-    if (BytesLeft(file.get()) < pixelBytes) {
+    std::uint64_t stored = BytesLeft(file.get());
+    if (stored < pixelBytes) {
+        RefuseTruncated(stored, pixelBytes, why);
         return nullptr;
     }
-    std::unique_ptr<unsigned char[]> pixels = AllocatePixels(pixelBytes);
-    if (pixels == nullptr || !ReadExactly(file.get(), pixels.get(), pixelBytes)) {
+    std::unique_ptr<unsigned char[]> pixels = AllocatePixels(pixelBytes, why);
+    if (pixels == nullptr) {
+        return nullptr;
+    }
+    if (!ReadExactly(file.get(), pixels.get(), pixelBytes)) {
+        Refuse(why, "could not be read to its end");
         return nullptr;
     }
     SwapRedAndBlue(pixels.get(), header.width, header.height, 3);

@@ -1,5 +1,8 @@
 #include "media/pixel_rows.h"
 
+#include "media/input_file.h"
+
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -9,8 +12,13 @@ std::uint64_t PaddedRowBytes(int width, int channels) {
     return (packed + 3) / 4 * 4;
 }
 
-std::unique_ptr<unsigned char[]> AllocatePixels(std::uint64_t size) {
-    return std::unique_ptr<unsigned char[]>(new (std::nothrow) unsigned char[size]);
+std::unique_ptr<unsigned char[]> AllocatePixels(std::uint64_t size, std::string* why) {
+    std::unique_ptr<unsigned char[]> pixels(new (std::nothrow) unsigned char[size]);
+    if (pixels == nullptr) {
+        Refuse(why,
+               "is too large to hold: no memory for its " + std::to_string(size) + " pixel bytes");
+    }
+    return pixels;
 }
 
 void SwapRedAndBlue(unsigned char* pixels, int width, int height, int channels) {
@@ -34,5 +42,13 @@ void SpreadRows(unsigned char* pixels, int width, int height, int channels) {
         unsigned char* padded = pixels + row * rowBytes;
         std::memmove(padded, pixels + row * packedBytes, packedBytes);
         std::memset(padded + packedBytes, 0, rowBytes - packedBytes);
+    }
+}
+
+void FlipRows(unsigned char* pixels, int width, int height, int channels) {
+    std::uint64_t rowBytes = PaddedRowBytes(width, channels);
+    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+        std::swap_ranges(pixels + top * rowBytes, pixels + (top + 1) * rowBytes,
+                         pixels + bottom * rowBytes);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 // The row layout of the pixel buffers that the image readers hand out: pixels of `channels`
 // bytes, red first, each row starting on a 4-byte boundary. That is the layout OpenGL's
@@ -9,8 +10,8 @@
 
 std::uint64_t PaddedRowBytes(int width, int channels);
 
-// Null when the memory is not available.
-std::unique_ptr<unsigned char[]> AllocatePixels(std::uint64_t size);
+// Null when the memory is not available; `why` (when not null) then says so.
+std::unique_ptr<unsigned char[]> AllocatePixels(std::uint64_t size, std::string* why);
 
 // Turns blue-green-red(-alpha) pixels into red-green-blue(-alpha) ones, row by row, leaving
 // the filler at the end of each row alone.
@@ -19,3 +20,7 @@ void SwapRedAndBlue(unsigned char* pixels, int width, int height, int channels);
 // Moves rows stored back to back, as read from a file, to their padded places in the same
 // buffer, which holds `height` padded rows; the filler bytes become 0.
 void SpreadRows(unsigned char* pixels, int width, int height, int channels);
+
+// Puts the rows of a buffer of `height` padded rows in the opposite order, for files stored
+// top row first.
+void FlipRows(unsigned char* pixels, int width, int height, int channels);

@@ -1,5 +1,7 @@
 #include "media/texture_manager.h"
 
+#include "media/input_file.h"
+
 #include <GL/gl.h>
 #include <GL/glu.h>
 
@@ -12,24 +14,39 @@ constexpr int kFirstCapacity = 32;
 constexpr int kGrowth = 8;
 constexpr int kFreeSlot = -1;
 
-enum class ImageKind { Bmp, Tga, Unknown };
+using ImageReader = std::unique_ptr<unsigned char[]> (*)(const char* path, int* width, int* height,
+                                                         int* channels, std::string* why);
+
+// The image formats by the last three characters of a file name; a new format is one row.
+struct ImageFormat {
+    const char* ending;
+    ImageReader read;
+};
+
+const ImageFormat kImageFormats[] = {
+    {"BMP", TextureManager::ReadBmp},
+    {"TGA", TextureManager::ReadTga},
+};
 
 char UpperCase(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// The kind named by the path's last three characters, in any case; no dot is needed.
-ImageKind KindFromPath(const char* path) {
+// The format named by the path's last three characters, in any case (no dot is needed), or
+// null.
+const ImageFormat* FormatOfPath(const char* path) {
     std::size_t length = std::strlen(path);
     if (length < 3) {
-        return ImageKind::Unknown;
+        return nullptr;
     }
     char last[4] = {};
     std::transform(path + length - 3, path + length, last, UpperCase);
-    if (std::strcmp(last, "BMP") == 0) {
-        return ImageKind::Bmp;
+    for (const ImageFormat& format : kImageFormats) {
+        if (std::strcmp(last, format.ending) == 0) {
+            return &format;
+        }
     }
-    return std::strcmp(last, "TGA") == 0 ? ImageKind::Tga : ImageKind::Unknown;
+    return nullptr;
 }
 
 void SetSamplingParameters() {
@@ -67,17 +84,16 @@ void TextureManager::InitNameTable() {
     names.assign(kFirstCapacity, kFreeSlot);
 }
 
-int TextureManager::LoadTexture(const char* path, int name, bool mipmaps) {
-    ImageKind kind = KindFromPath(path);
-    if (kind == ImageKind::Unknown) {
+int TextureManager::LoadTexture(const char* path, int name, bool mipmaps, std::string* why) {
+    const ImageFormat* format = FormatOfPath(path);
+    if (format == nullptr) {
+        Refuse(why, "is neither a BMP nor a TGA file by its name (it must end in bmp or tga)");
         return -1;
     }
     int width = 0;
     int height = 0;
     int channels = 0;
-    std::unique_ptr<unsigned char[]> pixels = kind == ImageKind::Bmp
-                                                  ? ReadBmp(path, &width, &height, &channels)
-                                                  : ReadTga(path, &width, &height, &channels);
+    std::unique_ptr<unsigned char[]> pixels = format->read(path, &width, &height, &channels, why);
     if (pixels == nullptr) {
         return -1;
     }

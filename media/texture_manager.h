@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 // Loads BMP and TGA images into OpenGL texture objects and keeps a table of the texture names
@@ -18,8 +19,9 @@ struct TextureManager {
 
     // Loads the image into `name`, or into a new name when `name` is -1, choosing the reader
     // by the last three characters of the path ("BMP" or "TGA" in any case). Returns the name
-    // that now holds the image, left bound to GL_TEXTURE_2D, or -1 on failure.
-    int LoadTexture(const char* path, int name, bool mipmaps);
+    // that now holds the image, left bound to GL_TEXTURE_2D, or -1 on failure; `why` (when
+    // not null) then says why the image was refused.
+    int LoadTexture(const char* path, int name, bool mipmaps, std::string* why = nullptr);
     // Deletes the texture object of a recorded name and frees its slot; other names are
     // ignored without any OpenGL call.
     void ReleaseTexture(int name);
@@ -31,11 +33,13 @@ struct TextureManager {
 
     // The image readers: a pixel buffer of rows in file order, red first, each row padded to
     // a multiple of 4 bytes, or null on failure. Width, height and channels come back through
-    // the out-parameters and mean nothing after a failure.
+    // the out-parameters and mean nothing after a failure; `why` (when not null) then says
+    // why the file was refused, in a user's words.
     static std::unique_ptr<unsigned char[]> ReadBmp(const char* path, int* width, int* height,
-                                                    int* channels);
+                                                    int* channels, std::string* why = nullptr);
+    // A file stored top row first comes back bottom row first, like every other.
     static std::unique_ptr<unsigned char[]> ReadTga(const char* path, int* width, int* height,
-                                                    int* channels);
+                                                    int* channels, std::string* why = nullptr);
     // The size test for image sides: a power of two of at least 2.
     static bool IsPowerOfTwo(int value);
 };

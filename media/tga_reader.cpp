@@ -1,4 +1,5 @@
-#include "media/image_file.h"
+#include "media/image_refusals.h"
+#include "media/input_file.h"
 #include "media/pixel_rows.h"
 #include "media/texture_manager.h"
 
@@ -6,8 +7,11 @@
 
 namespace {
 
+constexpr int kColourMappedType = 1;
 constexpr int kTrueColourType = 2;
 constexpr int kGreyType = 3;
+// Bit 5 of the image descriptor: the first stored row is the top of the picture.
+constexpr std::uint8_t kTopOrigin = 0x20;
 
 struct TgaHeader {
     std::uint8_t idLength;
@@ -16,50 +20,80 @@ struct TgaHeader {
     std::int16_t width;
     std::int16_t height;
     std::uint8_t depth;
+    std::uint8_t descriptor;
 };
 
+std::string TypeRefusal(int imageType) {
+    std::string type = " (image type " + std::to_string(imageType) + ")";
+    if (imageType == kColourMappedType) {
+        return "is colour-mapped" + type + "; only true-colour TGA files are read";
+    }
+    if (imageType >= 9 && imageType <= 11) {
+        return "is run-length compressed" + type + "; only uncompressed TGA files are read";
+    }
+    return "is not an uncompressed true-colour TGA file" + type;
+}
+
 // The first three bytes, enough to refuse a file of another image type before reading on.
-bool ReadTgaType(std::FILE* file, TgaHeader* header) {
+bool ReadTgaType(std::FILE* file, TgaHeader* header, std::string* why) {
     unsigned char bytes[3];
     if (!ReadExactly(file, bytes, sizeof bytes)) {
-        return false;
+        return Refuse(why, "is too short for a TGA header (truncated or not a TGA file)");
     }
     header->idLength = bytes[0];
     header->colourMapType = bytes[1];
     header->imageType = bytes[2];
-    return header->imageType == kTrueColourType || header->imageType == kGreyType;
+    if (header->imageType != kTrueColourType && header->imageType != kGreyType) {
+        return Refuse(why, TypeRefusal(header->imageType));
+    }
+    return true;
 }
 
-// Bytes 3 to 17: the colour-map fields and the origin are dropped, and so is the image
-// descriptor, whose origin bit is not looked at: rows come back in file order.
-bool ReadTgaDimensions(std::FILE* file, TgaHeader* header) {
+// Bytes 3 to 17: the colour-map fields and the origin are dropped; of the image descriptor
+// only the bit that tells which row comes first is used.
+bool ReadTgaDimensions(std::FILE* file, TgaHeader* header, std::string* why) {
     unsigned char bytes[15];
     if (!ReadExactly(file, bytes, sizeof bytes)) {
-        return false;
+        return Refuse(why, "is too short for a TGA header (truncated)");
     }
     header->width = static_cast<std::int16_t>(LittleEndian16(bytes + 9));
     header->height = static_cast<std::int16_t>(LittleEndian16(bytes + 11));
     header->depth = bytes[13];
+    header->descriptor = bytes[14];
     return true;
 }
 
 // Colour-mapped files are refused, and so are depths other than 24 and 32 bits, since the
 // upload takes every image as 3 or 4 bytes a pixel.
-bool IsSupported(const TgaHeader& header) {
-    return header.colourMapType == 0 && (header.depth == 24 || header.depth == 32) &&
-           TextureManager::IsPowerOfTwo(header.width) &&
-           TextureManager::IsPowerOfTwo(header.height);
+bool IsSupported(const TgaHeader& header, std::string* why) {
+    if (header.colourMapType != 0) {
+        return Refuse(why, "carries a colour map; only true-colour TGA files are read");
+    }
+    if (header.depth != 24 && header.depth != 32) {
+        return Refuse(why, "has " + std::to_string(header.depth) +
+                               " bits a pixel; only 24- and 32-bit TGA files are read");
+    }
+    return IsSideSupported(header.width, header.height, why);
+}
+
+bool ReadTgaHeader(std::FILE* file, TgaHeader* header, std::string* why) {
+    if (!ReadTgaType(file, header, why) || !ReadTgaDimensions(file, header, why) ||
+        !IsSupported(*header, why)) {
+        return false;
+    }
+    if (std::fseek(file, header->idLength, SEEK_CUR) != 0) {
+        return Refuse(why, "is truncated inside its image ID");
+    }
+    return true;
 }
 
 } // namespace
 
 std::unique_ptr<unsigned char[]> TextureManager::ReadTga(const char* path, int* width, int* height,
-                                                         int* channels) {
-    ImageFile file = OpenImageFile(path);
-    TgaHeader header;
-    if (file == nullptr || !ReadTgaType(file.get(), &header) ||
-        !ReadTgaDimensions(file.get(), &header) || !IsSupported(header) ||
-        std::fseek(file.get(), header.idLength, SEEK_CUR) != 0) {
+                                                         int* channels, std::string* why) {
+    InputFile file = OpenInputFile(path, why);
+    TgaHeader header{};
+    if (file == nullptr || !ReadTgaHeader(file.get(), &header, why)) {
         return nullptr;
     }
     int pixelChannels = header.depth / 8;
@@ -67,15 +101,25 @@ std::unique_ptr<unsigned char[]> TextureManager::ReadTga(const char* path, int* 
     std::uint64_t storedBytes =
         static_cast<std::uint64_t>(header.width) * pixelChannels * header.height;
     // A file shorter than its pixels is refused before anything is allocated for them.
-    if (BytesLeft(file.get()) < storedBytes) {
+    std::uint64_t stored = BytesLeft(file.get());
+    if (stored < storedBytes) {
+        RefuseTruncated(stored, storedBytes, why);
         return nullptr;
     }
     std::unique_ptr<unsigned char[]> pixels =
-        AllocatePixels(PaddedRowBytes(header.width, pixelChannels) * header.height);
-    if (pixels == nullptr || !ReadExactly(file.get(), pixels.get(), storedBytes)) {
+        AllocatePixels(PaddedRowBytes(header.width, pixelChannels) * header.height, why);
+    if (pixels == nullptr) {
+        return nullptr;
+    }
+    if (!ReadExactly(file.get(), pixels.get(), storedBytes)) {
+        Refuse(why, "could not be read to its end");
         return nullptr;
     }
     SpreadRows(pixels.get(), header.width, header.height, pixelChannels);
+    // Every buffer starts with the picture's bottom row, as a bottom-left file stores it.
+    if ((header.descriptor & kTopOrigin) != 0) {
+        FlipRows(pixels.get(), header.width, header.height, pixelChannels);
+    }
     SwapRedAndBlue(pixels.get(), header.width, header.height, pixelChannels);
     *width = header.width;
     *height = header.height;

@@ -13,10 +13,11 @@ enum class MessageKind {
     Quit,     // a quit request: exitCode holds its code
     KeyPress, // a key of PressedKey went down (not its repeats): key says which
     Wheel,    // the mouse wheel turned: wheelSteps holds the notches, positive away from the user
+    Clicked,  // a mouse button went down over the window's client area
 };
 
 // Keys that act once per press; the movement keys are read as held instead (input.h).
-enum class PressedKey { None, F2, PageUp, PageDown };
+enum class PressedKey { None, F2, PageUp, PageDown, Escape };
 
 struct WindowMessage {
     PlatformWindow* window;
@@ -60,3 +61,6 @@ void PlatformUnregisterWindowClass(const char* className);
 PlatformWindow* PlatformOpenWindow(const WindowRequest& request);
 
 void PlatformReadClientSize(PlatformWindow* window, int* width, int* height);
+
+// True while the window has the keyboard focus, so that the mouse is the viewer's to use.
+bool PlatformHasKeyboardFocus(PlatformWindow* window);

@@ -4,6 +4,7 @@
 #include "view/vector3.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 struct Frustum;
@@ -37,12 +38,16 @@ struct Terrain {
 
     // Reads `width` x `height` one-byte samples from the file at `path` and builds the mesh,
     // patch origins `step` samples apart, and its octree. False, with nothing loaded, for
-    // arguments out of range, a file that cannot be read or is shorter than the map, or a
-    // mesh too large to hold.
-    bool LoadHeightmap(const char* path, int width, int height, int step);
+    // arguments out of range, a file that cannot be read, is not a regular file or is shorter
+    // than the map, or a mesh too large to hold (also when no memory can be had for it); `why`
+    // (when not null) then says which, in a user's words.
+    bool LoadHeightmap(const char* path, int width, int height, int step,
+                       std::string* why = nullptr);
     // Copies the vertex list and builds the octree over it. False, changing nothing, for a
     // null list or a count below 1.
     bool BuildMesh(int vertexCount, const Vector3* vertices);
+    // BuildMesh for a list that may be empty; false, with no mesh, when the memory runs out.
+    bool BuildMeshWithin(int vertexCount, const Vector3* vertices);
     // Draws the patches of the visible leaves in one batch of triangles: textured when the
     // texture was applied, else pure green. GL_TEXTURE_2D is left disabled when `texturing`
     // (the viewer's texturing flag) is off.
@@ -56,3 +61,7 @@ struct Terrain {
     // terrain is untextured or for an index outside the mesh.
     void GetTexCoord(TexCoord* out, int vertexIndex) const;
 };
+
+// What is wrong with a mesh step that loads: null for an even step of 2 or more, otherwise why
+// the terrain will not look as meant.
+const char* MeshStepWarning(int step);

@@ -1,11 +1,16 @@
 #include "terrain/terrain_texture.h"
 
+#include "media/input_file.h"
 #include "media/texture_manager.h"
 #include "terrain/octree_node.h"
 #include "terrain/patch_triangles.h"
 #include "terrain/terrain.h"
 
 #include <GL/gl.h>
+
+#include <cstdio>
+#include <new>
+#include <string>
 
 namespace {
 
@@ -33,6 +38,22 @@ void FillTexCoordTable(int across, int down, std::vector<TexCoord>* table) {
     }
 }
 
+// False, with the table empty, when a mesh this large leaves no memory for it; the
+// coordinates are then computed for each vertex as it is drawn.
+bool BuildTexCoordTable(int count, int across, int down, std::vector<TexCoord>* table) {
+    try {
+        table->assign(static_cast<std::size_t>(count), TexCoord{0.0f, 0.0f});
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr,
+                     "veltra: no memory for the texture coordinates of %d vertices; they are "
+                     "computed as the terrain is drawn\n",
+                     count);
+        return false;
+    }
+    FillTexCoordTable(across, down, table);
+    return true;
+}
+
 } // namespace
 
 bool Terrain::ApplyTexture(const char* path, int across, int down, bool buildTable) {
@@ -40,12 +61,12 @@ bool Terrain::ApplyTexture(const char* path, int across, int down, bool buildTab
     patchesDown = down;
     // -1 asks for a new texture name; a failed load leaves -1, and the terrain is textured all
     // the same.
-    textureName = TextureManager::Instance()->LoadTexture(path, -1, false);
-    hasTexCoordTable = buildTable;
-    if (buildTable) {
-        texCoords.assign(static_cast<std::size_t>(vertexCount), TexCoord{0.0f, 0.0f});
-        FillTexCoordTable(across, down, &texCoords);
+    std::string why;
+    textureName = TextureManager::Instance()->LoadTexture(path, -1, false, &why);
+    if (textureName == -1) {
+        ReportFileProblem("texture", path, why);
     }
+    hasTexCoordTable = buildTable && BuildTexCoordTable(vertexCount, across, down, &texCoords);
     textured = true;
     if (root != nullptr) {
         root->UpdateDrawRoutine();

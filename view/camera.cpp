@@ -13,11 +13,30 @@ namespace {
 // Radians of turn per pixel of cursor offset.
 constexpr float kMouseSensitivity = 0.002f;
 constexpr float kPitchBound = 1.0f;
+// The view's elevation above or below the horizon stops this short of the vertical (89
+// degrees): past straight down or straight up the view would flip round.
+constexpr float kMaxElevation = 1.5533430f;
 
 // The sideways axis comes out zero when the view runs along `up`; turning about a zero axis
 // would shrink the view direction instead of turning it.
 bool IsZero(const Vector3& v) {
     return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
+}
+
+// The angle of `direction` above the plane across `up` (negative below it).
+float Elevation(const Vector3& direction, const Vector3& up) {
+    Vector3 d = direction.Normalized();
+    Vector3 u = up.Normalized();
+    float sine = d.x * u.x + d.y * u.y + d.z * u.z;
+    return std::asin(std::fmax(-1.0f, std::fmin(1.0f, sine)));
+}
+
+// The part of `pitch` that keeps the view's elevation within kMaxElevation. A turn about the
+// sideways axis changes the elevation by exactly its angle.
+float PitchShortOfVertical(float pitch, const Vector3& direction, const Vector3& up) {
+    float elevation = Elevation(direction, up);
+    float wanted = std::fmax(-kMaxElevation, std::fmin(kMaxElevation, elevation + pitch));
+    return wanted - elevation;
 }
 
 bool IsHeld(Key letter, Key arrow) {
@@ -82,8 +101,9 @@ void Camera::KeyboardMove() {
 }
 
 // The bound holds the summed pitch changes, not the view's elevation. A pitch that would carry
-// the sum past a bound is dropped whole while the sum stays at the bound. Yaw always turns
-// about the world's vertical, never about `up`.
+// the sum past a bound is dropped whole while the sum stays at the bound. Within the bound the
+// turn made stops short of straight down and straight up, so the view never flips round. Yaw
+// always turns about the world's vertical, never about `up`.
 void Camera::MouseLook(int windowWidth, int windowHeight) {
     int centreX = windowWidth >> 1;
     int centreY = windowHeight >> 1;
@@ -105,7 +125,7 @@ void Camera::MouseLook(int windowWidth, int windowHeight) {
     } else {
         Vector3 axis = (view - position).Cross(up).Normalized();
         if (!IsZero(axis)) {
-            RotateView(pitch, axis.x, axis.y, axis.z);
+            RotateView(PitchShortOfVertical(pitch, view - position, up), axis.x, axis.y, axis.z);
         }
     }
     RotateView(yaw, 0.0f, 1.0f, 0.0f);
@@ -113,9 +133,11 @@ void Camera::MouseLook(int windowWidth, int windowHeight) {
 
 // Keyboard motion strafes along the sideways direction taken before this frame's mouse turn,
 // and is scaled by the interval measured in the previous frame.
-void Camera::UpdateFromInput(int windowWidth, int windowHeight) {
+void Camera::UpdateFromInput(int windowWidth, int windowHeight, bool mouseLook) {
     strafe = (view - position).Cross(up).Normalized();
-    MouseLook(windowWidth, windowHeight);
+    if (mouseLook) {
+        MouseLook(windowWidth, windowHeight);
+    }
     KeyboardMove();
     UpdateMoveInterval();
 }

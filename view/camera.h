@@ -33,7 +33,9 @@ struct Camera {
     // then puts the cursor back at the centre.
     void MouseLook(int windowWidth, int windowHeight);
     // The per-frame update: sideways direction, mouse look, keyboard motion, move interval.
-    void UpdateFromInput(int windowWidth, int windowHeight);
+    // Without `mouseLook` the cursor is neither read nor moved (the mouse is not the viewer's
+    // in this frame).
+    void UpdateFromInput(int windowWidth, int windowHeight, bool mouseLook = true);
     // Multiplies the look-at onto the current matrix.
     void ApplyView() const;
 };

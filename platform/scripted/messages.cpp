@@ -18,6 +18,8 @@ const char* KindName(MessageKind kind) {
         return "KeyPress";
     case MessageKind::Wheel:
         return "Wheel";
+    case MessageKind::Clicked:
+        return "Clicked";
     }
     return "?";
 }

@@ -19,6 +19,7 @@ struct PlatformScript {
     // What the platform reports.
     CursorPosition cursor{0, 0};
     bool cursorReadable = true;
+    bool keyboardFocus = true; // whether the windows have the keyboard focus
     std::vector<Key> heldKeys;
     std::uint32_t clock = 0;                   // reading returned once `clockReadings` is empty
     std::deque<std::uint32_t> clockReadings;   // consumed one per reading, front first

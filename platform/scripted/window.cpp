@@ -49,3 +49,7 @@ void PlatformReadClientSize(PlatformWindow* window, int* width, int* height) {
     *width = window->clientWidth;
     *height = window->clientHeight;
 }
+
+bool PlatformHasKeyboardFocus(PlatformWindow*) {
+    return Script().keyboardFocus;
+}

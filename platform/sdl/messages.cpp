@@ -11,6 +11,8 @@ PressedKey PressedKeyOf(SDL_Keycode keycode) {
         return PressedKey::PageUp;
     case SDLK_PAGEDOWN:
         return PressedKey::PageDown;
+    case SDLK_ESCAPE:
+        return PressedKey::Escape;
     default:
         return PressedKey::None;
     }
@@ -49,6 +51,10 @@ bool TranslateEvent(const SDL_Event& event, WindowMessage* message) {
     }
     if (event.type == SDL_MOUSEWHEEL) {
         return TranslateWheel(event.wheel, message);
+    }
+    if (event.type == SDL_MOUSEBUTTONDOWN) {
+        *message = WindowMessage{WindowOfId(event.button.windowID), MessageKind::Clicked, 0, 0, 0};
+        return true;
     }
     if (event.type != SDL_WINDOWEVENT) {
         return false;

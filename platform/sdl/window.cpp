@@ -2,6 +2,8 @@
 
 #include "platform/sdl/sdl_video.h"
 
+#include <cstdio>
+
 namespace {
 
 void RequestPixelFormat(const PixelFormatRequest& format) {
@@ -19,6 +21,12 @@ SDL_Window* CreateSdlWindow(const WindowRequest& request) {
     return SDL_CreateWindow(request.title, 0, 0, request.clientWidth, request.clientHeight, flags);
 }
 
+// One line on standard error, with SDL's own account of the failure when there is one.
+void ReportNoWindow(const char* cause, const char* detail) {
+    std::fprintf(stderr, "veltra: the window cannot be made: %s%s%s\n", cause,
+                 detail[0] != '\0' ? ": " : "", detail);
+}
+
 } // namespace
 
 // SDL fixes a window's pixel format when the window is made, so the format is asked for here.
@@ -26,6 +34,7 @@ SDL_Window* CreateSdlWindow(const WindowRequest& request) {
 // the pixel format reports that no format matches.
 PlatformWindow* PlatformOpenWindow(const WindowRequest& request) {
     if (!StartVideo()) {
+        ReportNoWindow("no display can be opened (is DISPLAY set?)", "");
         return nullptr;
     }
     RequestPixelFormat(request.pixelFormat);
@@ -37,6 +46,7 @@ PlatformWindow* PlatformOpenWindow(const WindowRequest& request) {
         sdlWindow = CreateSdlWindow(request);
     }
     if (sdlWindow == nullptr) {
+        ReportNoWindow("the window system refused it", SDL_GetError());
         return nullptr;
     }
     PlatformWindow* window = AddOpenWindow(std::make_unique<PlatformWindow>(PlatformWindow{
@@ -50,4 +60,8 @@ PlatformWindow* PlatformOpenWindow(const WindowRequest& request) {
 
 void PlatformReadClientSize(PlatformWindow* window, int* width, int* height) {
     SDL_GetWindowSize(window->window, width, height);
+}
+
+bool PlatformHasKeyboardFocus(PlatformWindow* window) {
+    return window != nullptr && (SDL_GetWindowFlags(window->window) & SDL_WINDOW_INPUT_FOCUS) != 0;
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -39,6 +40,54 @@ TEST_F(MainLoop, HandlesEveryWaitingMessageBeforeTheNextFrame) {
                                                "dispatch Close"};
     EXPECT_EQ(Script().events, expected);
     EXPECT_EQ(Script().quitRequests, std::vector<int>{0});
+}
+
+// In a window the mouse turns the view only while the window has the keyboard focus and
+// Escape has not let the cursor go; taken back, the cursor is re-centred without a turn. Full
+// screen the mouse always turns the view. The cursor rests 40 pixels right of the centre.
+TEST_F(MainLoop, TheMouseTurnsTheViewOnlyWhileItIsTheViewers) {
+    struct Case {
+        const char* what;
+        bool fullScreen;
+        bool focus;
+        std::vector<WindowMessage> waiting;
+        std::vector<std::pair<int, WindowMessage>> atSwap;
+        bool cursorMovedToCentre;
+        bool turned;
+    };
+    WindowMessage escape = Message(MessageKind::KeyPress);
+    escape.key = PressedKey::Escape;
+    const WindowMessage click = Message(MessageKind::Clicked);
+    const std::vector<Case> cases = {
+        {"focused", false, true, {}, {}, true, true},
+        {"another window has the focus", false, false, {}, {}, false, false},
+        {"Escape frees the cursor", false, true, {escape}, {}, false, false},
+        {"a click takes it back, re-centred", false, true, {escape}, {{1, click}}, true, false},
+        {"full screen, Escape and no focus", true, false, {escape}, {}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        appContext.fullScreen = c.fullScreen;
+        Script().keyboardFocus = c.focus;
+        Script().cursor = {appContext.windowWidth / 2 + 40, appContext.windowHeight / 2};
+        Script().waitingMessages.assign(c.waiting.begin(), c.waiting.end());
+        Script().messagesAtSwap = c.atSwap;
+        Script().messagesAtSwap.push_back({3, Message(MessageKind::Close)});
+        Vector3 before = appContext.camera.view;
+        EXPECT_EQ(RunMessageLoop(), 0);
+        std::vector<std::pair<int, int>> moves;
+        for (const CursorPosition& move : Script().cursorMoves) {
+            moves.push_back({move.x, move.y});
+        }
+        std::vector<std::pair<int, int>> expected;
+        if (c.cursorMovedToCentre) {
+            expected.push_back({appContext.windowWidth / 2, appContext.windowHeight / 2});
+        }
+        EXPECT_EQ(moves, expected);
+        EXPECT_EQ(appContext.camera.view.x != before.x, c.turned);
+    }
 }
 
 // A whole run of the program on the scripted platform, in a working folder of its own.

@@ -3,6 +3,7 @@
 #include "app/app_context.h"
 #include "app/configuration.h"
 #include "app/main_window.h"
+#include "app/mouse_hold.h"
 #include "app/rendering_context.h"
 #include "platform/scripted/platform_script.h"
 #include "platform/window_classes.h"

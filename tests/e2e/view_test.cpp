@@ -4,6 +4,8 @@
 
 #include <climits>
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -53,6 +55,67 @@ TEST(ViewerInput, MovingTheMouseRightTurnsTheViewRightAndTheCursorReturnsToTheCe
     ASSERT_TRUE(cursor);
     EXPECT_EQ(cursor->first, kCentreX);
     EXPECT_EQ(cursor->second, kCentreY);
+}
+
+// Whether the cursor rests where the mouse left it, and the view stays as it was, after the
+// mouse moves 40 pixels to the right.
+void ExpectMotionIgnored(const XWindow& window) {
+    auto before = TakeScreenshot(window);
+    ASSERT_TRUE(before);
+    auto start = MousePosition();
+    ASSERT_TRUE(start);
+    MoveMouseBy(40, 0);
+    SleepMs(800);
+    auto after = TakeScreenshot(window);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(ContentShift(*before, *after, 150, 300), 0) << "the view did not turn";
+    EXPECT_EQ(MousePosition(), std::make_pair(start->first + 40, start->second))
+        << "the cursor is free";
+}
+
+// After the motion the view has turned right and the cursor is back at the centre point.
+void ExpectMouseLook(const XWindow& window) {
+    auto before = TakeScreenshot(window);
+    ASSERT_TRUE(before);
+    MoveMouseBy(40, 0);
+    SleepMs(800);
+    auto after = TakeScreenshot(window);
+    ASSERT_TRUE(after);
+    EXPECT_GT(ContentShift(*before, *after, 150, 300), 20);
+    EXPECT_EQ(MousePosition(), std::make_pair(kCentreX, kCentreY));
+}
+
+// While another window has the keyboard focus the mouse belongs to the desktop.
+TEST(ViewerInput, TheCursorIsFreeWhileAnotherWindowHasTheFocus) {
+    ViewerSession viewer(true);
+    ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
+    SleepMs(1000);
+    std::string pid =
+        RunCommand("timeout 30 xmessage -title Other -geometry +850+650 other >/dev/null "
+                   "2>&1 & echo $!");
+    auto other = FindWindow("Other", 10000);
+    ASSERT_TRUE(other);
+    RunCommand("xdotool windowactivate --sync " + std::to_string(other->id));
+    SleepMs(300);
+    ExpectMotionIgnored(*viewer.Window());
+    RunCommand("kill " + pid);
+}
+
+// Escape lets the cursor go without closing the viewer; a click on the window takes it back,
+// and only then does the mouse turn the view again.
+TEST(ViewerInput, EscapeFreesTheCursorUntilTheWindowIsClicked) {
+    ViewerSession viewer(true);
+    ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
+    const XWindow& window = *viewer.Window();
+    SleepMs(1000);
+    RunCommand("xdotool windowactivate --sync " + std::to_string(window.id) + " key Escape");
+    SleepMs(300);
+    ExpectMotionIgnored(window);
+    ASSERT_TRUE(FindWindow("Veltra v0.1", 0)) << "Escape does not quit";
+    ClickAt(window.x + 700, window.y + 500);
+    SleepMs(500);
+    EXPECT_EQ(MousePosition(), std::make_pair(kCentreX, kCentreY)) << "re-centred on the click";
+    ExpectMouseLook(window);
 }
 
 // The number of picture rows in which the grid shows.

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,8 +13,42 @@
 #include <fstream>
 #include <sstream>
 
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// In the child, before it becomes the viewer.
+void LimitMemory(int megabytes) {
+    if (kAddressSanitizer) {
+        const char* options = std::getenv("ASAN_OPTIONS");
+        std::string limited =
+            std::string(options == nullptr ? "" : options) +
+            ":allocator_may_return_null=1:max_allocation_size_mb=" + std::to_string(megabytes);
+        setenv("ASAN_OPTIONS", limited.c_str(), 1);
+        return;
+    }
+    rlim_t bytes = static_cast<rlim_t>(megabytes) << 20;
+    struct rlimit limit {
+        bytes, bytes
+    };
+    setrlimit(RLIMIT_AS, &limit);
+}
+
+} // namespace
+
 ViewerProcess::ViewerProcess(const std::string& workingFolder,
-                             const std::vector<std::string>& arguments, bool withoutDisplay)
+                             const std::vector<std::string>& arguments, bool withoutDisplay,
+                             int memoryLimitMb)
     : errorFile(workingFolder + "/viewer-stderr.txt") {
     std::vector<std::string> argv{VELTRA_VIEWER_PATH};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -34,6 +69,9 @@ ViewerProcess::ViewerProcess(const std::string& workingFolder,
     if (withoutDisplay) {
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
+    }
+    if (memoryLimitMb > 0) {
+        LimitMemory(memoryLimitMb);
     }
     execv(pointers[0], pointers.data());
     _exit(127);
@@ -56,6 +94,12 @@ std::optional<int> ViewerProcess::WaitForExit(int timeoutMs) {
         SleepMs(50);
     }
     return std::nullopt;
+}
+
+void ViewerProcess::Signal(int signal) const {
+    if (pid > 0) {
+        kill(pid, signal);
+    }
 }
 
 std::string ViewerProcess::ErrorOutput() const {

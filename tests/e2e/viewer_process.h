@@ -11,14 +11,22 @@
 class ViewerProcess {
 public:
     // Starts the viewer with these arguments; `withoutDisplay` starts it with no X display.
+    // A `memoryLimitMb` above 0 limits the memory it can have: its address space, or under
+    // AddressSanitizer (which reserves far more address space than that) the largest single
+    // allocation, which then fails instead of ending the process.
     ViewerProcess(const std::string& workingFolder, const std::vector<std::string>& arguments,
-                  bool withoutDisplay = false);
+                  bool withoutDisplay = false, int memoryLimitMb = 0);
     ~ViewerProcess();
     ViewerProcess(const ViewerProcess&) = delete;
     ViewerProcess& operator=(const ViewerProcess&) = delete;
 
     // The exit code, once the viewer has ended within `timeoutMs`.
     std::optional<int> WaitForExit(int timeoutMs);
+
+    // Sends the signal to the viewer, while it runs.
+    void Signal(int signal) const;
+    // The viewer's process id, -1 once it has ended.
+    pid_t Pid() const { return pid; }
 
     // What the viewer wrote to standard error so far.
     std::string ErrorOutput() const;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -164,6 +165,30 @@ TEST(ViewerFullScreen, AModeTheDisplayLacksShowsTheBoxAndEndsWithZero) {
     ClickAt(x, y);
     // The quit request ends the run before any frame, without the user closing anything.
     EXPECT_EQ(viewer.WaitForExit(kExitTimeoutMs), 0);
+}
+
+// A window that cannot be made ends the viewer with exit code 1 and SDL's cause on standard
+// error.
+TEST(ViewerWindow, AWindowThatCannotBeMadeIsExplainedOnStandardError) {
+    struct Case {
+        const char* what;
+        bool withoutDisplay;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"larger than X allows", false,
+         "veltra: the window cannot be made: the window system refused it: "},
+        {"no display", true,
+         "veltra: the window cannot be made: no display can be opened (is DISPLAY set?)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        folder.Write("options.txt", "99999 99999 1000 24 0");
+        ViewerProcess viewer(folder.Path(), {}, c.withoutDisplay);
+        EXPECT_EQ(viewer.WaitForExit(kExitTimeoutMs), 1);
+        EXPECT_NE(viewer.ErrorOutput().find(c.line), std::string::npos) << viewer.ErrorOutput();
+    }
 }
 
 TEST(ViewerWindow, WithoutADisplayExitsWithOne) {

@@ -11,7 +11,7 @@
 
 namespace {
 
-using Reader = std::unique_ptr<unsigned char[]> (*)(const char*, int*, int*, int*);
+using Reader = std::unique_ptr<unsigned char[]> (*)(const char*, int*, int*, int*, std::string*);
 
 struct Image {
     std::unique_ptr<unsigned char[]> pixels;
@@ -22,7 +22,7 @@ struct Image {
 
 Image Read(Reader reader, const std::string& path) {
     Image image;
-    image.pixels = reader(path.c_str(), &image.width, &image.height, &image.channels);
+    image.pixels = reader(path.c_str(), &image.width, &image.height, &image.channels, nullptr);
     return image;
 }
 
@@ -112,6 +112,19 @@ void ExpectEndPixelsSwapped(const Image& image, const std::string& stored,
     }
 }
 
+std::uint64_t PaddedRow(int width, int channels) {
+    return (static_cast<std::uint64_t>(width) * channels + 3) / 4 * 4;
+}
+
+// The stored rows in the opposite order: the bottom-row-first order of a top-left file.
+std::string ReversedRows(const std::string& stored, std::uint64_t rowBytes) {
+    std::string reversed;
+    for (std::uint64_t row = stored.size() / rowBytes; row-- > 0;) {
+        reversed += stored.substr(row * rowBytes, rowBytes);
+    }
+    return reversed;
+}
+
 constexpr std::int64_t kAllPixels = -1;
 
 BmpLayout Sized(std::int32_t width, std::int32_t height) {
@@ -194,8 +207,8 @@ TEST(ReadTga, AcceptsOnlyUncompressed24And32BitPowerOfTwoImages) {
         {"stored width 32768", layout([](TgaLayout& l) { l.width = 32768; }), false},
         {"stored width 16384", layout([](TgaLayout& l) { l.width = 16384; }), true},
         {"with an image ID", layout([](TgaLayout& l) { l.imageId = "veltra"; }), true},
-        {"top-down origin, read in file order", layout([](TgaLayout& l) { l.descriptor = 0x20; }),
-         true},
+        {"top-left origin, handed on bottom row first",
+         layout([](TgaLayout& l) { l.descriptor = 0x20; }), true},
     };
     TempFolder tmp;
     for (const Case& c : cases) {
@@ -207,7 +220,10 @@ TEST(ReadTga, AcceptsOnlyUncompressed24And32BitPowerOfTwoImages) {
             EXPECT_EQ(image.width, c.layout.width);
             EXPECT_EQ(image.height, c.layout.height);
             EXPECT_EQ(image.channels, c.layout.depth / 8);
-            ExpectEndPixelsSwapped(image, pixels, std::uint64_t{c.layout.width} * image.channels);
+            std::uint64_t rowBytes = std::uint64_t{c.layout.width} * image.channels;
+            bool topFirst = (c.layout.descriptor & 0x20) != 0;
+            ExpectEndPixelsSwapped(image, topFirst ? ReversedRows(pixels, rowBytes) : pixels,
+                                   rowBytes);
         }
     }
 }
@@ -238,6 +254,97 @@ TEST(ImageReaders, RefuseFilesShorterThanTheirContents) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Read(c.reader, tmp.Write("cut", c.file)).pixels, nullptr);
+    }
+}
+
+// Each refusal gives the cause in a user's words, so that the viewer can name it.
+TEST(ImageReaders, EachRefusalSaysWhy) {
+    auto bmp = [](auto change) {
+        BmpLayout l;
+        change(l);
+        return BmpFile(l, PatternBytes(BmpPixelBytes(l)));
+    };
+    auto tga = [](auto change) {
+        TgaLayout l;
+        change(l);
+        return TgaFile(l, PatternBytes(TgaPixelBytes(l)));
+    };
+    struct Case {
+        const char* what;
+        Reader reader;
+        std::string file;
+        std::string reason;
+    };
+    std::string wholeBmp = BmpFile({}, PatternBytes(24));
+    const std::vector<Case> cases = {
+        {"BMP named as TGA", TextureManager::ReadTga, wholeBmp,
+         "is not an uncompressed true-colour TGA file (image type "},
+        {"TGA named as BMP", TextureManager::ReadBmp, tga([](TgaLayout& l) { l.width = 16; }),
+         "is not a BMP file (it does not start with \"BM\")"},
+        {"BMP header cut", TextureManager::ReadBmp, wholeBmp.substr(0, 30),
+         "too short for a BMP header"},
+        {"32-bit BMP", TextureManager::ReadBmp, bmp([](BmpLayout& l) { l.bitsPerPixel = 32; }),
+         "has 32 bits a pixel; only 24-bit BMP files are read"},
+        {"compressed BMP", TextureManager::ReadBmp, bmp([](BmpLayout& l) { l.compression = 1; }),
+         "is compressed (compression 1)"},
+        {"top-down BMP", TextureManager::ReadBmp, bmp([](BmpLayout& l) { l.height = -2; }),
+         "is stored top-down"},
+        {"BMP 3 x 4", TextureManager::ReadBmp, bmp([](BmpLayout& l) {
+             l.width = 3;
+             l.height = 4;
+         }),
+         "is 3 x 4 pixels; each side must be a power of two, at least 2"},
+        {"BMP cut in its pixels", TextureManager::ReadBmp, wholeBmp.substr(0, wholeBmp.size() - 4),
+         "is truncated: it holds 20 of its 24 pixel bytes"},
+        {"run-length TGA", TextureManager::ReadTga, tga([](TgaLayout& l) { l.imageType = 10; }),
+         "is run-length compressed (image type 10)"},
+        {"colour-mapped TGA", TextureManager::ReadTga, tga([](TgaLayout& l) { l.imageType = 1; }),
+         "is colour-mapped (image type 1)"},
+        {"TGA with a colour map", TextureManager::ReadTga,
+         tga([](TgaLayout& l) { l.colourMapType = 1; }), "carries a colour map"},
+        {"16-bit TGA", TextureManager::ReadTga, tga([](TgaLayout& l) { l.depth = 16; }),
+         "has 16 bits a pixel; only 24- and 32-bit TGA files are read"},
+        {"TGA 4 x 1", TextureManager::ReadTga, tga([](TgaLayout& l) { l.height = 1; }),
+         "is 4 x 1 pixels"},
+        {"TGA cut in its pixels", TextureManager::ReadTga, TgaFile({}, PatternBytes(10)),
+         "is truncated: it holds 10 of its 24 pixel bytes"},
+        {"TGA header cut", TextureManager::ReadTga, std::string("\0\0\2\0", 4),
+         "too short for a TGA header"},
+    };
+    TempFolder tmp;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Image image;
+        std::string why;
+        image.pixels = c.reader(tmp.Write("image", c.file).c_str(), &image.width, &image.height,
+                                &image.channels, &why);
+        EXPECT_EQ(image.pixels, nullptr);
+        EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+    }
+    std::string why;
+    int width = 0, height = 0, channels = 0;
+    EXPECT_EQ(TextureManager::ReadTga(tmp.Path().c_str(), &width, &height, &channels, &why),
+              nullptr);
+    EXPECT_EQ(why, "is a folder, not a file");
+}
+
+// A file whose descriptor marks a top-left origin stores the picture's top row first; it comes
+// back exactly as its bottom-left twin does, bottom row first, so both show the same picture.
+TEST(ReadTga, ATopLeftFileGivesTheSamePixelsAsItsBottomLeftTwin) {
+    for (std::uint8_t depth : {24, 32}) {
+        SCOPED_TRACE(static_cast<int>(depth));
+        TgaLayout bottomLeft{"", 0, 2, 2, 4, depth, 0};
+        TgaLayout topLeft{"", 0, 2, 2, 4, depth, 0x20};
+        std::uint64_t rowBytes = 2 * depth / 8;
+        std::string rows = PatternBytes(TgaPixelBytes(bottomLeft));
+        TempFolder tmp;
+        Image twin = Read(TextureManager::ReadTga, tmp.Write("b.tga", TgaFile(bottomLeft, rows)));
+        Image image = Read(TextureManager::ReadTga,
+                           tmp.Write("t.tga", TgaFile(topLeft, ReversedRows(rows, rowBytes))));
+        ASSERT_NE(twin.pixels, nullptr);
+        ASSERT_NE(image.pixels, nullptr);
+        std::uint64_t size = PaddedRow(2, depth / 8) * 4;
+        EXPECT_EQ(FirstBytes(image, size), FirstBytes(twin, size));
     }
 }
 

@@ -196,18 +196,28 @@ TEST_F(TextureManagerTest, TheReaderIsChosenByTheLastThreeCharacters) {
         const char* fileName;
         std::string contents;
         bool loads;
+        std::string reason; // how the reason for a refusal begins
     };
+    const std::string byName = "is neither a BMP nor a TGA file by its name";
     std::vector<Case> cases = {
-        {"a.bmp", SquareBmp(4), true},       {"a.BMP", SquareBmp(4), true},
-        {"a.Bmp", SquareBmp(4), true},       {"a.tga", SquareTga(4, 24), true},
-        {"a.TgA", SquareTga(4, 24), true},   {"picturetga", SquareTga(4, 24), true},
-        {"a.png", SquareBmp(4), false},      {"a.tga.bak", SquareTga(4, 24), false},
-        {"bmp-as.tga", SquareBmp(4), false}, {"tga-as.bmp", SquareTga(4, 24), false},
+        {"a.bmp", SquareBmp(4), true, ""},
+        {"a.BMP", SquareBmp(4), true, ""},
+        {"a.Bmp", SquareBmp(4), true, ""},
+        {"a.tga", SquareTga(4, 24), true, ""},
+        {"a.TgA", SquareTga(4, 24), true, ""},
+        {"picturetga", SquareTga(4, 24), true, ""},
+        {"a.png", SquareBmp(4), false, byName},
+        {"a.tga.bak", SquareTga(4, 24), false, byName},
+        {"bmp-as.tga", SquareBmp(4), false, "is not an uncompressed true-colour TGA file"},
+        {"tga-as.bmp", SquareTga(4, 24), false, "is not a BMP file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fileName);
-        int name = Load(tmp.Write(c.fileName, c.contents));
+        std::string why;
+        int name = manager.LoadTexture(tmp.Write(c.fileName, c.contents).c_str(), -1, false, &why);
         EXPECT_EQ(name != -1, c.loads);
+        EXPECT_EQ(why.rfind(c.reason, 0), 0u) << why;
+        EXPECT_EQ(why.empty(), c.loads) << why;
         EXPECT_EQ(std::count(manager.names.begin(), manager.names.end(), -1), c.loads ? 31 : 32);
         manager.ReleaseTexture(name);
     }
@@ -244,6 +254,9 @@ TEST_F(TextureManagerTest, UploadsPixelsWithLinearFilteringAndRepeat) {
                                                   "\x07\x08\x09\x0A\x0B\x0C\xCC\xDD",
                                                   16));
     auto tga2 = TgaFile({"", 0, 2, 2, 2, 24}, "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C");
+    // The same picture stored top row first, as the top-left origin bit says.
+    auto tga2TopLeft =
+        TgaFile({"", 0, 2, 2, 2, 24, 0x20}, "\x07\x08\x09\x0A\x0B\x0C\x01\x02\x03\x04\x05\x06");
     auto tga2Alpha = TgaFile({"", 0, 2, 2, 2, 32}, "\x01\x02\x03\x10\x04\x05\x06\x20"
                                                    "\x07\x08\x09\x30\x0A\x0B\x0C\x40");
     std::vector<int> rgb = {3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10};
@@ -254,6 +267,7 @@ TEST_F(TextureManagerTest, UploadsPixelsWithLinearFilteringAndRepeat) {
         {"BMP, mipmaps", bmp2, "a.bmp", true, 3, 1, rgb},
         {"24-bit TGA", tga2, "a.tga", false, GL_RGB, 0, rgb},
         {"24-bit TGA, mipmaps", tga2, "a.tga", true, 3, 1, rgb},
+        {"24-bit TGA with a top-left origin", tga2TopLeft, "a.tga", false, GL_RGB, 0, rgb},
         {"32-bit TGA", tga2Alpha, "a.tga", false, GL_RGBA, 0, rgba},
         {"32-bit TGA, mipmaps", tga2Alpha, "a.tga", true, 4, 1, rgba},
     };

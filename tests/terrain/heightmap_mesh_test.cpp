@@ -195,6 +195,70 @@ TEST(HeightmapFileTest, MeshTooLargeToAddressIsRefused) {
     ExpectEmpty(terrain);
 }
 
+// Each refusal says why, naming the numbers a user needs to mend the file; the terrain stays
+// empty. A FIFO with no writer is refused at once instead of blocking the load.
+TEST(HeightmapFileTest, EachRefusalSaysWhy) {
+    TempFolder folder;
+    std::string shortMap = folder.Write("short.raw", std::string(100, '\x10'));
+    std::string fifo = folder.File("fifo.raw");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    std::string huge = folder.File("huge.raw");
+    int fd = open(huge.c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(31000) * 31000), 0);
+    close(fd);
+    struct Case {
+        const char* what;
+        std::string path;
+        int width, height, step;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"missing", folder.File("absent.raw"), 64, 64, 4, "does not exist"},
+        {"a FIFO", fifo, 64, 64, 4, "is a FIFO, not a regular file"},
+        {"a folder", folder.Path(), 64, 64, 4, "is a folder, not a file"},
+        {"shorter than the map", shortMap, 64, 32, 4,
+         "holds 100 bytes, fewer than its 64 x 32 = 2048 samples"},
+        {"a step of 0", shortMap, 10, 10, 0, "a map of 10 x 10 samples at step 0"},
+        {"a step beyond the map", shortMap, 10, 10, 11, "the step no larger than the map"},
+        {"a mesh beyond int indices", huge, 31000, 31000, 1,
+         "mesh of 15499 x 15499 patches has more vertices than the viewer can address"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Terrain terrain;
+        std::string why;
+        EXPECT_FALSE(terrain.LoadHeightmap(c.path.c_str(), c.width, c.height, c.step, &why));
+        EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+        ExpectEmpty(terrain);
+    }
+}
+
+TEST(HeightmapFileTest, StepWarningsNameOnlyStepsThatSpoilTheMesh) {
+    struct Case {
+        int step;
+        const char* warning; // null: no warning
+    };
+    const std::vector<Case> cases = {
+        {1, "collapses every patch to a point"},
+        {3, "leaves gaps between the patches"},
+        {15, "leaves gaps between the patches"},
+        {2, nullptr},
+        {16, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        const char* warning = MeshStepWarning(c.step);
+        if (c.warning == nullptr) {
+            EXPECT_EQ(warning, nullptr);
+        } else {
+            ASSERT_NE(warning, nullptr);
+            EXPECT_NE(std::string(warning).find(c.warning), std::string::npos) << warning;
+            EXPECT_NE(std::string(warning).find("even and at least 2"), std::string::npos);
+        }
+    }
+}
+
 bool LoadsDefaultSmallMap(const std::string& path) {
     Terrain terrain;
     return terrain.LoadHeightmap(path.c_str(), 100, 60, 10) && terrain.vertexCount == 72;

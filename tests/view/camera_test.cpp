@@ -124,6 +124,42 @@ TEST_F(CameraTest, ClampedPitchThenPitchBackTiltsFromStartTilt) {
     EXPECT_NEAR(AngleBetween(startHeading, Heading(Direction())), 0.1f, 1e-4f);
 }
 
+// However the mouse moves within the pitch bound, the view stops short of the vertical: it
+// keeps its heading instead of flipping round, and it stays as far from the eye as before.
+TEST_F(CameraTest, PitchNeverCarriesTheViewPastTheVertical) {
+    struct Case {
+        std::string name;
+        float startElevation; // radians; the scene's start looks about 1.13 below the horizon
+        int frames;
+        int dy; // cursor offset each frame, pixels; +y is down
+    };
+    const std::vector<Case> cases = {
+        {"start-up view, 240 pixels down in one motion", -1.1309f, 1, 240},
+        {"start-up view, 240 pixels down over 24 frames", -1.1309f, 24, 10},
+        {"start-up view, 500 pixels down over 50 frames", -1.1309f, 50, 10},
+        {"steep upward view, 250 pixels up", 1.2f, 5, -50},
+    };
+    const float limit = 89.0f * kPi / 180.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        Vector3 start(0.0f, 281.0f * std::sin(c.startElevation),
+                      -281.0f * std::cos(c.startElevation));
+        camera.Place(0.0f, 255.0f, 120.0f, start.x, 255.0f + start.y, 120.0f + start.z, 0.0f, 1.0f,
+                     0.0f);
+        float heading = Heading(Direction());
+        for (int frame = 0; frame < c.frames; ++frame) {
+            PutCursor(0, c.dy);
+            camera.MouseLook(kWindowWidth, kWindowHeight);
+            EXPECT_NEAR(AngleBetween(heading, Heading(Direction())), 0.0f, 1e-3f)
+                << "frame " << frame;
+            EXPECT_LE(std::fabs(Elevation(Direction())), limit + 1e-4f) << "frame " << frame;
+        }
+        EXPECT_NEAR(std::fabs(Elevation(Direction())), limit, 1e-3f) << "stops at the limit";
+        EXPECT_NEAR(Direction().Length(), 281.0f, 0.05f);
+    }
+}
+
 TEST_F(CameraTest, YawTurnsAboutWorldVerticalNotUp) {
     camera.Place(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, -10.0f, 0.6f, 0.8f, 0.0f);
     PutCursor(-50, 0);

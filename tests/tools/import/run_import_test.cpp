@@ -23,23 +23,26 @@ std::string Output(const std::string& command) {
     return text;
 }
 
-// `./run.sh import` on a real model with no display: the programs of this build in a folder
-// laid out like the Release build, so that nothing is rebuilt.
+// `./run.sh import` on a real model with no display, on this build's programs laid out like the
+// Release build in a folder of the test's own (the viewer is copied there, as run.sh takes the
+// build folder from the viewer's real path), so that nothing is rebuilt and no other test's
+// data folder or screenshot is touched.
 TEST(RunImport, HeadlessShowsTheTexturedTerrainInAScreenshot) {
     namespace fs = std::filesystem;
     TempFolder build;
     fs::create_directories(build.File("app"));
     fs::create_directories(build.File("tools/import"));
     fs::create_directories(build.File("data"));
-    fs::create_symlink(VELTRA_VIEWER_PATH, build.File("app/veltra"));
+    fs::copy_file(VELTRA_VIEWER_PATH, build.File("app/veltra"));
     fs::create_symlink(VELTRA_IMPORT_PATH, build.File("tools/import/veltra-import"));
     for (const char* name : {"options.txt", "baseFont.tga"}) {
         fs::copy_file(std::string(VELTRA_DATA_FOLDER) + "/" + name, build.File("data/") + name);
     }
     // The leak check is a test of its own; here the viewer's exit code is the script's.
-    std::string command = "env -u DISPLAY VELTRA_PREBUILT='" + build.Path() +
-                          "' ASAN_OPTIONS=detect_leaks=0 '" VELTRA_SOURCE_DIR "/run.sh' import '" +
-                          SampleDem("olinda_dem_utm25s.tif") + "' 2>&1";
+    std::string command =
+        "env -u DISPLAY -u WAYLAND_DISPLAY VELTRA_VIEWER='" + build.File("app/veltra") +
+        "' ASAN_OPTIONS=detect_leaks=0 timeout 120 '" VELTRA_SOURCE_DIR "/run.sh' import '" +
+        SampleDem("olinda_dem_utm25s.tif") + "' 2>&1";
     std::string output = Output(command);
     std::string screenshot = build.File("screenshot.png");
     ASSERT_NE(output.find("its window is in " + screenshot), std::string::npos) << output;

@@ -1,0 +1,24 @@
+#include "app/mouse_hold.h"
+
+#include "platform/input.h"
+
+MouseHold mouseHold;
+
+void MouseHold::Release(bool fullScreen) {
+    if (!fullScreen) {
+        released = true;
+    }
+}
+
+void MouseHold::Retake() {
+    released = false;
+}
+
+bool MouseHold::LooksThisFrame(bool fullScreen, bool focused, int width, int height) {
+    bool looks = fullScreen || (focused && !released);
+    if (looks && !looking) {
+        PlatformMoveCursor(width >> 1, height >> 1);
+    }
+    looking = looks;
+    return looks;
+}

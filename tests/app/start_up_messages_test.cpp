@@ -1,0 +1,184 @@
+#include "app/app_context.h"
+#include "app/win_main.h"
+#include "platform/scripted/platform_script.h"
+#include "tests/media/image_fixtures.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const std::string kCantOpen = "Can't Open Options file, reverting to defaults.";
+const std::string kCantRead = "Can't Read Options File, reverting to defaults.";
+
+std::string Tga(std::uint16_t side, std::uint8_t imageType = 2) {
+    TgaLayout layout;
+    layout.width = side;
+    layout.height = side;
+    layout.imageType = imageType;
+    return TgaFile(layout, PatternBytes(TgaPixelBytes(layout)));
+}
+
+// A whole run on the scripted platform: start-up in `folder` with `commandLine`, one frame,
+// then the window is closed. Returns what the program wrote to standard error.
+std::string StandardErrorOfRun(const TempFolder& folder, const char* commandLine) {
+    ResetPlatformScript();
+    Script().messagesAtSwap = {{1, WindowMessage{nullptr, MessageKind::Close, 0, 0, 0}}};
+    char* previous = getcwd(nullptr, 0);
+    EXPECT_EQ(chdir(folder.Path().c_str()), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(WinMain(commandLine), 0);
+    std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(chdir(previous), 0);
+    free(previous);
+    // The next run starts from the default scene again.
+    delete[] sceneFilePath;
+    sceneFilePath = nullptr;
+    return written;
+}
+
+struct FileSpec {
+    std::string name;
+    std::string bytes; // "<fifo>" makes a FIFO, "<folder>" a folder
+};
+
+void MakeFile(const TempFolder& folder, const FileSpec& file) {
+    if (file.bytes == "<fifo>") {
+        ASSERT_EQ(mkfifo(folder.File(file.name).c_str(), 0644), 0);
+    } else if (file.bytes == "<folder>") {
+        ASSERT_EQ(mkdir(folder.File(file.name).c_str(), 0755), 0);
+    } else {
+        folder.Write(file.name, file.bytes);
+    }
+}
+
+// Every refusal at start-up, and every mesh step that spoils the terrain, is one line on
+// standard error naming the file and the cause; the designed boxes stay as they were. A FIFO
+// in any file's place is refused without blocking the start-up.
+TEST(StartUpMessages, NameTheFileAndTheCauseOnStandardError) {
+    const std::string map64(64 * 64, '\x10');
+    const FileSpec options{"options.txt", "320 240 1000 24 0"};
+    const FileSpec texture{"T.tga", Tga(4)};
+    const FileSpec font{"baseFont.tga", Tga(16)};
+    struct Case {
+        const char* what;
+        std::vector<FileSpec> files;
+        const char* commandLine;
+        std::vector<std::string> lines;
+        std::vector<std::string> boxes;
+    };
+    const std::vector<Case> cases = {
+        {"a scene that loads says nothing",
+         {options, texture, font, {"Map.raw", map64}, {"s", "Map.raw 64 64 4 T.tga"}},
+         "s",
+         {},
+         {}},
+        {"missing heightmap, texture and font image",
+         {options, {"s", "Nope.raw 64 64 4 None.tga"}},
+         "s",
+         {"veltra: heightmap \"Nope.raw\": does not exist; no terrain is drawn",
+          "veltra: texture \"None.tga\": does not exist",
+          "veltra: font image \"baseFont.tga\": does not exist"},
+         {}},
+        {"a FIFO as heightmap and as texture",
+         {options,
+          font,
+          {"Fifo.raw", "<fifo>"},
+          {"Fifo.tga", "<fifo>"},
+          {"s", "Fifo.raw 64 64 4 Fifo.tga"}},
+         "s",
+         {"veltra: heightmap \"Fifo.raw\": is a FIFO, not a regular file; no terrain is drawn",
+          "veltra: texture \"Fifo.tga\": is a FIFO, not a regular file"},
+         {}},
+        {"a heightmap shorter than its size, a folder as texture",
+         {options,
+          font,
+          {"Short.raw", std::string(1000, '\x10')},
+          {"Dir.tga", "<folder>"},
+          {"s", "Short.raw 64 32 4 Dir.tga"}},
+         "s",
+         {"veltra: heightmap \"Short.raw\": holds 1000 bytes, fewer than its 64 x 32 = 2048 "
+          "samples; no terrain is drawn",
+          "veltra: texture \"Dir.tga\": is a folder, not a file"},
+         {}},
+        {"a step of 1, a run-length compressed texture",
+         {options,
+          font,
+          {"Map.raw", map64},
+          {"Rle.tga", Tga(4, 10)},
+          {"s", "Map.raw 64 64 1 Rle.tga"}},
+         "s",
+         {"veltra: heightmap \"Map.raw\": a mesh step of 1 collapses every patch to a point: "
+          "nothing is drawn (the step must be even and at least 2)",
+          "veltra: texture \"Rle.tga\": is run-length compressed (image type 10); only "
+          "uncompressed TGA files are read"},
+         {}},
+        {"an odd step, a texture of another format",
+         {options, font, {"Map.raw", map64}, {"T.png", Tga(4)}, {"s", "Map.raw 64 64 5 T.png"}},
+         "s",
+         {"veltra: heightmap \"Map.raw\": an odd mesh step leaves gaps between the patches (the "
+          "step must be even and at least 2)",
+          "veltra: texture \"T.png\": is neither a BMP nor a TGA file by its name (it must end "
+          "in bmp or tga)"},
+         {}},
+        {"a map too small for one patch, a font image of no power-of-two size",
+         {options,
+          texture,
+          {"baseFont.tga", Tga(6)},
+          {"Map.raw", map64},
+          {"s", "Map.raw 8 8 4 T.tga"}},
+         "s",
+         {"veltra: heightmap \"Map.raw\": is too small for one patch at step 4; no terrain is "
+          "drawn",
+          "veltra: font image \"baseFont.tga\": is 6 x 6 pixels; each side must be a power of "
+          "two, at least 2"},
+         {}},
+        {"a missing scene file keeps its box and is named",
+         {options, font},
+         "nope.scene",
+         {"veltra: scene file \"nope.scene\": does not exist; the default scene is shown",
+          "veltra: heightmap \"Terrain.raw\": does not exist; no terrain is drawn",
+          "veltra: texture \"Terrain.tga\": does not exist"},
+         {kCantRead}},
+        {"a FIFO as options file and as scene file",
+         {font, {"options.txt", "<fifo>"}, {"fifo.scene", "<fifo>"}},
+         "fifo.scene",
+         {"veltra: options file \"options.txt\": is a FIFO, not a regular file; the defaults are "
+          "used",
+          "veltra: scene file \"fifo.scene\": is a FIFO, not a regular file; the default scene "
+          "is shown",
+          "veltra: heightmap \"Terrain.raw\": does not exist; no terrain is drawn",
+          "veltra: texture \"Terrain.tga\": does not exist"},
+         {kCantOpen, kCantRead}},
+        {"options that do not start with a number keep their box alone",
+         {font,
+          texture,
+          {"options.txt", "wide 240"},
+          {"Map.raw", map64},
+          {"s", "Map.raw 64 64 4 T.tga"}},
+         "s",
+         {},
+         {kCantRead}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        for (const FileSpec& file : c.files) {
+            MakeFile(folder, file);
+        }
+        std::string expected;
+        for (const std::string& line : c.lines) {
+            expected += line + "\n";
+        }
+        EXPECT_EQ(StandardErrorOfRun(folder, c.commandLine), expected);
+        EXPECT_EQ(Script().errorBoxes, c.boxes);
+    }
+}
+
+} // namespace

@@ -1,0 +1,84 @@
+#include "tests/e2e/viewer_process.h"
+#include "tests/e2e/x_display.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The children of the viewer's main thread: the process that shows its box.
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+    std::ifstream list("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                       "/children");
+    std::vector<pid_t> children;
+    for (pid_t child = 0; list >> child;) {
+        children.push_back(child);
+    }
+    return children;
+}
+
+// A process that has ended is gone from /proc, or a zombie until its new parent reaps it.
+bool HasEnded(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) {
+        return true;
+    }
+    std::size_t afterName = line.rfind(')');
+    return afterName != std::string::npos && line.compare(afterName, 3, ") Z") == 0;
+}
+
+bool WindowGoneWithin(const std::string& title, int timeoutMs) {
+    for (int waited = 0; waited <= timeoutMs; waited += 100) {
+        if (!FindWindow(title, 0)) {
+            return true;
+        }
+        SleepMs(100);
+    }
+    return false;
+}
+
+// SIGTERM or SIGINT while an error box is open ends the viewer at once with exit code 0, and
+// the box with it: whether the box came before the window (no options.txt) or after it (a
+// scene file that cannot be opened).
+TEST(ViewerSignals, EndTheViewerAndItsBoxWhileABoxIsOpen) {
+    struct Case {
+        const char* what;
+        bool withOptions;
+        std::vector<std::string> arguments;
+        int signal;
+    };
+    const std::vector<Case> cases = {
+        {"SIGTERM, box before the window", false, {}, SIGTERM},
+        {"SIGINT, box before the window", false, {}, SIGINT},
+        {"SIGTERM, box after the window", true, {"nope.scene"}, SIGTERM},
+        {"SIGINT, box after the window", true, {"nope.scene"}, SIGINT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        if (c.withOptions) {
+            folder.Write("options.txt", "640 480 1000 24 0");
+        }
+        ViewerProcess viewer(folder.Path(), c.arguments);
+        ASSERT_TRUE(FindWindow("Error", 20000)) << viewer.ErrorOutput();
+        EXPECT_EQ(FindWindow("Veltra v0.1", 0).has_value(), c.withOptions);
+        std::vector<pid_t> box = ChildrenOf(viewer.Pid());
+        ASSERT_EQ(box.size(), 1u) << "the box is shown by one child process";
+        viewer.Signal(c.signal);
+        EXPECT_EQ(viewer.WaitForExit(3000), 0);
+        EXPECT_TRUE(WindowGoneWithin("Error", 3000)) << "no orphaned box";
+        EXPECT_TRUE(HasEnded(box[0])) << "no process of the viewer left running";
+        if (!HasEnded(box[0])) {
+            kill(box[0], SIGKILL); // so that a failed case leaves no box for the next one
+        }
+    }
+}
+
+} // namespace

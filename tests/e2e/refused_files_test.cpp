@@ -1,0 +1,57 @@
+#include "tests/e2e/viewer_process.h"
+#include "tests/e2e/x_display.h"
+#include "tests/support/temp_folder.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWindowTimeoutMs = 20000;
+constexpr int kExitTimeoutMs = 10000;
+
+// A heightmap that the viewer refuses leaves it running with no terrain: its window works,
+// Alt+F4 ends it with exit code 0, and standard error names the file and the cause. A FIFO
+// with no writer is refused without blocking; a map whose mesh cannot be had under a memory
+// limit is refused instead of ending the viewer with std::bad_alloc.
+TEST(ViewerRefusedHeightmap, LeavesTheViewerRunningAndSaysWhy) {
+    struct Case {
+        const char* what;
+        const char* scene;
+        int memoryLimitMb;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"a FIFO", "Fifo.raw 64 64 4 None.tga", 0,
+         "veltra: heightmap \"Fifo.raw\": is a FIFO, not a regular file; no terrain is drawn\n"},
+        {"a map too large for the memory", "Huge.raw 16384 16384 1 None.tga", 3000,
+         "veltra: heightmap \"Huge.raw\": is too large to hold: no memory for its mesh of 8191 "
+         "x 8191 patches; no terrain is drawn\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        folder.Write("options.txt", "640 480 1000 24 0");
+        folder.Write("map.scene", c.scene);
+        ASSERT_EQ(mkfifo(folder.File("Fifo.raw").c_str(), 0644), 0);
+        // Sparse: the file holds the whole map without taking the space.
+        int huge = open(folder.File("Huge.raw").c_str(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(huge, 0);
+        ASSERT_EQ(ftruncate(huge, static_cast<off_t>(16384) * 16384), 0);
+        close(huge);
+        ViewerProcess viewer(folder.Path(), {"map.scene"}, false, c.memoryLimitMb);
+        auto window = FindWindow("Veltra v0.1", kWindowTimeoutMs);
+        ASSERT_TRUE(window) << viewer.ErrorOutput();
+        SleepMs(500);
+        EXPECT_TRUE(CloseAsUser(*window));
+        EXPECT_EQ(viewer.WaitForExit(kExitTimeoutMs), 0) << viewer.ErrorOutput();
+        EXPECT_NE(viewer.ErrorOutput().find(c.line), std::string::npos) << viewer.ErrorOutput();
+    }
+}
+
+} // namespace
