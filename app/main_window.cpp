@@ -9,8 +9,6 @@
 #include "platform/message_box.h"
 #include "platform/messages.h"
 
-const char* const kWindowTitle = "Veltra v0.1";
-
 PlatformWindow* OpenMainWindow(const char* title, int width, int height, bool fullScreen) {
     PlatformRegisterWindowClass(kWindowTitle, HandleWindowMessage);
     if (fullScreen) {

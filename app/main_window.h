@@ -1,12 +1,10 @@
 #pragma once
 
+#include "app/window_title.h"
 #include "platform/window.h"
 
 // The main window: its class, the full-screen display mode, its messages and the release of
 // everything display-related at the end of the run.
-
-// The window class name and the window title.
-extern const char* const kWindowTitle;
 
 // The inputs of these functions: what a function's parameters name comes from its arguments,
 // everything else from the application record, read where it is used. WinMain passes the

@@ -7,6 +7,7 @@
 #include "app/rendering_context.h"
 #include "app/run_time_keys.h"
 #include "media/input_file.h"
+#include "view/start_view.h"
 
 #include <GL/gl.h>
 
@@ -65,7 +66,7 @@ void PrepareScene(PlatformWindow* window) {
     appContext.clientRect = ClientRect{0, 0, width, height};
     CreateRenderingContext(appContext.clientRect.right, appContext.clientRect.bottom,
                            appContext.viewDepth);
-    appContext.camera.Place(0.0f, 255.0f, 120.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
+    PlaceAtStartView(appContext.camera);
     SceneDescription scene = DecideScene(sceneFilePath);
     LoadTerrain(scene);
     terrain.ApplyTexture(scene.textureFile.c_str(), terrain.patchesAcross, terrain.patchesDown,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "terrain/patch_grid.h"
+
 #include <string>
 
 // The maps the benchmarks load: the shipped scene and larger generated ones, from about a
@@ -14,7 +16,7 @@ struct BenchMap {
 
     // The patches of its mesh, as the loader counts them.
     constexpr long long Patches() const {
-        return static_cast<long long>((size / step - 1) / 2) * ((size / step - 1) / 2);
+        return static_cast<long long>(PatchesAlong(size, step)) * PatchesAlong(size, step);
     }
 };
 constexpr BenchMap kBenchMaps[] = {{"shipped 1024x1024 step 16", 1024, 16, true},

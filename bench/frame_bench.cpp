@@ -30,6 +30,7 @@
 #include "media/texture_manager.h"
 #include "platform/scripted/platform_script.h"
 #include "terrain/terrain.h"
+#include "view/start_view.h"
 
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
@@ -81,7 +82,7 @@ struct CameraPlace {
 CameraPlace PlaceCamera(View view, float extent) {
     switch (view) {
     case View::StartUp:
-        return {{0, 255, 120}, {0, 0, 0}, {0, 1, 0}, kShippedViewDepth};
+        return {StartEye(), StartLookAt(), StartUp(), kShippedViewDepth};
     case View::LowAcross:
         return {{extent / 2, 280, 0}, {extent / 2, 120, extent}, {0, 1, 0}, kShippedViewDepth};
     case View::AboveAll:

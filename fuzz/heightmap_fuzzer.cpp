@@ -3,6 +3,7 @@
 #include "fuzz/fuzz_input_file.h"
 #include "fuzz/heightmap_params.h"
 #include "terrain/octree_node.h"
+#include "terrain/patch_grid.h"
 #include "terrain/terrain.h"
 
 #include <cstddef>
@@ -89,8 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(IsEmpty(terrain), "a refused load leaves the terrain empty");
         return 0;
     }
-    Require(terrain.patchesAcross == (params.width / params.step - 1) / 2 &&
-                terrain.patchesDown == (params.height / params.step - 1) / 2,
+    Require(terrain.patchesAcross == PatchesAlong(params.width, params.step) &&
+                terrain.patchesDown == PatchesAlong(params.height, params.step),
             "patch counts from the map size and the step");
     CheckMesh(terrain, params, raw);
     CheckOctree(terrain);

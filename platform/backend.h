@@ -12,7 +12,8 @@
 // the window classes, the quit request and the dispatch of messages to the procedures of their
 // windows' classes.
 //
-// A backend (sdl/ on SDL2 for the viewer, scripted/ for the tests) defines:
+// A backend (sdl/ on SDL2 for the viewer, with the system's monotonic clock of clock.cpp;
+// scripted/ for the tests) defines:
 // - the record PlatformWindow, which the layer's headers only name;
 // - every function of clock.h, display_mode.h, gl_context.h, input.h, message_box.h and
 //   window.h except PlatformRegisterWindowClass and PlatformUnregisterWindowClass;

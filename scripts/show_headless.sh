@@ -8,6 +8,8 @@
 set -euo pipefail
 viewer=$1 folder=$2 screenshot=$3
 shift 3
+# The window is found by its title, read from the one place that sets it.
+title=$(sed -n 's/.*kWindowTitle\[\] = "\(.*\)";.*/\1/p' "$(dirname "$0")/../app/window_title.h")
 
 cd "$folder"
 # The viewer turns the view by the cursor's distance from the centre point (half the window
@@ -40,7 +42,7 @@ running() {
 window=
 for _ in $(seq 150); do
     dismiss_boxes
-    window=$(xdotool search --name '^Veltra v0.1$' 2>/dev/null | head -n 1 || true)
+    window=$(xdotool search --name "^$title\$" 2>/dev/null | head -n 1 || true)
     [ -n "$window" ] || ! running && break
     sleep 0.2
 done

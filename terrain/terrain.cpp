@@ -1,6 +1,7 @@
 #include "terrain/terrain.h"
 
 #include "media/input_file.h"
+#include "terrain/patch_grid.h"
 
 #include <climits>
 #include <cstdint>
@@ -10,12 +11,6 @@
 #include <string>
 
 namespace {
-
-// Patch origins are `step` samples apart and a patch spans two half steps, so only about the
-// first half of the map along each axis is used.
-int PatchesAlong(int samples, int step) {
-    return (samples / step - 1) / 2;
-}
 
 std::string MapSize(int width, int height) {
     return std::to_string(width) + " x " + std::to_string(height);

@@ -14,8 +14,15 @@
 
 namespace {
 
-// Entry 9 x (i x across + j) + 3r + c gets u = (j + c / 2) / across and
-// v = 1 - (i + r / 2) / down, filled in mesh order and stopping at the table's end.
+// Inner vertex (r, c) of the patch in row i and column j, on a grid whose patches are uStep =
+// 1 / across wide and vStep = 1 / down deep: u = (j + c / 2) / across along x and
+// v = 1 - (i + r / 2) / down along z, so that the texture's first row lies at the far edge.
+TexCoord GridTexCoord(float uStep, float vStep, int i, int j, int r, int c) {
+    return {j * uStep + c * (uStep * 0.5f), 1.0f - (i * vStep + r * (vStep * 0.5f))};
+}
+
+// Entry 9 x (i x across + j) + 3r + c gets the coordinate of its vertex, filled in mesh order
+// and stopping at the table's end.
 void FillTexCoordTable(int across, int down, std::vector<TexCoord>* table) {
     if (across <= 0 || down <= 0) {
         return;
@@ -30,8 +37,7 @@ void FillTexCoordTable(int across, int down, std::vector<TexCoord>* table) {
                     if (entry == table->size()) {
                         return;
                     }
-                    (*table)[entry++] = {j * uStep + c * (uStep * 0.5f),
-                                         1.0f - (i * vStep + r * (vStep * 0.5f))};
+                    (*table)[entry++] = GridTexCoord(uStep, vStep, i, j, r, c);
                 }
             }
         }
@@ -95,8 +101,8 @@ void Terrain::GetTexCoord(TexCoord* out, int vertexIndex) const {
     int j = patch % patchesAcross;
     int r = q / 3;
     int c = q % 3;
-    out->u = c * (0.5f / patchesAcross) + j * (1.0f / patchesAcross);
-    out->v = 1.0f - (r * (0.5f / patchesDown) + i * (1.0f / patchesDown));
+    *out = GridTexCoord(1.0f / static_cast<float>(patchesAcross),
+                        1.0f / static_cast<float>(patchesDown), i, j, r, c);
 }
 
 void DrawPatchesTextured(const Terrain& terrain, const OctreeNode& node) {

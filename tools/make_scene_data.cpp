@@ -5,6 +5,7 @@
 //
 //     make_scene_data <output folder> <font file>
 
+#include "terrain/patch_grid.h"
 #include "tools/font_atlas.h"
 #include "tools/height_field.h"
 #include "tools/image.h"
@@ -46,10 +47,9 @@ const char* const kFontImage = "baseFont.tga";
 // 800 x 600 windowed, 24 colour bits, and a far plane beyond the whole default mesh.
 const char* const kOptions = "800 600 1000 24 0\n";
 
-// The viewer's mesh reaches samples 0 to patches * step on each axis, with
-// patches = (size / step - 1) / 2.
+// The viewer's mesh reaches samples 0 to patches * step on each axis.
 int MeshExtent(int size, int step) {
-    return (size / step - 1) / 2 * step;
+    return PatchesAlong(size, step) * step;
 }
 
 bool WriteText(const std::string& path, const std::string& text) {

@@ -1,6 +1,7 @@
 #include "view/frame_timer.h"
 
 #include "platform/clock.h"
+#include "view/elapsed_time.h"
 
 namespace {
 
@@ -11,12 +12,12 @@ constexpr std::uint32_t kCountingPeriodMilliseconds = 1000;
 FrameTimer::FrameTimer() : framesPerSecond(0.0f), frameCount(0.0f), lastPublishTime() {}
 
 // The very first tick publishes at once, so the overlay shows 1 until the first full period
-// has been counted. Periods are measured as the unsigned difference of millisecond readings,
-// which stays right when the clock wraps.
+// has been counted. Periods are measured across the clock's wrap.
 void FrameTimer::Tick() {
     std::uint32_t now = PlatformReadMillisecondClock();
     frameCount += 1.0f;
-    bool periodOver = !lastPublishTime || now - *lastPublishTime > kCountingPeriodMilliseconds;
+    std::optional<std::uint32_t> elapsed = MillisecondsSince(lastPublishTime, now);
+    bool periodOver = !elapsed || *elapsed > kCountingPeriodMilliseconds;
     if (periodOver) {
         lastPublishTime = now;
         framesPerSecond = frameCount;

@@ -2,10 +2,9 @@
 #include "app/configuration.h"
 #include "platform/scripted/platform_script.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/working_folder.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <optional>
 #include <string>
@@ -15,24 +14,6 @@ namespace {
 
 const std::string kCantOpen = "Can't Open Options file, reverting to defaults.";
 const std::string kCantRead = "Can't Read Options File, reverting to defaults.";
-
-// Runs a test body inside a fresh working folder, as the program runs in its own.
-class InWorkingFolder {
-public:
-    InWorkingFolder() {
-        previous = getcwd(nullptr, 0);
-        EXPECT_EQ(chdir(folder.Path().c_str()), 0);
-    }
-    ~InWorkingFolder() {
-        EXPECT_EQ(chdir(previous), 0);
-        free(previous);
-    }
-    const TempFolder& Folder() const { return folder; }
-
-private:
-    TempFolder folder;
-    char* previous;
-};
 
 struct OptionsCase {
     const char* name;
@@ -69,9 +50,10 @@ TEST(OptionsFile, ReadsFieldsAndShowsTheRightMessage) {
     for (const OptionsCase& c : cases) {
         SCOPED_TRACE(c.name);
         ResetPlatformScript();
-        InWorkingFolder work;
+        TempFolder folder;
+        InWorkingFolder work(folder.Path());
         if (c.content != nullptr) {
-            work.Folder().Write("options.txt", c.content);
+            folder.Write("options.txt", c.content);
         }
         SetDefaults();
         ReadOptionsFile();
@@ -232,8 +214,9 @@ TEST(OptionsFile, ReadsSettingsAfterTheNumbersAndWarnsNamingTheLine) {
     for (const SettingsCase& c : cases) {
         SCOPED_TRACE(c.name);
         ResetPlatformScript();
-        InWorkingFolder work;
-        work.Folder().Write("options.txt", c.content);
+        TempFolder folder;
+        InWorkingFolder work(folder.Path());
+        folder.Write("options.txt", c.content);
         SetDefaults();
         testing::internal::CaptureStderr();
         ReadOptionsFile();

@@ -2,8 +2,7 @@
 #include "app/win_main.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/support/temp_folder.h"
-
-#include <unistd.h>
+#include "tests/support/working_folder.h"
 
 #include <string>
 #include <utility>
@@ -105,12 +104,8 @@ struct RunCase {
 };
 
 int RunProgramIn(const TempFolder& folder) {
-    char* previous = getcwd(nullptr, 0);
-    EXPECT_EQ(chdir(folder.Path().c_str()), 0);
-    int exitCode = WinMain("");
-    EXPECT_EQ(chdir(previous), 0);
-    free(previous);
-    return exitCode;
+    InWorkingFolder work(folder.Path());
+    return WinMain("");
 }
 
 TEST(Program, RunsFromStartToShutDownWithTheRightExitCode) {

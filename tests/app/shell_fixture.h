@@ -7,6 +7,7 @@
 #include "app/rendering_context.h"
 #include "platform/scripted/platform_script.h"
 #include "platform/window_classes.h"
+#include "view/start_view.h"
 #include "view/view_globals.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ protected:
         ASSERT_NE(appContext.window, nullptr);
         appContext.clientRect = ClientRect{0, 0, kWidth, kHeight};
         CreateRenderingContext(kWidth, kHeight, appContext.viewDepth);
-        appContext.camera.Place(0.0f, 255.0f, 120.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
+        PlaceAtStartView(appContext.camera);
         Script().cursor = {appContext.windowWidth / 2, appContext.windowHeight / 2};
     }
 

@@ -3,6 +3,7 @@
 #include "platform/scripted/platform_script.h"
 #include "tests/media/image_fixtures.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/working_folder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -30,13 +31,13 @@ std::string Tga(std::uint16_t side, std::uint8_t imageType = 2) {
 std::string StandardErrorOfRun(const TempFolder& folder, const char* commandLine) {
     ResetPlatformScript();
     Script().messagesAtSwap = {{1, WindowMessage{nullptr, MessageKind::Close, 0, 0, 0}}};
-    char* previous = getcwd(nullptr, 0);
-    EXPECT_EQ(chdir(folder.Path().c_str()), 0);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(WinMain(commandLine), 0);
-    std::string written = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(chdir(previous), 0);
-    free(previous);
+    std::string written;
+    {
+        InWorkingFolder work(folder.Path());
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(WinMain(commandLine), 0);
+        written = testing::internal::GetCapturedStderr();
+    }
     // The next run starts from the default scene again.
     delete[] sceneFilePath;
     sceneFilePath = nullptr;

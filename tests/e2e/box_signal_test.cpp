@@ -48,6 +48,7 @@ bool WindowGoneWithin(const std::string& title, int timeoutMs) {
 // the box with it: whether the box came before the window (no options.txt) or after it (a
 // scene file that cannot be opened).
 TEST(ViewerSignals, EndTheViewerAndItsBoxWhileABoxIsOpen) {
+    SKIP_WITHOUT_DISPLAY();
     struct Case {
         const char* what;
         bool withOptions;
@@ -68,7 +69,7 @@ TEST(ViewerSignals, EndTheViewerAndItsBoxWhileABoxIsOpen) {
         }
         ViewerProcess viewer(folder.Path(), c.arguments);
         ASSERT_TRUE(FindWindow("Error", 20000)) << viewer.ErrorOutput();
-        EXPECT_EQ(FindWindow("Veltra v0.1", 0).has_value(), c.withOptions);
+        EXPECT_EQ(FindViewerWindow(0).has_value(), c.withOptions);
         std::vector<pid_t> box = ChildrenOf(viewer.Pid());
         ASSERT_EQ(box.size(), 1u) << "the box is shown by one child process";
         viewer.Signal(c.signal);

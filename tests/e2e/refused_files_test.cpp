@@ -20,6 +20,7 @@ constexpr int kExitTimeoutMs = 10000;
 // with no writer is refused without blocking; a map whose mesh cannot be had under a memory
 // limit is refused instead of ending the viewer with std::bad_alloc.
 TEST(ViewerRefusedHeightmap, LeavesTheViewerRunningAndSaysWhy) {
+    SKIP_WITHOUT_DISPLAY();
     struct Case {
         const char* what;
         const char* scene;
@@ -45,7 +46,7 @@ TEST(ViewerRefusedHeightmap, LeavesTheViewerRunningAndSaysWhy) {
         ASSERT_EQ(ftruncate(huge, static_cast<off_t>(16384) * 16384), 0);
         close(huge);
         ViewerProcess viewer(folder.Path(), {"map.scene"}, false, c.memoryLimitMb);
-        auto window = FindWindow("Veltra v0.1", kWindowTimeoutMs);
+        auto window = FindViewerWindow(kWindowTimeoutMs);
         ASSERT_TRUE(window) << viewer.ErrorOutput();
         SleepMs(500);
         EXPECT_TRUE(CloseAsUser(*window));

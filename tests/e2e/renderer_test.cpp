@@ -39,6 +39,7 @@ double DifferingShare(const Screenshot& a, const Screenshot& b) {
 }
 
 TEST(ViewerRenderer, LodInTheOptionsStartsInLodModeAndF2SwitchesBackAndForth) {
+    SKIP_WITHOUT_DISPLAY();
     ViewerSession viewer(true, std::string(ViewerSession::kOptions) + "\nrenderer lod\n");
     ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
     SleepMs(1000);
@@ -64,6 +65,7 @@ TEST(ViewerRenderer, LodInTheOptionsStartsInLodModeAndF2SwitchesBackAndForth) {
 }
 
 TEST(ViewerRenderer, DesignedOptionsShowNoLodLine) {
+    SKIP_WITHOUT_DISPLAY();
     ViewerSession viewer(true);
     ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
     SleepMs(1000);
@@ -99,6 +101,7 @@ int GridRowsGainedHoldingW(const ViewerSession& viewer, int milliseconds) {
 }
 
 TEST(ViewerRenderer, SpeedSettingAndPageUpChangeHowFarAHeldWFlies) {
+    SKIP_WITHOUT_DISPLAY();
     ViewerSession viewer(false, std::string(ViewerSession::kOptions) + "\nspeed 10\n");
     ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
     SleepMs(1000);

@@ -75,13 +75,15 @@ std::string OverlayText(const Screenshot& shot, const FontImage& font) {
 class ShippedScene : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
-        window = *viewer.Window();
+        SKIP_WITHOUT_DISPLAY();
+        viewer.emplace(true);
+        ASSERT_TRUE(viewer->Window()) << viewer->ErrorOutput();
+        window = *viewer->Window();
         ASSERT_EQ(window.width, kWidth);
         ASSERT_EQ(window.height, kHeight);
     }
 
-    ViewerSession viewer{true};
+    std::optional<ViewerSession> viewer;
     XWindow window{};
 };
 
@@ -101,7 +103,7 @@ TEST_F(ShippedScene, TexturedTerrainStandsInFrontOfTheGrid) {
 }
 
 TEST_F(ShippedScene, LowerLeftCornerShowsAChangingFrameRate) {
-    FontImage font(viewer.Folder().File("baseFont.tga"));
+    FontImage font(viewer->Folder().File("baseFont.tga"));
     ASSERT_TRUE(font.Usable());
     std::set<int> rates;
     for (int shot = 0; shot < 6 && rates.size() < 2; ++shot) {

@@ -38,6 +38,7 @@ int ContentShift(const Screenshot& before, const Screenshot& after, int top, int
 }
 
 TEST(ViewerInput, MovingTheMouseRightTurnsTheViewRightAndTheCursorReturnsToTheCentre) {
+    SKIP_WITHOUT_DISPLAY();
     ViewerSession viewer(true);
     ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
     SleepMs(1000);
@@ -111,7 +112,7 @@ TEST(ViewerInput, EscapeFreesTheCursorUntilTheWindowIsClicked) {
     RunCommand("xdotool windowactivate --sync " + std::to_string(window.id) + " key Escape");
     SleepMs(300);
     ExpectMotionIgnored(window);
-    ASSERT_TRUE(FindWindow("Veltra v0.1", 0)) << "Escape does not quit";
+    ASSERT_TRUE(FindViewerWindow(0)) << "Escape does not quit";
     ClickAt(window.x + 700, window.y + 500);
     SleepMs(500);
     EXPECT_EQ(MousePosition(), std::make_pair(kCentreX, kCentreY)) << "re-centred on the click";
@@ -133,6 +134,7 @@ int RowsWithGrid(const Screenshot& shot) {
 }
 
 TEST(ViewerInput, HoldingWFliesTowardTheGrid) {
+    SKIP_WITHOUT_DISPLAY();
     ViewerSession viewer(false);
     ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
     SleepMs(1000);

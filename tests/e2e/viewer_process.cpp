@@ -1,6 +1,6 @@
 #include "tests/e2e/viewer_process.h"
 
-#include "tests/e2e/x_display.h"
+#include "app/window_title.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -107,6 +107,10 @@ std::string ViewerProcess::ErrorOutput() const {
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
+}
+
+std::optional<XWindow> FindViewerWindow(int timeoutMs) {
+    return FindWindow(kWindowTitle, timeoutMs);
 }
 
 std::string ShippedDataFolder() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/e2e/x_display.h"
+
 #include <sys/types.h>
 
 #include <optional>
@@ -35,6 +37,9 @@ private:
     pid_t pid;
     std::string errorFile;
 };
+
+// The viewer's window, found by its title, waiting up to `timeoutMs` for it to appear.
+std::optional<XWindow> FindViewerWindow(int timeoutMs);
 
 // The folder that the build makes the shipped scene in.
 std::string ShippedDataFolder();

@@ -13,7 +13,7 @@ ViewerSession::ViewerSession(bool withShippedScene, const std::string& options) 
     RunCommand("xdotool mousemove " + std::to_string(kWidth / 2) + " " +
                std::to_string(kHeight / 2));
     viewer = std::make_unique<ViewerProcess>(folder.Path(), std::vector<std::string>{});
-    window = FindWindow("Veltra v0.1", 20000);
+    window = FindViewerWindow(20000);
 }
 
 ViewerSession::~ViewerSession() {

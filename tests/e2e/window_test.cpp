@@ -18,6 +18,7 @@ constexpr int kExitTimeoutMs = 10000;
 
 // Closing the window ends the viewer with exit code 0 (checked as the session ends).
 TEST(ViewerWindow, OpensAtTheOptionsSizeDrawsTheGridAndClosesWithZero) {
+    SKIP_WITHOUT_DISPLAY();
     ViewerSession viewer(false);
     const auto& window = viewer.Window();
     ASSERT_TRUE(window) << viewer.ErrorOutput();
@@ -63,6 +64,7 @@ GridSpan SpanOfGrid(const Screenshot& shot) {
 }
 
 TEST(ViewerWindow, AResizedWindowDrawsTheSameViewAtItsNewSize) {
+    SKIP_WITHOUT_DISPLAY();
     ViewerSession viewer(false);
     const auto& window = viewer.Window();
     ASSERT_TRUE(window) << viewer.ErrorOutput();
@@ -103,16 +105,17 @@ std::pair<int, int> OkButtonCentre(const XWindow& box, const Screenshot& shot) {
 }
 
 TEST(ViewerWindow, WithoutOptionsShowsTheBoxThenADefaultWindow) {
+    SKIP_WITHOUT_DISPLAY();
     TempFolder folder;
     ViewerProcess viewer(folder.Path(), {});
     auto box = FindWindow("Error", kWindowTimeoutMs);
     ASSERT_TRUE(box) << viewer.ErrorOutput();
-    EXPECT_FALSE(FindWindow("Veltra v0.1", 0)) << "start-up must wait for the box";
+    EXPECT_FALSE(FindViewerWindow(0)) << "start-up must wait for the box";
     auto shot = TakeScreenshot(*box);
     ASSERT_TRUE(shot);
     auto [x, y] = OkButtonCentre(*box, *shot);
     ClickAt(x, y);
-    auto window = FindWindow("Veltra v0.1", kWindowTimeoutMs);
+    auto window = FindViewerWindow(kWindowTimeoutMs);
     ASSERT_TRUE(window) << viewer.ErrorOutput();
     EXPECT_EQ(window->width, 640);
     EXPECT_EQ(window->height, 480);
@@ -133,16 +136,17 @@ std::optional<std::pair<int, int>> ScreenSize() {
 }
 
 TEST(ViewerFullScreen, CoversTheScreenInTheModeOfTheOptionsAndClosesWithZero) {
+    SKIP_WITHOUT_DISPLAY();
     auto screen = ScreenSize();
     ASSERT_TRUE(screen);
     TempFolder folder;
     folder.Write("options.txt", std::to_string(screen->first) + " " +
                                     std::to_string(screen->second) + " 1000 24 1");
     ViewerProcess viewer(folder.Path(), {});
-    auto window = FindWindow("Veltra v0.1", kWindowTimeoutMs);
+    auto window = FindViewerWindow(kWindowTimeoutMs);
     ASSERT_TRUE(window) << viewer.ErrorOutput();
     SleepMs(1000);
-    window = FindWindow("Veltra v0.1", 0);
+    window = FindViewerWindow(0);
     ASSERT_TRUE(window);
     EXPECT_EQ(window->x, 0);
     EXPECT_EQ(window->y, 0);
@@ -154,6 +158,7 @@ TEST(ViewerFullScreen, CoversTheScreenInTheModeOfTheOptionsAndClosesWithZero) {
 }
 
 TEST(ViewerFullScreen, AModeTheDisplayLacksShowsTheBoxAndEndsWithZero) {
+    SKIP_WITHOUT_DISPLAY();
     TempFolder folder;
     folder.Write("options.txt", "701 503 1000 24 1");
     ViewerProcess viewer(folder.Path(), {});

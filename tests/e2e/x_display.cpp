@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -61,6 +62,22 @@ std::optional<XWindow> ParseTreeLine(const std::string& line, const std::string&
 }
 
 } // namespace
+
+std::optional<std::string> WhyNoDisplay() {
+    static const std::optional<std::string> why = []() -> std::optional<std::string> {
+        const char* display = std::getenv("DISPLAY");
+        if (display == nullptr || display[0] == '\0') {
+            return "no X display: DISPLAY is not set (scripts/with_display.sh, which ./test.sh "
+                   "uses, starts a virtual one)";
+        }
+        if (RunCommand("xdpyinfo >/dev/null 2>&1 && echo answers").find("answers") ==
+            std::string::npos) {
+            return std::string("no X display: DISPLAY=") + display + " does not answer";
+        }
+        return std::nullopt;
+    }();
+    return why;
+}
 
 void SleepMs(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));

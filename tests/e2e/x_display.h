@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,6 +40,19 @@ struct PixelTally {
 
 // Over the pixels from (left, top) up to but not including (right, bottom).
 PixelTally TallyPixels(const Screenshot& shot, int left, int top, int right, int bottom);
+
+// Why the tests can have no X display, or nothing when they can: DISPLAY is not set, or the
+// display it names does not answer. Asked once per test program.
+std::optional<std::string> WhyNoDisplay();
+
+// Skips the running test with the reason when no X display can be had, rather than letting
+// it fail after waiting for a window that cannot appear.
+#define SKIP_WITHOUT_DISPLAY()                                                                     \
+    do {                                                                                           \
+        if (std::optional<std::string> why = WhyNoDisplay()) {                                     \
+            GTEST_SKIP() << *why;                                                                  \
+        }                                                                                          \
+    } while (false)
 
 // The standard output of a shell command.
 std::string RunCommand(const std::string& command);

@@ -14,6 +14,7 @@ namespace {
 // reachable from its globals, so the only unreachable blocks at exit would be leaks. The
 // suppression file covers the system libraries' own blocks.
 TEST(ViewerLeaks, StartDrawAndCloseLeaveNoLeak) {
+    SKIP_WITHOUT_DISPLAY();
     struct Case {
         const char* what;
         std::vector<std::string> arguments;
@@ -35,7 +36,7 @@ TEST(ViewerLeaks, StartDrawAndCloseLeaveNoLeak) {
         }
         RunCommand("xdotool mousemove 400 300");
         ViewerProcess viewer(folder.Path(), c.arguments);
-        auto window = FindWindow("Veltra v0.1", 20000);
+        auto window = FindViewerWindow(20000);
         ASSERT_TRUE(window) << viewer.ErrorOutput();
         SleepMs(1000);
         MoveMouseBy(30, 10);

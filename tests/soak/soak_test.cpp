@@ -103,6 +103,7 @@ void Resize(const XWindow& window, const WindowSize& size) {
 // The viewer flown about for a while: its memory stays where start-up left it, it keeps
 // drawing, and it closes as a user closes it, with exit code 0.
 TEST(ViewerSoak, KeepsMemoryFlatAndDrawingUnderInputAndResizes) {
+    SKIP_WITHOUT_DISPLAY();
     TempFolder folder;
     CopyShippedScene(folder.Path());
     // The viewer's own sanitizer would hold freed blocks back for a while, which shows as
@@ -110,7 +111,7 @@ TEST(ViewerSoak, KeepsMemoryFlatAndDrawingUnderInputAndResizes) {
     setenv("ASAN_OPTIONS", "detect_leaks=0:quarantine_size_mb=0", 1);
     RunCommand("xdotool mousemove " + std::to_string(kCentreX) + " " + std::to_string(kCentreY));
     ViewerProcess viewer(folder.Path(), {});
-    auto window = FindWindow("Veltra v0.1", 20000);
+    auto window = FindViewerWindow(20000);
     ASSERT_TRUE(window) << viewer.ErrorOutput();
     pid_t pid = FindChildRunning(VELTRA_VIEWER_PATH);
     ASSERT_GT(pid, 0);

@@ -6,6 +6,7 @@
 #include "tests/terrain/plan_view_feedback.h"
 #include "tests/terrain/texture_fixture.h"
 #include "view/frustum.h"
+#include "view/start_view.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -174,7 +175,10 @@ TEST_F(TerrainDrawTest, RootOutsideTheFrustumDrawsNothing) {
     EXPECT_EQ(Capture(terrain, away).size(), 0u);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     // From the viewer's starting place some of the terrain is in view, not all of it.
-    std::size_t fromStart = Capture(terrain, CameraFrustum(0, 255, 120, 0, 0, 0)).size() / 24;
+    Vector3 eye = StartEye();
+    Vector3 at = StartLookAt();
+    std::size_t fromStart =
+        Capture(terrain, CameraFrustum(eye.x, eye.y, eye.z, at.x, at.y, at.z)).size() / 24;
     EXPECT_GT(fromStart, 0u);
     EXPECT_LT(fromStart, LeafPatches(terrain).size());
 }

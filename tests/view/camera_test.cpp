@@ -2,6 +2,7 @@
 
 #include "platform/scripted/platform_script.h"
 #include "view/move_interval.h"
+#include "view/start_view.h"
 #include "view/view_globals.h"
 
 #include <gtest/gtest.h>
@@ -44,13 +45,13 @@ void ExpectFinite(const Vector3& v) {
         << "(" << v.x << ", " << v.y << ", " << v.z << ")";
 }
 
-// The camera as the scene places it: at (0, 255, 120) looking at the origin, y up.
+// The camera as the scene places it, at the start view.
 class CameraTest : public testing::Test {
 protected:
     void SetUp() override {
         ResetPlatformScript();
         ResetViewGlobals();
-        camera.Place(0.0f, 255.0f, 120.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
+        PlaceAtStartView(camera);
     }
 
     void PutCursor(int dx, int dy) { Script().cursor = {kCentreX + dx, kCentreY + dy}; }
@@ -104,7 +105,7 @@ TEST_F(CameraTest, MouseLookTurnsByCursorOffsetWithinPitchBound) {
         EXPECT_NEAR(AngleBetween(Heading(before), Heading(after)), c.yaw, 1e-4f);
         EXPECT_NEAR(Elevation(after) - Elevation(before), c.tilt, 1e-4f);
         EXPECT_NEAR(after.Length(), before.Length(), 1e-3f);
-        ExpectVector(camera.position, {0, 255, 120}, 0.0f);
+        ExpectVector(camera.position, StartEye(), 0.0f);
         ASSERT_EQ(Script().cursorMoves.size(), 1u);
         EXPECT_EQ(Script().cursorMoves[0].x, kCentreX);
         EXPECT_EQ(Script().cursorMoves[0].y, kCentreY);
@@ -145,8 +146,9 @@ TEST_F(CameraTest, PitchNeverCarriesTheViewPastTheVertical) {
         SetUp();
         Vector3 start(0.0f, 281.0f * std::sin(c.startElevation),
                       -281.0f * std::cos(c.startElevation));
-        camera.Place(0.0f, 255.0f, 120.0f, start.x, 255.0f + start.y, 120.0f + start.z, 0.0f, 1.0f,
-                     0.0f);
+        Vector3 eye = StartEye();
+        camera.Place(eye.x, eye.y, eye.z, eye.x + start.x, eye.y + start.y, eye.z + start.z, 0.0f,
+                     1.0f, 0.0f);
         float heading = Heading(Direction());
         for (int frame = 0; frame < c.frames; ++frame) {
             PutCursor(0, c.dy);
@@ -233,7 +235,7 @@ TEST_F(CameraTest, KeysMoveBySpeedTimesInterval) {
 
         camera.KeyboardMove();
 
-        ExpectVector(camera.position, Vector3(0, 255, 120) + c.step, 1e-4f);
+        ExpectVector(camera.position, StartEye() + c.step, 1e-4f);
         ExpectVector(camera.view, c.step, 1e-4f);
     }
 }
@@ -287,10 +289,10 @@ TEST_F(CameraTest, FirstTwoFramesDoNotMove) {
 
     camera.UpdateFromInput(kWindowWidth, kWindowHeight);
     camera.UpdateFromInput(kWindowWidth, kWindowHeight);
-    ExpectVector(camera.position, {0, 255, 120}, 0.0f);
+    ExpectVector(camera.position, StartEye(), 0.0f);
 
     camera.UpdateFromInput(kWindowWidth, kWindowHeight);
-    EXPECT_NEAR((camera.position - Vector3(0, 255, 120)).Length(), 1.0f, 1e-4f);
+    EXPECT_NEAR((camera.position - StartEye()).Length(), 1.0f, 1e-4f);
 }
 
 // Looking straight along `up` leaves no sideways direction and no pitch axis: strafing and
@@ -333,6 +335,17 @@ TEST_F(CameraTest, RotateViewTurnsAboutAxisThroughPosition) {
     // (0, 0, -2) turned a quarter about +x is (0, 2, 0).
     ExpectVector(camera.view, {1, 4, 3}, 1e-5f);
     ExpectVector(camera.position, {1, 2, 3}, 0.0f);
+}
+
+// The viewer starts above the grid's near edge looking down at the origin, 281 units away, so
+// that the default view depth of 200 ends before the grid.
+TEST(StartView, IsAboveTheOriginLookingAtItWithYUp) {
+    Camera camera;
+    PlaceAtStartView(camera);
+    ExpectVector(camera.position, {0, 255, 120}, 0.0f);
+    ExpectVector(camera.view, {0, 0, 0}, 0.0f);
+    ExpectVector(camera.up, {0, 1, 0}, 0.0f);
+    EXPECT_NEAR((camera.view - camera.position).Length(), 281.8f, 0.1f);
 }
 
 } // namespace

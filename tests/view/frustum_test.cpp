@@ -2,6 +2,7 @@
 
 #include "tests/support/headless_gl.h"
 #include "view/camera.h"
+#include "view/start_view.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -139,7 +140,7 @@ TEST_F(FrustumTest, ContainsCubeInViewerPerspective) {
 TEST_F(FrustumTest, PlanesFollowCameraView) {
     LoadViewerProjection();
     Camera camera;
-    camera.Place(0.0f, 255.0f, 120.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
+    PlaceAtStartView(camera);
     camera.ApplyView();
     frustum.Extract();
 

@@ -1,5 +1,7 @@
 #include "tools/import/map_layout.h"
 
+#include "terrain/patch_grid.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -16,13 +18,17 @@ int PatchesFor(double samples, int step) {
     return std::max(1, static_cast<int>(std::lround((samples - 1.0) / step)));
 }
 
-} // namespace
-
-int MapSamplesFor(int patches, int step) {
-    // The viewer takes (side / step - 1) / 2 patches, so step x (2 x patches + 1) samples give
-    // exactly `patches`.
-    return step * (2 * patches + 1);
+// The viewer's own count agrees, and one sample fewer loses a patch, at the default resolution
+// and at the extremes of the options.
+constexpr bool AgreesWithTheViewer(int patches, int step) {
+    return PatchesAlong(MapSamplesFor(patches, step), step) == patches &&
+           PatchesAlong(MapSamplesFor(patches, step) - 1, step) == patches - 1;
 }
+static_assert(AgreesWithTheViewer(1, 2) && AgreesWithTheViewer(511, 2) &&
+              AgreesWithTheViewer(8192, 2) && AgreesWithTheViewer(55, 16) &&
+              AgreesWithTheViewer(1, 4096));
+
+} // namespace
 
 bool PlanMapLayout(int width, int height, double sampleWidth, double sampleHeight, int patches,
                    int step, MapLayout* layout, std::string* reason) {

@@ -29,5 +29,8 @@ struct MapLayout {
 bool PlanMapLayout(int width, int height, double sampleWidth, double sampleHeight, int patches,
                    int step, MapLayout* layout, std::string* reason);
 
-// The map side whose patch count, as the viewer counts patches, is `patches`.
-int MapSamplesFor(int patches, int step);
+// The fewest map samples along an axis for which the viewer counts `patches` patches
+// (PatchesAlong in terrain/patch_grid.h): step x (2 x patches + 1).
+constexpr int MapSamplesFor(int patches, int step) {
+    return step * (2 * patches + 1);
+}
