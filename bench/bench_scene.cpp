@@ -1,11 +1,14 @@
 #include "bench/bench_scene.h"
 
 #include "tests/support/temp_folder.h"
+#include "tools/landscape.h"
+#include "tools/landscape_shapes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -28,20 +31,36 @@ unsigned char HillHeight(int x, int z) {
     return static_cast<unsigned char>(std::clamp(height, 0.0f, 255.0f));
 }
 
-std::string GeneratedHeightmap(int size) {
-    static std::map<int, std::string> written;
-    auto found = written.find(size);
-    if (found != written.end()) {
-        return found->second;
-    }
+std::string NoisyHeightmap(int size) {
     std::string bytes(static_cast<std::size_t>(size) * size, '\0');
     for (int z = 0; z < size; ++z) {
         for (int x = 0; x < size; ++x) {
             bytes[static_cast<std::size_t>(z) * size + x] = static_cast<char>(HillHeight(x, z));
         }
     }
-    std::string path = Folder().Write("map" + std::to_string(size) + ".raw", bytes);
-    written[size] = path;
+    return Folder().Write("noisy" + std::to_string(size) + ".raw", bytes);
+}
+
+// The sample scene's generator over the part of the map that the mesh covers: a river valley,
+// foothills and a mountain range, hills and ridges down to a few dozen samples across.
+std::string SmoothHeightmap(const BenchMap& map) {
+    int meshExtent = static_cast<int>((map.size / map.step - 1) / 2) * map.step;
+    HeightField field =
+        MakeLandscape({map.size, meshExtent, 20261221u, ValleyShape, 12.0f, 250.0f});
+    std::string path = Folder().File("smooth" + std::to_string(map.size) + ".raw");
+    return field.WriteRaw(path.c_str()) ? path : std::string();
+}
+
+std::string GeneratedHeightmap(const BenchMap& map) {
+    static std::map<std::pair<Relief, int>, std::string> written;
+    auto key = std::make_pair(map.relief, map.size);
+    auto found = written.find(key);
+    if (found != written.end()) {
+        return found->second;
+    }
+    std::string path =
+        map.relief == Relief::Smooth ? SmoothHeightmap(map) : NoisyHeightmap(map.size);
+    written[key] = path;
     return path;
 }
 
@@ -52,5 +71,9 @@ std::string SceneDataFile(const char* name) {
 }
 
 std::string HeightmapPath(const BenchMap& map) {
-    return map.shipped ? SceneDataFile("Terrain.raw") : GeneratedHeightmap(map.size);
+    return map.relief == Relief::Shipped ? SceneDataFile("Terrain.raw") : GeneratedHeightmap(map);
+}
+
+std::string ScratchFile(const char* name) {
+    return Folder().File(name);
 }

@@ -4,6 +4,17 @@
 
 #include <string>
 
+// Where a map's heights come from.
+enum class Relief {
+    // The shipped Terrain.raw.
+    Shipped,
+    // Rolling hills with a few units of noise on every sample.
+    Noisy,
+    // The broad shape of real terrain (a valley between foothills and mountains, hills and
+    // ridges down to a few dozen samples across) and no noise from sample to sample.
+    Smooth,
+};
+
 // The maps the benchmarks load: the shipped scene and larger generated ones, from about a
 // thousand to about a million patches.
 struct BenchMap {
@@ -11,18 +22,23 @@ struct BenchMap {
     const char* label;
     int size;
     int step;
-    // The shipped Terrain.raw rather than a generated map.
-    bool shipped;
+    Relief relief;
 
     // The patches of its mesh, as the loader counts them.
     constexpr long long Patches() const {
         return static_cast<long long>(PatchesAlong(size, step)) * PatchesAlong(size, step);
     }
 };
-constexpr BenchMap kBenchMaps[] = {{"shipped 1024x1024 step 16", 1024, 16, true},
-                                   {"2048x2048 step 4", 2048, 4, false},
-                                   {"4096x4096 step 4", 4096, 4, false},
-                                   {"4096x4096 step 2", 4096, 2, false}};
+// Start-up: from the shipped map to the million-patch ones.
+constexpr BenchMap kBenchMaps[] = {{"shipped 1024x1024 step 16", 1024, 16, Relief::Shipped},
+                                   {"2048x2048 step 4", 2048, 4, Relief::Noisy},
+                                   {"4096x4096 step 4", 4096, 4, Relief::Noisy},
+                                   {"4096x4096 step 2", 4096, 2, Relief::Noisy},
+                                   {"smooth 4096x4096 step 2", 4096, 2, Relief::Smooth}};
+// The frame: the shipped scene and both million-patch maps.
+constexpr BenchMap kFrameMaps[] = {{"shipped", 1024, 16, Relief::Shipped},
+                                   {"noisy 4096 step 2", 4096, 2, Relief::Noisy},
+                                   {"smooth 4096 step 2", 4096, 2, Relief::Smooth}};
 
 // The path of a file of the shipped scene data (Terrain.raw, Terrain.tga, baseFont.tga).
 std::string SceneDataFile(const char* name);
@@ -30,3 +46,6 @@ std::string SceneDataFile(const char* name);
 // The map's heightmap: the shipped one, or a generated map written once per process into a
 // temporary folder that goes with the process.
 std::string HeightmapPath(const BenchMap& map);
+
+// A path for a file of the benchmark's own in the temporary folder of the generated maps.
+std::string ScratchFile(const char* name);

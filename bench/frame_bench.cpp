@@ -1,19 +1,31 @@
-// The viewer's frame on real Mesa (llvmpipe, an invisible 800 x 600 window): DrawFrame with
-// the shipped scene and with larger maps, from three camera places. Each iteration draws, one
-// after the other, the frame itself and the frames it is compared with, so that the ratios
-// come from the same stretch of time on a noisy machine:
-//   - no culling: the same frame with the octree replaced by one leaf that lists every patch
-//     once (whose single cube test always passes);
-//   - the limit: the frame without terrain, then the triangles that the frame sends drawn in one
-//     glDrawArrays call from a client-side interleaved array (texture coordinate and position),
-//     the fastest path of OpenGL 1.1 (with the million-patch map in view the array takes
-//     about 1.2 GB);
+// The viewer's frame on real Mesa (llvmpipe) in a real 800 x 600 window of an X display:
+// DrawFrame with the shipped scene and the two million-patch maps, from three camera places.
+// Every frame ends as the viewer's does, with the buffer swap of that window (the SDL platform,
+// as in the viewer), and then glFinish. Each iteration draws, one after the other, the frame
+// itself and the frames it is compared with, so that the ratios come from the same stretch of
+// time on a noisy machine:
+//   - designed: DrawFrame as the viewer draws it;
+//   - the limit: the same frame with the terrain drawn at full resolution another way, every
+//     patch of the leaves that the frame's culling keeps drawn once (the designed renderer
+//     draws a patch once per visible leaf that lists it), with the same texture coordinates,
+//     state and texture. Three ways are timed and the fastest of them is the limit:
+//       client arrays: the mesh and the coordinate table as client-side arrays, one
+//         glDrawElements over the patches' indices;
+//       buffer objects: the same arrays in a static vertex buffer and the view's indices in a
+//         static element buffer, one glDrawElements;
+//       display list: the view's triangles compiled once into a list, one glCallList;
+//     each is the cheapest per-frame cost of its way, since the view's indices or list are
+//     made once, outside the timing;
+//   - lod: the same frame drawn by the lod renderer at pixel errors 0.5, 1 and 2, its
+//     triangles counted by the renderer;
 //   - the fixed cost: the frame without terrain: clear, grid, overlay and buffer swap;
 //   - the octree walk: OctreeNode::CullAndDraw on the real tree with every leaf's draw routine
 //     swapped for one that sends nothing (restored afterwards), so the walk's cube tests and
 //     leaf calls are timed on their own.
-// Every timing ends with glFinish, so that the rasteriser's work is counted. The reported time
-// of an iteration is the frame's alone; the tables give the median of each variant.
+// The limit's ways draw from a stand-in leaf that the frame's walk always reaches: its draw
+// routine closes the terrain's triangle batch, draws, and opens an empty batch for
+// Terrain::Draw to close. The reported time of an iteration is the designed frame's; the
+// tables give the median of each variant.
 
 #define GL_GLEXT_PROTOTYPES
 
@@ -28,7 +40,8 @@
 #include "bench/results_table.h"
 #include "bench/samples.h"
 #include "media/texture_manager.h"
-#include "platform/scripted/platform_script.h"
+#include "platform/messages.h"
+#include "terrain/patch_triangles.h"
 #include "terrain/terrain.h"
 #include "view/start_view.h"
 
@@ -36,6 +49,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -104,11 +118,9 @@ double SecondsSince(Clock::time_point start) {
 
 // The shell after start-up, as the viewer prepares it: defaults with the shipped options'
 // window and view depth, the main window with its rendering context, the font and colour
-// material. The scripted platform stands in for the real one; its window is real and its
-// context is Mesa's.
+// material, all on the viewer's own platform.
 bool OpenViewer() {
     static const bool opened = [] {
-        ResetPlatformScript();
         SetDefaults();
         appContext.windowWidth = kWindowWidth;
         appContext.windowHeight = kWindowHeight;
@@ -128,15 +140,28 @@ bool OpenViewer() {
     return opened;
 }
 
-// Loads the map into the viewer's terrain and textures it with the shipped texture, unless it
-// is the map loaded last.
+const char* RunName(Relief relief) {
+    switch (relief) {
+    case Relief::Shipped:
+        return "shipped";
+    case Relief::Noisy:
+        return "noisy";
+    case Relief::Smooth:
+        return "smooth";
+    }
+    return "";
+}
+
+void UploadMesh();
+
+// Loads the map into the viewer's terrain, textures it with the shipped texture and uploads it
+// for the limit's buffer objects, unless it is the map loaded last.
 bool LoadMap(const BenchMap& map) {
-    static int loadedSize = 0;
-    static int loadedStep = 0;
-    if (map.size == loadedSize && map.step == loadedStep) {
+    static const BenchMap* loaded = nullptr;
+    if (loaded == &map) {
         return true;
     }
-    loadedSize = 0;
+    loaded = nullptr;
     TextureManager::Instance()->ReleaseTexture(terrain.textureName);
     terrain.LoadHeightmap(HeightmapPath(map).c_str(), map.size, map.size, map.step);
     terrain.ApplyTexture(SceneDataFile("Terrain.tga").c_str(), terrain.patchesAcross,
@@ -144,8 +169,11 @@ bool LoadMap(const BenchMap& map) {
     if (terrain.root == nullptr || terrain.textureName == -1) {
         return false;
     }
-    loadedSize = map.size;
-    loadedStep = map.step;
+    UploadMesh();
+    if (!terrainLod.Build(terrain)) {
+        return false;
+    }
+    loaded = &map;
     return true;
 }
 
@@ -156,7 +184,143 @@ void PlaceViewer(const CameraPlace& place) {
                             place.at.z, place.up.x, place.up.y, place.up.z);
 }
 
-// The triangles that Terrain::Draw really sent with the frame's frustum, as Mesa counts them.
+// Handles the window's waiting messages, as the viewer's loop does between frames.
+void HandleMessages() {
+    WindowMessage message;
+    while (PlatformPeekMessage(&message)) {
+        PlatformDispatchMessage(message);
+    }
+}
+
+static_assert(sizeof(Vector3) == 3 * sizeof(float), "the mesh is an array of x, y, z");
+static_assert(sizeof(TexCoord) == 2 * sizeof(float), "the table is an array of u, v");
+
+// What the limit's ways draw from: the view's patches as triangle vertex indices into the mesh,
+// and the buffer objects and display list made from them.
+struct LimitScene {
+    std::vector<GLuint> indices;
+    GLuint meshBuffer = 0;
+    GLuint indexBuffer = 0;
+    GLuint list = 0;
+    std::size_t meshBytes = 0;
+};
+LimitScene limitScene;
+
+GLsizei IndexCount() {
+    return static_cast<GLsizei>(limitScene.indices.size());
+}
+
+void EnableArrays(const void* vertices, const void* texCoords) {
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, vertices);
+    glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
+}
+
+void DisableArrays() {
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+}
+
+// The limit's draw routines, called inside the terrain's triangle batch.
+void DrawWithClientArrays(const Terrain& terrain, const OctreeNode&) {
+    glEnd();
+    EnableArrays(terrain.vertices.data(), terrain.texCoords.data());
+    glDrawElements(GL_TRIANGLES, IndexCount(), GL_UNSIGNED_INT, limitScene.indices.data());
+    DisableArrays();
+    glBegin(GL_TRIANGLES);
+}
+
+void DrawWithBufferObjects(const Terrain&, const OctreeNode&) {
+    glEnd();
+    glBindBuffer(GL_ARRAY_BUFFER, limitScene.meshBuffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, limitScene.indexBuffer);
+    EnableArrays(nullptr, reinterpret_cast<const void*>(limitScene.meshBytes));
+    glDrawElements(GL_TRIANGLES, IndexCount(), GL_UNSIGNED_INT, nullptr);
+    DisableArrays();
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBegin(GL_TRIANGLES);
+}
+
+void DrawWithDisplayList(const Terrain&, const OctreeNode&) {
+    glEnd();
+    glCallList(limitScene.list);
+    glBegin(GL_TRIANGLES);
+}
+
+struct LimitWay {
+    const char* name;
+    DrawRoutine draw;
+};
+constexpr LimitWay kLimitWays[] = {{"client arrays", DrawWithClientArrays},
+                                   {"buffer objects", DrawWithBufferObjects},
+                                   {"display list", DrawWithDisplayList}};
+constexpr std::size_t kLimitWayCount = sizeof(kLimitWays) / sizeof(kLimitWays[0]);
+
+constexpr float kLodErrors[] = {0.5f, 1.0f, 2.0f};
+constexpr std::size_t kLodErrorCount = sizeof(kLodErrors) / sizeof(kLodErrors[0]);
+
+// The mesh and its coordinate table in one static vertex buffer, positions first.
+void UploadMesh() {
+    glDeleteBuffers(1, &limitScene.meshBuffer);
+    limitScene.meshBytes = terrain.vertices.size() * sizeof(Vector3);
+    std::size_t tableBytes = terrain.texCoords.size() * sizeof(TexCoord);
+    glGenBuffers(1, &limitScene.meshBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, limitScene.meshBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(limitScene.meshBytes + tableBytes),
+                 nullptr, GL_STATIC_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(limitScene.meshBytes),
+                    terrain.vertices.data());
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(limitScene.meshBytes),
+                    static_cast<GLsizeiptr>(tableBytes), terrain.texCoords.data());
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+// The view's indices, element buffer and display list, for patches given by first vertex.
+void PrepareLimit(const std::vector<int>& visiblePatches) {
+    limitScene.indices.clear();
+    limitScene.indices.reserve(visiblePatches.size() * 24);
+    for (int first : visiblePatches) {
+        for (int q : kPatchTriangleVertices) {
+            limitScene.indices.push_back(static_cast<GLuint>(first + q));
+        }
+    }
+    glDeleteBuffers(1, &limitScene.indexBuffer);
+    glGenBuffers(1, &limitScene.indexBuffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, limitScene.indexBuffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(limitScene.indices.size() * sizeof(GLuint)),
+                 limitScene.indices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+
+    if (limitScene.list != 0) {
+        glDeleteLists(limitScene.list, 1);
+    }
+    limitScene.list = glGenLists(1);
+    glNewList(limitScene.list, GL_COMPILE);
+    glBegin(GL_TRIANGLES);
+    for (GLuint index : limitScene.indices) {
+        const TexCoord& coord = terrain.texCoords[index];
+        const Vector3& vertex = terrain.vertices[index];
+        glTexCoord2f(coord.u, coord.v);
+        glVertex3f(vertex.x, vertex.y, vertex.z);
+    }
+    glEnd();
+    glEndList();
+}
+
+// A leaf that every walk reaches and draws, with the given routine and no patches.
+std::unique_ptr<OctreeNode> StandInLeaf(DrawRoutine routine) {
+    auto leaf = std::make_unique<OctreeNode>(terrain, 0);
+    leaf->centre = terrain.root->centre;
+    leaf->width = 1.0e7f;
+    leaf->drawRoutine = routine;
+    return leaf;
+}
+
+// The triangles that the terrain's drawing really sent with the frame's frustum, as Mesa
+// counts them.
 std::uint64_t TrianglesDrawn() {
     GLuint query = 0;
     glGenQueries(1, &query);
@@ -169,80 +333,61 @@ std::uint64_t TrianglesDrawn() {
     return triangles;
 }
 
-// What the frame sends, vertex by vertex, ready for glInterleavedArrays.
-std::vector<float> SentVertices(const FrameWalk& walk) {
-    std::vector<float> sent;
-    sent.reserve(static_cast<std::size_t>(walk.patchesSent) * 24 * 5);
-    WalkLikeDraw(terrain, appContext.frustum, &sent);
-    return sent;
-}
-
-// One leaf listing every patch once, with a cube so large that it is never culled.
-std::unique_ptr<OctreeNode> EveryPatchLeaf() {
-    auto leaf = std::make_unique<OctreeNode>(terrain, 0);
-    leaf->centre = terrain.root->centre;
-    leaf->width = 1.0e7f;
-    for (int first = 0; first < terrain.vertexCount; first += 9) {
-        leaf->patchList.push_back(first);
-    }
-    leaf->patchCount = static_cast<int>(leaf->patchList.size());
-    return leaf;
+// TrianglesDrawn with `root` in the terrain's place.
+std::uint64_t TrianglesDrawnWith(std::unique_ptr<OctreeNode>* root) {
+    std::swap(terrain.root, *root);
+    std::uint64_t triangles = TrianglesDrawn();
+    std::swap(terrain.root, *root);
+    return triangles;
 }
 
 void SendNothing(const Terrain&, const OctreeNode&) {}
 
-// The frame variants, each timed from the first GL call to the end of glFinish. DrawFrame's
-// own allocations are counted; the scripted platform's log of buffer swaps is emptied after
-// each frame (keeping its storage), since it belongs to the stand-in platform, not the viewer.
+// The frame variants, each timed from the first GL call to the end of glFinish after the
+// buffer swap. DrawFrame's own allocations are counted in the designed frames.
 struct FrameRunner {
-    const std::vector<float>& sentVertices;
-    std::unique_ptr<OctreeNode> everyPatch;
+    std::array<std::unique_ptr<OctreeNode>, kLimitWayCount> limitLeaves;
     std::unique_ptr<OctreeNode> noTerrain;
     std::size_t allocations = 0;
     int framesDrawn = 0;
 
-    double Frame() {
+    double TimedFrame() {
+        HandleMessages();
         Clock::time_point start = Clock::now();
-        std::size_t before = AllocationCount();
         DrawFrame();
-        allocations += AllocationCount() - before;
         glFinish();
-        double seconds = SecondsSince(start);
+        return SecondsSince(start);
+    }
+
+    double Frame() {
+        std::size_t before = AllocationCount();
+        double seconds = TimedFrame();
+        allocations += AllocationCount() - before;
         framesDrawn++;
-        Script().events.clear();
         return seconds;
     }
 
     // DrawFrame with another octree in the terrain's place.
     double FrameWithOctree(std::unique_ptr<OctreeNode>* octree) {
         std::swap(terrain.root, *octree);
-        double seconds = Frame();
+        double seconds = TimedFrame();
         std::swap(terrain.root, *octree);
         return seconds;
     }
 
-    double NoCulling() { return FrameWithOctree(&everyPatch); }
-    double FixedCost() { return FrameWithOctree(&noTerrain); }
+    double Limit(std::size_t way) { return FrameWithOctree(&limitLeaves[way]); }
 
-    // The frame without terrain, then the terrain's triangles in one call, in the state the
-    // terrain is drawn in: texturing on, lighting off (the overlay turned it on), depth test on.
-    double Limit() {
-        std::swap(terrain.root, noTerrain);
-        Clock::time_point start = Clock::now();
-        DrawFrame();
-        glDisable(GL_LIGHTING);
-        glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(terrain.textureName));
-        glInterleavedArrays(GL_T2F_V3F, 0, sentVertices.data());
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(sentVertices.size() / 5));
-        glDisableClientState(GL_VERTEX_ARRAY);
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        glFinish();
-        double seconds = SecondsSince(start);
-        std::swap(terrain.root, noTerrain);
-        Script().events.clear();
+    // The frame in lod mode at `pixelError`; its allocations are counted like the designed
+    // frame's.
+    double Lod(float pixelError, int* triangles) {
+        appContext.renderer = TerrainRenderer::Lod;
+        appContext.pixelError = pixelError;
+        double seconds = Frame();
+        *triangles = terrainLod.TriangleCount();
+        appContext.renderer = TerrainRenderer::Designed;
         return seconds;
     }
+    double FixedCost() { return FrameWithOctree(&noTerrain); }
 
     double Walk() {
         SetDrawRoutines(*terrain.root, SendNothing);
@@ -256,31 +401,43 @@ struct FrameRunner {
 
 // Seconds of each variant, one sample per iteration.
 struct FrameSamples {
-    Samples frame, noCulling, limit, fixedCost, walk;
+    Samples frame, fixedCost, walk;
+    std::array<Samples, kLimitWayCount> limit;
+    std::array<Samples, kLodErrorCount> lod;
+    std::array<int, kLodErrorCount> lodTriangles{};
 
     void Reserve(std::size_t count) {
-        for (Samples* samples : {&frame, &noCulling, &limit, &fixedCost, &walk}) {
+        for (Samples* samples : {&frame, &fixedCost, &walk}) {
             samples->Reserve(count);
+        }
+        for (Samples& samples : limit) {
+            samples.Reserve(count);
+        }
+        for (Samples& samples : lod) {
+            samples.Reserve(count);
         }
     }
 };
 
-// The medians of the variants.
-struct FrameTimes {
-    double frame;
-    double noCulling;
-    double limit;
-    double fixedCost;
-    double walk;
-};
-
 ResultsTable& FrameTable() {
     static ResultsTable table{
-        "The frame (DrawFrame on llvmpipe, 800 x 600; times in ms, each ratio is the frame's "
-        "time over the other's)",
-        {"map", "view", "patches sent", "repeats", "triangles", "frame", "no culling",
-         "frame / no culling", "limit", "frame / limit", "fixed cost", "frame / fixed cost",
-         "terrain / limit's terrain", "allocations per frame"},
+        "The frame (DrawFrame on llvmpipe, 800 x 600, ending with the window's buffer swap; "
+        "median times in ms; the limit is the fastest way measured to draw each visible patch "
+        "once at full resolution)",
+        {"map", "view", "designed: patches sent", "repeats", "designed: triangles", "designed",
+         "visible patches", "limit: triangles", "client arrays", "buffer objects", "display list",
+         "limit", "limit's way", "designed / limit", "fixed cost", "allocations per frame"},
+        {},
+        {}};
+    return table;
+}
+
+ResultsTable& LodTable() {
+    static ResultsTable table{
+        "The lod renderer (the same frames in lod mode; median times in ms; the limit and the "
+        "designed frame as above)",
+        {"map", "view", "pixel error", "lod: triangles", "lod", "limit", "designed", "lod / limit",
+         "lod / designed", "designed / limit"},
         {},
         {}};
     return table;
@@ -298,18 +455,20 @@ ResultsTable& WalkTable() {
 
 void Report(benchmark::State& state, const BenchMap& map, View view, const FrameWalk& walk,
             const FrameSamples& samples, const FrameRunner& runner) {
-    FrameTimes median{samples.frame.Median(), samples.noCulling.Median(), samples.limit.Median(),
-                      samples.fixedCost.Median(), samples.walk.Median()};
+    double frame = samples.frame.Median();
+    std::size_t fastest = 0;
+    for (std::size_t way = 1; way < kLimitWayCount; ++way) {
+        if (samples.limit[way].Median() < samples.limit[fastest].Median()) {
+            fastest = way;
+        }
+    }
+    double limit = samples.limit[fastest].Median();
     frameAllocations += runner.allocations;
     double allocationsPerFrame =
         static_cast<double>(runner.allocations) / static_cast<double>(runner.framesDrawn);
-    double triangles = static_cast<double>(walk.patchesSent * 8);
     state.counters["patches_sent"] = static_cast<double>(walk.patchesSent);
-    state.counters["triangles"] = triangles;
-    state.counters["no_culling_ms"] = median.noCulling * 1e3;
-    state.counters["limit_ms"] = median.limit * 1e3;
-    state.counters["fixed_ms"] = median.fixedCost * 1e3;
-    state.counters["walk_us"] = median.walk * 1e6;
+    state.counters["limit_ms"] = limit * 1e3;
+    state.counters["designed_per_limit"] = frame / limit;
     state.counters["allocs_per_frame"] = allocationsPerFrame;
 
     std::string key = map.label + std::string("/") + ViewName(view);
@@ -318,16 +477,33 @@ void Report(benchmark::State& state, const BenchMap& map, View view, const Frame
                                                      static_cast<double>(walk.distinctPatches);
     FrameTable().SetRow(
         key, {map.label, ViewName(view), Count(walk.patchesSent), Cell(repeats),
-              Count(static_cast<long long>(triangles)), Cell(median.frame * 1e3),
-              Cell(median.noCulling * 1e3), Cell(median.frame / median.noCulling),
-              Cell(median.limit * 1e3), Cell(median.frame / median.limit),
-              Cell(median.fixedCost * 1e3), Cell(median.frame / median.fixedCost),
-              Cell((median.frame - median.fixedCost) / (median.limit - median.fixedCost)),
-              Cell(allocationsPerFrame)});
+              Count(walk.patchesSent * 8), Cell(frame * 1e3), Count(walk.distinctPatches),
+              Count(walk.distinctPatches * 8), Cell(samples.limit[0].Median() * 1e3),
+              Cell(samples.limit[1].Median() * 1e3), Cell(samples.limit[2].Median() * 1e3),
+              Cell(limit * 1e3), kLimitWays[fastest].name, Cell(frame / limit),
+              Cell(samples.fixedCost.Median() * 1e3), Cell(allocationsPerFrame)});
+    for (std::size_t e = 0; e < kLodErrorCount; ++e) {
+        double lod = samples.lod[e].Median();
+        LodTable().SetRow(key + "/" + Cell(kLodErrors[e]),
+                          {map.label, ViewName(view), Cell(kLodErrors[e]),
+                           Count(samples.lodTriangles[e]), Cell(lod * 1e3), Cell(limit * 1e3),
+                           Cell(frame * 1e3), Cell(lod / limit), Cell(lod / frame),
+                           Cell(frame / limit)});
+    }
     WalkTable().SetRow(key,
                        {map.label, ViewName(view), Count(SurveyOctree(terrain).nodes),
                         Count(walk.cubeTests), Count(walk.nodesPassed), Count(walk.leavesDrawn),
-                        Cell(median.walk * 1e6), Cell(median.walk / median.frame)});
+                        Cell(samples.walk.Median() * 1e6), Cell(samples.walk.Median() / frame)});
+}
+
+// Each way of the limit must draw what it was given: every visible patch once.
+bool LimitWaysDrawEveryVisiblePatchOnce(FrameRunner* runner, const FrameWalk& walk) {
+    for (std::unique_ptr<OctreeNode>& leaf : runner->limitLeaves) {
+        if (TrianglesDrawnWith(&leaf) != static_cast<std::uint64_t>(walk.distinctPatches) * 8) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void DrawFrameCase(benchmark::State& state, const BenchMap& map, View view) {
@@ -339,30 +515,46 @@ void DrawFrameCase(benchmark::State& state, const BenchMap& map, View view) {
     // The first frame also takes the frustum that every later frame takes again.
     DrawFrame();
     glFinish();
-    FrameWalk walk = WalkLikeDraw(terrain, appContext.frustum, nullptr);
+    std::vector<int> visiblePatches;
+    FrameWalk walk = WalkLikeDraw(terrain, appContext.frustum, &visiblePatches);
     if (TrianglesDrawn() != static_cast<std::uint64_t>(walk.patchesSent) * 8) {
         state.SkipWithError("the walk does not send what Terrain::Draw sends");
         return;
     }
-    std::vector<float> sentVertices = SentVertices(walk);
-    FrameRunner runner{sentVertices, EveryPatchLeaf(), nullptr};
+    PrepareLimit(visiblePatches);
+    FrameRunner runner;
+    for (std::size_t way = 0; way < kLimitWayCount; ++way) {
+        runner.limitLeaves[way] = StandInLeaf(kLimitWays[way].draw);
+    }
+    if (!LimitWaysDrawEveryVisiblePatchOnce(&runner, walk)) {
+        state.SkipWithError("a way of the limit does not draw every visible patch once");
+        return;
+    }
+    FrameSamples samples;
+    samples.Reserve(static_cast<std::size_t>(state.max_iterations));
     // Every variant once before timing, so that none pays for first use.
     runner.Frame();
-    runner.NoCulling();
-    runner.Limit();
+    for (std::size_t way = 0; way < kLimitWayCount; ++way) {
+        runner.Limit(way);
+    }
+    for (std::size_t e = 0; e < kLodErrorCount; ++e) {
+        runner.Lod(kLodErrors[e], &samples.lodTriangles[e]);
+    }
     runner.FixedCost();
     runner.Walk();
     runner.allocations = 0;
     runner.framesDrawn = 0;
 
-    FrameSamples samples;
-    samples.Reserve(static_cast<std::size_t>(state.max_iterations));
     for (auto _ : state) {
         double frame = runner.Frame();
         state.SetIterationTime(frame);
         samples.frame.Add(frame);
-        samples.noCulling.Add(runner.NoCulling());
-        samples.limit.Add(runner.Limit());
+        for (std::size_t way = 0; way < kLimitWayCount; ++way) {
+            samples.limit[way].Add(runner.Limit(way));
+        }
+        for (std::size_t e = 0; e < kLodErrorCount; ++e) {
+            samples.lod[e].Add(runner.Lod(kLodErrors[e], &samples.lodTriangles[e]));
+        }
         samples.fixedCost.Add(runner.FixedCost());
         samples.walk.Add(runner.Walk());
     }
@@ -386,9 +578,10 @@ void PrintRenderer() {
 } // namespace
 
 int main(int argc, char** argv) {
-    for (const BenchMap& map : kBenchMaps) {
+    for (const BenchMap& map : kFrameMaps) {
         for (View view : kViews) {
-            std::string name = "DrawFrame/size:" + std::to_string(map.size) +
+            std::string name = "DrawFrame/" + std::string(RunName(map.relief)) +
+                               "/size:" + std::to_string(map.size) +
                                "/step:" + std::to_string(map.step) + "/" + ViewName(view);
             benchmark::RegisterBenchmark(name.c_str(), DrawFrameCase, map, view)
                 ->Iterations(FrameIterations(map))
@@ -404,6 +597,7 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     PrintRenderer();
     FrameTable().Print();
+    LodTable().Print();
     WalkTable().Print();
     if (frameAllocations != 0) {
         std::printf("\nDrawFrame allocated %zu times; a frame must allocate nothing.\n",

@@ -1,6 +1,5 @@
 #include "bench/octree_survey.h"
 
-#include "terrain/patch_triangles.h"
 #include "terrain/terrain.h"
 #include "view/frustum.h"
 
@@ -25,7 +24,7 @@ void SurveyNode(const OctreeNode& node, OctreeSurvey* survey) {
 struct Walk {
     const Terrain& terrain;
     const Frustum& frustum;
-    std::vector<float>* sentVertices;
+    std::vector<int>* visiblePatches;
     std::vector<bool> patchSent;
     FrameWalk result;
 };
@@ -34,19 +33,13 @@ void SendLeaf(const OctreeNode& leaf, Walk* walk) {
     walk->result.leavesDrawn++;
     for (int first : leaf.patchList) {
         walk->result.patchesSent++;
-        if (!walk->patchSent[first / 9]) {
-            walk->patchSent[first / 9] = true;
-            walk->result.distinctPatches++;
-        }
-        if (walk->sentVertices == nullptr) {
+        if (walk->patchSent[first / 9]) {
             continue;
         }
-        for (int q : kPatchTriangleVertices) {
-            TexCoord coord{0.0f, 0.0f};
-            walk->terrain.GetTexCoord(&coord, first + q);
-            const Vector3& vertex = walk->terrain.vertices[first + q];
-            walk->sentVertices->insert(walk->sentVertices->end(),
-                                       {coord.u, coord.v, vertex.x, vertex.y, vertex.z});
+        walk->patchSent[first / 9] = true;
+        walk->result.distinctPatches++;
+        if (walk->visiblePatches != nullptr) {
+            walk->visiblePatches->push_back(first);
         }
     }
 }
@@ -83,8 +76,8 @@ OctreeSurvey SurveyOctree(const Terrain& terrain) {
 }
 
 FrameWalk WalkLikeDraw(const Terrain& terrain, const Frustum& frustum,
-                       std::vector<float>* sentVertices) {
-    Walk walk{terrain, frustum, sentVertices,
+                       std::vector<int>* visiblePatches) {
+    Walk walk{terrain, frustum, visiblePatches,
               std::vector<bool>(static_cast<std::size_t>(terrain.vertexCount / 9)), FrameWalk{}};
     if (terrain.root != nullptr) {
         WalkNode(*terrain.root, &walk);

@@ -38,10 +38,10 @@ struct FrameWalk {
     std::int64_t distinctPatches = 0;
 };
 
-// With `sentVertices`, also appends what the textured draw routine sends, vertex by vertex as
-// (u, v, x, y, z): the layout of GL_T2F_V3F.
+// With `visiblePatches`, also appends every patch that the walk sends, once, as its
+// first-vertex index, in the order the patches are first sent.
 FrameWalk WalkLikeDraw(const Terrain& terrain, const Frustum& frustum,
-                       std::vector<float>* sentVertices);
+                       std::vector<int>* visiblePatches);
 
 // Gives `node` and all its descendants the routine.
 void SetDrawRoutines(OctreeNode& node, DrawRoutine routine);

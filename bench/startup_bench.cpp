@@ -5,7 +5,8 @@
 //   - the read: LoadHeightmap with a step as wide as the map, which reads the whole file and
 //     makes no patch;
 //   - the whole load; the mesh is what it takes beyond the read and the octree;
-//   - the octree: OctreeNode::BuildRoot again over the loaded mesh;
+//   - the octree: OctreeNode::BuildRoot again over the loaded mesh, on every core the process
+//     may use, and once more on one thread alone;
 //   - the texture image: TextureManager::LoadTexture, upload included; its floor is the file
 //     read into fresh memory and its pixels handed to OpenGL as they lie in the file;
 //   - the coordinate table: ApplyTexture with a file name that loads no image, which leaves it
@@ -15,7 +16,9 @@
 //     once, since any octree over it must look at every vertex. A part's time over its floor
 //     says how far it is from the least that any build of the same result must do.
 // Each figure is the median over the iterations. The peak memory of each map comes from a fresh
-// process (terrain_peak_memory), so that it holds nothing of this one's work.
+// process (terrain_peak_memory), so that it holds nothing of this one's work, and so does the
+// time to the first picture (first_picture_probe: the viewer's own start in a real window,
+// first buffer swap included; it needs a display, and is left out without one).
 
 #include "bench/bench_scene.h"
 #include "bench/octree_survey.h"
@@ -23,6 +26,7 @@
 #include "bench/samples.h"
 #include "media/texture_manager.h"
 #include "terrain/terrain.h"
+#include "terrain/thread_team.h"
 #include "tests/support/headless_gl.h"
 
 #include <GL/gl.h>
@@ -140,6 +144,7 @@ struct StartupTimes {
     double read = 0;
     double load = 0;
     double octree = 0;
+    double octreeAlone = 0;
     double image = 0;
     double table = 0;
     double imageFloor = 0;
@@ -156,13 +161,14 @@ struct StartupTimes {
 
 // The parts of every start-up of one map.
 struct StartupSamples {
-    Samples read, mesh, octree, image, table, startup, terrain;
+    Samples read, mesh, octree, octreeAlone, image, table, startup, terrain;
     Samples meshFloor, octreeFloor, tableFloor, imageFloor, floor;
 
     void Add(const StartupTimes& times) {
         read.Add(times.read);
         mesh.Add(times.Mesh());
         octree.Add(times.octree);
+        octreeAlone.Add(times.octreeAlone);
         image.Add(times.image);
         table.Add(times.table);
         startup.Add(times.Startup());
@@ -196,6 +202,8 @@ bool MeasureStartup(const BenchMap& map, const MapFiles& files, StartupTimes* ti
     }
     OctreeNode rebuilt(*terrain, 0);
     times->octree = Seconds([&] { rebuilt.BuildRoot(); });
+    OctreeNode alone(*terrain, 0);
+    times->octreeAlone = Seconds([&] { alone.BuildRootOnThreads(1); });
 
     TextureManager* textures = TextureManager::Instance();
     int image = -1;
@@ -246,13 +254,71 @@ PeakMemory MeasurePeakMemory(const BenchMap& map, const MapFiles& files) {
     return peak;
 }
 
+// The median milliseconds from a fresh viewer process's start to its first picture of the map
+// (the probe's "window prepare frame total"), over a few starts; all -1 when the probe fails,
+// as it does without a display.
+struct FirstPicture {
+    double prepare = -1;
+    double frame = -1;
+    double total = -1;
+};
+
+FirstPicture MeasureFirstPicture(const BenchMap& map, const MapFiles& files) {
+    std::string scene = ScratchFile("first_picture.scene");
+    std::FILE* description = std::fopen(scene.c_str(), "w");
+    if (description == nullptr) {
+        return {};
+    }
+    std::fprintf(description, "%s %d %d %d Terrain.tga\n", files.heightmap.c_str(), map.size,
+                 map.size, map.step);
+    std::fclose(description);
+    std::string command =
+        std::string(FIRST_PICTURE_PROBE) + " " + SceneDataFile("") + " " + scene + " 2>/dev/null";
+    constexpr int kStarts = 5;
+    Samples prepare, frame, total;
+    for (int start = 0; start < kStarts; ++start) {
+        std::FILE* probe = popen(command.c_str(), "r");
+        if (probe == nullptr) {
+            return {};
+        }
+        double times[4] = {};
+        bool read =
+            std::fscanf(probe, "%lf %lf %lf %lf", &times[0], &times[1], &times[2], &times[3]) == 4;
+        if (pclose(probe) != 0 || !read) {
+            return {};
+        }
+        prepare.Add(times[1]);
+        frame.Add(times[2]);
+        total.Add(times[3]);
+    }
+    return {prepare.Median(), frame.Median(), total.Median()};
+}
+
 ResultsTable& TimeTable() {
     static ResultsTable table{
         "Start-up (median times in ms; x floor: the part's time over the least work of the same "
         "result; the terrain is all but the texture image, whose cost does not grow with the map)",
-        {"map", "patches", "read", "mesh", "mesh x floor", "octree", "octree x floor",
-         "octree / mesh", "texture image", "image x floor", "coordinate table", "table x floor",
-         "start-up", "terrain x floor", "terrain ns / (n log2 n)", "octree ns / (n log2 n)"},
+        {"map",
+         "patches",
+         "cores",
+         "read",
+         "mesh",
+         "mesh x floor",
+         "octree",
+         "octree x floor",
+         "octree / mesh",
+         "octree on 1 thread",
+         "1 thread / all cores",
+         "texture image",
+         "image x floor",
+         "coordinate table",
+         "table x floor",
+         "start-up",
+         "terrain x floor",
+         "terrain ns / (n log2 n)",
+         "octree ns / (n log2 n)",
+         "first picture",
+         "of it: first frame"},
         {},
         {}};
     return table;
@@ -270,7 +336,7 @@ ResultsTable& MemoryTable() {
 }
 
 void Report(benchmark::State& state, const BenchMap& map, const StartupSamples& samples,
-            const OctreeSurvey& survey, const PeakMemory& peak) {
+            const OctreeSurvey& survey, const PeakMemory& peak, const FirstPicture& first) {
     double patches = static_cast<double>(survey.patches);
     double nLogN = patches * std::log2(patches);
     double mesh = samples.mesh.Median();
@@ -281,18 +347,32 @@ void Report(benchmark::State& state, const BenchMap& map, const StartupSamples& 
     state.counters["mesh_ms"] = mesh * 1e3;
     state.counters["octree_ms"] = octree * 1e3;
     state.counters["octree_per_mesh"] = octree / mesh;
+    state.counters["octree_1_thread_ms"] = samples.octreeAlone.Median() * 1e3;
+    state.counters["first_picture_ms"] = first.total;
     state.counters["terrain_ns_per_nlog2n"] = samples.terrain.Median() * 1e9 / nLogN;
     state.counters["peak_MB"] = peak.startup / (1024.0 * 1024.0);
 
-    TimeTable().SetRow(
-        map.label, {map.label, Count(survey.patches), Cell(samples.read.Median() * 1e3),
-                    Cell(mesh * 1e3), Cell(mesh / samples.meshFloor.Median()), Cell(octree * 1e3),
-                    Cell(octree / samples.octreeFloor.Median()), Cell(octree / mesh),
-                    Cell(samples.image.Median() * 1e3),
-                    Cell(samples.image.Median() / samples.imageFloor.Median()), Cell(table * 1e3),
-                    Cell(table / samples.tableFloor.Median()), Cell(samples.startup.Median() * 1e3),
-                    Cell(samples.terrain.Median() / samples.floor.Median()),
-                    Cell(samples.terrain.Median() * 1e9 / nLogN), Cell(octree * 1e9 / nLogN)});
+    TimeTable().SetRow(map.label, {map.label,
+                                   Count(survey.patches),
+                                   Count(AvailableCores()),
+                                   Cell(samples.read.Median() * 1e3),
+                                   Cell(mesh * 1e3),
+                                   Cell(mesh / samples.meshFloor.Median()),
+                                   Cell(octree * 1e3),
+                                   Cell(octree / samples.octreeFloor.Median()),
+                                   Cell(octree / mesh),
+                                   Cell(samples.octreeAlone.Median() * 1e3),
+                                   Cell(samples.octreeAlone.Median() / octree),
+                                   Cell(samples.image.Median() * 1e3),
+                                   Cell(samples.image.Median() / samples.imageFloor.Median()),
+                                   Cell(table * 1e3),
+                                   Cell(table / samples.tableFloor.Median()),
+                                   Cell(samples.startup.Median() * 1e3),
+                                   Cell(samples.terrain.Median() / samples.floor.Median()),
+                                   Cell(samples.terrain.Median() * 1e9 / nLogN),
+                                   Cell(octree * 1e9 / nLogN),
+                                   first.total < 0 ? "-" : Cell(first.total),
+                                   first.frame < 0 ? "-" : Cell(first.frame)});
     MemoryTable().SetRow(map.label,
                          {map.label, Count(survey.patches), Count(survey.nodes),
                           Count(survey.leaves), Count(survey.deepest),
@@ -320,7 +400,8 @@ void StartupCase(benchmark::State& state, const BenchMap& map) {
         state.SetIterationTime(times.Startup());
         samples.Add(times);
     }
-    Report(state, map, samples, survey, MeasurePeakMemory(map, files));
+    Report(state, map, samples, survey, MeasurePeakMemory(map, files),
+           MeasureFirstPicture(map, files));
 }
 
 // Enough start-ups for steady medians, while a full run stays within a minute or so.

@@ -64,28 +64,58 @@ std::unique_ptr<unsigned char[]> ReadSamples(const char* path, int width, int he
     return samples;
 }
 
-// The patches row by row, nine vertices each in inner-row order; every vertex takes the
-// height of the sample under it. Null when no memory can be had for the list.
-std::unique_ptr<Vector3[]> BuildPatchVertices(const unsigned char* samples, int width, int step,
-                                              int patchesAcross, int patchesDown) {
+// Whether `bytes` of memory can be had, asked of the allocator that answers with null rather
+// than an exception: a sanitizer's allocator ends the program where the usual one throws, and
+// a map too large for the memory must be refused the same way in every build.
+bool CanHave(std::size_t bytes) {
+    return std::unique_ptr<unsigned char[]>(new (std::nothrow) unsigned char[bytes]) != nullptr;
+}
+
+// Fills `mesh` with the patches row by row, nine vertices each in inner-row order; every vertex
+// takes the height of the sample under it. False, with `mesh` left empty, when the memory for
+// the mesh cannot be had (std::bad_alloc when it goes between asking and taking).
+bool BuildPatchVertices(const unsigned char* samples, int width, int step, int patchesAcross,
+                        int patchesDown, std::vector<Vector3>* mesh) {
     int half = step / 2;
-    std::unique_ptr<Vector3[]> list(
-        new (std::nothrow) Vector3[static_cast<std::size_t>(patchesAcross) * patchesDown * 9]);
-    Vector3* next = list.get();
-    for (int i = 0; next != nullptr && i < patchesDown; ++i) {
+    std::size_t count = static_cast<std::size_t>(patchesAcross) * patchesDown * 9;
+    mesh->clear();
+    if (!CanHave(count * sizeof(Vector3))) {
+        return false;
+    }
+    mesh->reserve(count);
+    for (int i = 0; i < patchesDown; ++i) {
         for (int j = 0; j < patchesAcross; ++j) {
             for (int r = 0; r < 3; ++r) {
                 for (int c = 0; c < 3; ++c) {
                     int x = j * step + c * half;
                     int z = i * step + r * half;
                     unsigned char sample = samples[static_cast<std::int64_t>(z) * width + x];
-                    *next++ = Vector3(static_cast<float>(x), static_cast<float>(sample),
-                                      static_cast<float>(z));
+                    mesh->emplace_back(static_cast<float>(x), static_cast<float>(sample),
+                                       static_cast<float>(z));
                 }
             }
         }
     }
-    return list;
+    return true;
+}
+
+// Leaves the terrain with no mesh and no octree, its memory given back.
+void DropMesh(Terrain* terrain) {
+    terrain->root.reset();
+    std::vector<Vector3>().swap(terrain->vertices);
+    terrain->vertexCount = 0;
+}
+
+// Runs a build that grows with the map; when the memory runs out the terrain is left with no
+// mesh and no octree, and the result is false.
+template <typename Build> bool WithinMemory(Terrain* terrain, Build build) {
+    try {
+        build();
+    } catch (const std::bad_alloc&) {
+        DropMesh(terrain);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -103,12 +133,25 @@ bool Terrain::LoadHeightmap(const char* path, int width, int height, int step, s
     if (samples == nullptr) {
         return false;
     }
-    std::size_t count = static_cast<std::size_t>(across) * down * 9;
-    std::unique_ptr<Vector3[]> list = BuildPatchVertices(samples.get(), width, step, across, down);
-    samples.reset();
     patchesAcross = across;
     patchesDown = down;
-    if (list == nullptr || !BuildMeshWithin(static_cast<int>(count), list.get())) {
+    // A map too small for one patch makes no mesh and leaves the terrain as it was; the load
+    // itself still succeeds.
+    if (across < 1 || down < 1) {
+        return true;
+    }
+    // The mesh is built in place, with no temporary list to copy from; the samples go before
+    // the octree is built.
+    bool built = false;
+    bool held = WithinMemory(this, [&] {
+        built = BuildPatchVertices(samples.get(), width, step, across, down, &vertices);
+        samples.reset();
+        if (built) {
+            BuildOctree();
+        }
+    });
+    if (!held || !built) {
+        DropMesh(this);
         patchesAcross = 0;
         patchesDown = 0;
         return Refuse(why, "is too large to hold: no memory for its mesh of " +
@@ -124,15 +167,7 @@ bool Terrain::BuildMeshWithin(int count, const Vector3* list) {
     if (count == 0) {
         return true;
     }
-    try {
-        BuildMesh(count, list);
-    } catch (const std::bad_alloc&) {
-        root.reset();
-        std::vector<Vector3>().swap(vertices);
-        vertexCount = 0;
-        return false;
-    }
-    return true;
+    return WithinMemory(this, [&] { BuildMesh(count, list); });
 }
 
 bool Terrain::BuildMesh(int count, const Vector3* list) {
@@ -141,10 +176,14 @@ bool Terrain::BuildMesh(int count, const Vector3* list) {
         return false;
     }
     vertices.assign(list, list + count);
-    vertexCount = count;
+    BuildOctree();
+    return true;
+}
+
+void Terrain::BuildOctree() {
+    vertexCount = static_cast<int>(vertices.size());
     root = std::make_unique<OctreeNode>(*this, 0);
     root->BuildRoot();
-    return true;
 }
 
 const char* MeshStepWarning(int step) {

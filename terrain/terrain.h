@@ -37,10 +37,10 @@ struct Terrain {
     Terrain& operator=(const Terrain&) = delete;
 
     // Reads `width` x `height` one-byte samples from the file at `path` and builds the mesh,
-    // patch origins `step` samples apart, and its octree. False, with nothing loaded, for
-    // arguments out of range, a file that cannot be read, is not a regular file or is shorter
-    // than the map, or a mesh too large to hold (also when no memory can be had for it); `why`
-    // (when not null) then says which, in a user's words.
+    // patch origins `step` samples apart, straight into `vertices`, and its octree. False,
+    // with nothing loaded, for arguments out of range, a file that cannot be read, is not a
+    // regular file or is shorter than the map, or a mesh too large to hold (also when no
+    // memory can be had for it); `why` (when not null) then says which, in a user's words.
     bool LoadHeightmap(const char* path, int width, int height, int step,
                        std::string* why = nullptr);
     // Copies the vertex list and builds the octree over it. False, changing nothing, for a
@@ -48,6 +48,8 @@ struct Terrain {
     bool BuildMesh(int vertexCount, const Vector3* vertices);
     // BuildMesh for a list that may be empty; false, with no mesh, when the memory runs out.
     bool BuildMeshWithin(int vertexCount, const Vector3* vertices);
+    // Takes the vertex list as the mesh and builds the octree over it.
+    void BuildOctree();
     // Draws the patches of the visible leaves in one batch of triangles: textured when the
     // texture was applied, else pure green. GL_TEXTURE_2D is left disabled when `texturing`
     // (the viewer's texturing flag) is off.

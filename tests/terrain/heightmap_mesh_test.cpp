@@ -162,6 +162,41 @@ TEST(HeightmapMeshTest, DefaultMapVertex608HasItsSampleHeight) {
     EXPECT_EQ(terrain.vertices[609].y, 0.0f);
 }
 
+// A second map loaded into the same terrain, as the benchmarks load map after map: its mesh
+// and tree replace the first's, except that a map too small for one patch keeps the first.
+TEST(HeightmapMeshTest, LoadingAgainReplacesTheMesh) {
+    struct Reload {
+        const char* name;
+        int width;
+        int height;
+        int step;
+        int vertexCount;
+    };
+    const std::vector<Reload> reloads = {{"a smaller map", 100, 60, 10, 72},
+                                         {"a larger map", 256, 256, 4, 31 * 31 * 9},
+                                         {"no patch", 47, 47, 16, 15 * 15 * 9}};
+    for (const Reload& reload : reloads) {
+        SCOPED_TRACE(reload.name);
+        TempFolder folder;
+        Terrain terrain;
+        ASSERT_TRUE(LoadTestMap(&terrain, folder, 512, 512, 16, RoughSample));
+        std::string second =
+            folder.Write("second.raw", HeightmapBytes(reload.width, reload.height, FlatSample));
+        ASSERT_TRUE(
+            terrain.LoadHeightmap(second.c_str(), reload.width, reload.height, reload.step));
+        ASSERT_EQ(terrain.vertexCount, reload.vertexCount);
+        EXPECT_EQ(terrain.vertices.size(), static_cast<std::size_t>(reload.vertexCount));
+        ASSERT_NE(terrain.root, nullptr);
+        EXPECT_EQ(terrain.root->patchCount, reload.vertexCount / 9);
+        bool replaced = reload.vertexCount != 15 * 15 * 9;
+        float highest = 0.0f;
+        for (const Vector3& vertex : terrain.vertices) {
+            highest = std::max(highest, vertex.y);
+        }
+        EXPECT_EQ(highest == 0.0f, replaced) << "the flat second map's heights";
+    }
+}
+
 TEST(HeightmapFileTest, MissingOrNullPathLoadsNothing) {
     TempFolder folder;
     Terrain terrain;

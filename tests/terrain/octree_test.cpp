@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
@@ -244,8 +245,9 @@ struct MapCase {
     bool rootSplits;
 };
 
-TEST(OctreeTest, SameTreeAsTheMaskBuild) {
-    const std::vector<MapCase> maps = {
+// The maps whose trees are checked against the mask build.
+std::vector<MapCase> ReferenceMaps() {
+    return {
         {"flat 4 x 2 patches", 100, 60, 10, FlatSample, false},
         {"exactly 100 patches", 84, 84, 4, RoughSample, false},
         {"101 patches in one row", 406, 6, 2, RoughSample, true},
@@ -255,17 +257,84 @@ TEST(OctreeTest, SameTreeAsTheMaskBuild) {
         {"rough 63 x 63 patches", 256, 256, 2, RoughSample, true},
         {"odd step", 300, 200, 7, RoughSample, true},
     };
-    for (const MapCase& map : maps) {
+}
+
+// Thread counts for the build: one thread alone, a few, and more than this machine may have.
+constexpr int kThreadCounts[] = {1, 2, 3, 8, 23};
+
+// The terrain's tree, built on the machine's cores, and trees built on any number of threads.
+TEST(OctreeTest, SameTreeAsTheMaskBuild) {
+    for (const MapCase& map : ReferenceMaps()) {
         SCOPED_TRACE(map.name);
         TempFolder folder;
         Terrain terrain;
         ASSERT_TRUE(LoadTestMap(&terrain, folder, map.width, map.height, map.step, map.sample));
-        ExpectSameAsReference(terrain);
+        ASSERT_NE(terrain.root, nullptr);
+        std::unique_ptr<ReferenceNode> reference = BuildReference(terrain);
+        EXPECT_EQ(FirstDifference(*terrain.root, *reference, "root/"), "");
         EXPECT_EQ(terrain.root->subdivided, map.rootSplits);
         if (map.rootSplits) {
             TreeFacts facts;
             Survey(*terrain.root, &facts);
             EXPECT_TRUE(facts.someSplitDuplicatesPatches) << "no patch straddles a plane";
+        }
+        for (int threads : kThreadCounts) {
+            SCOPED_TRACE(threads);
+            OctreeNode root(terrain, 0);
+            EXPECT_TRUE(root.BuildRootOnThreads(threads));
+            EXPECT_EQ(FirstDifference(root, *reference, "root/"), "");
+        }
+    }
+}
+
+// The terrain's own tree as a reference tree, to compare two builds of it.
+std::unique_ptr<ReferenceNode> AsReference(const OctreeNode& node) {
+    auto copy = std::make_unique<ReferenceNode>();
+    copy->depth = node.depth;
+    copy->subdivided = node.subdivided;
+    copy->width = node.width;
+    copy->cx = node.centre.x;
+    copy->cy = node.centre.y;
+    copy->cz = node.centre.z;
+    copy->patchCount = node.patchCount;
+    copy->patchList = node.patchList;
+    if (node.subdivided) {
+        for (int k = 0; k < 8; ++k) {
+            copy->children[k] = AsReference(*node.children[k]);
+        }
+    }
+    return copy;
+}
+
+// Rolling hills with no per-sample noise, as real terrain has at this scale.
+unsigned char HillSample(int x, int z) {
+    float height = 128.0f + 100.0f * std::sin(static_cast<float>(x) * 0.009f) *
+                                std::cos(static_cast<float>(z) * 0.012f);
+    return static_cast<unsigned char>(height);
+}
+
+// Maps too large for the mask build, large enough that the first splits sort their patches in
+// several runs at once: the one-thread build, checked against the mask build on the maps
+// above, stands for it.
+TEST(OctreeTest, LargeMapsGetTheSameTreeOnEveryThreadCount) {
+    const std::vector<MapCase> maps = {
+        {"rough 255 x 255 patches", 1024, 1024, 2, RoughSample, true},
+        {"hills 255 x 255 patches", 1024, 1024, 2, HillSample, true},
+    };
+    for (const MapCase& map : maps) {
+        SCOPED_TRACE(map.name);
+        TempFolder folder;
+        Terrain terrain;
+        ASSERT_TRUE(LoadTestMap(&terrain, folder, map.width, map.height, map.step, map.sample));
+        OctreeNode alone(terrain, 0);
+        alone.BuildRootOnThreads(1);
+        std::unique_ptr<ReferenceNode> reference = AsReference(alone);
+        EXPECT_EQ(FirstDifference(*terrain.root, *reference, "root/"), "");
+        for (int threads : kThreadCounts) {
+            SCOPED_TRACE(threads);
+            OctreeNode root(terrain, 0);
+            root.BuildRootOnThreads(threads);
+            EXPECT_EQ(FirstDifference(root, *reference, "root/"), "");
         }
     }
 }
@@ -321,6 +390,62 @@ TEST(OctreeTest, DepthTenLeafKeepsMoreThanAHundredPatches) {
     Survey(*terrain.root, &facts);
     EXPECT_EQ(facts.deepest, 10);
     EXPECT_EQ(facts.largestDeepLeaf, 150);
+}
+
+// A patch whose nine vertices run along one axis over `values`, at (`other1`, `other2`) on
+// the next two axes.
+void AddLinePatch(std::vector<Vector3>* list, int axis, const float (&values)[3], float other1,
+                  float other2) {
+    for (int q = 0; q < 9; ++q) {
+        float along = values[q % 3];
+        float coordinates[3];
+        coordinates[axis] = along;
+        coordinates[(axis + 1) % 3] = other1;
+        coordinates[(axis + 2) % 3] = other2;
+        list->emplace_back(coordinates[0], coordinates[1], coordinates[2]);
+    }
+}
+
+// A patch whose vertices climb along x from the origin as they fall along z to it, times
+// `sign`: its box ends on the planes x = 0 and z = 0, yet no vertex has x below 0 and z above.
+void AddDiagonalPatch(std::vector<Vector3>* list, float sign) {
+    for (int q = 0; q < 9; ++q) {
+        float x = static_cast<float>(q % 3);
+        list->emplace_back(sign * x, sign * 4.0f, sign * (x - 2.0f));
+    }
+}
+
+// Patches that reach a dividing plane of the root from one side and end on it, along each
+// axis and from both sides, and diagonal ones that end on two planes, each beside its mirror
+// image so that the root's centre is the origin: their vertices on a plane put them into the
+// octants on both sides, but only where a vertex lies.
+TEST(OctreeTest, PatchesEndingOnADividingPlaneEnterBothSides) {
+    const float below[3] = {-2.0f, -1.0f, 0.0f};
+    const float above[3] = {0.0f, 1.0f, 2.0f};
+    std::vector<Vector3> list;
+    for (int copy = 0; copy < 10; ++copy) {
+        for (int axis = 0; axis < 3; ++axis) {
+            AddLinePatch(&list, axis, below, 5.0f, -3.0f);
+            AddLinePatch(&list, axis, above, -5.0f, 3.0f);
+            AddLinePatch(&list, axis, above, 5.0f, -3.0f);
+            AddLinePatch(&list, axis, below, -5.0f, 3.0f);
+        }
+        AddDiagonalPatch(&list, 1.0f);
+        AddDiagonalPatch(&list, -1.0f);
+    }
+    Terrain terrain;
+    ASSERT_TRUE(terrain.BuildMesh(static_cast<int>(list.size()), list.data()));
+    ASSERT_EQ(terrain.root->centre.x, 0.0f);
+    ASSERT_EQ(terrain.root->centre.y, 0.0f);
+    ASSERT_EQ(terrain.root->centre.z, 0.0f);
+    ASSERT_TRUE(terrain.root->subdivided);
+    ExpectSameAsReference(terrain);
+    // Each line patch enters two octants, each diagonal one three.
+    int childPatches = 0;
+    for (const auto& child : terrain.root->children) {
+        childPatches += child->patchCount;
+    }
+    EXPECT_EQ(childPatches, 10 * (12 * 2 + 2 * 3));
 }
 
 TEST(OctreeTest, ApplyingTheTextureSwitchesEveryNode) {

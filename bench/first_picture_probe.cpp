@@ -1,0 +1,59 @@
+// The viewer's road to its first picture, in a fresh process and a real window, as WinMain
+// takes it: defaults and options.txt, the main window, PrepareScene (rendering context,
+// heightmap, octree, texture, font), then the first DrawFrame, which ends with the buffer
+// swap; glFinish makes sure the picture is done. Run in the scene data folder, which holds
+// options.txt, the texture and the font. Prints the milliseconds "window prepare frame total".
+//     first_picture_probe DATA_FOLDER SCENE_FILE
+
+#include "app/app_context.h"
+#include "app/configuration.h"
+#include "app/frame.h"
+#include "app/main_window.h"
+#include "app/win_main.h"
+
+#include <GL/gl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MillisecondsBetween(Clock::time_point start, Clock::time_point end) {
+    return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3 || chdir(argv[1]) != 0) {
+        std::fprintf(stderr, "usage: %s DATA_FOLDER SCENE_FILE\n", argv[0]);
+        return 2;
+    }
+    std::string scene = argv[2];
+    sceneFilePath = scene.data();
+    Clock::time_point start = Clock::now();
+    SetDefaults();
+    ReadOptionsFile();
+    PlatformWindow* window = OpenMainWindow(kWindowTitle, appContext.windowWidth,
+                                            appContext.windowHeight, appContext.fullScreen);
+    if (window == nullptr) {
+        return 1;
+    }
+    Clock::time_point opened = Clock::now();
+    PrepareScene(window);
+    Clock::time_point prepared = Clock::now();
+    DrawFrame();
+    glFinish();
+    Clock::time_point pictured = Clock::now();
+    bool loaded = terrain.root != nullptr && terrain.textureName != -1;
+    std::printf("%.2f %.2f %.2f %.2f\n", MillisecondsBetween(start, opened),
+                MillisecondsBetween(opened, prepared), MillisecondsBetween(prepared, pictured),
+                MillisecondsBetween(start, pictured));
+    ShutDown();
+    sceneFilePath = nullptr;
+    return loaded ? 0 : 1;
+}
