@@ -51,6 +51,24 @@ std::string WriteGdal(const TempFolder& folder, const char* name, const char* dr
     return WriteRaster(path, driver, raster) ? path : "";
 }
 
+// The same landscape in a GeoTIFF stored south row first, its geotransform going north.
+std::string WriteSouthUp(const TempFolder& folder) {
+    RasterContent raster;
+    raster.width = kWidth;
+    raster.height = kHeight;
+    raster.type = GDT_Int16;
+    std::vector<double> northFirst = ShapeSamples(kWidth, kHeight, 1.0);
+    for (int row = kHeight - 1; row >= 0; --row) {
+        raster.values.insert(raster.values.end(), northFirst.begin() + row * kWidth,
+                             northFirst.begin() + (row + 1) * kWidth);
+    }
+    raster.epsg = 32632;
+    double transform[6] = {500000.0, 30.0, 0.0, 5000000.0 - 30.0 * kHeight, 0.0, 30.0};
+    std::copy(transform, transform + 6, raster.geoTransform);
+    std::string path = folder.File("south.tif");
+    return WriteRaster(path, "GTiff", raster) ? path : "";
+}
+
 // Headless samples, 8-bit or 16-bit in the given byte order.
 std::string WriteRaw(const TempFolder& folder, const char* name, int bytes, bool bigEndian) {
     std::string data;
@@ -147,6 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      return WriteGdal(f, "s.tif", "GTiff", GDT_Float32, 1.0, true);
                                  },
                                  {}},
+                      FormatCase{"GeoTiffSouthUp", WriteSouthUp, {}},
                       FormatCase{"EsriAsciiGrid",
                                  [](const TempFolder& f) {
                                      return WriteGdal(f, "s.asc", "AAIGrid", GDT_Int32, 1.0, true);
