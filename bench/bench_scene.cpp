@@ -44,7 +44,7 @@ std::string NoisyHeightmap(int size) {
 // The sample scene's generator over the part of the map that the mesh covers: a river valley,
 // foothills and a mountain range, hills and ridges down to a few dozen samples across.
 std::string SmoothHeightmap(const BenchMap& map) {
-    int meshExtent = static_cast<int>((map.size / map.step - 1) / 2) * map.step;
+    int meshExtent = PatchesAlong(map.size, map.step) * map.step;
     HeightField field =
         MakeLandscape({map.size, meshExtent, 20261221u, ValleyShape, 12.0f, 250.0f});
     std::string path = Folder().File("smooth" + std::to_string(map.size) + ".raw");

@@ -5,9 +5,10 @@
 set -euo pipefail
 
 run_packages=(cmake g++ make pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
-    libfreetype-dev zlib1g-dev fonts-dejavu-core xvfb xdotool imagemagick openbox x11-utils)
-test_packages=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev dpkg-dev lintian man-db file
-    desktop-file-utils)
+    libgdal-dev libfreetype-dev zlib1g-dev fonts-dejavu-core xvfb xdotool imagemagick openbox
+    x11-utils)
+test_packages=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev gdal-bin time dpkg-dev
+    lintian man-db file desktop-file-utils)
 
 wanted=("${run_packages[@]}")
 if [ "${1:-run}" = test ]; then

@@ -1,0 +1,272 @@
+#include "tests/support/temp_folder.h"
+#include "tests/tools/import/import_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+// A projected model of square samples `pixel` metres across; heights from `height(x, z)`.
+RasterContent ProjectedModel(int width, int height, double pixel,
+                             const std::function<double(int, int)>& heightAt) {
+    RasterContent raster;
+    raster.width = width;
+    raster.height = height;
+    raster.type = GDT_Float32;
+    raster.epsg = 32632;
+    double transform[6] = {400000.0, pixel, 0.0, 6000000.0, 0.0, -pixel};
+    std::copy(transform, transform + 6, raster.geoTransform);
+    for (int z = 0; z < height; ++z) {
+        for (int x = 0; x < width; ++x) {
+            raster.values.push_back(heightAt(x, z));
+        }
+    }
+    return raster;
+}
+
+ImportedScene ImportModel(const TempFolder& folder, const RasterContent& raster,
+                          const std::vector<std::string>& options, ToolRun* run) {
+    std::string input = folder.File("model.tif");
+    EXPECT_TRUE(WriteRaster(input, "GTiff", raster));
+    std::vector<std::string> arguments = {input, "--output", folder.Path(), "--name", "model"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    *run = RunImportTool(arguments);
+    ImportedScene scene;
+    std::string failure;
+    EXPECT_EQ(run->exitCode, 0) << run->err;
+    EXPECT_TRUE(LoadImportedScene(folder.Path(), "model", &scene, &failure)) << failure;
+    return scene;
+}
+
+TEST(ImportVoids, FilledFromTheirSurroundingsWithoutPitsOrSpikes) {
+    // A cone whose summit (a 9 x 9 hole of nodata) and part of a flank (NaN) are missing, and a
+    // nodata strip along the west edge.
+    constexpr double kNoData = -9999.0;
+    RasterContent raster = ProjectedModel(51, 51, 30.0, [](int x, int z) {
+        double distance = std::hypot(x - 25.0, z - 25.0);
+        if (std::abs(x - 25) <= 4 && std::abs(z - 25) <= 4) {
+            return kNoData;
+        }
+        if (x >= 34 && x <= 40 && z >= 10 && z <= 14) {
+            return static_cast<double>(NAN);
+        }
+        return x < 3 ? kNoData : 600.0 - 10.0 * distance;
+    });
+    raster.hasNodata = true;
+    raster.nodata = kNoData;
+    TempFolder folder;
+    ToolRun run;
+    ImportedScene scene = ImportModel(folder, raster, {"--vertical", "10"}, &run);
+    ASSERT_EQ(scene.ExtentX(), 50);
+    EXPECT_GT(SummaryNumber(run.out, "Nodata filled:"), 5.0) << run.out;
+
+    // The ring around the summit's hole bounds every height inside it: no pit, no spike, no
+    // pedestal.
+    int ringLow = 255;
+    int ringHigh = 0;
+    for (int z = 20; z <= 30; ++z) {
+        for (int x = 20; x <= 30; ++x) {
+            if (std::abs(x - 25) == 5 || std::abs(z - 25) == 5) {
+                ringLow = std::min(ringLow, scene.HeightAt(x, z));
+                ringHigh = std::max(ringHigh, scene.HeightAt(x, z));
+            }
+        }
+    }
+    for (int z = 21; z <= 29; ++z) {
+        for (int x = 21; x <= 29; ++x) {
+            EXPECT_GE(scene.HeightAt(x, z), ringLow) << x << ", " << z;
+            EXPECT_LE(scene.HeightAt(x, z), ringHigh) << x << ", " << z;
+        }
+    }
+    // The flank's hole lies between the heights above and below it on the slope.
+    for (int z = 10; z <= 14; ++z) {
+        for (int x = 34; x <= 40; ++x) {
+            EXPECT_GE(scene.HeightAt(x, z), scene.HeightAt(41, 9) - 1) << x << ", " << z;
+            EXPECT_LE(scene.HeightAt(x, z), scene.HeightAt(33, 15) + 1) << x << ", " << z;
+        }
+    }
+    // Nothing anywhere leaves the valid data's range.
+    int lowestValid = 255;
+    int highestValid = 0;
+    for (int z = 0; z <= 50; ++z) {
+        for (int x = 3; x <= 50; ++x) {
+            bool valid = !(std::abs(x - 25) <= 4 && std::abs(z - 25) <= 4) &&
+                         !(x >= 34 && x <= 40 && z >= 10 && z <= 14);
+            if (valid) {
+                lowestValid = std::min(lowestValid, scene.HeightAt(x, z));
+                highestValid = std::max(highestValid, scene.HeightAt(x, z));
+            }
+        }
+    }
+    for (std::uint8_t height : scene.heights) {
+        EXPECT_GE(height, lowestValid);
+        EXPECT_LE(height, highestValid);
+    }
+}
+
+// A ramp rising eastwards by `rise` metres per 10 m sample: 41 samples, so the default mesh
+// keeps them one to one (ground sample 10 m).
+RasterContent Ramp(double rise) {
+    return ProjectedModel(41, 41, 10.0, [rise](int x, int) { return 100.0 + rise * x; });
+}
+
+struct VerticalCase {
+    const char* name;
+    std::string mode;
+    double rise;
+    // The world height at column x given the exaggeration the tool printed.
+    std::function<double(int, double)> expected;
+};
+
+void PrintTo(const VerticalCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class VerticalModes : public ::testing::TestWithParam<VerticalCase> {};
+
+TEST_P(VerticalModes, GiveTheHeightsTheyPromise) {
+    TempFolder folder;
+    ToolRun run;
+    ImportedScene scene =
+        ImportModel(folder, Ramp(GetParam().rise), {"--vertical", GetParam().mode}, &run);
+    ASSERT_EQ(scene.ExtentX(), 40);
+    double exaggeration = SummaryNumber(run.out, "Vertical exaggeration:");
+    ASSERT_FALSE(std::isnan(exaggeration)) << run.out;
+    for (int x = 0; x <= 40; ++x) {
+        double expected = std::clamp(GetParam().expected(x, exaggeration), 0.0, 255.0);
+        EXPECT_NEAR(scene.HeightAt(x, 20), expected, 0.5 + 1e-6) << "column " << x;
+    }
+    bool clips = GetParam().expected(40, exaggeration) > 255.5;
+    EXPECT_EQ(run.out.find("Clipped:") != std::string::npos, clips) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, VerticalModes,
+    ::testing::Values(
+        // 5 m per 10 m sample: half a world unit per column.
+        VerticalCase{"True", "true", 5.0, [](int x, double) { return 0.5 * x; }},
+        VerticalCase{"Factor", "3", 5.0, [](int x, double) { return 1.5 * x; }},
+        VerticalCase{"FactorClipsNotWraps", "100", 5.0, [](int x, double) { return 50.0 * x; }},
+        VerticalCase{"Fit", "fit", 5.0, [](int x, double) { return 255.0 * x / 40.0; }},
+        VerticalCase{"AutoSteep", "auto", 5.0,
+                     [](int x, double e) { return e >= 1.0 ? 0.5 * e * x : -1000.0; }},
+        VerticalCase{"AutoGentle", "auto", 0.2,
+                     [](int x, double e) { return e > 1.0 ? 0.02 * e * x : -1000.0; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VerticalAuto, WithoutGroundUnitsFitsTheReliefInsteadOfClipping) {
+    // 16-bit samples of a terrain tool: no ground units, a relief of 60000 at one unit per
+    // sample would stand as a wall.
+    RasterContent raster;
+    raster.width = 41;
+    raster.height = 41;
+    raster.type = GDT_UInt16;
+    for (int z = 0; z < 41; ++z) {
+        for (int x = 0; x < 41; ++x) {
+            raster.values.push_back(1500.0 * x);
+        }
+    }
+    TempFolder folder;
+    std::string input = folder.File("tool.png");
+    ASSERT_TRUE(WriteRaster(input, "PNG", raster));
+    ToolRun run = RunImportTool({input, "--output", folder.Path(), "--name", "tool"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.find("Clipped:"), std::string::npos) << run.out;
+    double exaggeration = SummaryNumber(run.out, "Vertical exaggeration:");
+    ImportedScene scene;
+    std::string failure;
+    ASSERT_TRUE(LoadImportedScene(folder.Path(), "tool", &scene, &failure)) << failure;
+    for (int x = 0; x <= 40; ++x) {
+        EXPECT_NEAR(scene.HeightAt(x, 20), 1500.0 * x * exaggeration, 0.5 + 1e-6) << x;
+    }
+    EXPECT_GT(scene.HeightAt(40, 20), 0);
+}
+
+TEST(Resampling, ShrinkingAveragesTheSamplesACellCovers) {
+    // Columns alternating between 100 and 300 m: a cell of about two columns averages to about
+    // 200; picking single samples would keep the 200 m stripes.
+    RasterContent raster =
+        ProjectedModel(81, 81, 10.0, [](int x, int) { return x % 2 == 0 ? 100.0 : 300.0; });
+    TempFolder folder;
+    ToolRun run;
+    ImportedScene scene =
+        ImportModel(folder, raster, {"--patches", "20", "--vertical", "10"}, &run);
+    ASSERT_EQ(scene.ExtentX(), 40);
+    std::vector<double> covered = scene.Covered();
+    auto [lowest, highest] = std::minmax_element(covered.begin(), covered.end());
+    // A ground sample of 810 / 41 m: a 10 m difference is 5 units at ten times the true scale.
+    EXPECT_LE(*highest - *lowest, 5.0);
+}
+
+TEST(Resampling, EnlargingBlendsBilinearly) {
+    // An 11-sample ramp of 100 m per sample spread over 101 samples: each new sample lies on
+    // the straight line between the two source samples around it, with no steps.
+    RasterContent raster = ProjectedModel(11, 11, 100.0, [](int x, int) { return 100.0 * x; });
+    TempFolder folder;
+    ToolRun run;
+    ImportedScene scene =
+        ImportModel(folder, raster, {"--patches", "50", "--vertical", "fit"}, &run);
+    ASSERT_EQ(scene.ExtentX(), 100);
+    // Sample k's centre is at source position (k + 0.5) x 11 / 101 - 0.5, clamped to the edge
+    // samples; fit stretches the ramp from its lowest to its highest resampled value.
+    auto position = [](int k) { return std::clamp((k + 0.5) * 11.0 / 101.0 - 0.5, 0.0, 10.0); };
+    for (int x = 0; x <= 100; ++x) {
+        double expected = 255.0 * position(x) / position(100);
+        EXPECT_NEAR(scene.HeightAt(x, 50), expected, 0.5 + 1e-6) << x;
+    }
+}
+
+struct AspectCase {
+    const char* name;
+    int width;
+    int height;
+    // Ground size of a source sample across and down, in metres.
+    double across;
+    double down;
+    bool geographic;
+};
+
+void PrintTo(const AspectCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class OddAspect : public ::testing::TestWithParam<AspectCase> {};
+
+TEST_P(OddAspect, KeepsSamplesSquare) {
+    const AspectCase& shape = GetParam();
+    RasterContent raster = ProjectedModel(shape.width, shape.height, 10.0,
+                                          [](int x, int z) { return 50.0 + (x * 7 + z * 3) % 11; });
+    if (shape.geographic) {
+        // 0.01 degrees at 60 degrees north: columns half as wide as rows are high.
+        raster.epsg = 4326;
+        double transform[6] = {10.0, 0.01, 0.0, 60.0 + 0.005 * shape.height, 0.0, -0.01};
+        std::copy(transform, transform + 6, raster.geoTransform);
+    }
+    TempFolder folder;
+    ToolRun run;
+    ImportedScene scene = ImportModel(folder, raster, {}, &run);
+    double groundX = shape.width * shape.across;
+    double groundZ = shape.height * shape.down;
+    double sampleX = groundX / (scene.ExtentX() + 1);
+    double sampleZ = groundZ / (scene.ExtentZ() + 1);
+    // The shorter side takes whole patches, so it may stretch by up to a step.
+    int shorter = std::min(scene.ExtentX(), scene.ExtentZ()) + 1;
+    EXPECT_NEAR(sampleX / sampleZ, 1.0, static_cast<double>(scene.step) / shorter)
+        << scene.ExtentX() << " x " << scene.ExtentZ();
+    EXPECT_NEAR(SummaryNumber(run.out, "in the input, "), std::max(sampleX, sampleZ),
+                std::max(sampleX, sampleZ) * scene.step / shorter)
+        << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OddAspect,
+                         ::testing::Values(AspectCase{"Wide", 200, 20, 10.0, 10.0, false},
+                                           AspectCase{"Tall", 20, 200, 10.0, 10.0, false},
+                                           AspectCase{"Sliver", 300, 3, 10.0, 10.0, false},
+                                           AspectCase{"DegreesAtSixtyNorth", 40, 40,
+                                                      0.01 * 6371008.8 * M_PI / 180.0 * 0.5,
+                                                      0.01 * 6371008.8 * M_PI / 180.0, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,200 @@
+#include "tests/tools/import/import_fixtures.h"
+
+#include "media/texture_manager.h"
+#include "terrain/terrain.h"
+#include "tests/support/temp_folder.h"
+
+#include <ogr_srs_api.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace {
+
+std::string Quoted(const std::string& word) {
+    std::string quoted = "'";
+    for (char character : word) {
+        quoted += character == '\'' ? std::string("'\\''") : std::string(1, character);
+    }
+    return quoted + "'";
+}
+
+std::string ReadWhole(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+ToolRun RunImportTool(const std::vector<std::string>& arguments) {
+    TempFolder logs;
+    std::string command = Quoted(VELTRA_IMPORT_PATH);
+    for (const std::string& argument : arguments) {
+        command += " " + Quoted(argument);
+    }
+    command += " >" + Quoted(logs.File("out")) + " 2>" + Quoted(logs.File("err"));
+    int status = std::system(command.c_str());
+    ToolRun run;
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = ReadWhole(logs.File("out"));
+    run.err = ReadWhole(logs.File("err"));
+    return run;
+}
+
+double SummaryNumber(const std::string& summary, const std::string& label) {
+    std::size_t at = summary.find(label);
+    if (at == std::string::npos) {
+        return NAN;
+    }
+    return std::strtod(summary.c_str() + at + label.size(), nullptr);
+}
+
+bool WriteRaster(const std::string& path, const char* driver, const RasterContent& raster) {
+    GDALAllRegister();
+    GDALDatasetH memory = GDALCreate(GDALGetDriverByName("MEM"), "", raster.width, raster.height, 1,
+                                     raster.type, nullptr);
+    if (memory == nullptr) {
+        return false;
+    }
+    GDALRasterBandH band = GDALGetRasterBand(memory, 1);
+    std::vector<double> values(raster.values);
+    bool written = GDALRasterIO(band, GF_Write, 0, 0, raster.width, raster.height, values.data(),
+                                raster.width, raster.height, GDT_Float64, 0, 0) == CE_None;
+    if (raster.hasNodata) {
+        GDALSetRasterNoDataValue(band, raster.nodata);
+    }
+    if (raster.epsg != 0) {
+        OGRSpatialReferenceH reference = OSRNewSpatialReference(nullptr);
+        OSRImportFromEPSG(reference, raster.epsg);
+        OSRSetAxisMappingStrategy(reference, OAMS_TRADITIONAL_GIS_ORDER);
+        GDALSetSpatialRef(memory, reference);
+        OSRDestroySpatialReference(reference);
+        GDALSetGeoTransform(memory, const_cast<double*>(raster.geoTransform));
+    }
+    GDALDatasetH copy = GDALCreateCopy(GDALGetDriverByName(driver), path.c_str(), memory, FALSE,
+                                       nullptr, nullptr, nullptr);
+    GDALClose(memory);
+    if (copy == nullptr) {
+        return false;
+    }
+    GDALClose(copy);
+    // Side files (.aux.xml, .prj) stay: they are part of what some formats are.
+    return written;
+}
+
+float Band::Bilinear(double x, double z) const {
+    x = std::fmax(0.0, std::fmin(x, width - 1.0));
+    z = std::fmax(0.0, std::fmin(z, height - 1.0));
+    int x0 = std::min(static_cast<int>(x), width - 1);
+    int z0 = std::min(static_cast<int>(z), height - 1);
+    int x1 = std::min(x0 + 1, width - 1);
+    int z1 = std::min(z0 + 1, height - 1);
+    double tx = x - x0;
+    double tz = z - z0;
+    double north = At(x0, z0) + (At(x1, z0) - At(x0, z0)) * tx;
+    double south = At(x0, z1) + (At(x1, z1) - At(x0, z1)) * tx;
+    return static_cast<float>(north + (south - north) * tz);
+}
+
+bool ReadBand(const std::string& path, Band* band) {
+    GDALAllRegister();
+    GDALDatasetH dataset = GDALOpen(path.c_str(), GA_ReadOnly);
+    if (dataset == nullptr) {
+        return false;
+    }
+    GDALRasterBandH raster = GDALGetRasterBand(dataset, 1);
+    band->width = GDALGetRasterXSize(dataset);
+    band->height = GDALGetRasterYSize(dataset);
+    band->values.resize(static_cast<std::size_t>(band->width) * band->height);
+    GDALGetGeoTransform(dataset, band->geoTransform);
+    bool read = GDALRasterIO(raster, GF_Read, 0, 0, band->width, band->height, band->values.data(),
+                             band->width, band->height, GDT_Float32, 0, 0) == CE_None;
+    int hasNodata = 0;
+    double nodata = GDALGetRasterNoDataValue(raster, &hasNodata);
+    for (float& value : band->values) {
+        if (hasNodata != 0 && value == static_cast<float>(nodata)) {
+            value = NAN;
+        }
+    }
+    GDALClose(dataset);
+    return read;
+}
+
+std::vector<double> ImportedScene::Covered() const {
+    std::vector<double> covered;
+    for (int z = 0; z <= ExtentZ(); ++z) {
+        for (int x = 0; x <= ExtentX(); ++x) {
+            covered.push_back(HeightAt(x, z));
+        }
+    }
+    return covered;
+}
+
+bool LoadImportedScene(const std::string& folder, const std::string& name, ImportedScene* scene,
+                       std::string* failure) {
+    std::istringstream items(ReadWhole(folder + "/" + name + ".scene"));
+    if (!(items >> scene->raw >> scene->width >> scene->height >> scene->step >> scene->texture)) {
+        *failure = "the scene file does not hold five items";
+        return false;
+    }
+    std::string rawPath = folder + "/" + scene->raw;
+    Terrain terrain;
+    if (!terrain.LoadHeightmap(rawPath.c_str(), scene->width, scene->height, scene->step) ||
+        terrain.root == nullptr) {
+        *failure = "Terrain::LoadHeightmap built no mesh from " + rawPath;
+        return false;
+    }
+    scene->patchesAcross = terrain.patchesAcross;
+    scene->patchesDown = terrain.patchesDown;
+    std::string bytes = ReadWhole(rawPath);
+    scene->heights.assign(bytes.begin(), bytes.end());
+    std::string texturePath = folder + "/" + scene->texture;
+    std::unique_ptr<unsigned char[]> texels = TextureManager::ReadTga(
+        texturePath.c_str(), &scene->textureWidth, &scene->textureHeight, &scene->textureChannels);
+    if (texels == nullptr) {
+        *failure = "TextureManager::ReadTga refused " + texturePath;
+        return false;
+    }
+    scene->texels.assign(texels.get(),
+                         texels.get() + static_cast<std::size_t>(scene->textureWidth) *
+                                            scene->textureHeight * scene->textureChannels);
+    return true;
+}
+
+double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
+    double meanA = 0.0;
+    double meanB = 0.0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        meanA += a[i];
+        meanB += b[i];
+    }
+    meanA /= a.size();
+    meanB /= b.size();
+    double covariance = 0.0;
+    double varianceA = 0.0;
+    double varianceB = 0.0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        covariance += (a[i] - meanA) * (b[i] - meanB);
+        varianceA += (a[i] - meanA) * (a[i] - meanA);
+        varianceB += (b[i] - meanB) * (b[i] - meanB);
+    }
+    return covariance / std::sqrt(varianceA * varianceB);
+}
+
+std::vector<std::string> FolderContents(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+        names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+std::string SampleDem(const std::string& name) {
+    return std::string(VELTRA_SAMPLE_DEMS) + "/" + name;
+}

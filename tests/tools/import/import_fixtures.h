@@ -1,0 +1,87 @@
+#pragma once
+
+#include <gdal.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// veltra-import seen from the outside: run as a program, its inputs written through GDAL into
+// real files, its scene read back through the viewer's own loaders.
+
+struct ToolRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs veltra-import with `arguments` (each passed as one word).
+ToolRun RunImportTool(const std::vector<std::string>& arguments);
+
+// A number printed in the summary after `label` ("Vertical exaggeration:"), or NaN.
+double SummaryNumber(const std::string& summary, const std::string& label);
+
+// A raster to write: values row by row, north row first.
+struct RasterContent {
+    int width = 0;
+    int height = 0;
+    GDALDataType type = GDT_Float32;
+    std::vector<double> values;
+    // Georeferenced when epsg is not 0.
+    int epsg = 0;
+    double geoTransform[6] = {0.0, 1.0, 0.0, 0.0, 0.0, -1.0};
+    bool hasNodata = false;
+    double nodata = 0.0;
+};
+
+// Writes `raster` with the GDAL driver `driver` ("GTiff", "AAIGrid", "PNG", "SRTMHGT", ...).
+bool WriteRaster(const std::string& path, const char* driver, const RasterContent& raster);
+
+// A raster's first band as floats, row by row; nodata samples are NaN.
+struct Band {
+    int width = 0;
+    int height = 0;
+    std::vector<float> values;
+    double geoTransform[6] = {0.0, 1.0, 0.0, 0.0, 0.0, 1.0};
+
+    float At(int x, int z) const { return values[static_cast<std::size_t>(z) * width + x]; }
+    // Bilinear between sample centres (sample k's centre at k); NaN when a corner is nodata.
+    float Bilinear(double x, double z) const;
+};
+bool ReadBand(const std::string& path, Band* band);
+
+// A scene as the viewer sees it: the scene file's items, the heightmap through
+// Terrain::LoadHeightmap and the texture through TextureManager::ReadTga.
+struct ImportedScene {
+    std::string raw;
+    int width = 0;
+    int height = 0;
+    int step = 0;
+    std::string texture;
+    std::vector<std::uint8_t> heights;
+    int patchesAcross = 0;
+    int patchesDown = 0;
+    int textureWidth = 0;
+    int textureHeight = 0;
+    int textureChannels = 0;
+    // Red first, stored rows in file order: row 0 is the bottom (v = 0).
+    std::vector<std::uint8_t> texels;
+
+    int ExtentX() const { return patchesAcross * step; }
+    int ExtentZ() const { return patchesDown * step; }
+    int HeightAt(int x, int z) const { return heights[static_cast<std::size_t>(z) * width + x]; }
+    // The mesh's heights (x 0 to ExtentX, z 0 to ExtentZ), row by row.
+    std::vector<double> Covered() const;
+};
+// False, with the reason in `failure`, when a file is missing or the viewer's loaders refuse it.
+bool LoadImportedScene(const std::string& folder, const std::string& name, ImportedScene* scene,
+                       std::string* failure);
+
+// Pearson's correlation of two equally long series.
+double Correlation(const std::vector<double>& a, const std::vector<double>& b);
+
+// The names of the files in `folder`.
+std::vector<std::string> FolderContents(const std::string& folder);
+
+// The folder the real sample elevation models were fetched into.
+std::string SampleDem(const std::string& name);

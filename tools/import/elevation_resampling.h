@@ -1,0 +1,22 @@
+#pragma once
+
+#include "tools/height_field.h"
+#include "tools/import/elevation_source.h"
+#include "tools/import/import_progress.h"
+
+#include <string>
+
+// What the source held, seen while it was read.
+struct SourceStatistics {
+    double lowest = 0.0;
+    double highest = 0.0;
+    long long validSamples = 0;
+};
+
+// Reads the source's band strip by strip and resamples it into `grid`, whose samples cover the
+// source's whole extent, north row first: each axis averages the samples a cell
+// covers when it shrinks and blends the two nearest bilinearly when it enlarges. Nodata and NaN
+// samples take no part; a cell with no valid sample stays a void (NaN). Memory grows with the
+// output, not with the source. False with the reason when the band cannot be read.
+bool ResampleElevation(const ElevationSource& source, HeightField* grid,
+                       SourceStatistics* statistics, ImportProgress* progress, std::string* reason);

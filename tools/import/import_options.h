@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+
+// How the heights are scaled into the viewer's 0 to 255 range.
+enum class VerticalMode { Auto, Fit, True, Factor };
+
+enum class ByteOrder { Little, Big };
+
+// The command line of veltra-import.
+struct ImportOptions {
+    std::string input;
+    std::string outputFolder = ".";
+    // The base name of the three files, already made safe.
+    std::string name;
+    // Patches along the longer side; 0 picks the input's own resolution.
+    int patches = 0;
+    int step = 2;
+    VerticalMode vertical = VerticalMode::Auto;
+    double verticalFactor = 1.0;
+    std::string textureImage;
+    // Side of the texture; 0 picks the default.
+    int textureSize = 0;
+    bool raw = false;
+    int rawWidth = 0;
+    int rawHeight = 0;
+    bool byteOrderGiven = false;
+    ByteOrder byteOrder = ByteOrder::Little;
+    bool help = false;
+};
+
+// Reads the arguments after the program name. False with the reason for an unknown option, a
+// missing or malformed value, a missing or second input file, or options that contradict each
+// other.
+bool ParseImportOptions(int argc, const char* const* argv, ImportOptions* options,
+                        std::string* reason);
+
+// `name` made safe for the scene file: letters, digits, '-' and '_' are kept, anything else
+// becomes '_', at most 200 characters; "terrain" when nothing is left.
+std::string SafeName(const std::string& name);
+// The base name of `path` without its extension, made safe.
+std::string SafeSceneName(const std::string& path);
+
+// The text `--help` prints.
+const char* ImportUsage();

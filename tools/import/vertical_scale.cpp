@@ -1,0 +1,87 @@
+#include "tools/import/vertical_scale.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kHighestByte = 255.0;
+constexpr double kReliefShareOfExtent = 0.2;
+constexpr double kSteepSlope = 1.5;
+constexpr double kSteepShare = 0.01;
+
+// The slope (rise over run at the true scale) that only the steepest hundredth exceeds.
+double SteepSlopeOf(const HeightField& grid, double groundSample) {
+    std::vector<float> slopes;
+    slopes.reserve(grid.heights.size());
+    for (int z = 0; z < grid.height; ++z) {
+        for (int x = 0; x < grid.width; ++x) {
+            int west = std::max(x - 1, 0);
+            int east = std::min(x + 1, grid.width - 1);
+            int north = std::max(z - 1, 0);
+            int south = std::min(z + 1, grid.height - 1);
+            double dx = east > west ? (grid.At(east, z) - grid.At(west, z)) / (east - west) : 0.0;
+            double dz =
+                south > north ? (grid.At(x, south) - grid.At(x, north)) / (south - north) : 0.0;
+            slopes.push_back(static_cast<float>(std::hypot(dx, dz) / groundSample));
+        }
+    }
+    auto rank =
+        slopes.begin() + static_cast<std::ptrdiff_t>((1.0 - kSteepShare) * (slopes.size() - 1));
+    std::nth_element(slopes.begin(), rank, slopes.end());
+    return *rank;
+}
+
+} // namespace
+
+VerticalScale ChooseVerticalScale(const ImportOptions& options, const HeightField& grid,
+                                  double groundSample, bool groundKnown, int extent) {
+    auto [lowest, highest] = std::minmax_element(grid.heights.begin(), grid.heights.end());
+    double relief = *highest - *lowest;
+    double trueUnits = 1.0 / groundSample;
+    VerticalScale scale;
+    scale.base = *lowest;
+    switch (options.vertical) {
+    case VerticalMode::Fit:
+        scale.unitsPerHeight = relief > 0.0 ? kHighestByte / relief : 0.0;
+        break;
+    case VerticalMode::True:
+        scale.unitsPerHeight = trueUnits;
+        break;
+    case VerticalMode::Factor:
+        scale.unitsPerHeight = trueUnits * options.verticalFactor;
+        break;
+    case VerticalMode::Auto: {
+        double exaggeration = 1.0;
+        if (relief > 0.0) {
+            double wanted = std::min(kHighestByte, kReliefShareOfExtent * extent);
+            exaggeration = wanted / (relief * trueUnits);
+            double steep = SteepSlopeOf(grid, groundSample);
+            if (steep > 0.0) {
+                exaggeration = std::min(exaggeration, kSteepSlope / steep);
+            }
+        }
+        // Without ground units the true scale is only a guess (16-bit samples of one unit per
+        // sample would stand in walls), so it does not bound the exaggeration from below.
+        scale.unitsPerHeight =
+            trueUnits * (groundKnown ? std::max(1.0, exaggeration) : exaggeration);
+        break;
+    }
+    }
+    scale.exaggeration = scale.unitsPerHeight / trueUnits;
+    return scale;
+}
+
+long long QuantiseHeights(const HeightField& grid, const VerticalScale& scale,
+                          std::vector<std::uint8_t>* bytes) {
+    bytes->resize(grid.heights.size());
+    long long clipped = 0;
+    for (std::size_t i = 0; i < grid.heights.size(); ++i) {
+        double world = std::round(scale.WorldHeight(grid.heights[i]));
+        if (world < 0.0 || world > kHighestByte) {
+            ++clipped;
+        }
+        (*bytes)[i] = static_cast<std::uint8_t>(std::clamp(world, 0.0, kHighestByte));
+    }
+    return clipped;
+}

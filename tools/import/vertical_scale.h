@@ -1,0 +1,32 @@
+#pragma once
+
+#include "tools/height_field.h"
+#include "tools/import/import_options.h"
+
+#include <cstdint>
+#include <vector>
+
+// How source heights become world heights: y = (h - base) x unitsPerHeight, where one world
+// unit is one ground sample. The exaggeration is the ratio to the true scale.
+struct VerticalScale {
+    double base = 0.0;
+    double unitsPerHeight = 0.0;
+    double exaggeration = 1.0;
+
+    double WorldHeight(double height) const { return (height - base) * unitsPerHeight; }
+};
+
+// The scale the options ask for over the filled `grid`, whose samples are `groundSample`
+// height units apart on the ground. `extent` is the mesh's longer side in world units.
+// fit: lowest to 0, highest to 255; true: exaggeration 1; a factor multiplies the true scale;
+// auto: the relief reaches a fifth of the extent (at most 255) unless that makes the steep
+// slopes (the steepest hundredth) steeper than 1.5 (56 degrees), and never less than true when
+// `groundKnown` (the heights and the ground sample are in metres); with no ground units it may
+// also flatten.
+VerticalScale ChooseVerticalScale(const ImportOptions& options, const HeightField& grid,
+                                  double groundSample, bool groundKnown, int extent);
+
+// The world heights of `grid` rounded to bytes; heights beyond 0 to 255 are clipped, not
+// wrapped. Returns the number clipped.
+long long QuantiseHeights(const HeightField& grid, const VerticalScale& scale,
+                          std::vector<std::uint8_t>* bytes);
