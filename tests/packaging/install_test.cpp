@@ -44,7 +44,9 @@ std::vector<std::string> ExpectedDocuments() {
         "usr/share/man/man1/veltra.1.gz",        "usr/share/man/man1/veltra-demo.1.gz",
     };
     if (VELTRA_HAS_IMPORT) {
-        documents.push_back("usr/share/man/man1/veltra-import.1.gz");
+        documents.insert(documents.end(), {"usr/share/man/man1/veltra-import.1.gz",
+                                           "usr/share/doc/veltra-import/copyright",
+                                           "usr/share/doc/veltra-import/changelog.gz"});
     }
     return documents;
 }
