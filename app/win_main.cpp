@@ -47,15 +47,19 @@ int WinMain(const char* commandLine) {
     if (commandLine != nullptr && commandLine[0] != '\0') {
         sceneFilePath = CopyOfText(commandLine);
     }
-    SetDefaults();
-    ReadOptionsFile();
-    PlatformWindow* window = OpenMainWindow(kWindowTitle, appContext.windowWidth,
-                                            appContext.windowHeight, appContext.fullScreen);
+    PlatformWindow* window = OpenConfiguredWindow();
     if (window == nullptr) {
         return 1;
     }
     PrepareScene(window);
     return RunMessageLoop();
+}
+
+PlatformWindow* OpenConfiguredWindow() {
+    SetDefaults();
+    ReadOptionsFile();
+    return OpenMainWindow(kWindowTitle, appContext.windowWidth, appContext.windowHeight,
+                          appContext.fullScreen);
 }
 
 void PrepareScene(PlatformWindow* window) {

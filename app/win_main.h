@@ -7,5 +7,9 @@
 // made, otherwise the message loop's exit code.
 int WinMain(const char* commandLine);
 
+// Sets the defaults, reads options.txt over them and opens the main window they ask for; null
+// when no window can be made.
+PlatformWindow* OpenConfiguredWindow();
+
 // Rendering context, camera, terrain, terrain texture and font, in that order.
 void PrepareScene(PlatformWindow* window);

@@ -6,7 +6,6 @@
 //     first_picture_probe DATA_FOLDER SCENE_FILE
 
 #include "app/app_context.h"
-#include "app/configuration.h"
 #include "app/frame.h"
 #include "app/main_window.h"
 #include "app/win_main.h"
@@ -36,10 +35,7 @@ int main(int argc, char** argv) {
     std::string scene = argv[2];
     sceneFilePath = scene.data();
     Clock::time_point start = Clock::now();
-    SetDefaults();
-    ReadOptionsFile();
-    PlatformWindow* window = OpenMainWindow(kWindowTitle, appContext.windowWidth,
-                                            appContext.windowHeight, appContext.fullScreen);
+    PlatformWindow* window = OpenConfiguredWindow();
     if (window == nullptr) {
         return 1;
     }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -106,16 +107,21 @@ void DropMesh(Terrain* terrain) {
     terrain->vertexCount = 0;
 }
 
-// Runs a build that grows with the map; when the memory runs out the terrain is left with no
-// mesh and no octree, and the result is false.
-template <typename Build> bool WithinMemory(Terrain* terrain, Build build) {
+// Builds the mesh in place from the samples, frees them, then builds the octree. Both grow
+// with the map: false when the memory for either runs out.
+bool BuildMeshAndOctree(Terrain* terrain, std::unique_ptr<unsigned char[]> samples, int width,
+                        int step, int across, int down) {
     try {
-        build();
+        bool built =
+            BuildPatchVertices(samples.get(), width, step, across, down, &terrain->vertices);
+        samples.reset();
+        if (built) {
+            terrain->BuildOctree();
+        }
+        return built;
     } catch (const std::bad_alloc&) {
-        DropMesh(terrain);
         return false;
     }
-    return true;
 }
 
 } // namespace
@@ -142,15 +148,7 @@ bool Terrain::LoadHeightmap(const char* path, int width, int height, int step, s
     }
     // The mesh is built in place, with no temporary list to copy from; the samples go before
     // the octree is built.
-    bool built = false;
-    bool held = WithinMemory(this, [&] {
-        built = BuildPatchVertices(samples.get(), width, step, across, down, &vertices);
-        samples.reset();
-        if (built) {
-            BuildOctree();
-        }
-    });
-    if (!held || !built) {
+    if (!BuildMeshAndOctree(this, std::move(samples), width, step, across, down)) {
         DropMesh(this);
         patchesAcross = 0;
         patchesDown = 0;
@@ -158,16 +156,6 @@ bool Terrain::LoadHeightmap(const char* path, int width, int height, int step, s
                                MapSize(across, down) + " patches");
     }
     return true;
-}
-
-// A map too small for one patch gives an empty list, which leaves the terrain without a mesh;
-// the load itself still succeeds. The mesh and the octree grow with the map, so running out of
-// memory while building them leaves the terrain empty, as a refused map does.
-bool Terrain::BuildMeshWithin(int count, const Vector3* list) {
-    if (count == 0) {
-        return true;
-    }
-    return WithinMemory(this, [&] { BuildMesh(count, list); });
 }
 
 bool Terrain::BuildMesh(int count, const Vector3* list) {

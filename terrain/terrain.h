@@ -46,8 +46,6 @@ struct Terrain {
     // Copies the vertex list and builds the octree over it. False, changing nothing, for a
     // null list or a count below 1.
     bool BuildMesh(int vertexCount, const Vector3* vertices);
-    // BuildMesh for a list that may be empty; false, with no mesh, when the memory runs out.
-    bool BuildMeshWithin(int vertexCount, const Vector3* vertices);
     // Takes the vertex list as the mesh and builds the octree over it.
     void BuildOctree();
     // Draws the patches of the visible leaves in one batch of triangles: textured when the
