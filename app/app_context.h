@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/run_time_view.h"
 #include "app/settings.h"
 #include "media/bitmap_font.h"
 #include "platform/gl_context.h"
@@ -9,6 +10,8 @@
 #include "view/camera.h"
 #include "view/frame_timer.h"
 #include "view/frustum.h"
+
+#include <string>
 
 // The client rectangle of the main window; left and top are always 0.
 struct ClientRect {
@@ -37,6 +40,17 @@ struct AppContext {
     // renderer changes with the renderer key.
     TerrainRenderer renderer;
     float pixelError;
+    // The settings of the camera's surroundings and of the keys; the mouse's are in the camera.
+    // Their defaults hold before SetDefaults too, for the parts run without it.
+    float groundClearance = kGroundClearanceOff;
+    bool sky = false;
+    std::string screenshotFolder;
+    // Degrees, the perspective's vertical field of view.
+    float fieldOfView = 45.0f;
+    // Whether options.txt or the scene gave any setting, so that the run shows the keys hint.
+    bool settingsGiven = false;
+    // What the run-time keys show and ask for (run_time_keys.h).
+    RunTimeView runTimeView;
     BitmapFont font;
     FrameTimer frameTimer;
     Frustum frustum;

@@ -64,14 +64,39 @@ void ReadSettingsAfterNumbers(std::FILE* file) {
             ++line;
         }
     }
-    Settings settings{appContext.renderer, appContext.pixelError, appContext.camera.speed};
-    ReadSettings(file, line, &settings, stderr);
-    appContext.renderer = settings.renderer;
-    appContext.pixelError = settings.pixelError;
-    appContext.camera.speed = settings.speed;
+    Settings settings = CurrentSettings();
+    int given = ReadSettings(file, line, &settings, stderr);
+    UseSettings(settings);
+    appContext.settingsGiven = appContext.settingsGiven || given > 0;
 }
 
 } // namespace
+
+Settings CurrentSettings() {
+    Settings settings;
+    settings.renderer = appContext.renderer;
+    settings.pixelError = appContext.pixelError;
+    settings.speed = appContext.camera.speed;
+    settings.groundClearance = appContext.groundClearance;
+    settings.sky = appContext.sky;
+    settings.screenshotFolder = appContext.screenshotFolder;
+    settings.mouseSensitivity = appContext.camera.mouseSensitivity;
+    settings.invertMouse = appContext.camera.invertMouse;
+    settings.fieldOfView = appContext.fieldOfView;
+    return settings;
+}
+
+void UseSettings(const Settings& settings) {
+    appContext.renderer = settings.renderer;
+    appContext.pixelError = settings.pixelError;
+    appContext.camera.speed = settings.speed;
+    appContext.groundClearance = settings.groundClearance;
+    appContext.sky = settings.sky;
+    appContext.screenshotFolder = settings.screenshotFolder;
+    appContext.camera.mouseSensitivity = settings.mouseSensitivity;
+    appContext.camera.invertMouse = settings.invertMouse;
+    appContext.fieldOfView = settings.fieldOfView;
+}
 
 void SetDefaults() {
     appContext.fullScreen = false;
@@ -82,10 +107,9 @@ void SetDefaults() {
     appContext.lighting = false;
     appContext.showFrameRate = true;
     appContext.texturing = true;
-    Settings settings;
-    appContext.renderer = settings.renderer;
-    appContext.pixelError = settings.pixelError;
-    appContext.camera.speed = settings.speed;
+    UseSettings(Settings{});
+    appContext.settingsGiven = false;
+    appContext.runTimeView = RunTimeView{};
     appContext.renderingContext = nullptr;
     appContext.window = nullptr;
 }

@@ -1,8 +1,12 @@
 #include "app/frame.h"
 
 #include "app/app_context.h"
+#include "app/key_overlays.h"
 #include "app/reference_grid.h"
 #include "app/rendering_context.h"
+#include "app/screenshot.h"
+#include "app/sky.h"
+#include "platform/clock.h"
 #include "platform/gl_context.h"
 
 #include <GL/gl.h>
@@ -10,13 +14,34 @@
 // The lod renderer for this frame's eye, window height and frustum.
 void DrawTerrainLod() {
     LodView view{appContext.camera.position, appContext.clientRect.right,
-                 appContext.clientRect.bottom, static_cast<float>(kFieldOfViewY),
-                 appContext.pixelError};
+                 appContext.clientRect.bottom, appContext.fieldOfView, appContext.pixelError};
     terrainLod.Update(view, appContext.frustum);
     terrainLod.Draw(appContext.texturing);
 }
 
+// What the run-time keys asked for, after the designed overlay: the position line, then the
+// screenshot, which so leaves out the keys panel and hint drawn after it.
+void DrawRunTimeOverlays() {
+    RunTimeView& asked = appContext.runTimeView;
+    if (asked.positionShown) {
+        DrawPositionLine(appContext.font, appContext.camera, terrain);
+    }
+    if (asked.screenshotAsked) {
+        asked.screenshotAsked = false;
+        TakeScreenshot(appContext.screenshotFolder, appContext.clientRect.right,
+                       appContext.clientRect.bottom);
+    }
+    if (asked.keysShown) {
+        DrawKeysPanel(appContext.font);
+    } else if (asked.hintArmed) {
+        DrawKeysHint(appContext.font, &asked, PlatformReadMillisecondClock());
+    }
+}
+
 void DrawFrame() {
+    if (appContext.sky) {
+        SetSkyClearColour();
+    }
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();
     appContext.camera.ApplyView();
@@ -26,12 +51,19 @@ void DrawFrame() {
     ApplyRenderFlags();
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
+    if (appContext.sky) {
+        DrawSky(appContext.camera.position, appContext.viewDepth);
+        BeginFog(appContext.viewDepth);
+    }
     DrawReferenceGrid();
     bool lod = appContext.renderer == TerrainRenderer::Lod && terrainLod.IsBuilt();
     if (lod) {
         DrawTerrainLod();
     } else {
         terrain.Draw(appContext.frustum, appContext.texturing);
+    }
+    if (appContext.sky) {
+        EndFog();
     }
     if (appContext.showFrameRate) {
         if (lod) {
@@ -42,6 +74,7 @@ void DrawFrame() {
         appContext.font.Print(10, 10, "FPS %i",
                               static_cast<int>(appContext.frameTimer.framesPerSecond));
     }
+    DrawRunTimeOverlays();
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPopAttrib();

@@ -2,6 +2,7 @@
 
 #include "app/app_context.h"
 #include "app/frame.h"
+#include "app/ground_clearance.h"
 #include "app/main_window.h"
 #include "app/mouse_hold.h"
 #include "platform/messages.h"
@@ -21,6 +22,7 @@ int RunMessageLoop() {
                                                 PlatformHasKeyboardFocus(appContext.window),
                                                 appContext.windowWidth, appContext.windowHeight);
         appContext.camera.UpdateFromInput(appContext.windowWidth, appContext.windowHeight, looking);
+        KeepAboveGround(appContext.camera, terrain, appContext.groundClearance);
         DrawFrame();
     }
     ShutDown();

@@ -43,7 +43,8 @@ void ConfigureProjection(int width, int height, int viewDepth) {
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(kFieldOfViewY, static_cast<double>(width) / static_cast<double>(height), 1.0,
+    gluPerspective(static_cast<double>(appContext.fieldOfView),
+                   static_cast<double>(width) / static_cast<double>(height), 1.0,
                    static_cast<double>(viewDepth));
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();

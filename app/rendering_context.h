@@ -20,9 +20,7 @@ bool SelectPixelFormat(PlatformWindow* window);
 // projection for width x height and viewDepth.
 void CreateRenderingContext(int width, int height, int viewDepth);
 
-// The perspective's vertical field of view, in degrees.
-constexpr double kFieldOfViewY = 45.0;
-
-// Viewport over the whole client area and a 45-degree perspective out to `viewDepth`; leaves
-// the modelview matrix selected and reset. A height of 0 counts as 1.
+// Viewport over the whole client area and a perspective out to `viewDepth` with the record's
+// vertical field of view (45 degrees unless set); leaves the modelview matrix selected and
+// reset. A height of 0 counts as 1.
 void ConfigureProjection(int width, int height, int viewDepth);

@@ -7,7 +7,18 @@
 #include <cstdio>
 
 void HandleKeyPress(PressedKey key) {
+    RunTimeView& view = appContext.runTimeView;
     switch (key) {
+    case PressedKey::F1:
+        view.keysShown = !view.keysShown;
+        view.hintArmed = false;
+        return;
+    case PressedKey::F3:
+        view.positionShown = !view.positionShown;
+        return;
+    case PressedKey::F12:
+        view.screenshotAsked = true;
+        return;
     case PressedKey::F2:
         SwitchRenderer();
         return;

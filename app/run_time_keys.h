@@ -3,10 +3,13 @@
 #include "app/settings.h"
 #include "platform/window.h"
 
-// The keys that change the run: the renderer key, the speed keys and wheel, and Escape.
+// The keys that change the run: the renderer key, the speed keys and wheel, Escape, and the
+// keys that show the keys panel, the position line and take a screenshot.
 
-// F2 switches the renderer; PageUp doubles the flying speed and PageDown halves it; Escape
-// lets the cursor go (mouse_hold.h).
+// F1 shows or hides the keys panel and ends the keys hint; F2 switches the renderer; F3 shows
+// or hides the position line; F12 has the next frame written to a PNG file (screenshot.h);
+// PageUp doubles the flying speed and PageDown halves it; Escape lets the cursor go
+// (mouse_hold.h).
 void HandleKeyPress(PressedKey key);
 
 // Each notch away from the user doubles the speed, each towards the user halves it.

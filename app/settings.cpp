@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr float kMaxGroundClearance = 1000000.0f;
+
 // Longer lines are not settings; their excess is read and dropped.
 constexpr int kMaxLine = 256;
 
@@ -106,6 +108,58 @@ bool ParseSpeed(const char* word, Settings* settings) {
     return true;
 }
 
+bool ParseGroundClearance(const char* word, Settings* settings) {
+    float value = 0.0f;
+    if (std::strcmp(word, "off") == 0) {
+        settings->groundClearance = kGroundClearanceOff;
+        return true;
+    }
+    if (!ParseNumber(word, &value) || value < 0.0f || value > kMaxGroundClearance) {
+        return false;
+    }
+    settings->groundClearance = value;
+    return true;
+}
+
+bool ParseSwitch(const char* word, bool* on) {
+    if (std::strcmp(word, "on") == 0 || std::strcmp(word, "off") == 0) {
+        *on = word[1] == 'n';
+        return true;
+    }
+    return false;
+}
+
+bool ParseSky(const char* word, Settings* settings) {
+    return ParseSwitch(word, &settings->sky);
+}
+
+bool ParseInvertMouse(const char* word, Settings* settings) {
+    return ParseSwitch(word, &settings->invertMouse);
+}
+
+bool ParseScreenshotFolder(const char* word, Settings* settings) {
+    settings->screenshotFolder = word;
+    return true;
+}
+
+bool ParseMouseSensitivity(const char* word, Settings* settings) {
+    float value = 0.0f;
+    if (!ParseNumber(word, &value) || value < 0.01f || value > 100.0f) {
+        return false;
+    }
+    settings->mouseSensitivity = value;
+    return true;
+}
+
+bool ParseFieldOfView(const char* word, Settings* settings) {
+    float value = 0.0f;
+    if (!ParseNumber(word, &value) || value < 1.0f || value > 179.0f) {
+        return false;
+    }
+    settings->fieldOfView = value;
+    return true;
+}
+
 struct SettingKind {
     const char* name;
     bool (*parse)(const char* word, Settings* settings);
@@ -117,6 +171,12 @@ const SettingKind kSettingKinds[] = {
     {"renderer", ParseRenderer, "designed or lod"},
     {"pixel-error", ParsePixelError, "a number of pixels, 0 or more"},
     {"speed", ParseSpeed, "a number of units a second from 0.001 to 1000000"},
+    {"ground-clearance", ParseGroundClearance, "off or a number of units from 0 to 1000000"},
+    {"sky", ParseSky, "on or off"},
+    {"screenshot-folder", ParseScreenshotFolder, "a folder"},
+    {"mouse-sensitivity", ParseMouseSensitivity, "a number from 0.01 to 100"},
+    {"invert-mouse", ParseInvertMouse, "on or off"},
+    {"field-of-view", ParseFieldOfView, "a number of degrees from 1 to 179"},
 };
 
 const SettingKind* FindKind(const char* name) {
@@ -128,31 +188,36 @@ const SettingKind* FindKind(const char* name) {
     return nullptr;
 }
 
-void ApplyLine(const SettingLine& line, int number, Settings* settings, std::FILE* warnings) {
+// True when the line gave a setting.
+bool ApplyLine(const SettingLine& line, int number, Settings* settings, std::FILE* warnings) {
     if (line.name[0] == '\0' && !line.tooLong) {
-        return;
+        return false;
     }
     const SettingKind* kind = line.tooLong ? nullptr : FindKind(line.name);
     if (kind == nullptr) {
         std::fprintf(warnings, "options.txt line %d: unknown setting \"%.40s\", ignored\n", number,
                      line.name);
-        return;
+        return false;
     }
     if (line.extraWords || !kind->parse(line.value, settings)) {
         std::fprintf(warnings,
                      "options.txt line %d: bad value for %s (%s expected), the setting is kept\n",
                      number, kind->name, kind->expected);
+        return false;
     }
+    return true;
 }
 
 } // namespace
 
-void ReadSettings(std::FILE* file, int firstLine, Settings* settings, std::FILE* warnings) {
+int ReadSettings(std::FILE* file, int firstLine, Settings* settings, std::FILE* warnings) {
     char text[kMaxLine + 1];
     bool tooLong = false;
+    int given = 0;
     for (int number = firstLine; ReadLine(file, text, &tooLong); ++number) {
-        ApplyLine(SplitLine(text, tooLong), number, settings, warnings);
+        given += ApplyLine(SplitLine(text, tooLong), number, settings, warnings) ? 1 : 0;
     }
+    return given;
 }
 
 const char* RendererName(TerrainRenderer renderer) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 // The settings that options.txt may hold after its five numbers, one "name value" a line.
 
@@ -10,18 +11,34 @@ enum class TerrainRenderer { Designed, Lod };
 constexpr float kMinSpeed = 0.001f;
 constexpr float kMaxSpeed = 1000000.0f;
 
+// The ground clearance of a run that keeps none: the camera flies through the terrain.
+constexpr float kGroundClearanceOff = -1.0f;
+
 struct Settings {
     TerrainRenderer renderer = TerrainRenderer::Designed;
     // The largest screen-space error of the lod renderer, in pixels.
     float pixelError = 1.0f;
     // Flying speed in world units a second.
     float speed = 50.0f;
+    // How far the camera keeps above the terrain under it, in world units; negative is off.
+    float groundClearance = kGroundClearanceOff;
+    // A sky behind the terrain and fog over the last part of the view depth.
+    bool sky = false;
+    // Where F12 writes its screenshots; empty for the user's pictures folder.
+    std::string screenshotFolder;
+    // The mouse turn is this many times the designed turn per pixel.
+    float mouseSensitivity = 1.0f;
+    // Moving the mouse up tilts the view down.
+    bool invertMouse = false;
+    // The perspective's vertical field of view, in degrees.
+    float fieldOfView = 45.0f;
 };
 
 // Reads "name value" lines from `file` up to its end into `settings`; the first line read is
 // line `firstLine` of options.txt. Blank lines are passed over. An unknown name or a bad value
-// writes a warning naming the line to `warnings` and leaves that setting as it was.
-void ReadSettings(std::FILE* file, int firstLine, Settings* settings, std::FILE* warnings);
+// writes a warning naming the line to `warnings` and leaves that setting as it was. Returns how
+// many settings the lines gave.
+int ReadSettings(std::FILE* file, int firstLine, Settings* settings, std::FILE* warnings);
 
 // The name of a renderer as the file spells it.
 const char* RendererName(TerrainRenderer renderer);

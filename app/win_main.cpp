@@ -79,6 +79,7 @@ void PrepareScene(PlatformWindow* window) {
         UseRenderer(TerrainRenderer::Lod);
     }
     appContext.font.Build("baseFont.tga", 16, 16);
+    appContext.runTimeView.hintArmed = appContext.settingsGiven;
     if (appContext.lighting) {
         glEnable(GL_LIGHT0);
         glEnable(GL_LIGHTING);

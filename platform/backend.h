@@ -5,12 +5,13 @@
 // What a backend of the platform layer must provide, and what the shared part gives it.
 //
 // The platform layer is the headers of this folder: clock.h, display_mode.h, gl_context.h,
-// input.h, message_box.h, messages.h, window.h and window_classes.h. Every function of the
-// layer is named Platform..., so that `grep Platform` finds each call into it.
+// input.h, message_box.h, messages.h, user_folders.h, window.h and window_classes.h. Every
+// function of the layer is named Platform..., so that `grep Platform` finds each call into it.
 //
 // The shared part (messages.cpp, window_classes.cpp) is linked into every backend. It holds
 // the window classes, the quit request and the dispatch of messages to the procedures of their
-// windows' classes.
+// windows' classes. user_folders.cpp answers user_folders.h on a POSIX system, for every
+// backend there.
 //
 // A backend (sdl/ on SDL2 for the viewer, with the system's monotonic clock of clock.cpp;
 // scripted/ for the tests) defines:

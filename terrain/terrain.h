@@ -56,6 +56,10 @@ struct Terrain {
     // load fails (textureName is then -1). With `buildTable` the texture coordinates are
     // computed once into a table. Always true.
     bool ApplyTexture(const char* path, int patchesAcross, int patchesDown, bool buildTable);
+    // The height of the drawn surface at world (x, z): the patch triangle under the point,
+    // interpolated. False where no patch lies under the point, also for a mesh without
+    // patch counts (one built from a bare vertex list).
+    bool HeightAt(float x, float z, float* height) const;
     // The texture coordinate of one mesh vertex: u from 0 to 1 along x across the patch
     // columns, v from 1 down to 0 along z across the patch rows. Writes nothing while the
     // terrain is untextured or for an index outside the mesh.

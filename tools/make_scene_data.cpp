@@ -7,6 +7,7 @@
 //
 //     make_scene_data <output folder> <font file> [<icon folder>]
 
+#include "media/png_writer.h"
 #include "terrain/patch_grid.h"
 #include "tools/app_icon.h"
 #include "tools/font_atlas.h"
@@ -14,7 +15,6 @@
 #include "tools/image.h"
 #include "tools/landscape.h"
 #include "tools/landscape_shapes.h"
-#include "tools/png_writer.h"
 #include "tools/terrain_colouring.h"
 #include "tools/tga_writer.h"
 
@@ -112,7 +112,8 @@ const int kIconSizes[] = {48, 256};
 bool MakeIcons(const std::string& folder, const Image& texture) {
     for (int size : kIconSizes) {
         std::string path = folder + "/veltra-" + std::to_string(size) + ".png";
-        if (!WritePng(path.c_str(), MakeAppIcon(texture, size))) {
+        Image icon = MakeAppIcon(texture, size);
+        if (!WritePng(path.c_str(), icon.width, icon.height, icon.channels, icon.pixels.data())) {
             return Fail("cannot write " + path);
         }
     }

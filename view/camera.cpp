@@ -47,7 +47,7 @@ bool IsHeld(Key letter, Key arrow) {
 
 Camera::Camera()
     : speed(50.0f), position(0.0f, 0.0f, 0.0f), view(0.0f, 1.0f, 0.5f), up(0.0f, 0.0f, 1.0f),
-      strafe(0.0f, 0.0f, 0.0f) {}
+      strafe(0.0f, 0.0f, 0.0f), mouseSensitivity(1.0f), invertMouse(false) {}
 
 void Camera::Place(float px, float py, float pz, float vx, float vy, float vz, float ux, float uy,
                    float uz) {
@@ -82,6 +82,11 @@ void Camera::MoveForward(float amount) {
     view = view + step;
 }
 
+void Camera::Rise(float amount) {
+    position.y += amount;
+    view.y += amount;
+}
+
 // Each test is made whatever the others found, so opposite keys cancel; a letter and its
 // arrow are alternatives and move once.
 void Camera::KeyboardMove() {
@@ -97,6 +102,12 @@ void Camera::KeyboardMove() {
     }
     if (IsHeld(Key::D, Key::Right)) {
         Strafe(amount);
+    }
+    if (IsHeld(Key::E, Key::Space)) {
+        Rise(amount);
+    }
+    if (IsHeld(Key::Q, Key::C)) {
+        Rise(-amount);
     }
 }
 
@@ -115,8 +126,12 @@ void Camera::MouseLook(int windowWidth, int windowHeight) {
         return;
     }
     PlatformMoveCursor(centreX, centreY);
-    float yaw = static_cast<float>(centreX - cursor.x) * kMouseSensitivity;
-    float pitch = static_cast<float>(centreY - cursor.y) * kMouseSensitivity;
+    // At a sensitivity of 1 the products are exactly the designed turns.
+    float yaw = static_cast<float>(centreX - cursor.x) * kMouseSensitivity * mouseSensitivity;
+    float pitch = static_cast<float>(centreY - cursor.y) * kMouseSensitivity * mouseSensitivity;
+    if (invertMouse) {
+        pitch = -pitch;
+    }
     pitchAccumulator -= pitch;
     if (pitchAccumulator > kPitchBound) {
         pitchAccumulator = kPitchBound;

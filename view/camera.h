@@ -3,7 +3,8 @@
 #include "view/vector3.h"
 
 // The viewer's free-flying eye: an eye point and a point looked at, turned by the mouse (the
-// cursor is pulled back to the centre point every frame) and moved by W/A/S/D or the arrows.
+// cursor is pulled back to the centre point every frame) and moved by W/A/S/D or the arrows,
+// and straight up and down by E/Space and Q/C.
 struct Camera {
     // World units per second.
     float speed;
@@ -15,6 +16,10 @@ struct Camera {
     Vector3 up;
     // Unit sideways direction, to the viewer's right; recomputed at the start of every update.
     Vector3 strafe;
+    // The turn per pixel of cursor offset is this many times the designed 0.002 radians.
+    float mouseSensitivity;
+    // Moving the cursor up tilts the view down.
+    bool invertMouse;
 
     Camera();
 
@@ -27,6 +32,8 @@ struct Camera {
     void Strafe(float amount);
     // Moves both points along the view direction; positive is forward.
     void MoveForward(float amount);
+    // Moves both points straight up (negative: down) along the world's vertical.
+    void Rise(float amount);
     // Moves by the held movement keys, scaled by the latest move interval.
     void KeyboardMove();
     // Turns the view by the cursor's offset from the centre of the configured window size,

@@ -23,6 +23,14 @@ SDL_Keycode KeycodeOf(Key key) {
         return SDLK_LEFT;
     case Key::Right:
         return SDLK_RIGHT;
+    case Key::E:
+        return SDLK_e;
+    case Key::Q:
+        return SDLK_q;
+    case Key::Space:
+        return SDLK_SPACE;
+    case Key::C:
+        return SDLK_c;
     }
     return SDLK_UNKNOWN;
 }

@@ -5,8 +5,14 @@ namespace {
 
 PressedKey PressedKeyOf(SDL_Keycode keycode) {
     switch (keycode) {
+    case SDLK_F1:
+        return PressedKey::F1;
     case SDLK_F2:
         return PressedKey::F2;
+    case SDLK_F3:
+        return PressedKey::F3;
+    case SDLK_F12:
+        return PressedKey::F12;
     case SDLK_PAGEUP:
         return PressedKey::PageUp;
     case SDLK_PAGEDOWN:

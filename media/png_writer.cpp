@@ -1,18 +1,26 @@
-#include "tools/png_writer.h"
+#include "media/png_writer.h"
 
 #include <zlib.h>
 
-#include <cstdint>
+#include <cerrno>
 #include <cstdio>
-#include <string>
+#include <cstring>
 #include <vector>
 
 namespace {
 
 constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr std::uint8_t kBitDepth = 8;
+constexpr std::uint8_t kRgbColourType = 2;
 constexpr std::uint8_t kRgbaColourType = 6;
 constexpr std::uint8_t kNoFilter = 0;
+
+bool Refuse(std::string* why, const std::string& reason) {
+    if (why != nullptr) {
+        *why = reason;
+    }
+    return false;
+}
 
 void PutBigEndian32(std::vector<std::uint8_t>* out, std::uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8) {
@@ -31,24 +39,26 @@ void PutChunk(std::vector<std::uint8_t>* out, const char* type,
     PutBigEndian32(out, static_cast<std::uint32_t>(crc));
 }
 
-std::vector<std::uint8_t> HeaderData(const Image& image) {
+std::vector<std::uint8_t> HeaderData(int width, int height, int channels) {
     std::vector<std::uint8_t> data;
-    PutBigEndian32(&data, static_cast<std::uint32_t>(image.width));
-    PutBigEndian32(&data, static_cast<std::uint32_t>(image.height));
+    PutBigEndian32(&data, static_cast<std::uint32_t>(width));
+    PutBigEndian32(&data, static_cast<std::uint32_t>(height));
+    std::uint8_t colourType = channels == 4 ? kRgbaColourType : kRgbColourType;
     // Bit depth, colour type, then deflate compression, adaptive filtering, no interlace.
-    data.insert(data.end(), {kBitDepth, kRgbaColourType, 0, 0, 0});
+    data.insert(data.end(), {kBitDepth, colourType, 0, 0, 0});
     return data;
 }
 
 // Each stored row starts with its filter type; the first stored row is the picture's top.
-std::vector<std::uint8_t> FilteredRows(const Image& image) {
-    std::size_t rowBytes = static_cast<std::size_t>(image.width) * 4;
+std::vector<std::uint8_t> FilteredRows(int width, int height, int channels,
+                                       const std::uint8_t* pixels) {
+    std::size_t rowBytes = static_cast<std::size_t>(width) * channels;
     std::vector<std::uint8_t> rows;
-    rows.reserve((rowBytes + 1) * image.height);
-    for (int row = image.height - 1; row >= 0; --row) {
-        const std::uint8_t* pixels = image.Pixel(0, row);
+    rows.reserve((rowBytes + 1) * height);
+    for (int row = height - 1; row >= 0; --row) {
+        const std::uint8_t* stored = pixels + rowBytes * row;
         rows.push_back(kNoFilter);
-        rows.insert(rows.end(), pixels, pixels + rowBytes);
+        rows.insert(rows.end(), stored, stored + rowBytes);
     }
     return rows;
 }
@@ -66,19 +76,29 @@ bool Compress(const std::vector<std::uint8_t>& raw, std::vector<std::uint8_t>* p
 
 } // namespace
 
-bool WritePng(const char* path, const Image& image) {
+bool WritePng(const char* path, int width, int height, int channels, const std::uint8_t* pixels,
+              std::string* why) {
+    if ((channels != 3 && channels != 4) || width < 1 || height < 1 || pixels == nullptr) {
+        return Refuse(why, "only RGB or RGBA pictures of at least one pixel are written");
+    }
     std::vector<std::uint8_t> packed;
-    if (image.channels != 4 || !Compress(FilteredRows(image), &packed)) {
-        return false;
+    if (!Compress(FilteredRows(width, height, channels, pixels), &packed)) {
+        return Refuse(why, "the picture cannot be compressed (too little memory)");
     }
     std::vector<std::uint8_t> bytes(kSignature, kSignature + sizeof kSignature);
-    PutChunk(&bytes, "IHDR", HeaderData(image));
+    PutChunk(&bytes, "IHDR", HeaderData(width, height, channels));
     PutChunk(&bytes, "IDAT", packed);
     PutChunk(&bytes, "IEND", {});
     std::FILE* file = std::fopen(path, "wb");
     if (file == nullptr) {
-        return false;
+        return Refuse(why, std::strerror(errno));
     }
     bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
+    int writeError = errno;
+    bool closed = std::fclose(file) == 0;
+    if (!written || !closed) {
+        std::remove(path);
+        return Refuse(why, std::strerror(written ? errno : writeError));
+    }
+    return true;
 }

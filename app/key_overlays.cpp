@@ -1,0 +1,86 @@
+#include "app/key_overlays.h"
+
+#include "app/position_line.h"
+#include "media/bitmap_font.h"
+#include "terrain/terrain.h"
+#include "view/camera.h"
+
+#include <GL/gl.h>
+
+namespace {
+
+// Overlay units: 16 a glyph, as the font is built.
+constexpr int kGlyph = 16;
+constexpr int kOverlayWidth = 800;
+constexpr int kOverlayHeight = 600;
+constexpr int kMargin = 10;
+constexpr int kLineStep = 20;
+constexpr int kTopLine = kOverlayHeight - kMargin - kGlyph;
+
+const char* const kKeysPanelLines[] = {
+    "W / Up arrow      forward",     "S / Down arrow    back",
+    "A / Left arrow    left",        "D / Right arrow   right",
+    "E / Space         up",          "Q / C             down",
+    "Mouse             look around", "PageUp / wheel    faster",
+    "PageDown / wheel  slower",      "Escape            free the mouse",
+    "F1                these keys",  "F2                renderer",
+    "F3                where am I",  "F12               screenshot",
+};
+
+constexpr int kPanelLines = sizeof kKeysPanelLines / sizeof kKeysPanelLines[0];
+constexpr int kPanelLeft = 130;
+constexpr int kPanelTop = 480;
+
+// A translucent black rectangle in overlay units, blended over the picture.
+void DrawBackdrop(int left, int bottom, int right, int top) {
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, kOverlayWidth, 0, kOverlayHeight, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glColor4f(0.0f, 0.0f, 0.0f, 0.7f);
+    glRecti(left, bottom, right, top);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopAttrib();
+}
+
+} // namespace
+
+void DrawPositionLine(const BitmapFont& font, const Camera& camera, const Terrain& terrain) {
+    char line[128];
+    FormatPositionLine(MeasureWhereabouts(camera, terrain), line, sizeof line);
+    font.Print(kMargin, kTopLine, "%s", line);
+}
+
+void DrawKeysPanel(const BitmapFont& font) {
+    int bottom = kPanelTop - kLineStep * (kPanelLines - 1) - kMargin;
+    DrawBackdrop(kPanelLeft - kMargin, bottom, kOverlayWidth - kPanelLeft + kMargin,
+                 kPanelTop + kGlyph + kMargin);
+    for (int index = 0; index < kPanelLines; ++index) {
+        font.Print(kPanelLeft, kPanelTop - kLineStep * index, "%s", kKeysPanelLines[index]);
+    }
+}
+
+void DrawKeysHint(const BitmapFont& font, RunTimeView* view, std::uint32_t now) {
+    if (!view->hintStarted) {
+        view->hintStarted = true;
+        view->hintStart = now;
+    }
+    if (now - view->hintStart >= kKeysHintMilliseconds) {
+        view->hintArmed = false;
+        return;
+    }
+    const char* hint = "F1: keys";
+    font.Print(kOverlayWidth - kMargin - 8 * kGlyph, kTopLine, "%s", hint);
+}

@@ -1,0 +1,42 @@
+#include "app/position_line.h"
+
+#include "terrain/terrain.h"
+#include "view/camera.h"
+
+#include <cmath>
+#include <cstdio>
+
+int CompassHeading(float dx, float dz) {
+    if (dx == 0.0f && dz == 0.0f) {
+        return 0;
+    }
+    // North is -z and east +x: clockwise from north seen from above.
+    double degrees = std::atan2(static_cast<double>(dx), -static_cast<double>(dz)) * 180.0 / M_PI;
+    int heading = static_cast<int>(std::lround(degrees));
+    return (heading % 360 + 360) % 360;
+}
+
+CameraWhereabouts MeasureWhereabouts(const Camera& camera, const Terrain& terrain) {
+    CameraWhereabouts where{};
+    where.x = camera.position.x;
+    where.z = camera.position.z;
+    float ground = 0.0f;
+    where.overTerrain = terrain.HeightAt(camera.position.x, camera.position.z, &ground);
+    where.aboveGround = where.overTerrain ? camera.position.y - ground : 0.0f;
+    where.aboveZero = camera.position.y;
+    Vector3 direction = camera.view - camera.position;
+    where.heading = CompassHeading(direction.x, direction.z);
+    where.speed = camera.speed;
+    return where;
+}
+
+void FormatPositionLine(const CameraWhereabouts& where, char* text, std::size_t size) {
+    char ground[32] = "-";
+    if (where.overTerrain) {
+        std::snprintf(ground, sizeof ground, "%.0f", static_cast<double>(where.aboveGround));
+    }
+    std::snprintf(text, size, "x %.0f z %.0f ground %s zero %.0f heading %d speed %g",
+                  static_cast<double>(where.x), static_cast<double>(where.z), ground,
+                  static_cast<double>(where.aboveZero), where.heading,
+                  static_cast<double>(where.speed));
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+
+struct Camera;
+struct Terrain;
+
+// The F3 line: where the camera is, how high, which way it looks and how fast it flies.
+struct CameraWhereabouts {
+    float x;
+    float z;
+    // Over terrain: the height above the surface under the camera.
+    bool overTerrain;
+    float aboveGround;
+    // The height above the map's zero, y = 0.
+    float aboveZero;
+    // The compass heading of the view in whole degrees from 0 to 359: north (0) looks towards
+    // z = 0 (along -z), east (90) along +x.
+    int heading;
+    float speed;
+};
+
+CameraWhereabouts MeasureWhereabouts(const Camera& camera, const Terrain& terrain);
+
+// The compass heading, as in CameraWhereabouts, of the direction (dx, dz) across the map; 0
+// for a direction straight up or down.
+int CompassHeading(float dx, float dz);
+
+// Writes the line, for example "x 512 z 300 ground 42 zero 197 heading 45 speed 50", into
+// `text` of `size` characters; "ground -" when no terrain lies under the camera.
+void FormatPositionLine(const CameraWhereabouts& where, char* text, std::size_t size);

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+
+// What the keys that act once have asked the frame to show or do.
+struct RunTimeView {
+    // F1: the panel that lists the keys.
+    bool keysShown = false;
+    // F3: the line with the position, the heights, the heading and the speed.
+    bool positionShown = false;
+    // F12: the next frame is written to a PNG file before its buffers are swapped.
+    bool screenshotAsked = false;
+    // The "F1: keys" hint of a run with settings: shown from the first frame that draws it,
+    // whose clock reading (milliseconds) is kept, for a few seconds.
+    bool hintArmed = false;
+    bool hintStarted = false;
+    std::uint32_t hintStart = 0;
+};

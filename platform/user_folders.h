@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+// The user's folders and the questions asked of a folder before a file is written into it.
+// Part of the layer that every backend shares; a system without these answers "" or false.
+
+// The folder the user's desktop keeps pictures in (`xdg-user-dir PICTURES`), or "" when the
+// system names none. An answer that is only the home folder, which is what the desktop says
+// when no pictures folder is set up, counts as none.
+std::string PlatformPicturesFolder();
+
+// The user's home folder ($HOME), or "" when it is not set.
+std::string PlatformHomeFolder();
+
+// The program's working folder, or "" when it cannot be read (it was removed, say).
+std::string PlatformWorkingFolder();
+
+// Whether `path` names a folder.
+bool PlatformIsFolder(const std::string& path);
+
+// Whether a file can be made in the folder `path` now: one is made and removed again, since a
+// folder's permission bits do not say (the superuser writes past them; a read-only or removed
+// folder refuses even the superuser).
+bool PlatformCanMakeFilesIn(const std::string& path);
+
+// Whether anything exists at `path`.
+bool PlatformPathExists(const std::string& path);

@@ -1,0 +1,66 @@
+#include "terrain/patch_triangles.h"
+#include "terrain/terrain.h"
+
+#include <cmath>
+
+namespace {
+
+// Points on a shared edge belong to both triangles; the slack keeps rounding from losing them.
+constexpr float kEdgeSlack = 1e-5f;
+
+// The height at (x, z) of the triangle a, b, c, when the point lies over it.
+bool HeightOverTriangle(const Vector3& a, const Vector3& b, const Vector3& c, float x, float z,
+                        float* height) {
+    float area = (b.x - a.x) * (c.z - a.z) - (c.x - a.x) * (b.z - a.z);
+    if (area == 0.0f) {
+        return false;
+    }
+    float u = ((x - a.x) * (c.z - a.z) - (c.x - a.x) * (z - a.z)) / area;
+    float v = ((b.x - a.x) * (z - a.z) - (x - a.x) * (b.z - a.z)) / area;
+    if (u < -kEdgeSlack || v < -kEdgeSlack || u + v > 1.0f + kEdgeSlack) {
+        return false;
+    }
+    *height = a.y + u * (b.y - a.y) + v * (c.y - a.y);
+    return true;
+}
+
+// The patch column (or row) whose span, `pitch` wide from `origin`, holds `at`; the last one
+// also holds its far edge. -1 outside them all.
+int PatchIndexAlong(float at, float origin, float pitch, int count) {
+    float index = std::floor((at - origin) / pitch);
+    if (index == static_cast<float>(count) && at - origin <= pitch * count) {
+        index -= 1.0f;
+    }
+    return index < 0.0f || index >= static_cast<float>(count) ? -1 : static_cast<int>(index);
+}
+
+} // namespace
+
+// Patches lie side by side, their origins a mesh step apart along x and z: the step is read
+// back from the mesh, as the distance between neighbouring origins (or a lone patch's width).
+bool Terrain::HeightAt(float x, float z, float* height) const {
+    std::size_t patches = static_cast<std::size_t>(patchesAcross) * patchesDown;
+    if (patches == 0 || vertices.size() < patches * 9) {
+        return false;
+    }
+    const Vector3* mesh = vertices.data();
+    float pitchX = patchesAcross > 1 ? mesh[9].x - mesh[0].x : mesh[2].x - mesh[0].x;
+    float pitchZ = patchesDown > 1 ? mesh[9 * patchesAcross].z - mesh[0].z : mesh[6].z - mesh[0].z;
+    if (!(pitchX > 0.0f) || !(pitchZ > 0.0f)) {
+        return false;
+    }
+    int column = PatchIndexAlong(x, mesh[0].x, pitchX, patchesAcross);
+    int row = PatchIndexAlong(z, mesh[0].z, pitchZ, patchesDown);
+    if (column < 0 || row < 0) {
+        return false;
+    }
+    const Vector3* patch = mesh + (static_cast<std::size_t>(row) * patchesAcross + column) * 9;
+    for (int t = 0; t < 24; t += 3) {
+        const int* corners = &kPatchTriangleVertices[t];
+        if (HeightOverTriangle(patch[corners[0]], patch[corners[1]], patch[corners[2]], x, z,
+                               height)) {
+            return true;
+        }
+    }
+    return false;
+}
