@@ -40,9 +40,10 @@ void DrawRunTimeOverlays() {
 
 void DrawFrame() {
     if (appContext.sky) {
-        SetSkyClearColour();
+        ClearToSky();
+    } else {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();
     appContext.camera.ApplyView();
     // The planes come from the modelview matrix that holds the camera's view and nothing else.

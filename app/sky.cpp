@@ -36,8 +36,10 @@ void DomeVertex(const Vector3& eye, float radius, const DomeRing& ring, int segm
 
 } // namespace
 
-void SetSkyClearColour() {
+void ClearToSky() {
     glClearColor(kHorizonColour[0], kHorizonColour[1], kHorizonColour[2], 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
 }
 
 void DrawSky(const Vector3& eye, int viewDepth) {

@@ -14,8 +14,9 @@ constexpr float kZenithColour[3] = {0.30f, 0.50f, 0.85f};
 // The fog starts at this part of the view depth and is whole at the view depth.
 constexpr float kFogStart = 0.75f;
 
-// Sets the clear colour to the horizon's.
-void SetSkyClearColour();
+// Clears the colour and depth buffers, the colour to the horizon's; the clear colour is then
+// set back to the default black, so that nothing of the sky outlasts the call.
+void ClearToSky();
 
 // Draws the dome around `eye` inside the view depth, with depth testing off, so that it lies
 // behind everything drawn after it; leaves the enables and the current colour as it found
