@@ -138,6 +138,9 @@ bool ParseInvertMouse(const char* word, Settings* settings) {
 }
 
 bool ParseScreenshotFolder(const char* word, Settings* settings) {
+    if (word[0] == '\0') {
+        return false;
+    }
     settings->screenshotFolder = word;
     return true;
 }

@@ -233,6 +233,61 @@ TEST(OptionsFile, ReadsSettingsAfterTheNumbersAndWarnsNamingTheLine) {
     }
 }
 
+// The settings of the surroundings, the keys and the mouse: each value they take, each they
+// refuse with a warning (the default kept), and whether the run counts as one with settings.
+TEST(OptionsFile, ReadsTheViewAndMouseSettings) {
+    struct Case {
+        const char* line;
+        void (*change)(Settings* expected); // from the defaults; null for none
+        bool warned;
+    };
+    const std::vector<Case> cases = {
+        {"ground-clearance 2", [](Settings* s) { s->groundClearance = 2.0f; }, false},
+        {"ground-clearance 0", [](Settings* s) { s->groundClearance = 0.0f; }, false},
+        {"ground-clearance off", nullptr, false},
+        {"ground-clearance -1", nullptr, true},
+        {"ground-clearance high", nullptr, true},
+        {"sky on", [](Settings* s) { s->sky = true; }, false},
+        {"sky off", nullptr, false},
+        {"sky yes", nullptr, true},
+        {"screenshot-folder /tmp/shots", [](Settings* s) { s->screenshotFolder = "/tmp/shots"; },
+         false},
+        {"screenshot-folder", nullptr, true},
+        {"mouse-sensitivity 2.5", [](Settings* s) { s->mouseSensitivity = 2.5f; }, false},
+        {"mouse-sensitivity 0", nullptr, true},
+        {"mouse-sensitivity 101", nullptr, true},
+        {"invert-mouse on", [](Settings* s) { s->invertMouse = true; }, false},
+        {"invert-mouse 1", nullptr, true},
+        {"field-of-view 60", [](Settings* s) { s->fieldOfView = 60.0f; }, false},
+        {"field-of-view 180", nullptr, true},
+        {"field-of-view 0.5", nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        ResetPlatformScript();
+        TempFolder folder;
+        InWorkingFolder work(folder.Path());
+        folder.Write("options.txt", std::string("800 600 1000 24 0\n") + c.line);
+        SetDefaults();
+        testing::internal::CaptureStderr();
+        ReadOptionsFile();
+        std::vector<std::string> warnings = LinesOf(testing::internal::GetCapturedStderr());
+        Settings expected;
+        if (c.change != nullptr) {
+            c.change(&expected);
+        }
+        Settings read = CurrentSettings();
+        EXPECT_FLOAT_EQ(read.groundClearance, expected.groundClearance);
+        EXPECT_EQ(read.sky, expected.sky);
+        EXPECT_EQ(read.screenshotFolder, expected.screenshotFolder);
+        EXPECT_FLOAT_EQ(read.mouseSensitivity, expected.mouseSensitivity);
+        EXPECT_EQ(read.invertMouse, expected.invertMouse);
+        EXPECT_FLOAT_EQ(read.fieldOfView, expected.fieldOfView);
+        EXPECT_EQ(warnings.size(), c.warned ? 1u : 0u);
+        EXPECT_EQ(appContext.settingsGiven, !c.warned);
+    }
+}
+
 TEST(OptionsFile, DefaultsPutBackTheSettings) {
     appContext.renderer = TerrainRenderer::Lod;
     appContext.pixelError = 7.0f;

@@ -112,6 +112,42 @@ TEST_F(CameraTest, MouseLookTurnsByCursorOffsetWithinPitchBound) {
     }
 }
 
+// The sensitivity scales both turns; inverted, the cursor above the centre tilts the view
+// down and raises the accumulator. At sensitivity 1 the turn is the designed one exactly.
+TEST_F(CameraTest, MouseSettingsScaleAndInvertTheTurn) {
+    struct Case {
+        std::string name;
+        float sensitivity;
+        bool invert;
+        int dx;
+        int dy;
+        float accumulator;
+        float yaw;
+        float tilt;
+    };
+    const std::vector<Case> cases = {
+        {"twice as sensitive", 2.0f, false, 10, -50, -0.2f, -0.04f, 0.2f},
+        {"half as sensitive", 0.5f, false, -40, 0, 0.0f, 0.04f, 0.0f},
+        {"inverted: up tilts down", 1.0f, true, 0, -50, 0.1f, 0.0f, -0.1f},
+        {"inverted and sensitive: down tilts up", 3.0f, true, 5, 20, -0.12f, -0.03f, 0.12f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        camera.mouseSensitivity = c.sensitivity;
+        camera.invertMouse = c.invert;
+        PutCursor(c.dx, c.dy);
+        Vector3 before = Direction();
+
+        camera.MouseLook(kWindowWidth, kWindowHeight);
+
+        Vector3 after = Direction();
+        EXPECT_NEAR(pitchAccumulator, c.accumulator, 1e-6f);
+        EXPECT_NEAR(AngleBetween(Heading(before), Heading(after)), c.yaw, 1e-4f);
+        EXPECT_NEAR(Elevation(after) - Elevation(before), c.tilt, 1e-4f);
+    }
+}
+
 TEST_F(CameraTest, ClampedPitchThenPitchBackTiltsFromStartTilt) {
     float startElevation = Elevation(Direction());
     float startHeading = Heading(Direction());
@@ -224,6 +260,13 @@ TEST_F(CameraTest, KeysMoveBySpeedTimesInterval) {
         {"Left and A move once", {Key::Left, Key::A}, {-1, 0, 0}},
         {"W and S cancel", {Key::W, Key::S}, {0, 0, 0}},
         {"A and D cancel", {Key::A, Key::D}, {0, 0, 0}},
+        {"E rises", {Key::E}, {0, 1, 0}},
+        {"Space rises", {Key::Space}, {0, 1, 0}},
+        {"E and Space rise once", {Key::E, Key::Space}, {0, 1, 0}},
+        {"Q sinks", {Key::Q}, {0, -1, 0}},
+        {"C sinks", {Key::C}, {0, -1, 0}},
+        {"E and Q cancel", {Key::E, Key::Q}, {0, 0, 0}},
+        {"W and E", {Key::W, Key::E}, forward + Vector3(0, 1, 0)},
         {"none", {}, {0, 0, 0}},
     };
     for (const Case& c : cases) {
