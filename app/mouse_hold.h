@@ -7,8 +7,10 @@
 struct MouseHold {
     // Escape let the cursor go; a click on the window takes it back.
     bool released = false;
-    // The mouse turned the view in the latest frame.
-    bool looking = true;
+    // The mouse turned the view in the latest frame. False before the first frame, so that the
+    // first frame recentres the cursor instead of turning the start view by wherever the
+    // pointer happened to be when the window opened.
+    bool looking = false;
 
     // Escape: in a window, frees the cursor until the window is clicked again.
     void Release(bool fullScreen);
