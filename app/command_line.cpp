@@ -27,8 +27,10 @@ struct Signature {
 
 // The first bytes of the raster formats that people hand the viewer in place of a scene.
 constexpr Signature kSignatures[] = {
-    {"II*\0", 4, "a TIFF image"},  {"MM\0*", 4, "a TIFF image"},
-    {"II+\0", 4, "a TIFF image"},  {"MM\0+", 4, "a TIFF image"},
+    {"II*\0", 4, "a TIFF image"},
+    {"MM\0*", 4, "a TIFF image"},
+    {"II+\0", 4, "a TIFF image"},
+    {"MM\0+", 4, "a TIFF image"},
     {"\x89PNG\r\n\x1a\n", 8, "a PNG image"},
 };
 
@@ -105,7 +107,8 @@ const char* ElevationModelKind(const char* path) {
     unsigned char bytes[64] = {};
     std::size_t count = std::fread(bytes, 1, sizeof bytes, file.get());
     for (const Signature& signature : kSignatures) {
-        if (count >= signature.length && std::memcmp(bytes, signature.bytes, signature.length) == 0) {
+        if (count >= signature.length &&
+            std::memcmp(bytes, signature.bytes, signature.length) == 0) {
             return signature.kind;
         }
     }
