@@ -1,0 +1,253 @@
+#include "app/frame.h"
+#include "app/screenshot.h"
+#include "platform/messages.h"
+#include "tests/app/shell_fixture.h"
+#include "tests/support/png_file.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/working_folder.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Sets an environment variable for the object's lifetime, or unsets it for a null value.
+class EnvironmentVariable {
+public:
+    EnvironmentVariable(const char* name, const char* value) : name(name) {
+        if (const char* old = std::getenv(name)) {
+            previous = old;
+        }
+        if (value == nullptr) {
+            unsetenv(name);
+        } else {
+            setenv(name, value, 1);
+        }
+    }
+    ~EnvironmentVariable() {
+        if (previous) {
+            setenv(name, previous->c_str(), 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+
+private:
+    const char* name;
+    std::optional<std::string> previous;
+};
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A home folder, the desktop's configuration and a working folder under one temporary folder;
+// the desktop's pictures folder is set when `pictures` is not empty.
+struct UserFolders {
+    TempFolder root;
+    std::string home = root.File("home");
+    std::string config = root.File("config");
+    std::string work = root.File("work");
+
+    UserFolders() {
+        for (const std::string& folder : {home, config, work}) {
+            mkdir(folder.c_str(), 0755);
+        }
+    }
+    void SetPicturesFolder(const std::string& path) const {
+        root.Write("config/user-dirs.dirs", "XDG_PICTURES_DIR=\"" + path + "\"\n");
+    }
+};
+
+TEST(ScreenshotFolder, FollowsTheSettingThenThePicturesFolderThenTheFallbacks) {
+    struct Case {
+        const char* what;
+        std::string setting;
+        std::string picturesSetting; // relative to the home folder; empty for none
+        std::vector<std::string> homeFolders;
+        bool workingFolderRemoved;
+        std::string expected; // "home/...", "work" or an absolute path
+    };
+    const std::vector<Case> cases = {
+        {"the setting first",
+         "/some/where",
+         "Bilder",
+         {"Bilder", "Pictures"},
+         false,
+         "/some/where"},
+        {"the desktop's pictures folder",
+         "",
+         "Bilder",
+         {"Bilder", "Pictures"},
+         false,
+         "home/Bilder"},
+        {"no pictures folder set: $HOME/Pictures", "", "", {"Pictures"}, false, "home/Pictures"},
+        {"the pictures folder is gone: $HOME/Pictures",
+         "",
+         "Gone",
+         {"Pictures"},
+         false,
+         "home/Pictures"},
+        {"no Pictures either: the working folder", "", "Gone", {}, false, "work"},
+        {"the working folder cannot be written (it was removed): the home folder",
+         "",
+         "",
+         {},
+         true,
+         "home"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UserFolders folders;
+        if (!c.picturesSetting.empty()) {
+            folders.SetPicturesFolder(folders.home + "/" + c.picturesSetting);
+        }
+        for (const std::string& name : c.homeFolders) {
+            mkdir((folders.home + "/" + name).c_str(), 0755);
+        }
+        EnvironmentVariable home("HOME", folders.home.c_str());
+        EnvironmentVariable config("XDG_CONFIG_HOME", folders.config.c_str());
+        InWorkingFolder work(folders.work);
+        if (c.workingFolderRemoved) {
+            ASSERT_EQ(rmdir(folders.work.c_str()), 0);
+        }
+        std::string expected = c.expected[0] == '/' ? c.expected : folders.root.File(c.expected);
+        EXPECT_EQ(ChooseScreenshotFolder(c.setting), expected);
+    }
+}
+
+// Files are named after the second they were taken in; a second and third in that second get
+// a number. A folder that cannot be written, even by the superuser (its parent is a regular
+// file), writes nothing and says why.
+TEST(ScreenshotFolder, NamesEachShotOfASecondApartAndSaysWhyNoneCouldBeWritten) {
+    TempFolder folder;
+    std::tm time{};
+    time.tm_year = 2026 - 1900;
+    time.tm_mon = 11;
+    time.tm_mday = 21;
+    time.tm_hour = 5;
+    time.tm_min = 4;
+    time.tm_sec = 3;
+    const std::uint8_t pixels[2 * 2 * 3] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 9, 9};
+    std::vector<std::string> written;
+    for (int shot = 0; shot < 3; ++shot) {
+        std::string path;
+        std::string why;
+        ASSERT_TRUE(SaveScreenshot(folder.Path(), time, 2, 2, pixels, &path, &why)) << why;
+        written.push_back(path);
+    }
+    EXPECT_EQ(written, (std::vector<std::string>{folder.File("veltra-20261221-050403.png"),
+                                                 folder.File("veltra-20261221-050403-2.png"),
+                                                 folder.File("veltra-20261221-050403-3.png")}));
+    PngPicture picture = ReadPng(written[0]);
+    ASSERT_TRUE(picture.valid);
+    // Rows from the top: the second stored row first.
+    EXPECT_EQ(picture.Pixel(0, 0)[2], 255);
+    EXPECT_EQ(picture.Pixel(0, 1)[0], 255);
+
+    std::string file = folder.Write("file.txt", "not a folder");
+    std::string path;
+    std::string why;
+    EXPECT_FALSE(SaveScreenshot(file + "/shots", time, 2, 2, pixels, &path, &why));
+    EXPECT_EQ(why, file + "/shots/veltra-20261221-050403.png cannot be written: Not a directory");
+    EXPECT_EQ(FilesIn(folder.Path()).size(), 4u);
+}
+
+using Screenshot = ShellFixture;
+
+std::vector<GLubyte> BackBuffer(int width, int height) {
+    std::vector<GLubyte> pixels(static_cast<std::size_t>(width) * height * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+// The PNG's pixels from the top, as glReadPixels gives them from the bottom.
+std::vector<GLubyte> BottomUp(const PngPicture& picture) {
+    std::vector<GLubyte> pixels;
+    for (int y = static_cast<int>(picture.height) - 1; y >= 0; --y) {
+        const std::uint8_t* row = picture.Pixel(0, y);
+        pixels.insert(pixels.end(), row, row + picture.width * 3);
+    }
+    return pixels;
+}
+
+void Press(PressedKey key) {
+    WindowMessage message{appContext.window, MessageKind::KeyPress, 0, 0, 0};
+    message.key = key;
+    PlatformDispatchMessage(message);
+}
+
+// The file named on standard error after a frame with F12 pressed, or "" for none.
+std::string FrameWithScreenshot(std::string* line) {
+    testing::internal::CaptureStderr();
+    DrawFrame();
+    *line = testing::internal::GetCapturedStderr();
+    const std::string start = "Screenshot written to ";
+    if (line->rfind(start, 0) != 0 || line->back() != '\n') {
+        return "";
+    }
+    return line->substr(start.size(), line->size() - start.size() - 1);
+}
+
+// Without F12 nothing is written. With it, the frame's picture is written before the swap, as
+// glReadPixels reads it, and one line names the file; the keys panel is not in it.
+TEST_F(Screenshot, F12WritesTheFramesPixelsAndNothingElseWritesAFile) {
+    TempFolder folder;
+    appContext.screenshotFolder = folder.Path();
+    appContext.camera.Place(0, 30, 40, 0, 0, 0, 0, 1, 0);
+    for (int frame = 0; frame < 3; ++frame) {
+        DrawFrame();
+    }
+    EXPECT_TRUE(FilesIn(folder.Path()).empty());
+
+    Press(PressedKey::F12);
+    std::string line;
+    std::string path = FrameWithScreenshot(&line);
+    ASSERT_FALSE(path.empty()) << line;
+    std::vector<GLubyte> frame = BackBuffer(kWidth, kHeight);
+    PngPicture shot = ReadPng(path);
+    ASSERT_TRUE(shot.valid);
+    EXPECT_EQ(shot.width, static_cast<std::uint32_t>(kWidth));
+    EXPECT_EQ(shot.height, static_cast<std::uint32_t>(kHeight));
+    EXPECT_EQ(shot.channels, 3);
+    EXPECT_EQ(BottomUp(shot), frame);
+
+    Press(PressedKey::F1);
+    Press(PressedKey::F12);
+    path = FrameWithScreenshot(&line);
+    ASSERT_FALSE(path.empty()) << line;
+    EXPECT_NE(BackBuffer(kWidth, kHeight), frame) << "the panel is on the screen";
+    EXPECT_EQ(BottomUp(ReadPng(path)), frame) << "but not in the screenshot";
+    DrawFrame();
+    EXPECT_EQ(FilesIn(folder.Path()).size(), 2u);
+}
+
+TEST_F(Screenshot, AFolderThatCannotBeWrittenGetsOneLineSayingWhy) {
+    TempFolder folder;
+    std::string file = folder.Write("file.txt", "");
+    appContext.screenshotFolder = file + "/shots";
+    Press(PressedKey::F12);
+    std::string line;
+    EXPECT_EQ(FrameWithScreenshot(&line), "");
+    EXPECT_EQ(line.rfind("No screenshot written: " + file + "/shots/veltra-", 0), 0u) << line;
+    EXPECT_NE(line.find(".png cannot be written: Not a directory\n"), std::string::npos) << line;
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
+}
+
+} // namespace
