@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release and runs them: the terrain's start-up for the shipped map and
-# larger ones (also on two cores), the viewer's time to its first picture, and its frame on real
+# larger ones (also on two cores), the viewer's time to its first picture, its frame on real
 # Mesa (llvmpipe, in a real 800 x 600 window of an X display, Xvfb when there is none) from
-# three camera places. Prints the results as Markdown tables headed by the machine they
-# were measured on, and keeps them in BUILD_DIR/results.md. A run takes a few minutes; it is not
+# three camera places, and a screenshot's PNG writer against libpng's. Prints the results as
+# Markdown tables headed by the machine they were measured on, and keeps them in
+# BUILD_DIR/results.md. A run takes a few minutes; it is not
 # part of ./test.sh.
 # Usage: bench/run_benchmarks.sh [BUILD_DIR]      (BUILD_DIR defaults to build/bench)
 set -euo pipefail
@@ -26,6 +27,8 @@ taskset -c 0,1 "$build/bench/startup_bench" --benchmark_filter='size:4096/step:2
 # A frame that allocates fails the run, after the results are shown.
 frame_status=0
 scripts/with_display.sh "$build/bench/frame_bench" | tee "$frame_log" || frame_status=$?
+screenshot_log="$build/screenshot.log"
+"$build/bench/screenshot_bench" "$build/data/Terrain.tga" | tee "$screenshot_log"
 
 cpu=$(grep -m 1 'model name' /proc/cpuinfo | cut -d : -f 2- | sed 's/^ *//')
 renderer=$(grep -m 1 '^Renderer: ' "$frame_log" | cut -d ' ' -f 2-)
@@ -39,6 +42,8 @@ results="$build/results.md"
     echo
     sed -n '/^### Start-up (/,/^$/p' "$two_cores_log"
     sed -n '/^### /,$p' "$frame_log"
+    echo
+    cat "$screenshot_log"
 } >"$results"
 echo
 echo "Results (also in $results):"

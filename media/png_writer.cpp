@@ -67,7 +67,7 @@ bool Compress(const std::vector<std::uint8_t>& raw, std::vector<std::uint8_t>* p
     uLongf size = compressBound(static_cast<uLong>(raw.size()));
     packed->resize(size);
     if (compress2(packed->data(), &size, raw.data(), static_cast<uLong>(raw.size()),
-                  Z_BEST_COMPRESSION) != Z_OK) {
+                  Z_DEFAULT_COMPRESSION) != Z_OK) {
         return false;
     }
     packed->resize(size);
