@@ -172,6 +172,16 @@ TEST_F(Frame, ProjectionTreatsAHeightOfZeroAsOne) {
     EXPECT_EQ(mode, GL_MODELVIEW);
 }
 
+// The field-of-view setting widens or narrows the perspective; 45 degrees is the designed one.
+TEST_F(Frame, ProjectionTakesTheFieldOfViewSetting) {
+    for (float degrees : {45.0f, 60.0f, 20.0f}) {
+        SCOPED_TRACE(degrees);
+        appContext.fieldOfView = degrees;
+        ConfigureProjection(kWidth, kHeight, 200);
+        EXPECT_NEAR(ProjectionMatrix()[5], 1.0 / std::tan(degrees / 2.0 * M_PI / 180.0), 1e-5);
+    }
+}
+
 TEST_F(Frame, ResizeUpdatesTheProjectionOnlyInWindowedMode) {
     ConfigureProjection(kWidth, kHeight, appContext.viewDepth);
     WindowMessage resize{appContext.window, MessageKind::Size, 120, 60, 0};

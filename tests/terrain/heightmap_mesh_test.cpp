@@ -197,6 +197,42 @@ TEST(HeightmapMeshTest, LoadingAgainReplacesTheMesh) {
     }
 }
 
+// One patch, 4 units wide, whose centre sample is 100 and every other 0: a height under the
+// patch comes from the triangle of the eight around the centre that holds the point, so it
+// tells the fan's diagonals (all through the centre) from the other ones.
+TEST(HeightmapMeshTest, HeightAtFollowsThePatchTriangles) {
+    TempFolder folder;
+    std::string samples(12 * 12, '\0');
+    samples[2 * 12 + 2] = 100;
+    Terrain terrain;
+    ASSERT_TRUE(terrain.LoadHeightmap(folder.Write("peak.raw", samples).c_str(), 12, 12, 4));
+    ASSERT_EQ(terrain.patchesAcross, 1);
+    struct Case {
+        float x;
+        float z;
+        bool over;
+        float height;
+    };
+    const std::vector<Case> cases = {
+        {2, 2, true, 100},   {1, 1, true, 50},     {1, 0.5f, true, 25},  {0.5f, 1, true, 25},
+        {3, 3.5f, true, 25}, {3.5f, 1, true, 25},  {0, 0, true, 0},      {4, 4, true, 0},
+        {4, 2, true, 0},     {4.01f, 2, false, 0}, {2, -0.01f, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.z));
+        float height = -1.0f;
+        EXPECT_EQ(terrain.HeightAt(c.x, c.z, &height), c.over);
+        if (c.over) {
+            EXPECT_NEAR(height, c.height, 1e-4f);
+        }
+    }
+    // A mesh from a bare vertex list has no patch layout to look a point up in.
+    Terrain bare;
+    std::vector<Vector3> vertices(9, Vector3(1.0f, 5.0f, 1.0f));
+    ASSERT_TRUE(bare.BuildMesh(9, vertices.data()));
+    float height = 0.0f;
+    EXPECT_FALSE(bare.HeightAt(1.0f, 1.0f, &height));
+}
+
 TEST(HeightmapFileTest, MissingOrNullPathLoadsNothing) {
     TempFolder folder;
     Terrain terrain;
