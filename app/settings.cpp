@@ -109,32 +109,15 @@ bool ParseSpeed(const char* word, Settings* settings) {
 }
 
 bool ParseGroundClearance(const char* word, Settings* settings) {
-    float value = 0.0f;
-    if (std::strcmp(word, "off") == 0) {
-        settings->groundClearance = kGroundClearanceOff;
-        return true;
-    }
-    if (!ParseNumber(word, &value) || value < 0.0f || value > kMaxGroundClearance) {
-        return false;
-    }
-    settings->groundClearance = value;
-    return true;
-}
-
-bool ParseSwitch(const char* word, bool* on) {
-    if (std::strcmp(word, "on") == 0 || std::strcmp(word, "off") == 0) {
-        *on = word[1] == 'n';
-        return true;
-    }
-    return false;
+    return ParseGroundClearanceValue(word, &settings->groundClearance);
 }
 
 bool ParseSky(const char* word, Settings* settings) {
-    return ParseSwitch(word, &settings->sky);
+    return ParseOnOff(word, &settings->sky);
 }
 
 bool ParseInvertMouse(const char* word, Settings* settings) {
-    return ParseSwitch(word, &settings->invertMouse);
+    return ParseOnOff(word, &settings->invertMouse);
 }
 
 bool ParseScreenshotFolder(const char* word, Settings* settings) {
@@ -212,6 +195,27 @@ bool ApplyLine(const SettingLine& line, int number, Settings* settings, std::FIL
 }
 
 } // namespace
+
+bool ParseGroundClearanceValue(const char* word, float* clearance) {
+    float value = 0.0f;
+    if (std::strcmp(word, "off") == 0) {
+        *clearance = kGroundClearanceOff;
+        return true;
+    }
+    if (!ParseNumber(word, &value) || value < 0.0f || value > kMaxGroundClearance) {
+        return false;
+    }
+    *clearance = value;
+    return true;
+}
+
+bool ParseOnOff(const char* word, bool* on) {
+    if (std::strcmp(word, "on") == 0 || std::strcmp(word, "off") == 0) {
+        *on = word[1] == 'n';
+        return true;
+    }
+    return false;
+}
 
 int ReadSettings(std::FILE* file, int firstLine, Settings* settings, std::FILE* warnings) {
     char text[kMaxLine + 1];

@@ -40,5 +40,12 @@ struct Settings {
 // many settings the lines gave.
 int ReadSettings(std::FILE* file, int firstLine, Settings* settings, std::FILE* warnings);
 
+// Reads a ground clearance as the files spell it: "off" or a number of units from 0 to 1000000;
+// false for any other word.
+bool ParseGroundClearanceValue(const char* word, float* clearance);
+
+// Reads "on" or "off"; false for any other word.
+bool ParseOnOff(const char* word, bool* on);
+
 // The name of a renderer as the file spells it.
 const char* RendererName(TerrainRenderer renderer);
