@@ -131,10 +131,10 @@ Image ColourElevation(const HeightField& grid, const MapLayout& layout, const Ve
         for (int column = 0; column < size; ++column) {
             float x = TexelX(layout, column, size);
             double height = grid.Interpolate(x, z);
-            double slopeX = ShownSlope(scale, grid.Interpolate(x + 0.5f, z),
-                                       grid.Interpolate(x - 0.5f, z));
-            double slopeZ = ShownSlope(scale, grid.Interpolate(x, z + 0.5f),
-                                       grid.Interpolate(x, z - 0.5f));
+            double slopeX =
+                ShownSlope(scale, grid.Interpolate(x + 0.5f, z), grid.Interpolate(x - 0.5f, z));
+            double slopeZ =
+                ShownSlope(scale, grid.Interpolate(x, z + 0.5f), grid.Interpolate(x, z - 0.5f));
             double slopeAngle = std::atan(std::hypot(slopeX, slopeZ)) * 180.0 / kPi;
             Colour colour = kWater;
             if (!(palette.water && height <= 0.0)) {

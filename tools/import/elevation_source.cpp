@@ -98,8 +98,8 @@ bool ReadsRawBytes(GDALDatasetH dataset, int depth) {
         if (name == GDALGetDescription(dataset)) {
             continue;
         }
-        GDALDatasetH source = GDALOpenEx(name.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, vrtOnly,
-                                         nullptr, nullptr);
+        GDALDatasetH source =
+            GDALOpenEx(name.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, vrtOnly, nullptr, nullptr);
         bool raw = source != nullptr && ReadsRawBytes(source, depth + 1);
         if (source != nullptr) {
             GDALClose(source);
@@ -206,9 +206,8 @@ bool ElevationSource::OpenImage(const std::string& path, std::string* reason) {
     typeName = GDALGetDataTypeName(GDALGetRasterDataType(band));
     int nodataSet = 0;
     // At the band's own precision, as its samples are read: a Float32 band's -9999.9.
-    nodata = GDALAdjustValueToDataType(GDALGetRasterDataType(band),
-                                       GDALGetRasterNoDataValue(band, &nodataSet), nullptr,
-                                       nullptr);
+    nodata = GDALAdjustValueToDataType(
+        GDALGetRasterDataType(band), GDALGetRasterNoDataValue(band, &nodataSet), nullptr, nullptr);
     hasNodata = nodataSet != 0;
     georeferenced = GDALGetGeoTransform(dataset, geoTransform) == CE_None &&
                     (geoTransform[0] != 0.0 || geoTransform[3] != 0.0 || geoTransform[1] != 1.0 ||

@@ -94,8 +94,7 @@ int Import(const ImportOptions& options, const ElevationSource& source, const Ma
     VerticalScale scale =
         ChooseVerticalScale(options, grid, layout.groundSample, source.georeferenced,
                             std::max(layout.ExtentX(), layout.ExtentZ()));
-    if (!CheckVerticalScale(scale, report.statistics.highest - report.statistics.lowest,
-                            &reason)) {
+    if (!CheckVerticalScale(scale, report.statistics.highest - report.statistics.lowest, &reason)) {
         progress.Finish();
         return Fail(options.input, reason);
     }

@@ -24,8 +24,8 @@ double SteepSlopeOf(const HeightField& grid, double groundSample) {
             int north = std::max(z - 1, 0);
             int south = std::min(z + 1, grid.height - 1);
             // In double: two floats near their limit differ by more than a float holds.
-            double dx = east > west ? (double{grid.At(east, z)} - grid.At(west, z)) / (east - west)
-                                    : 0.0;
+            double dx =
+                east > west ? (double{grid.At(east, z)} - grid.At(west, z)) / (east - west) : 0.0;
             double dz = south > north
                             ? (double{grid.At(x, south)} - grid.At(x, north)) / (south - north)
                             : 0.0;
@@ -93,18 +93,16 @@ long long QuantiseHeights(const HeightField& grid, const VerticalScale& scale,
     return clipped;
 }
 
-bool CheckVerticalFactor(const ImportOptions& options, double groundSample,
-                         std::string* reason) {
+bool CheckVerticalFactor(const ImportOptions& options, double groundSample, std::string* reason) {
     double unitsPerHeight = 1.0 / groundSample * options.verticalFactor;
     if (options.vertical != VerticalMode::Factor ||
         (std::isfinite(unitsPerHeight) && unitsPerHeight > 0.0)) {
         return true;
     }
     char text[160];
-    std::snprintf(text, sizeof text,
-                  "--vertical %.6g at a ground sample of %.6g gives a scale that %s",
-                  options.verticalFactor, groundSample,
-                  unitsPerHeight > 0.0 ? "overflows" : "is zero");
+    std::snprintf(
+        text, sizeof text, "--vertical %.6g at a ground sample of %.6g gives a scale that %s",
+        options.verticalFactor, groundSample, unitsPerHeight > 0.0 ? "overflows" : "is zero");
     *reason = text;
     return false;
 }

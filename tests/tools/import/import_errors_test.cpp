@@ -257,6 +257,21 @@ INSTANTIATE_TEST_SUITE_P(Table, ImportErrors,
                                               [](const TempFolder& in, const std::string&) {
                                                   return Input(in, "valid.tif");
                                               }},
+                                    ErrorCase{"TextureCellSizeBeyondAnyPixel",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  std::string grid =
+                                                      "ncols 3\nnrows 3\nxllcorner 0\n"
+                                                      "yllcorner 0\ncellsize ";
+                                                  std::string rows = "\n1 2 3\n4 5 6\n7 8 9\n";
+                                                  return std::vector<std::string>{
+                                                      in.Write("dem.asc", grid + "1" + rows),
+                                                      "--output", out, "--texture",
+                                                      in.Write("tiny.asc", grid + "1e-300" + rows)};
+                                              },
+                                              "does not overlap the elevation model",
+                                              [](const TempFolder& in, const std::string&) {
+                                                  return Input(in, "tiny.asc");
+                                              }},
                                     ErrorCase{"VrtRawBand",
                                               [](const TempFolder& in, const std::string& out) {
                                                   return std::vector<std::string>{
