@@ -58,19 +58,35 @@ std::string WriteModel(const TempFolder& folder) {
 TEST(ImportReplacement, AFailedRenamePutsThePreviousSceneBack) {
     // A folder in the way of one new file makes its rename fail (for root too), after the
     // files staged before it have been renamed into place.
-    for (const char* blocked : {"scene.tga", "scene.scene"}) {
-        SCOPED_TRACE(blocked);
+    struct RenameCase {
+        const char* blocked;
+        // Run as an ordinary user on read-only files of root's: the kernel's protected hard
+        // links refuse the second name, so the previous files are moved aside instead.
+        bool unprivileged;
+    };
+    for (RenameCase c : {RenameCase{"scene.tga", false}, RenameCase{"scene.scene", false},
+                         RenameCase{"scene.scene", true}}) {
+        SCOPED_TRACE(std::string(c.blocked) + (c.unprivileged ? ", unprivileged" : ""));
         TempFolder inputs;
         TempFolder folder;
         std::string model = WriteModel(inputs);
         ASSERT_EQ(RunImportTool({model, "--output", folder.Path(), "--name", "scene"}).exitCode, 0);
-        std::string inTheWay = folder.File(blocked);
+        std::string inTheWay = folder.File(c.blocked);
         std::filesystem::remove(inTheWay);
         std::filesystem::create_directory(inTheWay);
+        if (c.unprivileged) {
+            chmod(inputs.Path().c_str(), 0755);
+            chmod(folder.Path().c_str(), 0777);
+            for (const std::string& name : FolderContents(folder.Path())) {
+                chmod(folder.File(name).c_str(), 0444);
+            }
+        }
         std::map<std::string, std::string> before = Snapshot(folder.Path());
 
-        ToolRun failed =
-            RunImportTool({model, "--output", folder.Path(), "--name", "scene", "--patches", "30"});
+        ToolLaunch launch;
+        launch.unprivileged = c.unprivileged;
+        ToolRun failed = RunImportTool(
+            {model, "--output", folder.Path(), "--name", "scene", "--patches", "30"}, launch);
         EXPECT_EQ(failed.exitCode, 1);
         EXPECT_NE(failed.err.find("cannot be renamed to " + inTheWay), std::string::npos)
             << failed.err;
