@@ -8,8 +8,8 @@
 
 namespace {
 
-// Rows read at a time: strips of about this many samples.
-constexpr long long kStripSamples = 1 << 22;
+// Rows read at a time: strips of about this many samples (16 MB of doubles).
+constexpr long long kStripSamples = 1 << 21;
 
 // For each source sample along one axis, the output cells it adds to and with what weight.
 struct AxisWeights {
