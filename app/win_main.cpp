@@ -49,7 +49,7 @@ int WinMain(const char* commandLine) {
     }
     PlatformWindow* window = OpenConfiguredWindow();
     if (window == nullptr) {
-        return 1;
+        return kStartUpFailedExitCode;
     }
     PrepareScene(window);
     return RunMessageLoop();
