@@ -2,11 +2,15 @@
 
 #include "app/app_context.h"
 #include "app/settings.h"
+#include "media/escaped_text.h"
 #include "media/input_file.h"
 #include "platform/message_box.h"
 
 #include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 
 const char* const kCantReadOptionsMessage = "Can't Read Options File, reverting to defaults.";
 
@@ -15,11 +19,11 @@ namespace {
 // A file name holds at most this many characters.
 constexpr int kMaxFileName = 254;
 
-// The result of a read whose file name did not fit.
-constexpr int kNameTooLong = -2;
+// The result of a read that refuses the file: a name that does not fit, a number out of range.
+constexpr int kRefused = -2;
 
-// Reads one file name; a name longer than kMaxFileName characters makes the read fail.
-int ReadFileName(std::FILE* file, std::string* name) {
+// Reads one file name; a name longer than kMaxFileName characters refuses the file.
+int ReadFileName(std::FILE* file, std::string* name, std::string* why) {
     char buffer[kMaxFileName + 1];
     int read = std::fscanf(file, "%254s", buffer);
     if (read != 1) {
@@ -27,27 +31,67 @@ int ReadFileName(std::FILE* file, std::string* name) {
     }
     int next = std::fgetc(file);
     if (next != EOF && !std::isspace(next)) {
-        return kNameTooLong;
+        Refuse(why, "names a file longer than " + std::to_string(kMaxFileName) + " characters");
+        return kRefused;
     }
     *name = buffer;
     return 1;
 }
 
+// Reads one number as formatted input does (white space, an optional sign, decimal digits),
+// but refuses a number that an int cannot hold instead of letting it wrap. Returns 1, 0 when
+// the item is not a number, EOF at the end of the file, or kRefused.
+int ReadNumber(std::FILE* file, const char* item, int* value, std::string* why) {
+    int c = std::fgetc(file);
+    while (c != EOF && std::isspace(c)) {
+        c = std::fgetc(file);
+    }
+    if (c == EOF) {
+        return EOF;
+    }
+    std::string number;
+    if (c == '+' || c == '-') {
+        number += static_cast<char>(c);
+        c = std::fgetc(file);
+    }
+    for (; c != EOF && std::isdigit(c); c = std::fgetc(file)) {
+        number += static_cast<char>(c);
+    }
+    std::ungetc(c, file);
+    if (number.empty() || !std::isdigit(static_cast<unsigned char>(number.back()))) {
+        return 0;
+    }
+    errno = 0;
+    long long parsed = std::strtoll(number.c_str(), nullptr, 10);
+    if (errno == ERANGE || parsed < INT_MIN || parsed > INT_MAX) {
+        Refuse(why, std::string("its ") + item + " " + EscapedText(number, 40) +
+                        " is out of range (" + std::to_string(INT_MIN) + " to " +
+                        std::to_string(INT_MAX) + ")");
+        return kRefused;
+    }
+    *value = static_cast<int>(parsed);
+    return 1;
+}
+
 // Reads the five items in order into `scene`, each replacing its default, and stops at the
 // first that does not convert. Returns how many were read, EOF when the file ends before the
-// first, or kNameTooLong. The first item is a run of any characters, so it cannot fail to
-// convert: the file is unreadable only when a name does not fit.
-int ReadSceneItems(std::FILE* file, SceneDescription* scene) {
-    int first = ReadFileName(file, &scene->heightmapFile);
+// first, or kRefused with `why`. The first item is a run of any characters, so it cannot fail
+// to convert: the file is unreadable only when a name does not fit or a number is too large.
+int ReadSceneItems(std::FILE* file, SceneDescription* scene, std::string* why) {
+    int first = ReadFileName(file, &scene->heightmapFile, why);
     if (first != 1) {
         return first;
     }
-    int numbers = std::fscanf(file, "%d %d %d", &scene->width, &scene->height, &scene->step);
-    if (numbers != 3) {
-        return 1 + (numbers == EOF ? 0 : numbers);
+    const char* const kNumberItems[] = {"width", "height", "step"};
+    int* const numbers[] = {&scene->width, &scene->height, &scene->step};
+    for (int index = 0; index < 3; ++index) {
+        int read = ReadNumber(file, kNumberItems[index], numbers[index], why);
+        if (read != 1) {
+            return read == kRefused ? kRefused : 1 + index;
+        }
     }
-    int last = ReadFileName(file, &scene->textureFile);
-    return last == kNameTooLong ? kNameTooLong : 4 + (last == 1 ? 1 : 0);
+    int last = ReadFileName(file, &scene->textureFile, why);
+    return last == kRefused ? kRefused : 4 + (last == 1 ? 1 : 0);
 }
 
 // The settings start where the numbers stop: after the fifth, or at the first item that is not
@@ -68,6 +112,16 @@ void ReadSettingsAfterNumbers(std::FILE* file) {
     int given = ReadSettings(file, line, &settings, stderr);
     UseSettings(settings);
     appContext.settingsGiven = appContext.settingsGiven || given > 0;
+}
+
+// The far plane must lie beyond the near plane at 1; the value is used all the same.
+void WarnOfAShallowView(int viewDepth) {
+    if (viewDepth < 2) {
+        ReportFileProblem("options file", "options.txt",
+                          "a view depth of " + std::to_string(viewDepth) +
+                              " does not put the far plane beyond the near plane at 1: the "
+                              "picture comes out black or distorted (2 or more is needed)");
+    }
 }
 
 } // namespace
@@ -122,11 +176,14 @@ void ReadOptionsFile() {
         PlatformShowErrorBox("Can't Open Options file, reverting to defaults.");
         return;
     }
+    SkipByteOrderMark(file.get());
     int fullScreenSwitch = 0;
     int read =
         std::fscanf(file.get(), "%d %d %d %d %d", &appContext.windowWidth, &appContext.windowHeight,
                     &appContext.viewDepth, &appContext.colourBits, &fullScreenSwitch);
     if (read == 0) {
+        ReportFileProblem("options file", "options.txt",
+                          "does not start with a number; the defaults are used");
         PlatformShowErrorBox(kCantReadOptionsMessage);
     } else {
         appContext.fullScreen = fullScreenSwitch == 1;
@@ -134,6 +191,7 @@ void ReadOptionsFile() {
     if (read > 0) {
         ReadSettingsAfterNumbers(file.get());
     }
+    WarnOfAShallowView(appContext.viewDepth);
 }
 
 SceneDescription DecideScene(const char* path) {
@@ -147,12 +205,10 @@ SceneDescription DecideScene(const char* path) {
         PlatformShowErrorBox(kCantReadOptionsMessage);
         return SceneDescription{};
     }
+    SkipByteOrderMark(file.get());
     SceneDescription scene;
-    int read = ReadSceneItems(file.get(), &scene);
-    if (read == kNameTooLong) {
-        ReportFileProblem("scene file", path,
-                          "names a file longer than " + std::to_string(kMaxFileName) +
-                              " characters; the default scene is shown");
+    if (ReadSceneItems(file.get(), &scene, &why) == kRefused) {
+        ReportFileProblem("scene file", path, why + "; the default scene is shown");
         PlatformShowErrorBox(kCantReadOptionsMessage);
         return SceneDescription{};
     }

@@ -1,5 +1,6 @@
 #include "app/screenshot.h"
 
+#include "media/escaped_text.h"
 #include "media/png_writer.h"
 #include "platform/user_folders.h"
 
@@ -66,7 +67,7 @@ bool SaveScreenshot(const std::string& folder, const std::tm& time, int width, i
     }
     std::string reason;
     if (!WritePng(path.c_str(), width, height, 3, pixels, &reason)) {
-        *why = path + " cannot be written: " + reason;
+        *why = EscapedText(path) + " cannot be written: " + reason;
         return false;
     }
     *written = path;
@@ -89,7 +90,7 @@ void TakeScreenshot(const std::string& folderSetting, int width, int height) {
     std::string why;
     if (SaveScreenshot(ChooseScreenshotFolder(folderSetting), local, width, height, pixels.data(),
                        &written, &why)) {
-        std::fprintf(stderr, "Screenshot written to %s\n", written.c_str());
+        std::fprintf(stderr, "Screenshot written to %s\n", EscapedText(written).c_str());
     } else {
         std::fprintf(stderr, "No screenshot written: %s\n", why.c_str());
     }

@@ -17,8 +17,8 @@ std::string ChooseScreenshotFolder(const std::string& setting);
 std::string ScreenshotFileName(const std::tm& time, int number);
 
 // Writes `width` x `height` RGB pixels, rows from the bottom up, under the first free name of
-// the second `time` into `folder`, and gives its path in `written`; false with `why` when no
-// file could be written.
+// the second `time` into `folder`, and gives its path in `written`; false with `why` (the path
+// escaped for the terminal, and the cause) when no file could be written.
 bool SaveScreenshot(const std::string& folder, const std::tm& time, int width, int height,
                     const std::uint8_t* pixels, std::string* written, std::string* why);
 

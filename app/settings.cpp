@@ -1,5 +1,7 @@
 #include "app/settings.h"
 
+#include "media/escaped_text.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -181,8 +183,8 @@ bool ApplyLine(const SettingLine& line, int number, Settings* settings, std::FIL
     }
     const SettingKind* kind = line.tooLong ? nullptr : FindKind(line.name);
     if (kind == nullptr) {
-        std::fprintf(warnings, "options.txt line %d: unknown setting \"%.40s\", ignored\n", number,
-                     line.name);
+        std::fprintf(warnings, "options.txt line %d: unknown setting \"%s\", ignored\n", number,
+                     EscapedText(line.name, 40).c_str());
         return false;
     }
     if (line.extraWords || !kind->parse(line.value, settings)) {

@@ -55,7 +55,7 @@ int WinMain(const char* commandLine) {
     }
     PlatformWindow* window = OpenConfiguredWindow();
     if (window == nullptr) {
-        return 1;
+        return kStartUpFailedExitCode;
     }
     PrepareScene(window);
     return RunMessageLoop();

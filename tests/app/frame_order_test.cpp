@@ -37,6 +37,15 @@ void WriteDesignedFiles(const TempFolder& folder, const std::string& settings) {
     folder.Write("map.scene", "Map.raw 64 64 4 T.tga");
 }
 
+// The names the run's start-up gave out, as they were while its frames were drawn.
+struct RunNames {
+    int fontTexture = 0;
+    int fontLists = 0;
+    int terrainTexture = 0;
+};
+
+RunNames names;
+
 WindowMessage Press(PressedKey key) {
     WindowMessage message{nullptr, MessageKind::KeyPress, 0, 0, 0};
     message.key = key;
@@ -65,6 +74,8 @@ std::vector<std::vector<std::string>> FramesOfRun(const TempFolder& folder, std:
         char scene[] = "map.scene";
         sceneFilePath = scene;
         PrepareScene(window);
+        names =
+            RunNames{appContext.font.textureName, appContext.font.listBase, terrain.textureName};
         GlCallTrace trace;
         testing::internal::CaptureStderr();
         EXPECT_EQ(RunMessageLoop(), 0);
@@ -91,12 +102,11 @@ void Add(std::vector<std::string>* list, std::vector<std::string> calls) {
 
 // BitmapFont::Print of one text at (x, y).
 std::vector<std::string> PrintCalls(int x, int y) {
-    const BitmapFont& font = appContext.font;
     return {GlCall("glPushAttrib", {GL_CURRENT_BIT}),
             GlCall("glDisable", {GL_LIGHTING}),
             GlCall("glBlendFunc", {GL_SRC_ALPHA, GL_ONE}),
             GlCall("glEnable", {GL_BLEND}),
-            GlCall("glBindTexture", {GL_TEXTURE_2D, font.textureName}),
+            GlCall("glBindTexture", {GL_TEXTURE_2D, names.fontTexture}),
             GlCall("glEnable", {GL_TEXTURE_2D}),
             GlCall("glDisable", {GL_DEPTH_TEST}),
             GlCall("glMatrixMode", {GL_PROJECTION}),
@@ -107,7 +117,7 @@ std::vector<std::string> PrintCalls(int x, int y) {
             GlCall("glPushMatrix"),
             GlCall("glLoadIdentity"),
             GlCall("glTranslated", {x, y, 0}),
-            GlCall("glListBase", {static_cast<GLuint>(font.listBase - 32)}),
+            GlCall("glListBase", {static_cast<GLuint>(names.fontLists - 32)}),
             GlCall("glCallLists", {GL_UNSIGNED_BYTE}),
             GlCall("glMatrixMode", {GL_PROJECTION}),
             GlCall("glPopMatrix"),
@@ -144,7 +154,7 @@ std::vector<std::string> DesignedFrame(int terrainVertices, std::vector<std::str
     }
     Add(&frame, {GlCall("glPopAttrib"), GlCall("glEnable", {GL_TEXTURE_2D}),
                  GlCall("glPushAttrib", {GL_CURRENT_BIT}), GlCall("glEnable", {GL_TEXTURE_2D}),
-                 GlCall("glBindTexture", {GL_TEXTURE_2D, terrain.textureName}),
+                 GlCall("glBindTexture", {GL_TEXTURE_2D, names.terrainTexture}),
                  GlCall("glBegin", {GL_TRIANGLES})});
     for (int vertex = 0; vertex < terrainVertices; ++vertex) {
         Add(&frame, {"glTexCoord2f", "glVertex3f"});
