@@ -137,11 +137,25 @@ std::vector<double> ImportedScene::Covered() const {
 
 bool LoadImportedScene(const std::string& folder, const std::string& name, ImportedScene* scene,
                        std::string* failure) {
-    std::istringstream items(ReadWhole(folder + "/" + name + ".scene"));
-    if (!(items >> scene->raw >> scene->width >> scene->height >> scene->step >> scene->texture)) {
+    std::string scenePath = folder + "/" + name + ".scene";
+    std::FILE* file = std::fopen(scenePath.c_str(), "r");
+    if (file == nullptr) {
+        *failure = "no scene file " + scenePath;
+        return false;
+    }
+    SceneDescription description;
+    int items = ReadSceneFile(file, scenePath.c_str(), &description, stderr);
+    std::fclose(file);
+    if (items != 5) {
         *failure = "the scene file does not hold five items";
         return false;
     }
+    scene->raw = description.heightmapFile;
+    scene->width = description.width;
+    scene->height = description.height;
+    scene->step = description.step;
+    scene->texture = description.textureFile;
+    scene->settings = description.settings;
     std::string rawPath = folder + "/" + scene->raw;
     Terrain terrain;
     if (!terrain.LoadHeightmap(rawPath.c_str(), scene->width, scene->height, scene->step) ||

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/scene_file.h"
+
 #include <gdal.h>
 
 #include <cstdint>
@@ -50,14 +52,15 @@ struct Band {
 };
 bool ReadBand(const std::string& path, Band* band);
 
-// A scene as the viewer sees it: the scene file's items, the heightmap through
-// Terrain::LoadHeightmap and the texture through TextureManager::ReadTga.
+// A scene as the viewer sees it: the scene file through the viewer's reader, the heightmap
+// through Terrain::LoadHeightmap and the texture through TextureManager::ReadTga.
 struct ImportedScene {
     std::string raw;
     int width = 0;
     int height = 0;
     int step = 0;
     std::string texture;
+    SceneSettings settings;
     std::vector<std::uint8_t> heights;
     int patchesAcross = 0;
     int patchesDown = 0;
