@@ -1,5 +1,7 @@
 #include "tools/import/import_summary.h"
 
+#include "tools/import/scene_folder.h"
+
 #include <gdal.h>
 
 namespace {
@@ -52,6 +54,6 @@ void PrintSummary(std::FILE* out, const ImportOptions& options, const ElevationS
     std::fprintf(out, "Texture: %d x %d\n", report.textureSize, report.textureSize);
     std::fprintf(out, "Written: %s/%s.raw, %s.tga, %s.scene\n", options.outputFolder.c_str(),
                  options.name.c_str(), options.name.c_str(), options.name.c_str());
-    std::fprintf(out, "View it: cd %s && veltra %s.scene\n", options.outputFolder.c_str(),
-                 options.name.c_str());
+    std::fprintf(out, "View it: %s\n",
+                 ViewCommand(options.outputFolder, options.name + ".scene").c_str());
 }
