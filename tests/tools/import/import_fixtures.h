@@ -34,6 +34,12 @@ struct RasterContent {
     double geoTransform[6] = {0.0, 1.0, 0.0, 0.0, 0.0, -1.0};
     bool hasNodata = false;
     double nodata = 0.0;
+    // Band b (from 0) holds the values plus 10 b.
+    int bands = 1;
+    // The first three bands are marked red, green and blue.
+    bool rgb = false;
+    // The first band has a colour table.
+    bool palette = false;
 };
 
 // Writes `raster` with the GDAL driver `driver` ("GTiff", "AAIGrid", "PNG", "SRTMHGT", ...).
