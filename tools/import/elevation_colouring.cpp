@@ -114,7 +114,7 @@ Palette MakePalette(double lowest, double highest, const HeightMeaning& meaning)
     return palette;
 }
 
-Colour GroundColour(const Palette& palette, double height, double slopeAngle, double trueAngle) {
+Colour GroundColour(const Palette& palette, double height, double trueAngle) {
     Colour colour;
     if (palette.meaning.metres) {
         colour = TintAt(kTintMetres, height);
@@ -124,7 +124,7 @@ Colour GroundColour(const Palette& palette, double height, double slopeAngle, do
     }
     colour = Mix(colour, kRock, SmoothStep(kRockFromDegrees, kRockFullDegrees, trueAngle));
     double snow = SmoothStep(palette.snowLine, palette.snowLine + palette.snowFade, height) *
-                  (1.0 - SmoothStep(kSnowSlideFrom, kSnowSlideFull, slopeAngle));
+                  (1.0 - SmoothStep(kSnowSlideFrom, kSnowSlideFull, trueAngle));
     return Mix(colour, kSnow, snow);
 }
 
@@ -165,12 +165,11 @@ Image ColourElevation(const HeightField& grid, const MapLayout& layout, const Ve
             double riseZ = grid.Interpolate(x, z + 0.5f) - grid.Interpolate(x, z - 0.5f);
             double slopeX = scale.unitsPerHeight * riseX;
             double slopeZ = scale.unitsPerHeight * riseZ;
-            double slopeAngle = AngleOf(slopeX, slopeZ);
             double trueAngle = AngleOf(trueScale * riseX, trueScale * riseZ);
             Colour colour = kWater;
             if (!(palette.water && height <= 0.0)) {
                 double shade = std::clamp(0.25 + 0.75 * Hillshade(slopeX, slopeZ), 0.0, 1.2);
-                Colour ground = GroundColour(palette, height, slopeAngle, trueAngle);
+                Colour ground = GroundColour(palette, height, trueAngle);
                 colour = {ground.red * shade, ground.green * shade, ground.blue * shade};
             }
             std::uint8_t* texel = image.Pixel(column, row);
