@@ -44,7 +44,8 @@ std::vector<std::string> ExpectedDocuments() {
         "usr/share/man/man1/veltra.1.gz",        "usr/share/man/man1/veltra-demo.1.gz",
     };
     if (VELTRA_HAS_IMPORT) {
-        documents.insert(documents.end(), {"usr/share/man/man1/veltra-import.1.gz",
+        documents.insert(documents.end(), {"usr/share/applications/veltra-import.desktop",
+                                           "usr/share/man/man1/veltra-import.1.gz",
                                            "usr/share/doc/veltra-import/copyright",
                                            "usr/share/doc/veltra-import/changelog.gz"});
     }
@@ -161,6 +162,22 @@ TEST_F(Installed, DesktopEntryStartsTheLauncherWithTheInstalledIcon) {
     std::string text = ReadContents(entry);
     EXPECT_NE(text.find("\nTryExec=veltra-demo\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nExec=veltra-demo\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nIcon=veltra\n"), std::string::npos) << text;
+}
+
+// The import tool's desktop entry is valid and offers Veltra for the elevation formats that
+// have a MIME type, opening the file with veltra-import --view.
+TEST_F(Installed, ImportDesktopEntryOffersVeltraForElevationModels) {
+    if (!VELTRA_HAS_IMPORT) {
+        GTEST_SKIP() << "this build has no veltra-import";
+    }
+    std::string entry = Path("usr/share/applications/veltra-import.desktop");
+    CommandResult validation = RunShell("desktop-file-validate " + Quoted(entry) + " 2>&1");
+    EXPECT_EQ(validation.exitCode, 0) << validation.output;
+    EXPECT_EQ(validation.output, "");
+    std::string text = ReadContents(entry);
+    EXPECT_NE(text.find("\nExec=veltra-import --view %f\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nMimeType=image/tiff;"), std::string::npos) << text;
     EXPECT_NE(text.find("\nIcon=veltra\n"), std::string::npos) << text;
 }
 
