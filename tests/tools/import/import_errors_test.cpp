@@ -433,6 +433,68 @@ TEST(ImportOptions, EveryInvalidValueSaysWhatIsAllowed) {
                            "8192)\n");
 }
 
+// The scene opens ready to fly: its start view frames the whole map from the south looking
+// north and down, its view depth reaches the farthest corner, the lod renderer is chosen above
+// 65536 patches; the texture follows the input's resolution.
+TEST(ImportOutput, TheSceneFramesTheMapAndChoosesItsRendererAndTexture) {
+    TempFolder folder;
+    RasterContent raster;
+    raster.width = 90;
+    raster.height = 30;
+    for (int z = 0; z < 30; ++z) {
+        for (int x = 0; x < 90; ++x) {
+            raster.values.push_back(x < 20 && z < 10 ? 40.0 : 0.5 * x);
+        }
+    }
+    std::string model = folder.File("wide.tif");
+    ASSERT_TRUE(WriteRaster(model, "GTiff", raster));
+    struct Case {
+        std::vector<std::string> options;
+        TerrainRenderer renderer;
+        int textureSide;
+    };
+    const std::vector<Case> cases = {
+        {{}, TerrainRenderer::Designed, 128},
+        {{"--patches", "440"}, TerrainRenderer::Designed, 128},
+        {{"--patches", "460"}, TerrainRenderer::Lod, 128},
+        {{"--texture-size", "64"}, TerrainRenderer::Designed, 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.empty() ? "defaults" : c.options[1]);
+        std::vector<std::string> arguments = {model, "--output", folder.File("out")};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        ToolRun run = RunImportTool(arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        ImportedScene scene;
+        std::string failure;
+        ASSERT_TRUE(LoadImportedScene(folder.File("out"), "wide", &scene, &failure)) << failure;
+        const SceneSettings& settings = scene.settings;
+        ASSERT_TRUE(settings.startPositionGiven && settings.startTargetGiven);
+        const float* eye = settings.startPosition;
+        const float* target = settings.startTarget;
+        EXPECT_FLOAT_EQ(target[0], scene.ExtentX() / 2.0f);
+        EXPECT_FLOAT_EQ(target[2], scene.ExtentZ() / 2.0f);
+        // South of the map (z beyond its south edge), straight across from the target, above.
+        EXPECT_FLOAT_EQ(eye[0], target[0]);
+        EXPECT_GT(eye[2], static_cast<float>(scene.ExtentZ()));
+        EXPECT_GT(eye[1], target[1]);
+        std::vector<double> covered = scene.Covered();
+        float highest = static_cast<float>(*std::max_element(covered.begin(), covered.end()));
+        for (float x : {0.0f, static_cast<float>(scene.ExtentX())}) {
+            for (float z : {0.0f, static_cast<float>(scene.ExtentZ())}) {
+                for (float y : {0.0f, highest}) {
+                    float distance = std::hypot(x - eye[0], y - eye[1], z - eye[2]);
+                    EXPECT_GE(settings.viewDepth, distance);
+                }
+            }
+        }
+        EXPECT_TRUE(settings.rendererGiven);
+        EXPECT_EQ(settings.renderer, c.renderer)
+            << scene.patchesAcross << " x " << scene.patchesDown << " patches";
+        EXPECT_EQ(scene.textureWidth, c.textureSide);
+    }
+}
+
 TEST(ImportUsage, HelpNamesEveryOption) {
     ToolRun run = RunImportTool({"--help"});
     EXPECT_EQ(run.exitCode, 0);
