@@ -32,9 +32,11 @@ namespace {
 constexpr int kMaxDefaultTextureSize = 8192;
 // An output more than this many times the input's resolution along a side only interpolates.
 constexpr int kEnlargingWarning = 4;
-// Above this many patches the scene starts with the lod renderer (measured in bench/: see the
-// README's "The renderer of an imported scene").
-constexpr long long kLodAbovePatches = 65536;
+// Above this many patches the scene starts with the lod renderer. Measured with the frame
+// benchmark, the whole map in view: at 961 patches the lod frame is 0.81 to 0.84 of the
+// designed one (both near the frame's fixed cost), at 16129 patches 0.43 to 0.47 and at 65025
+// 0.36 to 0.45; the README's "The renderer of an imported scene" has the table.
+constexpr long long kLodAbovePatches = 4096;
 // What the viewer holds for each patch: nine vertices, their texture coordinates, and the
 // octree's lists.
 constexpr double kViewerBytesPerPatch = 9 * 12 + 9 * 8 + 40;

@@ -435,7 +435,7 @@ TEST(ImportOptions, EveryInvalidValueSaysWhatIsAllowed) {
 
 // The scene opens ready to fly: its start view frames the whole map from the south looking
 // north and down, its view depth reaches the farthest corner, the lod renderer is chosen above
-// 65536 patches; the texture follows the input's resolution.
+// 4096 patches; the texture follows the input's resolution.
 TEST(ImportOutput, TheSceneFramesTheMapAndChoosesItsRendererAndTexture) {
     TempFolder folder;
     RasterContent raster;
@@ -455,8 +455,8 @@ TEST(ImportOutput, TheSceneFramesTheMapAndChoosesItsRendererAndTexture) {
     };
     const std::vector<Case> cases = {
         {{}, TerrainRenderer::Designed, 128},
-        {{"--patches", "440"}, TerrainRenderer::Designed, 128},
-        {{"--patches", "460"}, TerrainRenderer::Lod, 128},
+        {{"--patches", "110"}, TerrainRenderer::Designed, 128},
+        {{"--patches", "112"}, TerrainRenderer::Lod, 128},
         {{"--texture-size", "64"}, TerrainRenderer::Designed, 64},
     };
     for (const Case& c : cases) {
