@@ -92,8 +92,8 @@ bool MakeScene(const std::string& folder, const SceneRecipe& scene, Image* textu
 
 // The valley's scene file holds the designed five items alone.
 std::string SceneText(const SceneRecipe& scene) {
-    return FormatSceneFile(SceneDescription{scene.heightmapName, scene.size, scene.size,
-                                            scene.step, scene.textureName, {}});
+    return FormatSceneFile(SceneDescription{
+        scene.heightmapName, scene.size, scene.size, scene.step, scene.textureName, {}});
 }
 
 bool MakeFont(const std::string& folder, const char* fontPath) {

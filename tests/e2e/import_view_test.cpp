@@ -104,12 +104,13 @@ std::string QuadrantImage(const TempFolder& folder) {
         for (int row = 0; row < kSide; ++row) {
             for (int column = 0; column < kSide; ++column) {
                 int quadrant = (row >= kSide / 2 ? 2 : 0) + (column >= kSide / 2 ? 1 : 0);
-                values[row * kSide + column] = static_cast<std::uint8_t>(colours[quadrant][channel]);
+                values[row * kSide + column] =
+                    static_cast<std::uint8_t>(colours[quadrant][channel]);
             }
         }
-        written = written && GDALRasterIO(GDALGetRasterBand(memory, channel + 1), GF_Write, 0, 0,
-                                          kSide, kSide, values.data(), kSide, kSide, GDT_Byte, 0,
-                                          0) == CE_None;
+        written =
+            written && GDALRasterIO(GDALGetRasterBand(memory, channel + 1), GF_Write, 0, 0, kSide,
+                                    kSide, values.data(), kSide, kSide, GDT_Byte, 0, 0) == CE_None;
     }
     std::string path = folder.File("quadrants.tif");
     GDALDatasetH copy = GDALCreateCopy(GDALGetDriverByName("GTiff"), path.c_str(), memory, FALSE,
@@ -158,8 +159,8 @@ TEST(ImportedScene, ThePrintedLineShowsTheWholeMapFramedNorthUp) {
     SKIP_WITHOUT_DISPLAY();
     TempFolder home;
     std::string output = home.File("my terrain");
-    ToolRun run = RunImportTool({SampleDem("olinda_dem_utm25s.tif"), "--output", output,
-                                 "--texture", QuadrantImage(home)});
+    ToolRun run = RunImportTool(
+        {SampleDem("olinda_dem_utm25s.tif"), "--output", output, "--texture", QuadrantImage(home)});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::size_t at = run.out.find("View it: ");
     ASSERT_NE(at, std::string::npos) << run.out;

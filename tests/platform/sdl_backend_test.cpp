@@ -127,7 +127,9 @@ TEST(SdlBackend, KeyPressesAndWheelTurnsBecomeMessagesOncePerPress) {
         "key " + std::to_string(static_cast<int>(PressedKey::F2)),
         "key " + std::to_string(static_cast<int>(PressedKey::PageUp)),
         "key " + std::to_string(static_cast<int>(PressedKey::PageDown)),
-        "key " + std::to_string(static_cast<int>(PressedKey::Home)), "wheel 2", "wheel -1"};
+        "key " + std::to_string(static_cast<int>(PressedKey::Home)),
+        "wheel 2",
+        "wheel -1"};
     EXPECT_EQ(seen, expected);
 }
 

@@ -138,8 +138,7 @@ double LatitudeOf(GDALDatasetH dataset, double mapX, double mapY) {
         return 0.0;
     }
     OSRSetAxisMappingStrategy(geographic, OAMS_TRADITIONAL_GIS_ORDER);
-    OGRCoordinateTransformationH transform =
-        OCTNewCoordinateTransformation(reference, geographic);
+    OGRCoordinateTransformationH transform = OCTNewCoordinateTransformation(reference, geographic);
     double latitude = 0.0;
     if (transform != nullptr) {
         double x = mapX;
@@ -243,8 +242,8 @@ bool ElevationSource::TakeBand(int number, std::string* reason) {
     int bands = GDALGetRasterCount(dataset);
     std::string kind;
     if (number == 0 && IsColourImage(dataset, &kind)) {
-        *reason = "is " + kind + ", not elevation; give --band N (1 to " +
-                  std::to_string(bands) + ") to import one band as heights anyway";
+        *reason = "is " + kind + ", not elevation; give --band N (1 to " + std::to_string(bands) +
+                  ") to import one band as heights anyway";
         return false;
     }
     if (number > bands) {

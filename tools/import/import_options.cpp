@@ -126,11 +126,12 @@ bool ParseValue(const std::string& option, const char* value, ImportOptions* opt
         valid = ParseWhole(value, 1, kMaxBand, &options->band);
     } else if (option == "--units") {
         valid = std::strcmp(value, "auto") == 0 || std::strcmp(value, "metres") == 0;
-        options->units = std::strcmp(value, "metres") == 0 ? HeightUnits::Metres : HeightUnits::Auto;
+        options->units =
+            std::strcmp(value, "metres") == 0 ? HeightUnits::Metres : HeightUnits::Auto;
     }
     if (!valid) {
-        *reason = "invalid value \"" + std::string(value) + "\" for " + option + " (allowed: " +
-                  AllowedValues(option) + ")";
+        *reason = "invalid value \"" + std::string(value) + "\" for " + option +
+                  " (allowed: " + AllowedValues(option) + ")";
     }
     return valid;
 }

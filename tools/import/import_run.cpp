@@ -121,8 +121,8 @@ bool FitsInMemory(const MapLayout& layout, int textureSize, std::string* reason)
 // reaches all of it and, for a large map, the lod renderer.
 SceneDescription SceneFor(const ImportOptions& options, const MapLayout& layout,
                           const std::vector<std::uint8_t>& dem) {
-    SceneDescription scene{options.name + ".raw", layout.mapWidth, layout.mapHeight, layout.step,
-                           options.name + ".tga", {}};
+    SceneDescription scene{options.name + ".raw", layout.mapWidth,       layout.mapHeight,
+                           layout.step,           options.name + ".tga", {}};
     int highest = dem.empty() ? 0 : *std::max_element(dem.begin(), dem.end());
     FramedView view = FrameWholeMap(layout.ExtentX(), layout.ExtentZ(), highest, kFramedAspect);
     SceneSettings& settings = scene.settings;
@@ -135,7 +135,8 @@ SceneDescription SceneFor(const ImportOptions& options, const MapLayout& layout,
     settings.viewDepth = std::min(view.viewDepth, kMaxSceneViewDepth);
     settings.rendererGiven = true;
     long long patches = static_cast<long long>(layout.patchesAcross) * layout.patchesDown;
-    settings.renderer = patches > kLodAbovePatches ? TerrainRenderer::Lod : TerrainRenderer::Designed;
+    settings.renderer =
+        patches > kLodAbovePatches ? TerrainRenderer::Lod : TerrainRenderer::Designed;
     return scene;
 }
 

@@ -83,9 +83,8 @@ std::vector<std::string> AddViewerFiles(const std::string& folder, const std::st
         if (fs::exists(target, error)) {
             continue;
         }
-        bool copied = !dataFolder.empty() &&
-                      fs::copy_file(fs::path(dataFolder) / name, target,
-                                    fs::copy_options::skip_existing, error);
+        bool copied = !dataFolder.empty() && fs::copy_file(fs::path(dataFolder) / name, target,
+                                                           fs::copy_options::skip_existing, error);
         if (!copied && !fs::exists(target, error)) {
             missing.push_back(name);
         }

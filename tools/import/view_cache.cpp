@@ -49,8 +49,7 @@ bool IsCurrent(const std::string& folder, const ImportOptions& options, const st
            ReadWhole(folder + "/" + options.name + ".source") == stamp;
 }
 
-bool WriteStamp(const std::string& folder, const ImportOptions& options,
-                const std::string& stamp) {
+bool WriteStamp(const std::string& folder, const ImportOptions& options, const std::string& stamp) {
     std::ofstream file(folder + "/" + options.name + ".source", std::ios::binary);
     file << stamp;
     return static_cast<bool>(file);
@@ -106,8 +105,9 @@ int ViewInCache(ImportOptions options) {
             return imported;
         }
         if (!WriteStamp(folder, options, stamp)) {
-            std::fprintf(stderr, "veltra-import: %s: cannot record the import; the next --view "
-                                 "imports again\n",
+            std::fprintf(stderr,
+                         "veltra-import: %s: cannot record the import; the next --view "
+                         "imports again\n",
                          folder.c_str());
         }
     }

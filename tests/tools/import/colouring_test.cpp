@@ -79,8 +79,12 @@ TEST(ImportColours, SnowLiesAboveTheSnowLineOfTheLatitude) {
         {"a 196 m hill at 60 degrees", 120.0, 196.0, &north, {}, false},
         {"a 196-unit hill, unit unknown", 0.0, 196.0, nullptr, {}, false},
         {"a 3000-unit relief, unit unknown", 0.0, 3000.0, nullptr, {}, true},
-        {"3000 m said to be metres, latitude unknown", 0.0, 3000.0, nullptr,
-         {"--units", "metres"}, false},
+        {"3000 m said to be metres, latitude unknown",
+         0.0,
+         3000.0,
+         nullptr,
+         {"--units", "metres"},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

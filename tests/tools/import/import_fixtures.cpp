@@ -69,9 +69,9 @@ bool WriteRaster(const std::string& path, const char* driver, const RasterConten
         for (double& value : values) {
             value += 10.0 * index;
         }
-        written = written && GDALRasterIO(band, GF_Write, 0, 0, raster.width, raster.height,
-                                          values.data(), raster.width, raster.height,
-                                          GDT_Float64, 0, 0) == CE_None;
+        written = written &&
+                  GDALRasterIO(band, GF_Write, 0, 0, raster.width, raster.height, values.data(),
+                               raster.width, raster.height, GDT_Float64, 0, 0) == CE_None;
         if (raster.hasNodata) {
             GDALSetRasterNoDataValue(band, raster.nodata);
         }
