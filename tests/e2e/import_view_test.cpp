@@ -152,9 +152,24 @@ int QuadrantOf(int r, int g, int b) {
     return -1;
 }
 
+// Pixels that differ between two pictures of the same window, the overlay's corner left out.
+long long DifferingPixels(const Screenshot& a, const Screenshot& b) {
+    long long differing = 0;
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            bool overlay = x < 160 && y > a.height - 40;
+            bool same = a.Red(x, y) == b.Red(x, y) && a.Green(x, y) == b.Green(x, y) &&
+                        a.Blue(x, y) == b.Blue(x, y);
+            differing += !overlay && !same ? 1 : 0;
+        }
+    }
+    return differing;
+}
+
 // End to end on a real elevation model, as a new user goes: import into a folder that does not
 // exist yet, paste the printed line into a shell. No box, the font drawn, the whole map on
-// screen with a margin, most of the picture terrain, north away from the viewer.
+// screen with a margin, most of the picture terrain, north away from the viewer; Home brings
+// the start view back after a flight.
 TEST(ImportedScene, ThePrintedLineShowsTheWholeMapFramedNorthUp) {
     SKIP_WITHOUT_DISPLAY();
     TempFolder home;
@@ -214,6 +229,18 @@ TEST(ImportedScene, ThePrintedLineShowsTheWholeMapFramedNorthUp) {
     EXPECT_LT(quadrants[1].Y(), quadrants[3].Y());
     EXPECT_LT(quadrants[0].X(), quadrants[1].X());
     EXPECT_LT(quadrants[2].X(), quadrants[3].X());
+
+    // Flown away and back with Home: the same picture as at the start, but for the overlay.
+    HoldKey("w");
+    SleepMs(1500);
+    ReleaseKey("w");
+    std::optional<Screenshot> away = TakeScreenshot(*window);
+    PressKey("Home");
+    SleepMs(1000);
+    std::optional<Screenshot> back = TakeScreenshot(*window);
+    ASSERT_TRUE(away && back);
+    EXPECT_GT(DifferingPixels(*shot, *away), shot->width * shot->height / 20);
+    EXPECT_LT(DifferingPixels(*shot, *back), shot->width * shot->height / 200);
     EXPECT_TRUE(CloseAsUser(*window));
     EXPECT_EQ(shell.WaitForExit(10000), 0);
 }

@@ -202,7 +202,9 @@ int Import(const ImportOptions& options, const ElevationSource& source, const Ma
     std::string rawPath = output.Stage(options.name + ".raw");
     std::string texturePath = output.Stage(options.name + ".tga");
     std::string scenePath = output.Stage(options.name + ".scene");
-    std::string line = FormatSceneFile(SceneFor(options, layout, dem));
+    SceneDescription scene = SceneFor(options, layout, dem);
+    report.scene = scene.settings;
+    std::string line = FormatSceneFile(scene);
     bool written = WriteBytes(rawPath, AssembleMap(dem, layout)) &&
                    WriteTga(texturePath.c_str(), texture) &&
                    WriteBytes(scenePath, std::vector<std::uint8_t>(line.begin(), line.end()));
