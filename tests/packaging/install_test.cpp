@@ -181,4 +181,40 @@ TEST_F(Installed, ImportDesktopEntryOffersVeltraForElevationModels) {
     EXPECT_NE(text.find("\nIcon=veltra\n"), std::string::npos) << text;
 }
 
+// The installed import tool, moved with its installation, makes a scene folder that works where
+// it is: options.txt and baseFont.tga come from the installed scene folder when the output
+// folder lacks them, and one that the user has is kept.
+TEST_F(Installed, ImportAddsTheInstalledViewerFilesToTheSceneFolder) {
+    if (!VELTRA_HAS_IMPORT) {
+        GTEST_SKIP() << "this build has no veltra-import";
+    }
+    ASSERT_TRUE(tree.Move());
+    TempFolder work;
+    std::string grid = "ncols 9\nnrows 9\nxllcorner 0\nyllcorner 0\ncellsize 1\n";
+    for (int row = 0; row < 9; ++row) {
+        for (int column = 0; column < 9; ++column) {
+            grid += std::to_string(row * column) + (column == 8 ? "\n" : " ");
+        }
+    }
+    std::string input = work.Write("hill.asc", grid);
+    std::string fresh = work.File("new/scene");
+    std::string own = work.File("own");
+    fs::create_directories(own);
+    work.Write("own/options.txt", "1024 768 3000 24 0\n");
+    for (const std::string& folder : {fresh, own}) {
+        SCOPED_TRACE(folder);
+        CommandResult run = RunShell(Quoted(Path("usr/bin/veltra-import")) + " " + Quoted(input) +
+                                     " --output " + Quoted(folder) + " 2>&1");
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(ReadContents(folder + "/baseFont.tga"),
+                  ReadContents(Path("usr/share/veltra/baseFont.tga")));
+        EXPECT_NE(run.output.find("View it: cd " + folder + " && veltra hill.scene"),
+                  std::string::npos)
+            << run.output;
+    }
+    EXPECT_EQ(ReadContents(fresh + "/options.txt"),
+              ReadContents(Path("usr/share/veltra/options.txt")));
+    EXPECT_EQ(ReadContents(own + "/options.txt"), "1024 768 3000 24 0\n");
+}
+
 } // namespace
