@@ -10,6 +10,7 @@
 #include "view/camera.h"
 #include "view/frame_timer.h"
 #include "view/frustum.h"
+#include "view/start_view.h"
 
 #include <string>
 
@@ -46,7 +47,7 @@ struct AppContext {
     bool sky = false;
     std::string screenshotFolder;
     // Degrees, the perspective's vertical field of view.
-    float fieldOfView = 45.0f;
+    float fieldOfView = kDesignedFieldOfView;
     // Whether options.txt or the scene gave any setting, so that the run shows the keys hint.
     bool settingsGiven = false;
     // What the run-time keys show and ask for (run_time_keys.h).
@@ -55,6 +56,9 @@ struct AppContext {
     FrameTimer frameTimer;
     Frustum frustum;
     Camera camera;
+    // Where the camera starts, and where the Home key takes it back to: the designed start
+    // view, or the scene's.
+    StartView startView;
 };
 
 extern AppContext appContext;

@@ -22,7 +22,8 @@ const char* const kKeysPanelLines[] = {
     "A / Left arrow    left",        "D / Right arrow   right",
     "E / Space         up",          "Q / C             down",
     "Mouse             look around", "PageUp / wheel    faster",
-    "PageDown / wheel  slower",      "Escape            free the mouse",
+    "PageDown / wheel  slower",      "Home              back to the start",
+    "Escape            free the mouse",
     "F1                these keys",  "F2                renderer",
     "F3                where am I",  "F12               screenshot",
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/settings.h"
 #include "platform/window.h"
 
 // The pixel format, the OpenGL rendering context and the perspective projection.
@@ -20,6 +21,10 @@ bool SelectPixelFormat(PlatformWindow* window);
 // rendering context current, stores it in the record, enables depth testing and sets the
 // projection for width x height and viewDepth.
 void CreateRenderingContext(int width, int height, int viewDepth);
+
+// The designed vertical field of view, in degrees, which a scene's start view is framed for;
+// the field-of-view setting may change the one drawn with.
+constexpr double kFieldOfViewY = kDesignedFieldOfView;
 
 // Viewport over the whole client area and a perspective out to `viewDepth` with the record's
 // vertical field of view (45 degrees unless set); leaves the modelview matrix selected and

@@ -3,13 +3,13 @@
 #include "app/settings.h"
 #include "platform/window.h"
 
-// The keys that change the run: the renderer key, the speed keys and wheel, Escape, and the
-// keys that show the keys panel, the position line and take a screenshot.
+// The keys that change the run: the renderer key, the speed keys and wheel, Escape, Home, and
+// the keys that show the keys panel, the position line and take a screenshot.
 
 // F1 shows or hides the keys panel and ends the keys hint; F2 switches the renderer; F3 shows
 // or hides the position line; F12 has the next frame written to a PNG file (screenshot.h);
 // PageUp doubles the flying speed and PageDown halves it; Escape lets the cursor go
-// (mouse_hold.h).
+// (mouse_hold.h); Home returns to the start view.
 void HandleKeyPress(PressedKey key);
 
 // Each notch away from the user doubles the speed, each towards the user halves it.
@@ -26,3 +26,7 @@ bool UseRenderer(TerrainRenderer renderer);
 
 // Multiplies the flying speed by 2^doublings, stopping at kMinSpeed and kMaxSpeed.
 void ScaleSpeed(int doublings);
+
+// Places the camera back at the start view (the scene's, or the designed one) and lets the
+// pitch limit count again from there, as at the start.
+void ReturnToStartView();

@@ -14,6 +14,9 @@ constexpr float kMaxSpeed = 1000000.0f;
 // The ground clearance of a run that keeps none: the camera flies through the terrain.
 constexpr float kGroundClearanceOff = -1.0f;
 
+// The perspective's vertical field of view as designed, in degrees.
+constexpr float kDesignedFieldOfView = 45.0f;
+
 struct Settings {
     TerrainRenderer renderer = TerrainRenderer::Designed;
     // The largest screen-space error of the lod renderer, in pixels.
@@ -31,14 +34,20 @@ struct Settings {
     // Moving the mouse up tilts the view down.
     bool invertMouse = false;
     // The perspective's vertical field of view, in degrees.
-    float fieldOfView = 45.0f;
+    float fieldOfView = kDesignedFieldOfView;
 };
 
 // Reads "name value" lines from `file` up to its end into `settings`; the first line read is
 // line `firstLine` of options.txt. Blank lines are passed over. An unknown name or a bad value
-// writes a warning naming the line to `warnings` and leaves that setting as it was. Returns how
-// many settings the lines gave.
-int ReadSettings(std::FILE* file, int firstLine, Settings* settings, std::FILE* warnings);
+// writes a warning naming the line to `warnings` and leaves that setting as it was. Returns
+// which settings the lines gave, for SettingGiven.
+unsigned ReadSettings(std::FILE* file, int firstLine, Settings* settings, std::FILE* warnings);
+
+// Whether the setting called `name` is among those `given` (a result of ReadSettings).
+bool SettingGiven(unsigned given, const char* name);
+
+// Reads a renderer's name as the files spell it; false for any other word.
+bool ParseRendererName(const char* word, TerrainRenderer* renderer);
 
 // Reads a ground clearance as the files spell it: "off" or a number of units from 0 to 1000000;
 // false for any other word.

@@ -17,8 +17,9 @@ enum class MessageKind {
 };
 
 // Keys that act once per press; the movement keys are read as held instead (input.h).
-// F1 the keys panel, F2 the renderer, F3 the position line, F12 a screenshot.
-enum class PressedKey { None, F1, F2, F3, F12, PageUp, PageDown, Escape };
+// F1 the keys panel, F2 the renderer, F3 the position line, F12 a screenshot, Home the start
+// view.
+enum class PressedKey { None, F1, F2, F3, F12, PageUp, PageDown, Escape, Home };
 
 struct WindowMessage {
     PlatformWindow* window;

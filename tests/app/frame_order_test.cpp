@@ -250,10 +250,10 @@ TEST(FrameOrder, PanelsScreenshotAndHintAddTheirCallsAfterTheOverlay) {
     ExpectSameCalls(frames[2], DesignedFrame(TerrainVertices(frames[2]), screenshot));
     // The keys panel: a backdrop and one line a key.
     const std::vector<std::string>& panel = frames[3];
-    EXPECT_NE(std::find(panel.begin(), panel.end(), GlCall("glRecti", {120, 210, 680, 506})),
+    EXPECT_NE(std::find(panel.begin(), panel.end(), GlCall("glRecti", {120, 190, 680, 506})),
               panel.end());
     EXPECT_EQ(std::count(panel.begin(), panel.end(), GlCall("glCallLists", {GL_UNSIGNED_BYTE})),
-              1 + 14);
+              1 + 15);
 }
 
 } // namespace

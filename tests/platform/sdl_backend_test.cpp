@@ -114,6 +114,7 @@ TEST(SdlBackend, KeyPressesAndWheelTurnsBecomeMessagesOncePerPress) {
     PushKey(SDLK_F3, 0);
     PushKey(SDLK_F12, 0);
     PushKey(SDLK_F12, 1);
+    PushKey(SDLK_HOME, 0);
     PushWheel(2, false);
     PushWheel(1, true);
     PushWheel(0, false);
@@ -133,6 +134,7 @@ TEST(SdlBackend, KeyPressesAndWheelTurnsBecomeMessagesOncePerPress) {
         "key " + std::to_string(static_cast<int>(PressedKey::F1)),
         "key " + std::to_string(static_cast<int>(PressedKey::F3)),
         "key " + std::to_string(static_cast<int>(PressedKey::F12)),
+        "key " + std::to_string(static_cast<int>(PressedKey::Home)),
         "wheel 2",
         "wheel -1"};
     EXPECT_EQ(seen, expected);
