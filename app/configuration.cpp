@@ -132,6 +132,13 @@ bool ApplySceneSettings(const SceneSettings& settings) {
     if (settings.rendererGiven && !SettingGiven(optionsGiven, "renderer")) {
         appContext.renderer = settings.renderer;
     }
+    if (settings.groundClearanceGiven && !SettingGiven(optionsGiven, "ground-clearance")) {
+        appContext.groundClearance = settings.groundClearance;
+    }
+    if (settings.skyGiven && !SettingGiven(optionsGiven, "sky")) {
+        appContext.sky = settings.sky;
+    }
+    appContext.settingsGiven = appContext.settingsGiven || settings.AnyGiven();
     StartView& start = appContext.startView;
     if (settings.startPositionGiven) {
         const float* at = settings.startPosition;

@@ -125,6 +125,22 @@ bool ParseSceneRenderer(const char* value, SceneSettings* settings) {
     return true;
 }
 
+bool ParseSceneGroundClearance(const char* value, SceneSettings* settings) {
+    if (!ParseGroundClearanceValue(value, &settings->groundClearance)) {
+        return false;
+    }
+    settings->groundClearanceGiven = true;
+    return true;
+}
+
+bool ParseSceneSky(const char* value, SceneSettings* settings) {
+    if (!ParseOnOff(value, &settings->sky)) {
+        return false;
+    }
+    settings->skyGiven = true;
+    return true;
+}
+
 // A number as short as it can be written and still read back to the same float.
 std::string FormatNumber(float number) {
     char text[32];
@@ -160,14 +176,33 @@ std::string FormatSceneRenderer(const SceneSettings& settings) {
     return settings.rendererGiven ? RendererName(settings.renderer) : "";
 }
 
+std::string FormatSceneGroundClearance(const SceneSettings& settings) {
+    if (!settings.groundClearanceGiven) {
+        return "";
+    }
+    return settings.groundClearance < 0.0f ? "off" : FormatNumber(settings.groundClearance);
+}
+
+std::string FormatSceneSky(const SceneSettings& settings) {
+    return settings.skyGiven ? (settings.sky ? "on" : "off") : "";
+}
+
 const SettingKind<SceneSettings> kSceneSettings[] = {
     {"start-position", ParseStartPosition, "three numbers X Y Z", FormatStartPosition},
     {"start-target", ParseStartTarget, "three numbers X Y Z", FormatStartTarget},
     {"view-depth", ParseViewDepth, "a whole number of units from 1 to 10000000", FormatViewDepth},
     {"renderer", ParseSceneRenderer, "designed or lod", FormatSceneRenderer},
+    {"ground-clearance", ParseSceneGroundClearance, "off or a number of units from 0 to 1000000",
+     FormatSceneGroundClearance},
+    {"sky", ParseSceneSky, "on or off", FormatSceneSky},
 };
 
 } // namespace
+
+bool SceneSettings::AnyGiven() const {
+    return startPositionGiven || startTargetGiven || viewDepth > 0 || rendererGiven ||
+           groundClearanceGiven || skyGiven;
+}
 
 int ReadSceneFile(std::FILE* file, const char* fileName, SceneDescription* scene,
                   std::FILE* warnings, std::string* why) {

@@ -13,6 +13,8 @@
 //     start-target X Y Z       the point it looks at from there
 //     view-depth D             the far plane lies at least D away (1 to 10000000)
 //     renderer designed|lod    the terrain's renderer
+//     ground-clearance U|off   how far the camera keeps above the terrain
+//     sky on|off               a sky and fog behind the terrain
 //
 // A file holding only the items is read as it always was. This file pair is the one owner of
 // the format: the viewer reads it, the scene generator, the importer and the tests write it.
@@ -27,6 +29,13 @@ struct SceneSettings {
     int viewDepth = 0;
     bool rendererGiven = false;
     TerrainRenderer renderer = TerrainRenderer::Designed;
+    bool groundClearanceGiven = false;
+    float groundClearance = kGroundClearanceOff;
+    bool skyGiven = false;
+    bool sky = false;
+
+    // Whether the file gave any setting.
+    bool AnyGiven() const;
 };
 
 // What to load: the heightmap, its size and mesh step, the terrain texture and the settings.

@@ -34,7 +34,8 @@ bool IsDefaultScene(const SceneDescription& scene) {
            scene.textureFile == defaults.textureFile;
 }
 
-// What the scene's settings promise: finite points, a view depth in range or none.
+// What the scene's settings promise: finite points, a view depth in range or none, a ground
+// clearance that is off or in range.
 bool SettingsInRange(const SceneSettings& settings) {
     for (int axis = 0; axis < 3; ++axis) {
         if (!std::isfinite(settings.startPosition[axis]) ||
@@ -42,8 +43,12 @@ bool SettingsInRange(const SceneSettings& settings) {
             return false;
         }
     }
-    return settings.viewDepth == 0 ||
-           (settings.viewDepth >= 1 && settings.viewDepth <= kMaxSceneViewDepth);
+    float clearance = settings.groundClearance;
+    bool clearanceUsable =
+        clearance == kGroundClearanceOff || (clearance >= 0.0f && clearance <= 1e6f);
+    return clearanceUsable &&
+           (settings.viewDepth == 0 ||
+            (settings.viewDepth >= 1 && settings.viewDepth <= kMaxSceneViewDepth));
 }
 
 } // namespace

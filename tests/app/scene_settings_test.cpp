@@ -44,6 +44,10 @@ void ExpectSameSettings(const SceneSettings& got, const SceneSettings& expected)
     EXPECT_EQ(got.viewDepth, expected.viewDepth);
     EXPECT_EQ(got.rendererGiven, expected.rendererGiven);
     EXPECT_EQ(got.renderer, expected.renderer);
+    EXPECT_EQ(got.groundClearanceGiven, expected.groundClearanceGiven);
+    EXPECT_FLOAT_EQ(got.groundClearance, expected.groundClearance);
+    EXPECT_EQ(got.skyGiven, expected.skyGiven);
+    EXPECT_EQ(got.sky, expected.sky);
 }
 
 SceneSettings Position(float x, float y, float z) {
@@ -74,6 +78,20 @@ SceneSettings Renderer(TerrainRenderer renderer) {
     SceneSettings settings;
     settings.rendererGiven = true;
     settings.renderer = renderer;
+    return settings;
+}
+
+SceneSettings Clearance(float units) {
+    SceneSettings settings;
+    settings.groundClearanceGiven = true;
+    settings.groundClearance = units;
+    return settings;
+}
+
+SceneSettings Sky(bool on) {
+    SceneSettings settings;
+    settings.skyGiven = true;
+    settings.sky = on;
     return settings;
 }
 
@@ -133,7 +151,17 @@ TEST(SceneSettings, EachSettingAndItsBadValues) {
          items + "\n\nrenderer fast\n",
          {},
          "line 4: bad value for renderer (designed or lod expected)"},
-        {"an unknown name", items + "sky blue\n", {}, "line 2: unknown setting \"sky\""},
+        {"ground-clearance", items + "ground-clearance 2\n", Clearance(2.0f), none},
+        {"ground-clearance off", items + "ground-clearance off\n", Clearance(-1.0f), none},
+        {"ground-clearance below 0",
+         items + "ground-clearance -3\n",
+         {},
+         "line 2: bad value for ground-clearance (off or a number of units from 0 to 1000000 "
+         "expected)"},
+        {"sky on", items + "sky on\n", Sky(true), none},
+        {"sky off", items + "sky off\n", Sky(false), none},
+        {"sky blue", items + "sky blue\n", {}, "line 2: bad value for sky (on or off expected)"},
+        {"an unknown name", items + "haze blue\n", {}, "line 2: unknown setting \"haze\""},
         {"words after the texture name", "Map.raw 64 64 4 T.tga view-depth 900\n", Depth(900),
          none},
         {"fewer than five items: no settings", "Map.raw 64 64\nview-depth 900\n", {}, none},
@@ -168,6 +196,10 @@ TEST(SceneSettings, AFormattedSceneReadsBackTheSame) {
     full.settings.viewDepth = 7321;
     full.settings.rendererGiven = true;
     full.settings.renderer = TerrainRenderer::Lod;
+    full.settings.groundClearanceGiven = true;
+    full.settings.groundClearance = 2.5f;
+    full.settings.skyGiven = true;
+    full.settings.sky = true;
     TempFolder folder;
     std::string path = folder.Write("dem.scene", FormatSceneFile(full));
     std::vector<std::string> warnings;
@@ -237,6 +269,50 @@ TEST(SceneSettings, OptionsWinOverTheSceneAndTheSceneOverTheDefaults) {
         EXPECT_FLOAT_EQ(appContext.startView.lookAt.y, c.lookAt.y);
         EXPECT_FLOAT_EQ(appContext.startView.lookAt.z, c.lookAt.z);
         EXPECT_EQ(Script().errorBoxes.size(), 0u);
+    }
+}
+
+// The scene's ground clearance and sky, as the importer writes them, yield to options.txt's;
+// any scene setting makes the run one with settings, which shows the keys hint.
+TEST(SceneSettings, ClearanceAndSkyYieldToTheOptionsAndAnySceneSettingArmsTheKeysHint) {
+    const std::string items = kItems;
+    struct Case {
+        const char* name;
+        std::string options;
+        std::string scene;
+        float clearance;
+        bool sky;
+        bool hint;
+    };
+    const std::vector<Case> cases = {
+        {"the designed files", "320 240 1000 24 0", items, kGroundClearanceOff, false, false},
+        {"the importer's", "320 240 1000 24 0", items + "ground-clearance 2\nsky on\n", 2.0f, true,
+         true},
+        {"options.txt's win", "320 240 1000 24 0\nground-clearance 5\nsky off\n",
+         items + "ground-clearance 2\nsky on\n", 5.0f, false, true},
+        {"another scene setting", "320 240 1000 24 0", items + "view-depth 3000\n",
+         kGroundClearanceOff, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        folder.Write("options.txt", c.options);
+        folder.Write("Map.raw", std::string(64 * 64, '\x20'));
+        folder.Write("map.scene", c.scene);
+        ResetPlatformScript();
+        Script().messagesAtSwap = {{1, WindowMessage{nullptr, MessageKind::Close, 0, 0, 0}}};
+        {
+            InWorkingFolder work(folder.Path());
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(WinMain("map.scene"), 0);
+            testing::internal::GetCapturedStderr();
+        }
+        delete[] sceneFilePath;
+        sceneFilePath = nullptr;
+        EXPECT_FLOAT_EQ(appContext.groundClearance, c.clearance);
+        EXPECT_EQ(appContext.sky, c.sky);
+        EXPECT_EQ(appContext.settingsGiven, c.hint);
+        EXPECT_EQ(appContext.runTimeView.hintArmed, c.hint);
     }
 }
 

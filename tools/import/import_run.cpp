@@ -37,6 +37,9 @@ constexpr int kEnlargingWarning = 4;
 // designed one (both near the frame's fixed cost), at 16129 patches 0.43 to 0.47 and at 65025
 // 0.36 to 0.45; the README's "The renderer of an imported scene" has the table.
 constexpr long long kLodAbovePatches = 4096;
+
+// How far above the terrain an imported scene keeps the camera, in world units.
+constexpr float kImportGroundClearance = 2.0f;
 // What the viewer holds for each patch: nine vertices, their texture coordinates, and the
 // octree's lists.
 constexpr double kViewerBytesPerPatch = 9 * 12 + 9 * 8 + 40;
@@ -118,7 +121,7 @@ bool FitsInMemory(const MapLayout& layout, int textureSize, std::string* reason)
 }
 
 // The scene file: the five items, the start view framing the whole map, the far plane that
-// reaches all of it and, for a large map, the lod renderer.
+// reaches all of it, for a large map the lod renderer, a ground clearance and the sky.
 SceneDescription SceneFor(const ImportOptions& options, const MapLayout& layout,
                           const std::vector<std::uint8_t>& dem) {
     SceneDescription scene{options.name + ".raw", layout.mapWidth,       layout.mapHeight,
@@ -137,6 +140,12 @@ SceneDescription SceneFor(const ImportOptions& options, const MapLayout& layout,
     long long patches = static_cast<long long>(layout.patchesAcross) * layout.patchesDown;
     settings.renderer =
         patches > kLodAbovePatches ? TerrainRenderer::Lod : TerrainRenderer::Designed;
+    // A first-time user flies into the hills: keep the camera above them, and let the end of
+    // the view melt into a horizon rather than a black edge.
+    settings.groundClearanceGiven = true;
+    settings.groundClearance = kImportGroundClearance;
+    settings.skyGiven = true;
+    settings.sky = true;
     return scene;
 }
 

@@ -618,7 +618,8 @@ TEST(ImportOptions, EveryInvalidValueSaysWhatIsAllowed) {
 
 // The scene opens ready to fly: its start view frames the whole map from the south looking
 // north and down, its view depth reaches the farthest corner, the lod renderer is chosen above
-// 4096 patches; the texture follows the input's resolution.
+// 4096 patches; the texture follows the input's resolution. It keeps the camera 2 units above
+// the ground and has a sky.
 TEST(ImportOutput, TheSceneFramesTheMapAndChoosesItsRendererAndTexture) {
     TempFolder folder;
     RasterContent raster;
@@ -675,6 +676,12 @@ TEST(ImportOutput, TheSceneFramesTheMapAndChoosesItsRendererAndTexture) {
         EXPECT_EQ(settings.renderer, c.renderer)
             << scene.patchesAcross << " x " << scene.patchesDown << " patches";
         EXPECT_EQ(scene.textureWidth, c.textureSide);
+        EXPECT_TRUE(settings.groundClearanceGiven);
+        EXPECT_FLOAT_EQ(settings.groundClearance, 2.0f);
+        EXPECT_TRUE(settings.skyGiven && settings.sky);
+        std::ifstream file(folder.File("out/wide.scene"));
+        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find("\nground-clearance 2\nsky on\n"), std::string::npos) << text;
     }
 }
 
