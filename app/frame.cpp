@@ -11,6 +11,11 @@
 
 #include <GL/gl.h>
 
+// The bands behind the frame-rate overlay's lines are this many glyphs long: the longest frame
+// rate a machine shows, and the lod line.
+constexpr int kFrameRateCharacters = 12;
+constexpr int kLodLineCharacters = 30;
+
 // The lod renderer for this frame's eye, window height and frustum.
 void DrawTerrainLod() {
     LodView view{appContext.camera.position, appContext.clientRect.right,
@@ -24,7 +29,7 @@ void DrawTerrainLod() {
 void DrawRunTimeOverlays() {
     RunTimeView& asked = appContext.runTimeView;
     if (asked.positionShown) {
-        DrawPositionLine(appContext.font, appContext.camera, terrain);
+        DrawPositionLine(appContext.font, appContext.camera, terrain, appContext.sky);
     }
     if (asked.screenshotAsked) {
         asked.screenshotAsked = false;
@@ -35,6 +40,15 @@ void DrawRunTimeOverlays() {
         DrawKeysPanel(appContext.font);
     } else if (asked.hintArmed) {
         DrawKeysHint(appContext.font, &asked, PlatformReadMillisecondClock());
+    }
+}
+
+// Over the sky the frame-rate overlay and the lod line sit on dark bands: the additive text
+// would hardly show on the light horizon.
+void DrawFrameRateBands(bool lod) {
+    DrawTextBand(10, 10, kFrameRateCharacters);
+    if (lod) {
+        DrawTextBand(10, 30, kLodLineCharacters);
     }
 }
 
@@ -67,6 +81,9 @@ void DrawFrame() {
         EndFog();
     }
     if (appContext.showFrameRate) {
+        if (appContext.sky) {
+            DrawFrameRateBands(lod);
+        }
         if (lod) {
             appContext.font.Print(10, 30, "lod %g px %i triangles",
                                   static_cast<double>(appContext.pixelError),

@@ -8,6 +8,9 @@
 // and those keys the frame's OpenGL calls are the designed ones.
 void DrawFrame();
 
+// The dark bands behind the frame-rate overlay (and the lod line) over the sky.
+void DrawFrameRateBands(bool lod);
+
 // The position line, the screenshot and the keys panel or hint, as the run-time keys asked.
 void DrawRunTimeOverlays();
 

@@ -7,6 +7,8 @@
 
 #include <GL/gl.h>
 
+#include <cstring>
+
 namespace {
 
 // Overlay units: 16 a glyph, as the font is built.
@@ -18,22 +20,30 @@ constexpr int kLineStep = 20;
 constexpr int kTopLine = kOverlayHeight - kMargin - kGlyph;
 
 const char* const kKeysPanelLines[] = {
-    "W / Up arrow      forward",     "S / Down arrow    back",
-    "A / Left arrow    left",        "D / Right arrow   right",
-    "E / Space         up",          "Q / C             down",
-    "Mouse             look around", "PageUp / wheel    faster",
-    "PageDown / wheel  slower",      "Home              back to the start",
+    "W / Up arrow      forward",
+    "S / Down arrow    back",
+    "A / Left arrow    left",
+    "D / Right arrow   right",
+    "E / Space         up",
+    "Q / C             down",
+    "Mouse             look around",
+    "PageUp / wheel    faster",
+    "PageDown / wheel  slower",
+    "Home              back to the start",
     "Escape            free the mouse",
-    "F1                these keys",  "F2                renderer",
-    "F3                where am I",  "F12               screenshot",
+    "F1                these keys",
+    "F2                renderer",
+    "F3                where am I",
+    "F12               screenshot",
 };
 
 constexpr int kPanelLines = sizeof kKeysPanelLines / sizeof kKeysPanelLines[0];
 constexpr int kPanelLeft = 130;
 constexpr int kPanelTop = 480;
+constexpr float kPanelOpacity = 0.7f;
 
 // A translucent black rectangle in overlay units, blended over the picture.
-void DrawBackdrop(int left, int bottom, int right, int top) {
+void DrawBackdrop(int left, int bottom, int right, int top, float opacity) {
     glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT);
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_LIGHTING);
@@ -47,7 +57,7 @@ void DrawBackdrop(int left, int bottom, int right, int top) {
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
-    glColor4f(0.0f, 0.0f, 0.0f, 0.7f);
+    glColor4f(0.0f, 0.0f, 0.0f, opacity);
     glRecti(left, bottom, right, top);
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);
@@ -58,16 +68,27 @@ void DrawBackdrop(int left, int bottom, int right, int top) {
 
 } // namespace
 
-void DrawPositionLine(const BitmapFont& font, const Camera& camera, const Terrain& terrain) {
+void DrawTextBand(int x, int y, int characters) {
+    constexpr int kBandMargin = 4;
+    constexpr float kBandOpacity = 0.85f;
+    DrawBackdrop(x - kBandMargin, y - kBandMargin, x + characters * kGlyph + kBandMargin,
+                 y + kGlyph + kBandMargin, kBandOpacity);
+}
+
+void DrawPositionLine(const BitmapFont& font, const Camera& camera, const Terrain& terrain,
+                      bool overSky) {
     char line[128];
     FormatPositionLine(MeasureWhereabouts(camera, terrain), line, sizeof line);
+    if (overSky) {
+        DrawTextBand(kMargin, kTopLine, static_cast<int>(std::strlen(line)));
+    }
     font.Print(kMargin, kTopLine, "%s", line);
 }
 
 void DrawKeysPanel(const BitmapFont& font) {
     int bottom = kPanelTop - kLineStep * (kPanelLines - 1) - kMargin;
     DrawBackdrop(kPanelLeft - kMargin, bottom, kOverlayWidth - kPanelLeft + kMargin,
-                 kPanelTop + kGlyph + kMargin);
+                 kPanelTop + kGlyph + kMargin, kPanelOpacity);
     for (int index = 0; index < kPanelLines; ++index) {
         font.Print(kPanelLeft, kPanelTop - kLineStep * index, "%s", kKeysPanelLines[index]);
     }

@@ -13,8 +13,13 @@ struct Terrain;
 // How long the "F1: keys" hint shows, from the first frame that draws it.
 constexpr std::uint32_t kKeysHintMilliseconds = 5000;
 
-// F3's line along the top of the picture.
-void DrawPositionLine(const BitmapFont& font, const Camera& camera, const Terrain& terrain);
+// A translucent dark band behind a line of `characters` glyphs printed at (x, y), so that the
+// additive text stays readable over the light sky.
+void DrawTextBand(int x, int y, int characters);
+
+// F3's line along the top of the picture; over the sky on a band.
+void DrawPositionLine(const BitmapFont& font, const Camera& camera, const Terrain& terrain,
+                      bool overSky);
 
 // F1's panel: every key and what it does, on a darkened backdrop.
 void DrawKeysPanel(const BitmapFont& font);

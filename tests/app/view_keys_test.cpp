@@ -198,8 +198,8 @@ const GLubyte* PixelAt(const std::vector<GLubyte>& picture, int width, int x, in
 
 // Off, the picture is the designed one: black above the terrain, the terrain pure green up to
 // the view depth. On, the top is sky-coloured, the farthest terrain has faded towards the
-// horizon and the near terrain is still green; off again, the designed picture comes back bit
-// for bit.
+// horizon, the near terrain is still green and the frame-rate corner is dark; off again, the
+// designed picture comes back bit for bit.
 TEST_F(ViewKeys, SkyAndFogOnlyWithTheSetting) {
     LookAcrossAFlatMap(kWidth, kHeight);
     DrawFrame();
@@ -229,6 +229,9 @@ TEST_F(ViewKeys, SkyAndFogOnlyWithTheSetting) {
     const GLubyte* faded = PixelAt(sky, kWidth, middle, far);
     EXPECT_GT(faded[0], 150) << "the far terrain has faded towards the horizon's colour";
     EXPECT_NEAR(faded[0], kHorizonColour[0] * 255, 40);
+    // The frame-rate overlay's corner: a dark band keeps the additive text readable there.
+    const GLubyte* band = PixelAt(sky, kWidth, kWidth / 8, 4);
+    EXPECT_LT(band[0] + band[1] + band[2], 3 * 60);
 }
 
 } // namespace
