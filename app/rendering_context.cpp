@@ -1,12 +1,10 @@
 #include "app/rendering_context.h"
 
 #include "app/app_context.h"
+#include "platform/gl.h"
 #include "platform/gl_context.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
-
-#include <GL/gl.h>
-#include <GL/glu.h>
 
 PixelFormatRequest MakePixelFormatRequest(int colourBits) {
     int bits = colourBits & 0xFF;

@@ -7,9 +7,8 @@
 #include "app/rendering_context.h"
 #include "app/run_time_keys.h"
 #include "media/input_file.h"
+#include "platform/gl.h"
 #include "view/start_view.h"
-
-#include <GL/gl.h>
 
 #include <cstring>
 #include <string>

@@ -25,11 +25,11 @@
 #include "bench/results_table.h"
 #include "bench/samples.h"
 #include "media/texture_manager.h"
+#include "platform/gl.h"
 #include "terrain/terrain.h"
 #include "terrain/thread_team.h"
 #include "tests/support/headless_gl.h"
 
-#include <GL/gl.h>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 

@@ -1,9 +1,9 @@
 #include "platform/clock.h"
+#include "platform/gl.h"
 #include "platform/gl_context.h"
 #include "platform/messages.h"
 #include "platform/window.h"
 
-#include <GL/gl.h>
 #include <SDL.h>
 #include <gtest/gtest.h>
 
