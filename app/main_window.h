@@ -7,7 +7,7 @@
 // everything display-related at the end of the run.
 
 // The inputs of these functions: what a function's parameters name comes from its arguments,
-// everything else from the application record, read where it is used. WinMain passes the
+// everything else from the application record, read where it is used. ProgramMain passes the
 // record's own values as the arguments, so both always agree.
 
 // Registers the window class, switches the display mode first when full screen is asked for,

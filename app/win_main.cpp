@@ -42,7 +42,7 @@ void LoadTerrain(const SceneDescription& scene) {
 
 } // namespace
 
-int WinMain(const char* commandLine) {
+int ProgramMain(const char* commandLine) {
     if (commandLine != nullptr && commandLine[0] != '\0') {
         sceneFilePath = CopyOfText(commandLine);
     }

@@ -4,9 +4,9 @@
 // calls GL or GLU includes this header instead of <GL/gl.h> and <GL/glu.h>.
 //
 // Windows' headers declare the GL functions with the calling convention and the import
-// attribute that <windows.h> defines. Those two words are defined here when <windows.h> has not
-// been included, so that the code above the platform layer does not take in the whole of the
-// system's header and its macros.
+// attribute that <windows.h> defines. Those words are defined here when <windows.h> has not
+// been included, and so is the convention of GLU's callbacks, so that the code above the platform
+// layer does not take in the whole of the system's header and its macros.
 #if defined(_WIN32)
 #if !defined(APIENTRY)
 #define APIENTRY __stdcall
@@ -15,6 +15,10 @@
 #if !defined(WINGDIAPI)
 #define WINGDIAPI __declspec(dllimport)
 #define VELTRA_DEFINED_WINGDIAPI
+#endif
+#if !defined(CALLBACK)
+#define CALLBACK __stdcall
+#define VELTRA_DEFINED_CALLBACK
 #endif
 #endif
 
@@ -28,4 +32,8 @@
 #if defined(VELTRA_DEFINED_WINGDIAPI)
 #undef WINGDIAPI
 #undef VELTRA_DEFINED_WINGDIAPI
+#endif
+#if defined(VELTRA_DEFINED_CALLBACK)
+#undef CALLBACK
+#undef VELTRA_DEFINED_CALLBACK
 #endif

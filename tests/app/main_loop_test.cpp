@@ -105,7 +105,7 @@ struct RunCase {
 
 int RunProgramIn(const TempFolder& folder) {
     InWorkingFolder work(folder.Path());
-    return WinMain("");
+    return ProgramMain("");
 }
 
 TEST(Program, RunsFromStartToShutDownWithTheRightExitCode) {
