@@ -10,8 +10,8 @@ PIXELFORMATDESCRIPTOR DescriptorOf(const PixelFormatRequest& request) {
     PIXELFORMATDESCRIPTOR descriptor{};
     descriptor.nSize = sizeof descriptor;
     descriptor.nVersion = 1;
-    descriptor.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL |
-                         (request.doubleBuffer ? PFD_DOUBLEBUFFER : 0);
+    descriptor.dwFlags =
+        PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | (request.doubleBuffer ? PFD_DOUBLEBUFFER : 0);
     descriptor.iPixelType = PFD_TYPE_RGBA;
     descriptor.cColorBits = static_cast<BYTE>(request.colourBits);
     descriptor.cDepthBits = static_cast<BYTE>(request.depthBits);

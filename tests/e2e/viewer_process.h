@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-// The real viewer, started in a working folder of its own. It is killed if a test leaves it
-// running.
+// The real viewer, started in a working folder of its own and a process group of its own. The
+// group is killed if a test leaves the viewer running, so that what it started goes with it.
 class ViewerProcess {
 public:
     // Starts the viewer with these arguments; `withoutDisplay` starts it with no X display.
@@ -50,3 +50,5 @@ std::string ShippedDataFolder();
 
 // Copies the shipped scene's files into `folder`.
 void CopyShippedScene(const std::string& folder);
+// Copies every file of the folder `from` into the folder `to`.
+void CopySceneFiles(const std::string& from, const std::string& to);

@@ -5,15 +5,25 @@
 #include <string>
 #include <vector>
 
-ViewerSession::ViewerSession(bool withShippedScene, const std::string& options) {
-    if (withShippedScene) {
-        CopyShippedScene(folder.Path());
+ViewerSession::ViewerSession(bool withShippedScene, const std::string& options)
+    : ViewerSession(ViewerLaunch{}, withShippedScene, options) {}
+
+ViewerSession::ViewerSession(const ViewerLaunch& launch, bool withScene,
+                             const std::string& options) {
+    if (withScene) {
+        CopySceneFiles(launch.sceneFolder.empty() ? ShippedDataFolder() : launch.sceneFolder,
+                       folder.Path());
     }
     folder.Write("options.txt", options);
     RunCommand("xdotool mousemove " + std::to_string(kWidth / 2) + " " +
                std::to_string(kHeight / 2));
-    viewer = std::make_unique<ViewerProcess>(folder.Path(), std::vector<std::string>{});
-    window = FindViewerWindow(20000);
+    if (launch.program.empty()) {
+        viewer = std::make_unique<ViewerProcess>(folder.Path(), launch.arguments);
+    } else {
+        viewer =
+            std::make_unique<ViewerProcess>(launch.program, folder.Path(), launch.arguments, false);
+    }
+    window = FindViewerWindow(launch.windowTimeoutMs);
 }
 
 ViewerSession::~ViewerSession() {

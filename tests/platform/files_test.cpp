@@ -24,10 +24,12 @@ struct OddFiles {
     std::string subfolder = folder.File("textures");
 #if defined(_WIN32)
     std::string pipe = "\\\\.\\pipe\\veltra-files-test";
-    HANDLE pipeServer = CreateNamedPipeA(pipe.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 16,
-                                         16, 0, nullptr);
+    HANDLE pipeServer =
+        CreateNamedPipeA(pipe.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 16, 16, 0, nullptr);
     std::string device = "NUL";
-    ~OddFiles() { CloseHandle(pipeServer); }
+    ~OddFiles() {
+        CloseHandle(pipeServer);
+    }
 #else
     std::string pipe = folder.File("pipe.raw");
     bool pipeMade = mkfifo(pipe.c_str(), 0644) == 0;
