@@ -1,6 +1,7 @@
 #include "app/win_main.h"
 
 #include "app/app_context.h"
+#include "app/command_line.h"
 #include "app/configuration.h"
 #include "app/main_loop.h"
 #include "app/main_window.h"
@@ -10,6 +11,7 @@
 #include "platform/gl.h"
 #include "view/start_view.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -43,6 +45,10 @@ void LoadTerrain(const SceneDescription& scene) {
 } // namespace
 
 int ProgramMain(const char* commandLine) {
+    int exitCode = 0;
+    if (AnswerCommandLine(commandLine, stdout, stderr, &exitCode)) {
+        return exitCode;
+    }
     if (commandLine != nullptr && commandLine[0] != '\0') {
         sceneFilePath = CopyOfText(commandLine);
     }

@@ -5,18 +5,19 @@
 #include <string>
 #include <vector>
 
-ViewerSession::ViewerSession(bool withShippedScene, const std::string& options)
-    : ViewerSession(ViewerLaunch{}, withShippedScene, options) {}
+ViewerSession::ViewerSession(bool withShippedScene, const std::string& options,
+                             std::pair<int, int> cursorAtStart)
+    : ViewerSession(ViewerLaunch{}, withShippedScene, options, cursorAtStart) {}
 
-ViewerSession::ViewerSession(const ViewerLaunch& launch, bool withScene,
-                             const std::string& options) {
+ViewerSession::ViewerSession(const ViewerLaunch& launch, bool withScene, const std::string& options,
+                             std::pair<int, int> cursorAtStart) {
     if (withScene) {
         CopySceneFiles(launch.sceneFolder.empty() ? ShippedDataFolder() : launch.sceneFolder,
                        folder.Path());
     }
     folder.Write("options.txt", options);
-    RunCommand("xdotool mousemove " + std::to_string(kWidth / 2) + " " +
-               std::to_string(kHeight / 2));
+    RunCommand("xdotool mousemove " + std::to_string(cursorAtStart.first) + " " +
+               std::to_string(cursorAtStart.second));
     if (launch.program.empty()) {
         viewer = std::make_unique<ViewerProcess>(folder.Path(), launch.arguments);
     } else {

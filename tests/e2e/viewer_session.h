@@ -7,12 +7,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-// The viewer running windowed at 800 x 600 with a view depth of 1000, in a working folder of
-// its own, optionally holding the shipped scene. The cursor rests at the centre point before
-// the viewer starts, so that its first frame does not turn the view. When the session ends the
-// window is closed as a user would, and the viewer must end with exit code 0.
 // How a session starts its viewer: the program (the built Linux viewer when empty) with its
 // arguments, the folder whose files are copied in as the scene (the shipped scene's when
 // empty), and how long its window may take to appear.
@@ -23,6 +20,10 @@ struct ViewerLaunch {
     int windowTimeoutMs = 20000;
 };
 
+// The viewer running windowed at 800 x 600 with a view depth of 1000, in a working folder of
+// its own, optionally holding the shipped scene. The cursor rests at the centre point before
+// the viewer starts, or where `cursorAtStart` says. When the session ends the
+// window is closed as a user would, and the viewer must end with exit code 0.
 class ViewerSession {
 public:
     static constexpr int kWidth = 800;
@@ -31,10 +32,11 @@ public:
     static constexpr const char* kOptions = "800 600 1000 24 0";
 
     // `options` is the whole of options.txt; it must keep the window at kWidth x kHeight.
-    explicit ViewerSession(bool withShippedScene, const std::string& options = kOptions);
+    explicit ViewerSession(bool withShippedScene, const std::string& options = kOptions,
+                           std::pair<int, int> cursorAtStart = {kWidth / 2, kHeight / 2});
     // The viewer that `launch` names, with its scene when `withScene` is set.
-    ViewerSession(const ViewerLaunch& launch, bool withScene,
-                  const std::string& options = kOptions);
+    ViewerSession(const ViewerLaunch& launch, bool withScene, const std::string& options = kOptions,
+                  std::pair<int, int> cursorAtStart = {kWidth / 2, kHeight / 2});
     ~ViewerSession();
     ViewerSession(const ViewerSession&) = delete;
     ViewerSession& operator=(const ViewerSession&) = delete;
