@@ -122,6 +122,27 @@ std::optional<XWindow> FindViewerWindow(int timeoutMs) {
     return FindWindow(kWindowTitle, timeoutMs);
 }
 
+namespace {
+
+bool SameGeometry(const XWindow& a, const XWindow& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+} // namespace
+
+std::optional<XWindow> SettledViewerWindow(int timeoutMs) {
+    std::optional<XWindow> window = FindViewerWindow(timeoutMs);
+    for (int waited = 0; window && waited < 10000; waited += 300) {
+        SleepMs(300);
+        std::optional<XWindow> again = FindViewerWindow(0);
+        if (!again || SameGeometry(*again, *window)) {
+            return again;
+        }
+        window = again;
+    }
+    return window;
+}
+
 std::string ShippedDataFolder() {
     return VELTRA_DATA_FOLDER;
 }

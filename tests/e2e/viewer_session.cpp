@@ -24,7 +24,8 @@ ViewerSession::ViewerSession(const ViewerLaunch& launch, bool withScene, const s
         viewer =
             std::make_unique<ViewerProcess>(launch.program, folder.Path(), launch.arguments, false);
     }
-    window = FindViewerWindow(launch.windowTimeoutMs);
+    window = launch.settled ? SettledViewerWindow(launch.windowTimeoutMs)
+                            : FindViewerWindow(launch.windowTimeoutMs);
 }
 
 ViewerSession::~ViewerSession() {

@@ -12,12 +12,14 @@
 
 // How a session starts its viewer: the program (the built Linux viewer when empty) with its
 // arguments, the folder whose files are copied in as the scene (the shipped scene's when
-// empty), and how long its window may take to appear.
+// empty), how long its window may take to appear and whether its frame is waited for to
+// settle (SettledViewerWindow).
 struct ViewerLaunch {
     std::string program;
     std::vector<std::string> arguments;
     std::string sceneFolder;
     int windowTimeoutMs = 20000;
+    bool settled = false;
 };
 
 // The viewer running windowed at 800 x 600 with a view depth of 1000, in a working folder of

@@ -34,7 +34,7 @@ std::vector<std::string> WineArguments() {
 }
 
 ViewerLaunch WindowsViewer() {
-    return ViewerLaunch{kEnv, WineArguments(), ZipFolder(), kWineTimeoutMs};
+    return ViewerLaunch{kEnv, WineArguments(), ZipFolder(), kWineTimeoutMs, true};
 }
 
 std::string Contents(const std::filesystem::path& file) {
@@ -137,7 +137,7 @@ TEST(WindowsViewer, WithoutOptionsShowsTheBoxThenADefaultWindow) {
     ASSERT_TRUE(box) << viewer.ErrorOutput();
     EXPECT_FALSE(FindViewerWindow(0)) << "start-up must wait for the box";
     DismissBox(*box);
-    auto window = FindViewerWindow(kWineTimeoutMs);
+    auto window = SettledViewerWindow(kWineTimeoutMs);
     ASSERT_TRUE(window) << viewer.ErrorOutput();
     EXPECT_EQ(window->width, 640);
     EXPECT_EQ(window->height, 480);
@@ -177,8 +177,7 @@ TEST(WindowsViewer, FullScreenCoversTheScreenOrShowsTheBoxAndEndsWithZero) {
             continue;
         }
         ASSERT_TRUE(window) << viewer.ErrorOutput();
-        SleepMs(1000);
-        window = FindViewerWindow(0);
+        window = SettledViewerWindow(0);
         ASSERT_TRUE(window);
         EXPECT_EQ(window->x, 0);
         EXPECT_EQ(window->y, 0);
