@@ -1,6 +1,8 @@
 #include "platform/gl_context.h"
 #include "platform/win32/win32_window.h"
 
+#include <cstdint>
+
 namespace {
 
 // A double-buffered RGBA format for a window with OpenGL, with the requested colour and
@@ -50,4 +52,14 @@ void PlatformDeleteGLContext(PlatformGLContext* context) {
 
 void PlatformSwapWindowBuffers(PlatformWindow* window) {
     SwapBuffers(window->deviceContext);
+}
+
+// Some drivers answer an unknown name with 1, 2, 3 or -1 instead of null.
+PlatformGLFunction PlatformGetGLProcAddress(const char* name) {
+    PROC function = wglGetProcAddress(name);
+    auto value = reinterpret_cast<std::intptr_t>(function);
+    if (value >= -1 && value <= 3) {
+        return nullptr;
+    }
+    return reinterpret_cast<PlatformGLFunction>(function);
 }
