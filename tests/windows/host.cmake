@@ -46,6 +46,12 @@ add_test(NAME windows_unit_tests
 set_tests_properties(windows_unit_tests PROPERTIES FIXTURES_REQUIRED wine_prefix
     ENVIRONMENT "WINEPREFIX=${wine_prefix}" TIMEOUT 600)
 
+# The Win32 backend's own test opens a window, so it has the display to itself.
+add_test(NAME windows_win32_backend_tests
+    COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${windows_build} -L window --output-on-failure)
+set_tests_properties(windows_win32_backend_tests PROPERTIES FIXTURES_REQUIRED wine_prefix
+    RESOURCE_LOCK x_display ENVIRONMENT "WINEPREFIX=${wine_prefix}" TIMEOUT 300)
+
 # The program imports nothing but Windows' own DLLs.
 add_test(NAME windows_imports_only_system_dlls
     COMMAND ${PROJECT_SOURCE_DIR}/tests/windows/imported_dlls_test.sh ${VELTRA_MINGW_OBJDUMP}
