@@ -1,4 +1,5 @@
 #include "platform/entry.h"
+#include "platform/win32/error_output.h"
 #include "platform/win32/win32_window.h"
 
 // The system's entry point of a Windows program. The command line is the text after the
@@ -6,5 +7,6 @@
 // previous instance and the show command play no part: the window is always shown normally.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     KeepProgramInstance(instance);
+    SendStandardErrorToTheDebuggerWithoutOne();
     return ProgramMain(commandLine);
 }

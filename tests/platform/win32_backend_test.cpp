@@ -1,6 +1,7 @@
 #include "platform/gl_context.h"
 #include "platform/input.h"
 #include "platform/messages.h"
+#include "platform/win32/error_output.h"
 #include "platform/window.h"
 
 #include <windows.h>
@@ -9,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -187,6 +190,54 @@ TEST(Win32Backend, MovementKeysAreHeldByTheKeyStateAndTheCursorMoves) {
     ASSERT_TRUE(PlatformReadCursorPosition(&cursor));
     EXPECT_EQ(cursor.x, 50);
     EXPECT_EQ(cursor.y, 60);
+}
+
+// What OutputDebugStringA gave the debugger: it raises DBG_PRINTEXCEPTION_C with the text,
+// which a vectored handler sees before anyone else.
+std::mutex debugOutputLock;
+std::string debugOutput;
+
+LONG CALLBACK CollectDebugOutput(EXCEPTION_POINTERS* exception) {
+    const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
+    if (record.ExceptionCode != DBG_PRINTEXCEPTION_C || record.NumberParameters < 2) {
+        return EXCEPTION_CONTINUE_SEARCH;
+    }
+    std::lock_guard<std::mutex> hold(debugOutputLock);
+    debugOutput.append(reinterpret_cast<const char*>(record.ExceptionInformation[1]),
+                       record.ExceptionInformation[0] - 1);
+    return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+std::string DebugOutputOnceItHolds(const std::string& wanted) {
+    for (int waited = 0; waited < 5000; waited += 20) {
+        {
+            std::lock_guard<std::mutex> hold(debugOutputLock);
+            if (debugOutput.find(wanted) != std::string::npos) {
+                break;
+            }
+        }
+        Sleep(20);
+    }
+    std::lock_guard<std::mutex> hold(debugOutputLock);
+    return debugOutput;
+}
+
+// Started from Explorer the program has no standard error; what it writes there then reaches
+// the debugger output, a whole line at a time; with one, nothing changes. (Last, since stderr
+// stays redirected.)
+TEST(Win32Backend, WithoutAStandardErrorItsLinesGoToTheDebuggerOutput) {
+    PVOID handler = AddVectoredExceptionHandler(1, CollectDebugOutput);
+    SendStandardErrorToTheDebuggerWithoutOne();
+    std::fprintf(stderr, "with a standard error nothing changes\n");
+    ASSERT_NE(SetStdHandle(STD_ERROR_HANDLE, nullptr), 0);
+    SendStandardErrorToTheDebuggerWithoutOne();
+    std::fprintf(stderr, "veltra: options file \"options.txt\": is a folder\nveltra: half ");
+    std::fprintf(stderr, "a line, then the rest\n");
+    std::string output = DebugOutputOnceItHolds("the rest");
+    RemoveVectoredExceptionHandler(handler);
+    // In the text mode of Windows' files, each line ends with a carriage return and a line feed.
+    EXPECT_EQ(output, "veltra: options file \"options.txt\": is a folder\r\n"
+                      "veltra: half a line, then the rest\r\n");
 }
 
 } // namespace
