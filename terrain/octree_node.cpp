@@ -101,7 +101,8 @@ OctreeNode::OctreeNode(const Terrain& terrain, int depth)
 
 bool OctreeNode::BuildRoot() {
     int patches = terrain->vertexCount / 9;
-    return BuildRootOnThreads(std::clamp(patches / kPatchesPerThread, 1, PlatformCountAvailableCores()));
+    return BuildRootOnThreads(
+        std::clamp(patches / kPatchesPerThread, 1, PlatformCountAvailableCores()));
 }
 
 bool OctreeNode::BuildRootOnThreads(int threads) {
