@@ -54,7 +54,7 @@ int ProgramMain(const char* commandLine) {
     }
     PlatformWindow* window = OpenConfiguredWindow();
     if (window == nullptr) {
-        return 1;
+        return kStartUpFailedExitCode;
     }
     PrepareScene(window);
     return RunMessageLoop();
@@ -75,8 +75,13 @@ void PrepareScene(PlatformWindow* window) {
     appContext.clientRect = ClientRect{0, 0, width, height};
     CreateRenderingContext(appContext.clientRect.right, appContext.clientRect.bottom,
                            appContext.viewDepth);
-    PlaceAtStartView(appContext.camera);
+    PlaceAtStartView(appContext.camera, appContext.startView);
     SceneDescription scene = DecideScene(sceneFilePath);
+    if (ApplySceneSettings(scene.settings)) {
+        ConfigureProjection(appContext.clientRect.right, appContext.clientRect.bottom,
+                            appContext.viewDepth);
+    }
+    PlaceAtStartView(appContext.camera, appContext.startView);
     LoadTerrain(scene);
     terrain.ApplyTexture(scene.textureFile.c_str(), terrain.patchesAcross, terrain.patchesDown,
                          true);
