@@ -145,10 +145,10 @@ TEST(WindowsViewer, WithoutOptionsShowsTheBoxThenADefaultWindow) {
     EXPECT_EQ(viewer.WaitForExit(20000), 0);
 }
 
-// Full screen in the display's own mode covers the screen; in another mode the display may
-// not change (Xvfb has one mode), and then the designed box comes and the program ends with 0
-// before its first frame.
-TEST(WindowsViewer, FullScreenCoversTheScreenOrShowsTheBoxAndEndsWithZero) {
+// Full screen in the display's own mode covers the screen and closes with 0; in another mode
+// the display may not change (Xvfb has one mode), and then the designed box comes and the
+// program ends before its first frame, with the exit code of a failed start-up, 1.
+TEST(WindowsViewer, FullScreenCoversTheScreenOrShowsTheBoxAndEndsAsAFailedStartUp) {
     SKIP_WITHOUT_DISPLAY();
     struct Case {
         const char* options;
@@ -173,7 +173,8 @@ TEST(WindowsViewer, FullScreenCoversTheScreenOrShowsTheBoxAndEndsWithZero) {
         if (box) {
             EXPECT_TRUE(c.boxAllowed) << "the display's own mode can always be set";
             DismissBox(*box);
-            EXPECT_EQ(viewer.WaitForExit(30000), 0) << viewer.ErrorOutput();
+            EXPECT_EQ(viewer.WaitForExit(30000), 1) << viewer.ErrorOutput();
+            EXPECT_NE(viewer.ErrorOutput().find("the display has no mode of"), std::string::npos);
             continue;
         }
         ASSERT_TRUE(window) << viewer.ErrorOutput();
