@@ -29,3 +29,12 @@ inline float HeightmapSampleHeight(const unsigned char* samples, std::size_t ind
     const unsigned char* word = samples + 2 * index;
     return static_cast<float>(word[0] | word[1] << 8) / kWordSamplesPerUnit;
 }
+
+// Stores `value` as one sample of `sampleBytes` bytes at `at`: the value itself in one byte
+// (at most 255), or low byte first in two.
+inline void StoreHeightmapSample(unsigned char* at, unsigned value, int sampleBytes) {
+    at[0] = static_cast<unsigned char>(value & 0xFF);
+    if (sampleBytes == 2) {
+        at[1] = static_cast<unsigned char>(value >> 8 & 0xFF);
+    }
+}

@@ -13,6 +13,7 @@ constexpr int kMaxPatches = 8192;
 constexpr int kMaxStep = 4096;
 constexpr int kMaxTextureSize = 8192;
 constexpr int kMaxRawSide = 1 << 20;
+constexpr int kMaxThreads = 256;
 
 bool ParseWhole(const char* text, int low, int high, int* value) {
     errno = 0;
@@ -87,6 +88,11 @@ bool ParseValue(const std::string& option, const char* value, ImportOptions* opt
     } else if (option == "--raw") {
         options->raw = true;
         valid = ParseRawSize(value, &options->rawWidth, &options->rawHeight);
+    } else if (option == "--bits") {
+        valid =
+            ParseWhole(value, 8, 16, &options->bits) && (options->bits == 8 || options->bits == 16);
+    } else if (option == "--threads") {
+        valid = ParseWhole(value, 1, kMaxThreads, &options->threads);
     } else if (option == "--byte-order") {
         options->byteOrderGiven = true;
         valid = std::strcmp(value, "little") == 0 || std::strcmp(value, "big") == 0;
@@ -99,9 +105,9 @@ bool ParseValue(const std::string& option, const char* value, ImportOptions* opt
 }
 
 bool TakesValue(const std::string& option) {
-    static const char* const names[] = {"--output", "--name",         "--patches",
-                                        "--step",   "--vertical",     "--texture",
-                                        "--raw",    "--texture-size", "--byte-order"};
+    static const char* const names[] = {"--output",     "--name",    "--patches", "--step",
+                                        "--vertical",   "--texture", "--raw",     "--texture-size",
+                                        "--byte-order", "--bits",    "--threads"};
     for (const char* name : names) {
         if (option == name) {
             return true;
@@ -182,10 +188,11 @@ std::string SafeSceneName(const std::string& path) {
 
 const char* ImportUsage() {
     return "Usage: veltra-import FILE [options]\n"
-           "Turns an elevation model into a Veltra scene: NAME.raw (the heightmap), NAME.tga\n"
-           "(the texture) and NAME.scene, so that `veltra NAME.scene` started in the output\n"
-           "folder shows it. FILE is any raster GDAL reads (GeoTIFF, SRTM .hgt, Esri ASCII\n"
-           "grid, PNG, ...) or, with --raw, headerless 8- or 16-bit samples.\n"
+           "Turns an elevation model into a Veltra scene: NAME.r16 (the heightmap; NAME.raw\n"
+           "with --bits 8), NAME.tga (the texture) and NAME.scene, so that\n"
+           "`veltra NAME.scene` started in the output folder shows it. FILE is any raster\n"
+           "GDAL reads (GeoTIFF, SRTM .hgt, Esri ASCII grid, PNG, ...) or, with --raw,\n"
+           "headerless 8- or 16-bit samples.\n"
            "\n"
            "Options:\n"
            "  --output DIR          folder the files are written to (default: the working\n"
@@ -197,6 +204,9 @@ const char* ImportUsage() {
            "                        FILE's own resolution, at most 511); shrinking averages,\n"
            "                        enlarging is bilinear\n"
            "  --step N              mesh step in samples: even, 2 to 4096 (default 2)\n"
+           "  --bits 8|16           heightmap samples: 16 (default) writes NAME.r16, two\n"
+           "                        bytes a sample, low first, height = value / 256; 8\n"
+           "                        writes NAME.raw, one byte a sample, the height itself\n"
            "  --vertical MODE       height scale: auto (default; readable relief without\n"
            "                        spikes, never less than true), fit (lowest to 0, highest\n"
            "                        to 255), true (the real ratio of relief to ground sample\n"
@@ -212,6 +222,8 @@ const char* ImportUsage() {
            "                        16-bit unsigned when it holds twice that\n"
            "  --byte-order little|big\n"
            "                        byte order of 16-bit --raw samples (default little)\n"
+           "  --threads N           threads to work on, 1 to 256 (default: every core the\n"
+           "                        process may run on); the files are the same for any N\n"
            "  -h, --help            show this help and exit\n"
            "\n"
            "The north edge goes to z = 0 and the west edge to x = 0, one world unit per\n"

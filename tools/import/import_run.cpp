@@ -1,5 +1,6 @@
 #include "tools/import/import_run.h"
 
+#include "terrain/heightmap_format.h"
 #include "tools/image.h"
 #include "tools/import/atomic_output.h"
 #include "tools/import/draped_texture.h"
@@ -44,19 +45,26 @@ int TextureSizeFor(const ImportOptions& options, const MapLayout& layout) {
     return size;
 }
 
-// The whole map: the resampled model in its corner, every sample beyond it a copy of the
-// nearest edge sample.
-std::vector<std::uint8_t> AssembleMap(const std::vector<std::uint8_t>& dem,
-                                      const MapLayout& layout) {
-    std::vector<std::uint8_t> map(static_cast<std::size_t>(layout.mapWidth) * layout.mapHeight);
-    for (int z = 0; z < layout.mapHeight; ++z) {
-        const std::uint8_t* demRow =
-            &dem[static_cast<std::size_t>(std::min(z, layout.demHeight - 1)) * layout.demWidth];
-        std::uint8_t* mapRow = &map[static_cast<std::size_t>(z) * layout.mapWidth];
-        std::copy(demRow, demRow + layout.demWidth, mapRow);
-        std::fill(mapRow + layout.demWidth, mapRow + layout.mapWidth, demRow[layout.demWidth - 1]);
+// Writes the whole map row by row: the resampled model in its corner, every sample beyond it a
+// copy of the nearest edge sample, each sample `sampleBytes` bytes.
+bool WriteHeightmap(const std::string& path, const std::vector<std::uint16_t>& dem,
+                    const MapLayout& layout, int sampleBytes) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
     }
-    return map;
+    std::vector<unsigned char> row(static_cast<std::size_t>(layout.mapWidth) * sampleBytes);
+    bool written = true;
+    for (int z = 0; z < layout.mapHeight && written; ++z) {
+        const std::uint16_t* demRow =
+            &dem[static_cast<std::size_t>(std::min(z, layout.demHeight - 1)) * layout.demWidth];
+        for (int x = 0; x < layout.mapWidth; ++x) {
+            StoreHeightmapSample(&row[static_cast<std::size_t>(x) * sampleBytes],
+                                 demRow[std::min(x, layout.demWidth - 1)], sampleBytes);
+        }
+        written = std::fwrite(row.data(), 1, row.size(), file) == row.size();
+    }
+    return std::fclose(file) == 0 && written;
 }
 
 bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
@@ -68,8 +76,12 @@ bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
     return std::fclose(file) == 0 && written;
 }
 
+std::string HeightmapName(const ImportOptions& options) {
+    return options.name + HeightmapFileEnding(SampleBytes(options));
+}
+
 std::string SceneLine(const ImportOptions& options, const MapLayout& layout) {
-    return options.name + ".raw " + std::to_string(layout.mapWidth) + " " +
+    return HeightmapName(options) + " " + std::to_string(layout.mapWidth) + " " +
            std::to_string(layout.mapHeight) + " " + std::to_string(layout.step) + " " +
            options.name + ".tga\n";
 }
@@ -94,8 +106,8 @@ int Import(const ImportOptions& options, const ElevationSource& source, const Ma
     VerticalScale scale =
         ChooseVerticalScale(options, grid, layout.groundSample, source.georeferenced,
                             std::max(layout.ExtentX(), layout.ExtentZ()));
-    std::vector<std::uint8_t> dem;
-    report.clippedSamples = QuantiseHeights(grid, scale, &dem);
+    std::vector<std::uint16_t> dem;
+    report.clippedSamples = QuantiseHeights(grid, scale, SampleBytes(options), &dem);
     progress.Report("colouring", 0.0);
     Image texture(report.textureSize, report.textureSize, 3);
     if (!options.textureImage.empty()) {
@@ -109,11 +121,11 @@ int Import(const ImportOptions& options, const ElevationSource& source, const Ma
     }
     progress.Report("writing", 0.0);
     AtomicOutput output(options.outputFolder);
-    std::string rawPath = output.Stage(options.name + ".raw");
+    std::string heightmapPath = output.Stage(HeightmapName(options));
     std::string texturePath = output.Stage(options.name + ".tga");
     std::string scenePath = output.Stage(options.name + ".scene");
     std::string line = SceneLine(options, layout);
-    bool written = WriteBytes(rawPath, AssembleMap(dem, layout)) &&
+    bool written = WriteHeightmap(heightmapPath, dem, layout, SampleBytes(options)) &&
                    WriteTga(texturePath.c_str(), texture) &&
                    WriteBytes(scenePath, std::vector<std::uint8_t>(line.begin(), line.end()));
     if (written) {

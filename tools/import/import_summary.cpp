@@ -1,5 +1,7 @@
 #include "tools/import/import_summary.h"
 
+#include "terrain/heightmap_format.h"
+
 #include <gdal.h>
 
 namespace {
@@ -50,8 +52,9 @@ void PrintSummary(std::FILE* out, const ImportOptions& options, const ElevationS
     std::fprintf(out, "Patches: %d x %d = %lld\n", layout.patchesAcross, layout.patchesDown,
                  static_cast<long long>(layout.patchesAcross) * layout.patchesDown);
     std::fprintf(out, "Texture: %d x %d\n", report.textureSize, report.textureSize);
-    std::fprintf(out, "Written: %s/%s.raw, %s.tga, %s.scene\n", options.outputFolder.c_str(),
-                 options.name.c_str(), options.name.c_str(), options.name.c_str());
+    std::fprintf(out, "Written: %s/%s%s, %s.tga, %s.scene\n", options.outputFolder.c_str(),
+                 options.name.c_str(), HeightmapFileEnding(SampleBytes(options)),
+                 options.name.c_str(), options.name.c_str());
     std::fprintf(out, "View it: cd %s && veltra %s.scene\n", options.outputFolder.c_str(),
                  options.name.c_str());
 }

@@ -1,11 +1,14 @@
 #include "tools/import/vertical_scale.h"
 
+#include "terrain/heightmap_format.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
 constexpr double kHighestByte = 255.0;
+constexpr double kHighestWord = 65535.0;
 constexpr double kReliefShareOfExtent = 0.2;
 constexpr double kSteepSlope = 1.5;
 constexpr double kSteepShare = 0.01;
@@ -72,16 +75,18 @@ VerticalScale ChooseVerticalScale(const ImportOptions& options, const HeightFiel
     return scale;
 }
 
-long long QuantiseHeights(const HeightField& grid, const VerticalScale& scale,
-                          std::vector<std::uint8_t>* bytes) {
-    bytes->resize(grid.heights.size());
+long long QuantiseHeights(const HeightField& grid, const VerticalScale& scale, int sampleBytes,
+                          std::vector<std::uint16_t>* samples) {
+    double perUnit = sampleBytes == 2 ? kWordSamplesPerUnit : 1.0;
+    double highest = sampleBytes == 2 ? kHighestWord : kHighestByte;
+    samples->resize(grid.heights.size());
     long long clipped = 0;
     for (std::size_t i = 0; i < grid.heights.size(); ++i) {
-        double world = std::round(scale.WorldHeight(grid.heights[i]));
-        if (world < 0.0 || world > kHighestByte) {
+        double level = std::round(scale.WorldHeight(grid.heights[i]) * perUnit);
+        if (level < 0.0 || level > highest) {
             ++clipped;
         }
-        (*bytes)[i] = static_cast<std::uint8_t>(std::clamp(world, 0.0, kHighestByte));
+        (*samples)[i] = static_cast<std::uint16_t>(std::clamp(level, 0.0, highest));
     }
     return clipped;
 }

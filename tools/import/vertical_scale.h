@@ -26,7 +26,9 @@ struct VerticalScale {
 VerticalScale ChooseVerticalScale(const ImportOptions& options, const HeightField& grid,
                                   double groundSample, bool groundKnown, int extent);
 
-// The world heights of `grid` rounded to bytes; heights beyond 0 to 255 are clipped, not
-// wrapped. Returns the number clipped.
-long long QuantiseHeights(const HeightField& grid, const VerticalScale& scale,
-                          std::vector<std::uint8_t>* bytes);
+// The world heights of `grid` as the viewer's heightmap samples of `sampleBytes` bytes
+// (terrain/heightmap_format.h): rounded to whole units in one byte, to 1/256 of a unit in two.
+// Heights beyond what the samples hold (0 to 255, or to 65535 / 256) are clipped, not wrapped.
+// Returns the number clipped.
+long long QuantiseHeights(const HeightField& grid, const VerticalScale& scale, int sampleBytes,
+                          std::vector<std::uint16_t>* samples);
