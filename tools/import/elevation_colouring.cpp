@@ -1,5 +1,7 @@
 #include "tools/import/elevation_colouring.h"
 
+#include "terrain/thread_team.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -109,11 +111,13 @@ float TexelZ(const MapLayout& layout, int row, int size) {
 }
 
 Image ColourElevation(const HeightField& grid, const MapLayout& layout, const VerticalScale& scale,
-                      bool seaLevel, int size) {
+                      bool seaLevel, int size, ThreadTeam* team) {
     auto [lowest, highest] = std::minmax_element(grid.heights.begin(), grid.heights.end());
     Palette palette{*lowest, *highest, seaLevel && *lowest <= 0.0, seaLevel};
     Image image(size, size, 3);
-    for (int row = 0; row < size; ++row) {
+    // Each texel depends on the heights alone: the rows are coloured on the team's threads.
+    auto colourRow = [&](std::size_t task) {
+        int row = static_cast<int>(task);
         float z = TexelZ(layout, row, size);
         for (int column = 0; column < size; ++column) {
             float x = TexelX(layout, column, size);
@@ -134,6 +138,7 @@ Image ColourElevation(const HeightField& grid, const MapLayout& layout, const Ve
             texel[1] = static_cast<std::uint8_t>(std::clamp(colour.green, 0.0, 255.0));
             texel[2] = static_cast<std::uint8_t>(std::clamp(colour.blue, 0.0, 255.0));
         }
-    }
+    };
+    team->Run(static_cast<std::size_t>(size), colourRow);
     return image;
 }

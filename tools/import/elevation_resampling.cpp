@@ -1,17 +1,27 @@
 #include "tools/import/elevation_resampling.h"
 
+#include "terrain/thread_team.h"
+
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
 
-// Rows read at a time: strips of about this many samples.
-constexpr long long kStripSamples = 1 << 22;
+// Output cells blended from source rows and held at once, before they are added up.
+constexpr long long kStripCells = 1 << 20;
+// Source samples one task reads and blends.
+constexpr long long kTaskSamples = 1 << 18;
 
 // For each source sample along one axis, the output cells it adds to and with what weight.
 struct AxisWeights {
+    int cells = 0;
     std::vector<int> start; // entries of source i: start[i] to start[i + 1]
     std::vector<int> cell;
     std::vector<float> weight;
@@ -45,6 +55,7 @@ AxisWeights BuildAxisWeights(int sources, int cells, bool reversed) {
         }
     }
     AxisWeights weights;
+    weights.cells = cells;
     weights.start.push_back(0);
     for (int i = 0; i < sources; ++i) {
         for (const auto& [cell, weight] : perSource[reversed ? sources - 1 - i : i]) {
@@ -64,15 +75,104 @@ struct Accumulator {
     int width;
     std::vector<double> sums;
     std::vector<double> weights;
-    std::vector<double> rowSums;
-    std::vector<double> rowWeights;
+};
+
+// A handle on the source's band that one thread at a time reads rows through, and the rows it
+// last read.
+struct Reader {
+    // The source opened again for this reader; null when it reads through the source's own.
+    GDALDatasetH dataset = nullptr;
+    GDALRasterBandH band = nullptr;
+    std::vector<float> rows;
+};
+
+// The handles the threads read through. GDAL lets a dataset handle serve one thread at a time,
+// so each thread that reads takes a handle of its own: the source's own, then the source opened
+// again by its name. When it cannot be opened again the threads wait for the handles there are.
+struct ReaderPool {
+    const ElevationSource& source;
+    int limit;
+    std::mutex mutex;
+    std::condition_variable returned;
+    std::vector<std::unique_ptr<Reader>> readers;
+    std::vector<Reader*> idle;
+    bool reopens = true;
+
+    ReaderPool(const ElevationSource& source, int limit) : source(source), limit(limit) {}
+    ReaderPool(const ReaderPool&) = delete;
+    ReaderPool& operator=(const ReaderPool&) = delete;
+
+    ~ReaderPool() {
+        for (const std::unique_ptr<Reader>& reader : readers) {
+            if (reader->dataset != nullptr) {
+                GDALClose(reader->dataset);
+            }
+        }
+    }
+
+    // A reader no other thread holds.
+    Reader* Take() {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (idle.empty() && static_cast<int>(readers.size()) < limit && reopens) {
+            AddReader();
+        }
+        returned.wait(lock, [&] { return !idle.empty(); });
+        Reader* reader = idle.back();
+        idle.pop_back();
+        return reader;
+    }
+
+    void Give(Reader* reader) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            idle.push_back(reader);
+        }
+        returned.notify_one();
+    }
+
+private:
+    // Under the mutex: the first reader reads through the source's own handle, each further one
+    // through the source opened again, when that gives the same band.
+    void AddReader() {
+        auto reader = std::make_unique<Reader>();
+        if (readers.empty()) {
+            reader->band = source.band;
+        } else {
+            reader->dataset = GDALOpen(GDALGetDescription(source.dataset), GA_ReadOnly);
+            int number = GDALGetBandNumber(source.band);
+            if (reader->dataset == nullptr || number < 1 ||
+                number > GDALGetRasterCount(reader->dataset) ||
+                GDALGetRasterXSize(reader->dataset) != source.width ||
+                GDALGetRasterYSize(reader->dataset) != source.height) {
+                if (reader->dataset != nullptr) {
+                    GDALClose(reader->dataset);
+                }
+                reopens = false;
+                return;
+            }
+            reader->band = GDALGetRasterBand(reader->dataset, number);
+        }
+        idle.push_back(reader.get());
+        readers.push_back(std::move(reader));
+    }
+};
+
+// A strip of source rows blended along x: row r's blend in sums and weights[r x output width
+// ...], what it held in statistics[r].
+struct BlendedStrip {
+    int first = 0;
+    int rows = 0;
+    std::vector<double> sums;
+    std::vector<double> weights;
+    std::vector<SourceStatistics> statistics;
 };
 
 // Blends one source row along x into the row buffers, noting the valid heights.
 void BlendRow(const float* row, const ElevationSource& source, const AxisWeights& across,
-              Accumulator* accumulator, SourceStatistics* statistics) {
-    std::fill(accumulator->rowSums.begin(), accumulator->rowSums.end(), 0.0);
-    std::fill(accumulator->rowWeights.begin(), accumulator->rowWeights.end(), 0.0);
+              double* rowSums, double* rowWeights, SourceStatistics* statistics) {
+    *statistics = SourceStatistics{};
+    std::fill(rowSums, rowSums + across.cells, 0.0);
+    std::fill(rowWeights, rowWeights + across.cells, 0.0);
     for (int j = 0; j < source.width; ++j) {
         float value = row[j];
         if (!IsValid(value, source)) {
@@ -85,22 +185,37 @@ void BlendRow(const float* row, const ElevationSource& source, const AxisWeights
         statistics->highest = std::max(statistics->highest, static_cast<double>(value));
         ++statistics->validSamples;
         for (int e = across.start[j]; e < across.start[j + 1]; ++e) {
-            accumulator->rowSums[across.cell[e]] += across.weight[e] * value;
-            accumulator->rowWeights[across.cell[e]] += across.weight[e];
+            rowSums[across.cell[e]] += across.weight[e] * value;
+            rowWeights[across.cell[e]] += across.weight[e];
         }
     }
 }
 
-// Adds the blended row to the output rows the source row reaches.
-void AddRow(int sourceRow, const AxisWeights& down, Accumulator* accumulator) {
+// Adds the blended row, columns `begin` to `end`, to the output rows the source row reaches.
+void AddRow(int sourceRow, const AxisWeights& down, const double* rowSums, const double* rowWeights,
+            int begin, int end, Accumulator* accumulator) {
     for (int e = down.start[sourceRow]; e < down.start[sourceRow + 1]; ++e) {
         double weight = down.weight[e];
         std::size_t base = static_cast<std::size_t>(down.cell[e]) * accumulator->width;
-        for (int x = 0; x < accumulator->width; ++x) {
-            accumulator->sums[base + x] += weight * accumulator->rowSums[x];
-            accumulator->weights[base + x] += weight * accumulator->rowWeights[x];
+        for (int x = begin; x < end; ++x) {
+            accumulator->sums[base + x] += weight * rowSums[x];
+            accumulator->weights[base + x] += weight * rowWeights[x];
         }
     }
+}
+
+// Adds what one source row held to what the rows before it held.
+void MergeStatistics(const SourceStatistics& row, SourceStatistics* total) {
+    if (row.validSamples == 0) {
+        return;
+    }
+    if (total->validSamples == 0) {
+        *total = row;
+        return;
+    }
+    total->lowest = std::min(total->lowest, row.lowest);
+    total->highest = std::max(total->highest, row.highest);
+    total->validSamples += row.validSamples;
 }
 
 void FinishGrid(const Accumulator& accumulator, HeightField* grid) {
@@ -114,32 +229,70 @@ void FinishGrid(const Accumulator& accumulator, HeightField* grid) {
 } // namespace
 
 bool ResampleElevation(const ElevationSource& source, HeightField* grid,
-                       SourceStatistics* statistics, ImportProgress* progress,
+                       SourceStatistics* statistics, ImportProgress* progress, ThreadTeam* team,
                        std::string* reason) {
     int width = grid->width;
     int height = grid->height;
     AxisWeights across = BuildAxisWeights(source.width, width, source.columnsFromEast);
     AxisWeights down = BuildAxisWeights(source.height, height, source.rowsFromSouth);
     std::size_t cells = static_cast<std::size_t>(width) * height;
-    Accumulator accumulator{width, std::vector<double>(cells, 0.0), std::vector<double>(cells, 0.0),
-                            std::vector<double>(width, 0.0), std::vector<double>(width, 0.0)};
-    int stripRows = static_cast<int>(std::clamp<long long>(kStripSamples / source.width, 1,
-                                                           static_cast<long long>(source.height)));
-    std::vector<float> strip(static_cast<std::size_t>(stripRows) * source.width);
-    *statistics = SourceStatistics{};
-    for (int first = 0; first < source.height; first += stripRows) {
-        int rows = std::min(stripRows, source.height - first);
-        if (GDALRasterIO(source.band, GF_Read, 0, first, source.width, rows, strip.data(),
-                         source.width, rows, GDT_Float32, 0, 0) != CE_None) {
-            *reason = "cannot be read past row " + std::to_string(first);
-            return false;
+    Accumulator accumulator{width, std::vector<double>(cells, 0.0),
+                            std::vector<double>(cells, 0.0)};
+    // A strip's rows bound the blends held at once; a task's rows bound what it reads.
+    int stripRows = static_cast<int>(std::clamp<long long>(kStripCells / width, 1, source.height));
+    int taskRows =
+        static_cast<int>(std::clamp<long long>(kTaskSamples / source.width, 1, stripRows));
+    BlendedStrip strip;
+    strip.sums.resize(static_cast<std::size_t>(stripRows) * width);
+    strip.weights.resize(static_cast<std::size_t>(stripRows) * width);
+    strip.statistics.resize(static_cast<std::size_t>(stripRows));
+    ReaderPool readers(source, team->Size());
+    std::atomic<int> unreadRow{INT_MAX};
+    // Each task reads its rows through a reader of its own and blends them.
+    auto readAndBlend = [&](std::size_t task) {
+        int first = static_cast<int>(task) * taskRows;
+        int rows = std::min(taskRows, strip.rows - first);
+        int sourceRow = strip.first + first;
+        Reader* reader = readers.Take();
+        reader->rows.resize(static_cast<std::size_t>(taskRows) * source.width);
+        if (GDALRasterIO(reader->band, GF_Read, 0, sourceRow, source.width, rows,
+                         reader->rows.data(), source.width, rows, GDT_Float32, 0, 0) != CE_None) {
+            int unread = unreadRow.load();
+            while (sourceRow < unread && !unreadRow.compare_exchange_weak(unread, sourceRow)) {
+            }
         }
         for (int r = 0; r < rows; ++r) {
-            BlendRow(&strip[static_cast<std::size_t>(r) * source.width], source, across,
-                     &accumulator, statistics);
-            AddRow(first + r, down, &accumulator);
+            std::size_t row = static_cast<std::size_t>(first + r);
+            BlendRow(&reader->rows[static_cast<std::size_t>(r) * source.width], source, across,
+                     &strip.sums[row * width], &strip.weights[row * width], &strip.statistics[row]);
         }
-        progress->Report("reading", static_cast<double>(first + rows) / source.height);
+        readers.Give(reader);
+    };
+    // Columns of the output added to at a time: each cell's sums grow in source row order
+    // whatever the number of threads, so the grid is the same on any.
+    constexpr int kColumnsATask = 64;
+    auto add = [&](std::size_t task) {
+        int begin = static_cast<int>(task) * kColumnsATask;
+        int end = std::min(width, begin + kColumnsATask);
+        for (int r = 0; r < strip.rows; ++r) {
+            AddRow(strip.first + r, down, &strip.sums[static_cast<std::size_t>(r) * width],
+                   &strip.weights[static_cast<std::size_t>(r) * width], begin, end, &accumulator);
+        }
+    };
+    *statistics = SourceStatistics{};
+    for (int first = 0; first < source.height; first += stripRows) {
+        strip.first = first;
+        strip.rows = std::min(stripRows, source.height - first);
+        team->Run(static_cast<std::size_t>((strip.rows + taskRows - 1) / taskRows), readAndBlend);
+        if (unreadRow.load() != INT_MAX) {
+            *reason = "cannot be read past row " + std::to_string(unreadRow.load());
+            return false;
+        }
+        team->Run(static_cast<std::size_t>((width + kColumnsATask - 1) / kColumnsATask), add);
+        for (int r = 0; r < strip.rows; ++r) {
+            MergeStatistics(strip.statistics[r], statistics);
+        }
+        progress->Report("reading", static_cast<double>(first + strip.rows) / source.height);
     }
     FinishGrid(accumulator, grid);
     return true;

@@ -1,6 +1,7 @@
 #include "tools/import/import_run.h"
 
 #include "terrain/heightmap_format.h"
+#include "terrain/thread_team.h"
 #include "tools/image.h"
 #include "tools/import/atomic_output.h"
 #include "tools/import/draped_texture.h"
@@ -88,12 +89,13 @@ std::string SceneLine(const ImportOptions& options, const MapLayout& layout) {
 
 // Everything after the layout: allocations here grow with the requested size.
 int Import(const ImportOptions& options, const ElevationSource& source, const MapLayout& layout) {
+    ThreadTeam team(options.threads > 0 ? options.threads : AvailableCores());
     ImportProgress progress;
     ImportReport report;
     report.textureSize = TextureSizeFor(options, layout);
     std::string reason;
     HeightField grid(layout.demWidth, layout.demHeight);
-    if (!ResampleElevation(source, &grid, &report.statistics, &progress, &reason)) {
+    if (!ResampleElevation(source, &grid, &report.statistics, &progress, &team, &reason)) {
         progress.Finish();
         return Fail(options.input, reason);
     }
@@ -102,22 +104,23 @@ int Import(const ImportOptions& options, const ElevationSource& source, const Ma
         return Fail(options.input, "holds only nodata (no valid height)");
     }
     progress.Report("filling voids", 0.0);
-    report.filledSamples = FillVoids(&grid);
+    report.filledSamples = FillVoids(&grid, &team);
     VerticalScale scale =
         ChooseVerticalScale(options, grid, layout.groundSample, source.georeferenced,
-                            std::max(layout.ExtentX(), layout.ExtentZ()));
+                            std::max(layout.ExtentX(), layout.ExtentZ()), &team);
     std::vector<std::uint16_t> dem;
     report.clippedSamples = QuantiseHeights(grid, scale, SampleBytes(options), &dem);
     progress.Report("colouring", 0.0);
     Image texture(report.textureSize, report.textureSize, 3);
     if (!options.textureImage.empty()) {
-        if (!DrapeTexture(options.textureImage, source, layout, report.textureSize, &texture,
+        if (!DrapeTexture(options.textureImage, source, layout, report.textureSize, &texture, &team,
                           &reason)) {
             progress.Finish();
             return Fail(options.textureImage, reason);
         }
     } else {
-        texture = ColourElevation(grid, layout, scale, source.georeferenced, report.textureSize);
+        texture =
+            ColourElevation(grid, layout, scale, source.georeferenced, report.textureSize, &team);
     }
     progress.Report("writing", 0.0);
     AtomicOutput output(options.outputFolder);

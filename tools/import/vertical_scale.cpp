@@ -1,6 +1,7 @@
 #include "tools/import/vertical_scale.h"
 
 #include "terrain/heightmap_format.h"
+#include "terrain/thread_team.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,10 +15,10 @@ constexpr double kSteepSlope = 1.5;
 constexpr double kSteepShare = 0.01;
 
 // The slope (rise over run at the true scale) that only the steepest hundredth exceeds.
-double SteepSlopeOf(const HeightField& grid, double groundSample) {
-    std::vector<float> slopes;
-    slopes.reserve(grid.heights.size());
-    for (int z = 0; z < grid.height; ++z) {
+double SteepSlopeOf(const HeightField& grid, double groundSample, ThreadTeam* team) {
+    std::vector<float> slopes(grid.heights.size());
+    auto slopeRow = [&](std::size_t task) {
+        int z = static_cast<int>(task);
         for (int x = 0; x < grid.width; ++x) {
             int west = std::max(x - 1, 0);
             int east = std::min(x + 1, grid.width - 1);
@@ -26,9 +27,11 @@ double SteepSlopeOf(const HeightField& grid, double groundSample) {
             double dx = east > west ? (grid.At(east, z) - grid.At(west, z)) / (east - west) : 0.0;
             double dz =
                 south > north ? (grid.At(x, south) - grid.At(x, north)) / (south - north) : 0.0;
-            slopes.push_back(static_cast<float>(std::hypot(dx, dz) / groundSample));
+            slopes[static_cast<std::size_t>(z) * grid.width + x] =
+                static_cast<float>(std::hypot(dx, dz) / groundSample);
         }
-    }
+    };
+    team->Run(static_cast<std::size_t>(grid.height), slopeRow);
     auto rank =
         slopes.begin() + static_cast<std::ptrdiff_t>((1.0 - kSteepShare) * (slopes.size() - 1));
     std::nth_element(slopes.begin(), rank, slopes.end());
@@ -38,7 +41,8 @@ double SteepSlopeOf(const HeightField& grid, double groundSample) {
 } // namespace
 
 VerticalScale ChooseVerticalScale(const ImportOptions& options, const HeightField& grid,
-                                  double groundSample, bool groundKnown, int extent) {
+                                  double groundSample, bool groundKnown, int extent,
+                                  ThreadTeam* team) {
     auto [lowest, highest] = std::minmax_element(grid.heights.begin(), grid.heights.end());
     double relief = *highest - *lowest;
     double trueUnits = 1.0 / groundSample;
@@ -59,7 +63,7 @@ VerticalScale ChooseVerticalScale(const ImportOptions& options, const HeightFiel
         if (relief > 0.0) {
             double wanted = std::min(kHighestByte, kReliefShareOfExtent * extent);
             exaggeration = wanted / (relief * trueUnits);
-            double steep = SteepSlopeOf(grid, groundSample);
+            double steep = SteepSlopeOf(grid, groundSample, team);
             if (steep > 0.0) {
                 exaggeration = std::min(exaggeration, kSteepSlope / steep);
             }

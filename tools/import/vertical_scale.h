@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+struct ThreadTeam;
+
 // How source heights become world heights: y = (h - base) x unitsPerHeight, where one world
 // unit is one ground sample. The exaggeration is the ratio to the true scale.
 struct VerticalScale {
@@ -22,9 +24,10 @@ struct VerticalScale {
 // auto: the relief reaches a fifth of the extent (at most 255) unless that makes the steep
 // slopes (the steepest hundredth) steeper than 1.5 (56 degrees), and never less than true when
 // `groundKnown` (the heights and the ground sample are in metres); with no ground units it may
-// also flatten.
+// also flatten. The slopes are surveyed on the team's threads.
 VerticalScale ChooseVerticalScale(const ImportOptions& options, const HeightField& grid,
-                                  double groundSample, bool groundKnown, int extent);
+                                  double groundSample, bool groundKnown, int extent,
+                                  ThreadTeam* team);
 
 // The world heights of `grid` as the viewer's heightmap samples of `sampleBytes` bytes
 // (terrain/heightmap_format.h): rounded to whole units in one byte, to 1/256 of a unit in two.
