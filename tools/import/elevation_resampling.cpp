@@ -257,9 +257,12 @@ bool ResampleElevation(const ElevationSource& source, HeightField* grid,
         reader->rows.resize(static_cast<std::size_t>(taskRows) * source.width);
         if (GDALRasterIO(reader->band, GF_Read, 0, sourceRow, source.width, rows,
                          reader->rows.data(), source.width, rows, GDT_Float32, 0, 0) != CE_None) {
+            // The first row that failed, whichever thread read it first.
             int unread = unreadRow.load();
             while (sourceRow < unread && !unreadRow.compare_exchange_weak(unread, sourceRow)) {
             }
+            readers.Give(reader);
+            return;
         }
         for (int r = 0; r < rows; ++r) {
             std::size_t row = static_cast<std::size_t>(first + r);
