@@ -18,6 +18,24 @@ namespace {
 constexpr long long kStripCells = 1 << 20;
 // Source samples one task reads and blends.
 constexpr long long kTaskSamples = 1 << 18;
+// Source samples all readers hold at once, at most.
+constexpr long long kReadSamples = 1 << 24;
+// Blocks of up to this many rows are read whole by one task.
+constexpr int kTallestWholeBlock = 256;
+
+// The rows one task reads. A file stored in blocks of several rows (tiles, strips) decodes a
+// block for every handle that reads from it, so tasks take whole blocks where they are not too
+// tall.
+int TaskRows(const ElevationSource& source) {
+    int blockWidth = 0;
+    int blockHeight = 0;
+    GDALGetBlockSize(source.band, &blockWidth, &blockHeight);
+    int rows = static_cast<int>(std::max<long long>(1, kTaskSamples / source.width));
+    if (blockHeight > 1 && blockHeight <= kTallestWholeBlock) {
+        rows = std::max(blockHeight, rows / blockHeight * blockHeight);
+    }
+    return std::min(rows, source.height);
+}
 
 // For each source sample along one axis, the output cells it adds to and with what weight.
 struct AxisWeights {
@@ -238,15 +256,18 @@ bool ResampleElevation(const ElevationSource& source, HeightField* grid,
     std::size_t cells = static_cast<std::size_t>(width) * height;
     Accumulator accumulator{width, std::vector<double>(cells, 0.0),
                             std::vector<double>(cells, 0.0)};
-    // A strip's rows bound the blends held at once; a task's rows bound what it reads.
-    int stripRows = static_cast<int>(std::clamp<long long>(kStripCells / width, 1, source.height));
-    int taskRows =
-        static_cast<int>(std::clamp<long long>(kTaskSamples / source.width, 1, stripRows));
+    // A task's rows bound what it reads; a strip's rows, whole tasks, bound the blends held at
+    // once.
+    int taskRows = TaskRows(source);
+    int stripRows = static_cast<int>(
+        std::clamp<long long>(kStripCells / width / taskRows * taskRows, taskRows, source.height));
+    int readerLimit = static_cast<int>(std::clamp<long long>(
+        kReadSamples / (static_cast<long long>(taskRows) * source.width), 1, team->Size()));
     BlendedStrip strip;
     strip.sums.resize(static_cast<std::size_t>(stripRows) * width);
     strip.weights.resize(static_cast<std::size_t>(stripRows) * width);
     strip.statistics.resize(static_cast<std::size_t>(stripRows));
-    ReaderPool readers(source, team->Size());
+    ReaderPool readers(source, readerLimit);
     std::atomic<int> unreadRow{INT_MAX};
     // Each task reads its rows through a reader of its own and blends them.
     auto readAndBlend = [&](std::size_t task) {
