@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -19,7 +20,7 @@ constexpr long long kStripCells = 1 << 20;
 // Source samples one task reads and blends.
 constexpr long long kTaskSamples = 1 << 18;
 // Source samples all readers hold at once, at most.
-constexpr long long kReadSamples = 1 << 24;
+constexpr long long kReadSamples = 1 << 23;
 // Blocks of up to this many rows are read whole by one task.
 constexpr int kTallestWholeBlock = 256;
 
@@ -85,8 +86,26 @@ AxisWeights BuildAxisWeights(int sources, int cells, bool reversed) {
     return weights;
 }
 
-bool IsValid(float value, const ElevationSource& source) {
-    return !std::isnan(value) && !(source.hasNodata && value == static_cast<float>(source.nodata));
+// Infinite samples are as void as NaN ones: no height can be made of them.
+bool IsValid(double value, const ElevationSource& source) {
+    return std::isfinite(value) && !(source.hasNodata && value == source.nodata);
+}
+
+// The grid holds heights as floats: a source whose valid heights lie beyond them (Float64
+// samples near 1e308, whose relief may not even be a finite double) is refused before its
+// heights are blended into the grid.
+bool FitsTheGrid(const SourceStatistics& statistics, std::string* reason) {
+    double largest = std::numeric_limits<float>::max();
+    if (statistics.validSamples == 0 ||
+        (statistics.lowest >= -largest && statistics.highest <= largest)) {
+        return true;
+    }
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "holds heights from %.6g to %.6g, beyond the +-%.6g that can be scaled",
+                  statistics.lowest, statistics.highest, largest);
+    *reason = text;
+    return false;
 }
 
 struct Accumulator {
@@ -101,7 +120,7 @@ struct Reader {
     // The source opened again for this reader; null when it reads through the source's own.
     GDALDatasetH dataset = nullptr;
     GDALRasterBandH band = nullptr;
-    std::vector<float> rows;
+    std::vector<double> rows;
 };
 
 // The handles the threads read through. GDAL lets a dataset handle serve one thread at a time,
@@ -186,21 +205,21 @@ struct BlendedStrip {
 };
 
 // Blends one source row along x into the row buffers, noting the valid heights.
-void BlendRow(const float* row, const ElevationSource& source, const AxisWeights& across,
+void BlendRow(const double* row, const ElevationSource& source, const AxisWeights& across,
               double* rowSums, double* rowWeights, SourceStatistics* statistics) {
     *statistics = SourceStatistics{};
     std::fill(rowSums, rowSums + across.cells, 0.0);
     std::fill(rowWeights, rowWeights + across.cells, 0.0);
     for (int j = 0; j < source.width; ++j) {
-        float value = row[j];
+        double value = row[j];
         if (!IsValid(value, source)) {
             continue;
         }
         if (statistics->validSamples == 0) {
             statistics->lowest = statistics->highest = value;
         }
-        statistics->lowest = std::min(statistics->lowest, static_cast<double>(value));
-        statistics->highest = std::max(statistics->highest, static_cast<double>(value));
+        statistics->lowest = std::min(statistics->lowest, value);
+        statistics->highest = std::max(statistics->highest, value);
         ++statistics->validSamples;
         for (int e = across.start[j]; e < across.start[j + 1]; ++e) {
             rowSums[across.cell[e]] += across.weight[e] * value;
@@ -277,7 +296,7 @@ bool ResampleElevation(const ElevationSource& source, HeightField* grid,
         Reader* reader = readers.Take();
         reader->rows.resize(static_cast<std::size_t>(taskRows) * source.width);
         if (GDALRasterIO(reader->band, GF_Read, 0, sourceRow, source.width, rows,
-                         reader->rows.data(), source.width, rows, GDT_Float32, 0, 0) != CE_None) {
+                         reader->rows.data(), source.width, rows, GDT_Float64, 0, 0) != CE_None) {
             // The first row that failed, whichever thread read it first.
             int unread = unreadRow.load();
             while (sourceRow < unread && !unreadRow.compare_exchange_weak(unread, sourceRow)) {
@@ -317,6 +336,9 @@ bool ResampleElevation(const ElevationSource& source, HeightField* grid,
             MergeStatistics(strip.statistics[r], statistics);
         }
         progress->Report("reading", static_cast<double>(first + strip.rows) / source.height);
+    }
+    if (!FitsTheGrid(*statistics, reason)) {
+        return false;
     }
     FinishGrid(accumulator, grid);
     return true;

@@ -108,6 +108,10 @@ int Import(const ImportOptions& options, const ElevationSource& source, const Ma
     VerticalScale scale =
         ChooseVerticalScale(options, grid, layout.groundSample, source.georeferenced,
                             std::max(layout.ExtentX(), layout.ExtentZ()), &team);
+    if (!CheckVerticalScale(scale, report.statistics.highest - report.statistics.lowest, &reason)) {
+        progress.Finish();
+        return Fail(options.input, reason);
+    }
     std::vector<std::uint16_t> dem;
     report.clippedSamples = QuantiseHeights(grid, scale, SampleBytes(options), &dem);
     progress.Report("colouring", 0.0);
@@ -160,7 +164,8 @@ int RunImport(const ImportOptions& options) {
     }
     MapLayout layout;
     if (!PlanMapLayout(source.width, source.height, source.sampleWidth, source.sampleHeight,
-                       options.patches, options.step, &layout, &reason)) {
+                       options.patches, options.step, &layout, &reason) ||
+        !CheckVerticalFactor(options, layout.groundSample, &reason)) {
         return Fail(options.input, reason);
     }
     try {

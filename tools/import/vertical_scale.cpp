@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -13,6 +15,7 @@ constexpr double kHighestWord = 65535.0;
 constexpr double kReliefShareOfExtent = 0.2;
 constexpr double kSteepSlope = 1.5;
 constexpr double kSteepShare = 0.01;
+constexpr double kLargestSlope = std::numeric_limits<float>::max();
 
 // The slope (rise over run at the true scale) that only the steepest hundredth exceeds.
 double SteepSlopeOf(const HeightField& grid, double groundSample, ThreadTeam* team) {
@@ -24,11 +27,15 @@ double SteepSlopeOf(const HeightField& grid, double groundSample, ThreadTeam* te
             int east = std::min(x + 1, grid.width - 1);
             int north = std::max(z - 1, 0);
             int south = std::min(z + 1, grid.height - 1);
-            double dx = east > west ? (grid.At(east, z) - grid.At(west, z)) / (east - west) : 0.0;
-            double dz =
-                south > north ? (grid.At(x, south) - grid.At(x, north)) / (south - north) : 0.0;
+            // In double: two floats near their limit differ by more than a float holds.
+            double dx =
+                east > west ? (double{grid.At(east, z)} - grid.At(west, z)) / (east - west) : 0.0;
+            double dz = south > north
+                            ? (double{grid.At(x, south)} - grid.At(x, north)) / (south - north)
+                            : 0.0;
+            double slope = std::hypot(dx, dz) / groundSample;
             slopes[static_cast<std::size_t>(z) * grid.width + x] =
-                static_cast<float>(std::hypot(dx, dz) / groundSample);
+                static_cast<float>(std::min(slope, kLargestSlope));
         }
     };
     team->Run(static_cast<std::size_t>(grid.height), slopeRow);
@@ -44,7 +51,7 @@ VerticalScale ChooseVerticalScale(const ImportOptions& options, const HeightFiel
                                   double groundSample, bool groundKnown, int extent,
                                   ThreadTeam* team) {
     auto [lowest, highest] = std::minmax_element(grid.heights.begin(), grid.heights.end());
-    double relief = *highest - *lowest;
+    double relief = double{*highest} - *lowest;
     double trueUnits = 1.0 / groundSample;
     VerticalScale scale;
     scale.base = *lowest;
@@ -93,4 +100,32 @@ long long QuantiseHeights(const HeightField& grid, const VerticalScale& scale, i
         (*samples)[i] = static_cast<std::uint16_t>(std::clamp(level, 0.0, highest));
     }
     return clipped;
+}
+
+bool CheckVerticalFactor(const ImportOptions& options, double groundSample, std::string* reason) {
+    double unitsPerHeight = 1.0 / groundSample * options.verticalFactor;
+    if (options.vertical != VerticalMode::Factor ||
+        (std::isfinite(unitsPerHeight) && unitsPerHeight > 0.0)) {
+        return true;
+    }
+    char text[160];
+    std::snprintf(
+        text, sizeof text, "--vertical %.6g at a ground sample of %.6g gives a scale that %s",
+        options.verticalFactor, groundSample, unitsPerHeight > 0.0 ? "overflows" : "is zero");
+    *reason = text;
+    return false;
+}
+
+bool CheckVerticalScale(const VerticalScale& scale, double relief, std::string* reason) {
+    if (std::isfinite(scale.unitsPerHeight) && std::isfinite(scale.exaggeration) &&
+        std::isfinite(relief * scale.unitsPerHeight)) {
+        return true;
+    }
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "has a relief of %.6g that overflows at a vertical scale of %.6g units per "
+                  "height unit",
+                  relief, scale.unitsPerHeight);
+    *reason = text;
+    return false;
 }
