@@ -7,9 +7,8 @@
 #include "app/screenshot.h"
 #include "app/sky.h"
 #include "platform/clock.h"
+#include "platform/gl.h"
 #include "platform/gl_context.h"
-
-#include <GL/gl.h>
 
 // The bands behind the frame-rate overlay's lines are this many glyphs long: the longest frame
 // rate a machine shows, and the lod line.

@@ -5,7 +5,7 @@
 #include "terrain/terrain.h"
 #include "view/camera.h"
 
-#include <GL/gl.h>
+#include "platform/gl.h"
 
 #include <cstring>
 

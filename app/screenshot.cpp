@@ -4,7 +4,7 @@
 #include "media/png_writer.h"
 #include "platform/user_folders.h"
 
-#include <GL/gl.h>
+#include "platform/gl.h"
 
 #include <cstdio>
 #include <vector>

@@ -2,15 +2,15 @@
 
 #include <string>
 
-// The user's folders and the questions asked of a folder before a file is written into it.
-// Part of the layer that every backend shares; a system without these answers "" or false.
+// The user's folders and the questions asked of a folder before a file is written into it
+// (posix/user_folders.cpp, win32/user_folders.cpp).
 
-// The folder the user's desktop keeps pictures in (`xdg-user-dir PICTURES`), or "" when the
-// system names none. An answer that is only the home folder, which is what the desktop says
-// when no pictures folder is set up, counts as none.
+// The folder the user's desktop keeps pictures in, or "" when the system names none: on POSIX
+// `xdg-user-dir PICTURES`, where an answer that is only the home folder, which is what it says
+// when no pictures folder is set up, counts as none; on Windows the known Pictures folder.
 std::string PlatformPicturesFolder();
 
-// The user's home folder ($HOME), or "" when it is not set.
+// The user's home folder ($HOME; on Windows %USERPROFILE%), or "" when it is not set.
 std::string PlatformHomeFolder();
 
 // The program's working folder, or "" when it cannot be read (it was removed, say).

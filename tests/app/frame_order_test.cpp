@@ -8,7 +8,7 @@
 #include "tests/support/working_folder.h"
 #include "view/view_globals.h"
 
-#include <GL/gl.h>
+#include "platform/gl.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>

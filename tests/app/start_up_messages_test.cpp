@@ -35,7 +35,7 @@ std::string StandardErrorOfRun(const TempFolder& folder, const char* commandLine
     {
         InWorkingFolder work(folder.Path());
         testing::internal::CaptureStderr();
-        EXPECT_EQ(WinMain(commandLine), 0);
+        EXPECT_EQ(ProgramMain(commandLine), 0);
         written = testing::internal::GetCapturedStderr();
     }
     // The next run starts from the default scene again.
@@ -107,6 +107,17 @@ TEST(StartUpMessages, NameTheFileAndTheCauseOnStandardError) {
          {"veltra: heightmap \"Short.raw\": holds 1000 bytes, fewer than its 64 x 32 = 2048 "
           "samples; no terrain is drawn",
           "veltra: texture \"Dir.tga\": is a folder, not a file"},
+         {}},
+        {"a 16-bit heightmap that loads says nothing",
+         {options, texture, font, {"Map.r16", map64 + map64}, {"s", "Map.r16 64 64 4 T.tga"}},
+         "s",
+         {},
+         {}},
+        {"a 16-bit heightmap of one byte a sample",
+         {options, texture, font, {"Map.r16", map64}, {"s", "Map.r16 64 64 4 T.tga"}},
+         "s",
+         {"veltra: heightmap \"Map.r16\": holds 4096 bytes, fewer than its 64 x 64 = 4096 "
+          "samples of 2 bytes (8192 bytes); no terrain is drawn"},
          {}},
         {"a step of 1, a run-length compressed texture",
          {options,

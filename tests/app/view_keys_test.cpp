@@ -10,7 +10,7 @@
 #include "tests/support/temp_folder.h"
 #include "tests/support/working_folder.h"
 
-#include <GL/gl.h>
+#include "platform/gl.h"
 #include <gtest/gtest.h>
 
 #include <cmath>

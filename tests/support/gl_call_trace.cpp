@@ -1,7 +1,7 @@
 #include "tests/support/gl_call_trace.h"
 
-#include <GL/gl.h>
-#include <GL/glu.h>
+#include "platform/gl.h"
+
 #include <dlfcn.h>
 
 #include <cstdio>
