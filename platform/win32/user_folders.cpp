@@ -6,30 +6,13 @@
 
 #include <cstdlib>
 
-namespace {
-
-// The wide text of the system's answer in the narrow code page the program's paths use.
-std::string Narrow(const wchar_t* text) {
-    int size = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1) {
+// The known Pictures folder through the narrow call, in the code page the program's paths use.
+std::string PlatformPicturesFolder() {
+    char folder[MAX_PATH];
+    if (SHGetFolderPathA(nullptr, CSIDL_MYPICTURES, nullptr, SHGFP_TYPE_CURRENT, folder) != S_OK) {
         return "";
     }
-    std::string narrow(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text, -1, &narrow[0], size, nullptr, nullptr);
-    narrow.resize(static_cast<std::size_t>(size) - 1);
-    return narrow;
-}
-
-} // namespace
-
-std::string PlatformPicturesFolder() {
-    wchar_t* folder = nullptr;
-    std::string pictures;
-    if (SHGetKnownFolderPath(FOLDERID_Pictures, 0, nullptr, &folder) == S_OK) {
-        pictures = Narrow(folder);
-    }
-    CoTaskMemFree(folder);
-    return pictures;
+    return folder;
 }
 
 std::string PlatformHomeFolder() {
