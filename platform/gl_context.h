@@ -17,3 +17,7 @@ bool PlatformMakeGLContextCurrent(PlatformWindow* window, PlatformGLContext* con
 void PlatformDeleteGLContext(PlatformGLContext* context);
 
 void PlatformSwapWindowBuffers(PlatformWindow* window);
+
+// The address of an OpenGL entry point of the current context's driver, for those beyond
+// OpenGL 1.1 (buffer objects); null when the driver has none by that name.
+void* PlatformGetGLProcAddress(const char* name);

@@ -36,3 +36,7 @@ void PlatformSwapWindowBuffers(PlatformWindow*) {
         }
     }
 }
+
+void* PlatformGetGLProcAddress(const char* name) {
+    return SDL_GL_GetProcAddress(name);
+}

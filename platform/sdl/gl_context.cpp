@@ -28,3 +28,7 @@ void PlatformDeleteGLContext(PlatformGLContext* context) {
 void PlatformSwapWindowBuffers(PlatformWindow* window) {
     SDL_GL_SwapWindow(window->window);
 }
+
+void* PlatformGetGLProcAddress(const char* name) {
+    return SDL_GL_GetProcAddress(name);
+}
