@@ -13,6 +13,9 @@ enum class Relief {
     // The broad shape of real terrain (a valley between foothills and mountains, hills and
     // ridges down to a few dozen samples across) and no noise from sample to sample.
     Smooth,
+    // Rough mountains: every profile across the map has a 1/f^2 power spectrum (the heights
+    // of a random walk), from the whole map down to single samples.
+    Rough,
 };
 
 // The maps the benchmarks load: the shipped scene and larger generated ones, from about a
@@ -38,6 +41,7 @@ constexpr BenchMap kBenchMaps[] = {{"shipped 1024x1024 step 16", 1024, 16, Relie
 // The frame: the shipped scene and both million-patch maps.
 constexpr BenchMap kFrameMaps[] = {{"shipped", 1024, 16, Relief::Shipped},
                                    {"noisy 4096 step 2", 4096, 2, Relief::Noisy},
+                                   {"rough 4096 step 2", 4096, 2, Relief::Rough},
                                    {"smooth 4096 step 2", 4096, 2, Relief::Smooth}};
 
 // The path of a file of the shipped scene data (Terrain.raw, Terrain.tga, baseFont.tga).

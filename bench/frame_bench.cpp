@@ -148,6 +148,8 @@ const char* RunName(Relief relief) {
         return "noisy";
     case Relief::Smooth:
         return "smooth";
+    case Relief::Rough:
+        return "rough";
     }
     return "";
 }
@@ -170,6 +172,7 @@ bool LoadMap(const BenchMap& map) {
         return false;
     }
     UploadMesh();
+    terrainLod.ReleaseBuffers();
     if (!terrainLod.Build(terrain)) {
         return false;
     }
@@ -389,6 +392,16 @@ struct FrameRunner {
     }
     double FixedCost() { return FrameWithOctree(&noTerrain); }
 
+    // The lod renderer's choice of triangles alone (TerrainLod::Update) for the frame's view
+    // at `pixelError`, as DrawTerrainLod makes it.
+    double LodUpdate(float pixelError) {
+        LodView view{appContext.camera.position, appContext.clientRect.right,
+                     appContext.clientRect.bottom, static_cast<float>(kFieldOfViewY), pixelError};
+        Clock::time_point start = Clock::now();
+        terrainLod.Update(view, appContext.frustum);
+        return SecondsSince(start);
+    }
+
     double Walk() {
         SetDrawRoutines(*terrain.root, SendNothing);
         Clock::time_point start = Clock::now();
@@ -404,6 +417,7 @@ struct FrameSamples {
     Samples frame, fixedCost, walk;
     std::array<Samples, kLimitWayCount> limit;
     std::array<Samples, kLodErrorCount> lod;
+    std::array<Samples, kLodErrorCount> lodUpdate;
     std::array<int, kLodErrorCount> lodTriangles{};
 
     void Reserve(std::size_t count) {
@@ -414,6 +428,9 @@ struct FrameSamples {
             samples.Reserve(count);
         }
         for (Samples& samples : lod) {
+            samples.Reserve(count);
+        }
+        for (Samples& samples : lodUpdate) {
             samples.Reserve(count);
         }
     }
@@ -436,8 +453,8 @@ ResultsTable& LodTable() {
     static ResultsTable table{
         "The lod renderer (the same frames in lod mode; median times in ms; the limit and the "
         "designed frame as above)",
-        {"map", "view", "pixel error", "lod: triangles", "lod", "limit", "designed", "lod / limit",
-         "lod / designed", "designed / limit"},
+        {"map", "view", "pixel error", "lod: triangles", "lod", "of it: choosing", "limit",
+         "designed", "lod / limit", "lod / designed", "designed / lod", "designed / limit"},
         {},
         {}};
     return table;
@@ -486,9 +503,10 @@ void Report(benchmark::State& state, const BenchMap& map, View view, const Frame
         double lod = samples.lod[e].Median();
         LodTable().SetRow(key + "/" + Cell(kLodErrors[e]),
                           {map.label, ViewName(view), Cell(kLodErrors[e]),
-                           Count(samples.lodTriangles[e]), Cell(lod * 1e3), Cell(limit * 1e3),
+                           Count(samples.lodTriangles[e]), Cell(lod * 1e3),
+                           Cell(samples.lodUpdate[e].Median() * 1e3), Cell(limit * 1e3),
                            Cell(frame * 1e3), Cell(lod / limit), Cell(lod / frame),
-                           Cell(frame / limit)});
+                           Cell(frame / lod), Cell(frame / limit)});
     }
     WalkTable().SetRow(key,
                        {map.label, ViewName(view), Count(SurveyOctree(terrain).nodes),
@@ -554,6 +572,7 @@ void DrawFrameCase(benchmark::State& state, const BenchMap& map, View view) {
         }
         for (std::size_t e = 0; e < kLodErrorCount; ++e) {
             samples.lod[e].Add(runner.Lod(kLodErrors[e], &samples.lodTriangles[e]));
+            samples.lodUpdate[e].Add(runner.LodUpdate(kLodErrors[e]));
         }
         samples.fixedCost.Add(runner.FixedCost());
         samples.walk.Add(runner.Walk());

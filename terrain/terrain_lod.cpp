@@ -8,11 +8,14 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <limits>
 #include <new>
+#include <utility>
 
 static_assert(sizeof(LodVertex) == 5 * sizeof(float), "the vertices go to GL as packed floats");
 
@@ -205,18 +208,28 @@ float TriangleError(const Grid& grid, const LodTriangle& t) {
         RowSpan(t, b, &first, &last);
         const LodVertex* row = grid.vertices + static_cast<std::size_t>(b) * grid.columns;
         float base = plane.y0 + plane.gz * (row[first].z - plane.z0) - plane.gx * plane.x0;
-        for (int a = first; a <= last; ++a) {
-            error = std::max(error, std::fabs(row[a].y - (base + plane.gx * row[a].x)));
+        // Four running maxima, so that the samples need not wait on each other.
+        float most[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        int a = first;
+        for (; a + 3 <= last; a += 4) {
+            for (int k = 0; k < 4; ++k) {
+                const LodVertex& p = row[a + k];
+                most[k] = std::max(most[k], std::fabs(p.y - (base + plane.gx * p.x)));
+            }
         }
+        for (; a <= last; ++a) {
+            most[0] = std::max(most[0], std::fabs(row[a].y - (base + plane.gx * row[a].x)));
+        }
+        error = std::max({error, most[0], most[1], most[2], most[3]});
     }
     return error;
 }
 
-float Distance(const LodVertex& p, const LodVertex& q) {
+float SquaredDistance(const LodVertex& p, const LodVertex& q) {
     float dx = p.x - q.x;
     float dy = p.y - q.y;
     float dz = p.z - q.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
+    return dx * dx + dy * dy + dz * dz;
 }
 
 // What a build needs to measure the samples.
@@ -230,11 +243,36 @@ struct Measure {
 
     // The sample's own error and sphere from the triangles its split divides, then those of
     // the splits below it, measured before.
+    // The middle of a side of length 2: the triangles it splits hold no other sample but
+    // their corners, so its error is its own distance from that side.
+    void FinestSample(Point m, bool alongX) const {
+        Grid grid{lod->vertices.get(), lod->columns};
+        const LodVertex& centre = grid.At(m);
+        Point ends[2] = {{m.a - 1, m.b}, {m.a + 1, m.b}};
+        Point apexes[2] = {{m.a, m.b - 1}, {m.a, m.b + 1}};
+        if (!alongX) {
+            std::swap(ends, apexes);
+        }
+        const LodVertex& p = grid.At(ends[0]);
+        const LodVertex& q = grid.At(ends[1]);
+        float along = alongX ? (centre.x - p.x) / (q.x - p.x) : (centre.z - p.z) / (q.z - p.z);
+        float error = std::fabs(centre.y - (p.y + along * (q.y - p.y)));
+        float reach = std::max(SquaredDistance(centre, p), SquaredDistance(centre, q));
+        for (const Point& apex : apexes) {
+            if (OnGrid(apex)) {
+                reach = std::max(reach, SquaredDistance(centre, grid.At(apex)));
+            }
+        }
+        lod->bounds[lod->BoundIndex(m.a, m.b)] =
+            TerrainLod::Bound{centre.y, error, std::sqrt(reach)};
+    }
+
     void Sample(Point m) const {
         Grid grid{lod->vertices.get(), lod->columns};
         const LodVertex& centre = grid.At(m);
         float error = 0.0f;
-        float radius = 0.0f;
+        // Squared, to the corners of the triangles it splits.
+        float reach = 0.0f;
         LodTriangle diamond[2];
         int triangles = DiamondOf(m, lod->rootSize, diamond);
         for (int k = 0; k < triangles; ++k) {
@@ -246,23 +284,23 @@ struct Measure {
                                                  : std::max(error, TriangleError(grid, diamond[k]));
             for (const Point& corner : {diamond[k].apex, diamond[k].left, diamond[k].right}) {
                 if (OnGrid(corner)) {
-                    radius = std::max(radius, Distance(centre, grid.At(corner)));
+                    reach = std::max(reach, SquaredDistance(centre, grid.At(corner)));
                 }
             }
         }
+        float radius = std::sqrt(reach);
         Point children[4];
         int count = ChildrenOf(m, children);
         for (int k = 0; k < count; ++k) {
             if (OnGrid(children[k])) {
-                std::size_t child = Index(children[k]);
-                error = std::max(error, lod->errors[child]);
-                radius =
-                    std::max(radius, Distance(centre, grid.At(children[k])) + lod->radii[child]);
+                const TerrainLod::Bound& below =
+                    lod->bounds[lod->BoundIndex(children[k].a, children[k].b)];
+                error = std::max(error, below.error);
+                radius = std::max(radius, std::sqrt(SquaredDistance(centre, grid.At(children[k]))) +
+                                              below.radius);
             }
         }
-        std::size_t at = Index(m);
-        lod->errors[at] = error;
-        lod->radii[at] = radius;
+        lod->bounds[lod->BoundIndex(m.a, m.b)] = TerrainLod::Bound{centre.y, error, radius};
     }
 
     // Every sample whose split halves sides of length 2g: the middles of sides (`centres`
@@ -278,6 +316,12 @@ struct Measure {
             // On an odd row the centres and the sides along z sit at odd multiples of g;
             // on an even row the sides along x sit at odd multiples, the rest at even ones.
             int firstA = centres ? g : (oddRow ? 0 : g);
+            if (g == 1 && !centres) {
+                for (int a = firstA; a <= width; a += 2) {
+                    FinestSample({a, b}, !oddRow);
+                }
+                return;
+            }
             for (int a = firstA; a <= width; a += 2 * g) {
                 if (a != 0 || b != 0) {
                     Sample({a, b});
@@ -288,20 +332,38 @@ struct Measure {
     }
 };
 
-void FillVertices(TerrainLod* lod, const Terrain& terrain, ThreadTeam* team) {
+// Takes every grid sample from the mesh, and the lowest and highest of them.
+bool FillVertices(TerrainLod* lod, const Terrain& terrain, ThreadTeam* team) {
     float uStep = 1.0f / static_cast<float>(terrain.patchesAcross);
     float vStep = 1.0f / static_cast<float>(terrain.patchesDown);
+    std::unique_ptr<float[]> rowRange(new (std::nothrow) float[2 * lod->rows]);
+    if (!rowRange) {
+        return false;
+    }
     auto row = [&](std::size_t n) {
         int b = static_cast<int>(n);
         LodVertex* out = lod->vertices.get() + n * lod->columns;
+        float low = std::numeric_limits<float>::max();
+        float high = -low;
         for (int a = 0; a < lod->columns; ++a) {
             int i = 0, j = 0, r = 0, c = 0;
             const Vector3& p = terrain.vertices[MeshIndex(terrain, a, b, &i, &j, &r, &c)];
             TexCoord t = GridTexCoord(uStep, vStep, i, j, r, c);
             out[a] = LodVertex{p.x, p.y, p.z, t.u, t.v};
+            low = std::min(low, p.y);
+            high = std::max(high, p.y);
         }
+        rowRange[2 * n] = low;
+        rowRange[2 * n + 1] = high;
     };
     team->Run(static_cast<std::size_t>(lod->rows), row);
+    lod->lowest = rowRange[0];
+    lod->highest = rowRange[1];
+    for (int n = 1; n < lod->rows; ++n) {
+        lod->lowest = std::min(lod->lowest, rowRange[2 * n]);
+        lod->highest = std::max(lod->highest, rowRange[2 * n + 1]);
+    }
+    return true;
 }
 
 // Pixels on the screen per world unit of a short segment at distance 1 from the eye, at
@@ -331,7 +393,7 @@ struct Refinement {
 
     // False when the sphere lies wholly outside one of the planes still to test; planes it
     // lies wholly inside are dropped from `planes` for the triangles below.
-    bool SphereInView(const LodVertex& c, float radius, int* planes) const {
+    bool SphereInView(const Vector3& c, float radius, int* planes) const {
         for (int k = 0; k < 6; ++k) {
             if ((*planes & (1 << k)) == 0) {
                 continue;
@@ -348,17 +410,42 @@ struct Refinement {
         return true;
     }
 
-    // Whether the sample's error, seen from the nearest point of its sphere, exceeds the pixel
-    // error; always with an error bound of 0 (or less), so that every mesh triangle is kept.
-    bool Splits(float error, const LodVertex& c, float radius) const {
+    // Whether the sample's error, seen from the nearest point of its sphere (at least the near
+    // distance away), exceeds the pixel error: whether the distance at which the error shrinks
+    // to the pixel error lies beyond that point. Always with an error bound of 0 (or less), so
+    // that every mesh triangle is kept.
+    bool Splits(float error, const Vector3& c, float radius) const {
         if (!(view.pixelError > 0.0f)) {
             return true;
+        }
+        float reach = error * pixelsPerUnit / view.pixelError;
+        if (!(reach > kNearDistance)) {
+            return false;
         }
         float dx = c.x - view.eye.x;
         float dy = c.y - view.eye.y;
         float dz = c.z - view.eye.z;
-        float distance = std::max(std::sqrt(dx * dx + dy * dy + dz * dz) - radius, kNearDistance);
-        return error * pixelsPerUnit > view.pixelError * distance;
+        float far = reach + radius;
+        return far * far > dx * dx + dy * dy + dz * dz;
+    }
+
+    // False when the box over the triangle's part of the grid, from the lowest sample to the
+    // highest, lies wholly outside one frustum plane.
+    bool BoxInView(const LodTriangle& t) const {
+        int a0 = std::clamp(std::min({t.apex.a, t.left.a, t.right.a}), 0, width);
+        int a1 = std::clamp(std::max({t.apex.a, t.left.a, t.right.a}), 0, width);
+        int b0 = std::clamp(std::min({t.apex.b, t.left.b, t.right.b}), 0, height);
+        int b1 = std::clamp(std::max({t.apex.b, t.left.b, t.right.b}), 0, height);
+        for (const auto& p : frustum.planes) {
+            // The box corner furthest along the plane's normal.
+            float x = lod.columnX[p[0] > 0.0f ? a1 : a0];
+            float y = p[1] > 0.0f ? lod.highest : lod.lowest;
+            float z = lod.rowZ[p[2] > 0.0f ? b1 : b0];
+            if (p[0] * x + p[1] * y + p[2] * z + p[3] < 0.0f) {
+                return false;
+            }
+        }
+        return true;
     }
 
     void Emit(const LodTriangle& t) {
@@ -376,6 +463,9 @@ struct Refinement {
                 return;
             }
             inside = coverage == Coverage::Inside;
+            if (!inside && !BoxInView(t)) {
+                return;
+            }
         }
         // The mesh's own triangles, half a grid cell, have a long side that ends in odd and
         // even coordinates; they always lie on the grid or off it.
@@ -385,13 +475,12 @@ struct Refinement {
         }
         Point m = Middle(t.left, t.right);
         if (inside) {
-            std::size_t at = Index(m);
-            const LodVertex& centre = lod.vertices[at];
-            float radius = lod.radii[at];
-            if (!SphereInView(centre, radius, &planes)) {
+            const TerrainLod::Bound& bound = lod.bounds[lod.BoundIndex(m.a, m.b)];
+            Vector3 centre(lod.columnX[m.a], bound.y, lod.rowZ[m.b]);
+            if (!SphereInView(centre, bound.radius, &planes)) {
                 return;
             }
-            if (!Splits(lod.errors[at], centre, radius)) {
+            if (!Splits(bound.error, centre, bound.radius)) {
                 Emit(t);
                 return;
             }
@@ -403,6 +492,16 @@ struct Refinement {
 
 } // namespace
 
+void TerrainLod::Release() {
+    vertices.reset();
+    bounds.reset();
+    columnX.reset();
+    rowZ.reset();
+    indices.reset();
+    indexCapacity = 0;
+    tilesAcross = 0;
+}
+
 bool TerrainLod::Build(const Terrain& source) {
     // Buffers of an earlier build stay with the context they were made in.
     buffers = GLBufferObjects{};
@@ -412,11 +511,7 @@ bool TerrainLod::Build(const Terrain& source) {
     terrain = nullptr;
     columns = rows = rootSize = 0;
     indexCount = 0;
-    vertices.reset();
-    errors.reset();
-    radii.reset();
-    indices.reset();
-    indexCapacity = 0;
+    Release();
     if (source.vertices.empty() || source.patchesAcross <= 0 || source.patchesDown <= 0 ||
         source.vertices.size() <
             static_cast<std::size_t>(source.patchesAcross) * source.patchesDown * 9) {
@@ -428,15 +523,16 @@ bool TerrainLod::Build(const Terrain& source) {
     // Every frame's triangles are mesh triangles or unions of them: at most two a grid cell.
     std::size_t capacity = static_cast<std::size_t>(width) * height * 2 * 3;
     // Written in full below, or as each frame needs: no zero-filling.
+    tilesAcross = (width + kBoundTile) / kBoundTile;
+    int tilesDown = (height + kBoundTile) / kBoundTile;
+    std::size_t tiled = static_cast<std::size_t>(tilesAcross) * tilesDown * kBoundTile * kBoundTile;
     vertices.reset(new (std::nothrow) LodVertex[samples]);
-    errors.reset(new (std::nothrow) float[samples]);
-    radii.reset(new (std::nothrow) float[samples]);
+    bounds.reset(new (std::nothrow) Bound[tiled]);
+    columnX.reset(new (std::nothrow) float[width + 1]);
+    rowZ.reset(new (std::nothrow) float[height + 1]);
     indices.reset(new (std::nothrow) std::uint32_t[capacity]);
-    if (!vertices || !errors || !radii || !indices) {
-        vertices.reset();
-        errors.reset();
-        radii.reset();
-        indices.reset();
+    if (!vertices || !bounds || !columnX || !rowZ || !indices) {
+        Release();
         return false;
     }
     columns = width + 1;
@@ -448,7 +544,16 @@ bool TerrainLod::Build(const Terrain& source) {
     indexCapacity = capacity;
     ThreadTeam team(static_cast<int>(
         std::clamp<std::size_t>(samples / kSamplesPerThread, 1, AvailableCores())));
-    FillVertices(this, source, &team);
+    if (!FillVertices(this, source, &team)) {
+        Release();
+        return false;
+    }
+    for (int a = 0; a <= width; ++a) {
+        columnX[a] = vertices[a].x;
+    }
+    for (int b = 0; b <= height; ++b) {
+        rowZ[b] = vertices[static_cast<std::size_t>(b) * columns].z;
+    }
     Measure measure{this, width, height};
     for (int g = 1; g < rootSize; g *= 2) {
         measure.Rank(&team, g, false);

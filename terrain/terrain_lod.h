@@ -52,10 +52,25 @@ struct TerrainLod {
     // The side of the square the triangulation starts from, a power of two.
     int rootSize = 0;
     std::unique_ptr<LodVertex[]> vertices;
-    // Per sample: its error (infinite where the split crosses the grid's edge) and the
-    // radius of its sphere, centred on the sample.
-    std::unique_ptr<float[]> errors;
-    std::unique_ptr<float[]> radii;
+    // Per sample: what the frame's walk reads of it, in squares of kBoundTile x kBoundTile
+    // samples (BoundIndex), so that the walk's steps through the finer triangles stay close
+    // in memory.
+    struct Bound {
+        float y;
+        // Infinite where the split crosses the grid's edge.
+        float error;
+        // Of its sphere, centred on the sample.
+        float radius;
+    };
+    static constexpr int kBoundTile = 16;
+    std::unique_ptr<Bound[]> bounds;
+    int tilesAcross = 0;
+    // The x of each column and the z of each row of samples.
+    std::unique_ptr<float[]> columnX;
+    std::unique_ptr<float[]> rowZ;
+    // The lowest and highest sample, for the triangles across the grid's edge.
+    float lowest = 0.0f;
+    float highest = 0.0f;
     // Room for every mesh triangle; the first indexCount are this frame's.
     std::unique_ptr<std::uint32_t[]> indices;
     std::size_t indexCapacity = 0;
@@ -73,6 +88,10 @@ struct TerrainLod {
     bool Build(const Terrain& terrain);
     bool IsBuilt() const { return terrain != nullptr; }
     std::size_t VertexCount() const { return static_cast<std::size_t>(columns) * rows; }
+    std::size_t BoundIndex(int a, int b) const {
+        std::size_t tile = static_cast<std::size_t>(b / kBoundTile) * tilesAcross + a / kBoundTile;
+        return tile * kBoundTile * kBoundTile + (b % kBoundTile) * kBoundTile + a % kBoundTile;
+    }
     // Picks this frame's triangles for the view, leaving out those outside the frustum, and
     // fills the index list.
     void Update(const LodView& view, const Frustum& frustum);
@@ -88,6 +107,7 @@ struct TerrainLod {
     int TriangleCount() const { return indexCount / 3; }
 
 private:
+    void Release();
     bool UploadVertices();
     void DrawElements(bool withTexCoords);
 
