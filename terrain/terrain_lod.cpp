@@ -8,11 +8,9 @@
 #include <GL/gl.h>
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
 #include <limits>
 #include <new>
 #include <utility>
