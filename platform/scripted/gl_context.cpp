@@ -35,6 +35,11 @@ void PlatformSwapWindowBuffers(PlatformWindow*) {
             script.waitingMessages.push_back(message);
         }
     }
+    for (const auto& [swap, cursor] : script.cursorAtSwap) {
+        if (swap == script.bufferSwaps) {
+            script.cursor = cursor;
+        }
+    }
 }
 
 void* PlatformGetGLProcAddress(const char* name) {
