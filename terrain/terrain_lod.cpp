@@ -483,8 +483,23 @@ struct Refinement {
                 return;
             }
         }
-        Visit({m, t.apex, t.left}, inside, planes);
-        Visit({m, t.right, t.apex}, inside, planes);
+        // The half nearer the eye first, so that the frame goes out roughly front to back and
+        // the depth test spares the texturing of hidden ground.
+        if (GroundDistanceSquared(t.left) <= GroundDistanceSquared(t.right)) {
+            Visit({m, t.apex, t.left}, inside, planes);
+            Visit({m, t.right, t.apex}, inside, planes);
+        } else {
+            Visit({m, t.right, t.apex}, inside, planes);
+            Visit({m, t.apex, t.left}, inside, planes);
+        }
+    }
+
+    // The squared distance from the eye to a grid point's place on the ground plane; points
+    // off the grid take the nearest column and row.
+    float GroundDistanceSquared(Point p) const {
+        float dx = lod.columnX[std::clamp(p.a, 0, width)] - view.eye.x;
+        float dz = lod.rowZ[std::clamp(p.b, 0, height)] - view.eye.z;
+        return dx * dx + dz * dz;
     }
 };
 
