@@ -43,13 +43,16 @@ std::string NoisyHeightmap(int size) {
 }
 
 // The sample scene's generator over the part of the map that the mesh covers: a river valley,
-// foothills and a mountain range, hills and ridges down to a few dozen samples across.
-std::string SmoothHeightmap(const BenchMap& map) {
+// foothills and a mountain range, hills and ridges down to a few dozen samples across; in
+// one byte a sample, or in 16 bits.
+std::string SmoothHeightmap(const BenchMap& map, bool sixteenBits) {
     int meshExtent = PatchesAlong(map.size, map.step) * map.step;
     HeightField field =
         MakeLandscape({map.size, meshExtent, 20261221u, ValleyShape, 12.0f, 250.0f});
-    std::string path = Folder().File("smooth" + std::to_string(map.size) + ".raw");
-    return field.WriteRaw(path.c_str()) ? path : std::string();
+    std::string path =
+        Folder().File("smooth" + std::to_string(map.size) + (sixteenBits ? ".r16" : ".raw"));
+    bool written = sixteenBits ? field.WriteR16(path.c_str()) : field.WriteRaw(path.c_str());
+    return written ? path : std::string();
 }
 
 // A hash of a lattice point and an octave, as a value in [-1, 1].
@@ -109,9 +112,10 @@ std::string GeneratedHeightmap(const BenchMap& map) {
     if (found != written.end()) {
         return found->second;
     }
-    std::string path = map.relief == Relief::Smooth  ? SmoothHeightmap(map)
-                       : map.relief == Relief::Rough ? RoughHeightmap(map.size)
-                                                     : NoisyHeightmap(map.size);
+    std::string path = map.relief == Relief::Smooth     ? SmoothHeightmap(map, false)
+                       : map.relief == Relief::Smooth16 ? SmoothHeightmap(map, true)
+                       : map.relief == Relief::Rough    ? RoughHeightmap(map.size)
+                                                        : NoisyHeightmap(map.size);
     written[key] = path;
     return path;
 }

@@ -16,6 +16,9 @@ enum class Relief {
     // Rough mountains: every profile across the map has a 1/f^2 power spectrum (the heights
     // of a random walk), from the whole map down to single samples.
     Rough,
+    // The smooth map's own heights in a 16-bit heightmap (".r16"): the same shape, 256 times
+    // finer, with none of the one-unit terraces that rounding to bytes puts in.
+    Smooth16,
 };
 
 // The maps the benchmarks load: the shipped scene and larger generated ones, from about a
@@ -42,7 +45,8 @@ constexpr BenchMap kBenchMaps[] = {{"shipped 1024x1024 step 16", 1024, 16, Relie
 constexpr BenchMap kFrameMaps[] = {{"shipped", 1024, 16, Relief::Shipped},
                                    {"noisy 4096 step 2", 4096, 2, Relief::Noisy},
                                    {"rough 4096 step 2", 4096, 2, Relief::Rough},
-                                   {"smooth 4096 step 2", 4096, 2, Relief::Smooth}};
+                                   {"smooth 4096 step 2", 4096, 2, Relief::Smooth},
+                                   {"smooth 16-bit 4096 step 2", 4096, 2, Relief::Smooth16}};
 
 // The path of a file of the shipped scene data (Terrain.raw, Terrain.tga, baseFont.tga).
 std::string SceneDataFile(const char* name);

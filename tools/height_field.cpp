@@ -31,15 +31,34 @@ float HeightField::Interpolate(float x, float z) const {
     return near + (far - near) * fz;
 }
 
-bool HeightField::WriteRaw(const char* path) const {
-    std::vector<std::uint8_t> bytes(heights.size());
-    for (std::size_t i = 0; i < heights.size(); ++i) {
-        bytes[i] = static_cast<std::uint8_t>(std::lround(std::clamp(heights[i], 0.0f, 255.0f)));
-    }
+namespace {
+
+bool WriteBytes(const char* path, const std::vector<std::uint8_t>& bytes) {
     std::FILE* file = std::fopen(path, "wb");
     if (file == nullptr) {
         return false;
     }
     bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fclose(file) == 0 && written;
+}
+
+} // namespace
+
+bool HeightField::WriteRaw(const char* path) const {
+    std::vector<std::uint8_t> bytes(heights.size());
+    for (std::size_t i = 0; i < heights.size(); ++i) {
+        bytes[i] = static_cast<std::uint8_t>(std::lround(std::clamp(heights[i], 0.0f, 255.0f)));
+    }
+    return WriteBytes(path, bytes);
+}
+
+bool HeightField::WriteR16(const char* path) const {
+    std::vector<std::uint8_t> bytes(2 * heights.size());
+    for (std::size_t i = 0; i < heights.size(); ++i) {
+        long word = std::lround(std::clamp(heights[i], 0.0f, 255.0f) * 256.0f);
+        word = std::min(word, 65535L);
+        bytes[2 * i] = static_cast<std::uint8_t>(word & 0xFF);
+        bytes[2 * i + 1] = static_cast<std::uint8_t>(word >> 8);
+    }
+    return WriteBytes(path, bytes);
 }
