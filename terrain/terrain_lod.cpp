@@ -24,6 +24,9 @@ constexpr float kNearDistance = 1.0f;
 constexpr double kPi = 3.14159265358979323846;
 // The error of a split that crosses the grid's edge: it is always made.
 constexpr float kAlwaysSplit = std::numeric_limits<float>::infinity();
+// Splits of sides up to twice this long have their error measured at every sample; longer
+// ones have it bounded from the splits below.
+constexpr int kExactHalfSpan = 8;
 // Grid samples a thread is worth starting for.
 constexpr std::size_t kSamplesPerThread = 1 << 16;
 
@@ -96,14 +99,15 @@ int DiamondOf(Point m, int rootSize, LodTriangle out[2]) {
     if (g >= rootSize) {
         return 0;
     }
-    bool oddA = (m.a / g) % 2 == 1;
-    bool oddB = (m.b / g) % 2 == 1;
+    // m's coordinates are multiples of g; an odd multiple has the bit g set.
+    bool oddA = (m.a & g) != 0;
+    bool oddB = (m.b & g) != 0;
     if (oddA && oddB) {
         int a0 = m.a - g;
         int b0 = m.b - g;
         int a1 = m.a + g;
         int b1 = m.b + g;
-        bool mainDiagonal = ((a0 + b0) / (2 * g)) % 2 == 0;
+        bool mainDiagonal = ((a0 + b0) & (2 * g)) == 0;
         if (mainDiagonal) {
             out[0] = {{a1, b0}, {a0, b0}, {a1, b1}};
             out[1] = {{a0, b1}, {a1, b1}, {a0, b0}};
@@ -127,7 +131,7 @@ int DiamondOf(Point m, int rootSize, LodTriangle out[2]) {
 // triangles that m's split makes. None for the middle of a side of length 2.
 int ChildrenOf(Point m, Point out[4]) {
     int g = HalfSpan(m);
-    bool centre = (m.a / g) % 2 == 1 && (m.b / g) % 2 == 1;
+    bool centre = (m.a & g) != 0 && (m.b & g) != 0;
     if (centre) {
         out[0] = {m.a - g, m.b};
         out[1] = {m.a + g, m.b};
@@ -179,7 +183,9 @@ void RowSpan(const LodTriangle& t, int b, int* first, int* last) {
             *last = std::max({*last, p.a, q.a});
             continue;
         }
-        int a = p.a + (q.a - p.a) * (b - p.b) / (q.b - p.b);
+        // Along z or along a diagonal: a moves by 0 or 1 a row.
+        int slope = q.a == p.a ? 0 : ((q.a > p.a) == (q.b > p.b) ? 1 : -1);
+        int a = p.a + slope * (b - p.b);
         *first = std::min(*first, a);
         *last = std::max(*last, a);
     }
@@ -221,6 +227,12 @@ float TriangleError(const Grid& grid, const LodTriangle& t) {
         error = std::max({error, most[0], most[1], most[2], most[3]});
     }
     return error;
+}
+
+// The vertical distance of a vertex from the triangle's plane.
+float DistanceFromPlane(const Grid& grid, const LodTriangle& t, const LodVertex& p) {
+    Plane plane(grid.At(t.apex), grid.At(t.left), grid.At(t.right));
+    return std::fabs(p.y - (plane.y0 + plane.gx * (p.x - plane.x0) + plane.gz * (p.z - plane.z0)));
 }
 
 float SquaredDistance(const LodVertex& p, const LodVertex& q) {
@@ -265,39 +277,56 @@ struct Measure {
             TerrainLod::Bound{centre.y, error, std::sqrt(reach)};
     }
 
+    // The sample's error and sphere from the triangles its split divides, then those of the
+    // splits below it, measured before. Up to kExactHalfSpan the error is the largest distance
+    // found at the mesh samples the triangles cover. Above it, where every triangle covers
+    // hundreds of samples and the whole grid would be read again at every level, it is bounded
+    // instead: a sample of a triangle lies within the error of the half it falls in, and that
+    // half's surface within the split sample's own distance from the long side, so the
+    // triangle's error is at most that distance plus the larger error below.
     void Sample(Point m) const {
         Grid grid{lod->vertices.get(), lod->columns};
         const LodVertex& centre = grid.At(m);
+        bool exact = HalfSpan(m) <= kExactHalfSpan;
         float error = 0.0f;
+        float own = 0.0f;
         // Squared, to the corners of the triangles it splits.
         float reach = 0.0f;
         LodTriangle diamond[2];
         int triangles = DiamondOf(m, lod->rootSize, diamond);
         for (int k = 0; k < triangles; ++k) {
-            Coverage coverage = CoverageOf(diamond[k], width, height);
+            const LodTriangle& t = diamond[k];
+            Coverage coverage = CoverageOf(t, width, height);
             if (coverage == Coverage::Outside) {
                 continue;
             }
-            error = coverage == Coverage::Across ? kAlwaysSplit
-                                                 : std::max(error, TriangleError(grid, diamond[k]));
-            for (const Point& corner : {diamond[k].apex, diamond[k].left, diamond[k].right}) {
+            if (coverage == Coverage::Across) {
+                error = kAlwaysSplit;
+            } else if (exact) {
+                error = std::max(error, TriangleError(grid, t));
+            } else {
+                own = std::max(own, DistanceFromPlane(grid, t, centre));
+            }
+            for (const Point& corner : {t.apex, t.left, t.right}) {
                 if (OnGrid(corner)) {
                     reach = std::max(reach, SquaredDistance(centre, grid.At(corner)));
                 }
             }
         }
         float radius = std::sqrt(reach);
+        float below = 0.0f;
         Point children[4];
         int count = ChildrenOf(m, children);
         for (int k = 0; k < count; ++k) {
             if (OnGrid(children[k])) {
-                const TerrainLod::Bound& below =
+                const TerrainLod::Bound& child =
                     lod->bounds[lod->BoundIndex(children[k].a, children[k].b)];
-                error = std::max(error, below.error);
+                below = std::max(below, child.error);
                 radius = std::max(radius, std::sqrt(SquaredDistance(centre, grid.At(children[k]))) +
-                                              below.radius);
+                                              child.radius);
             }
         }
+        error = std::max(error, exact ? below : own + below);
         lod->bounds[lod->BoundIndex(m.a, m.b)] = TerrainLod::Bound{centre.y, error, radius};
     }
 
