@@ -44,7 +44,8 @@ measure() {
     echo "$peak"
 }
 
-import=$(measure "$build/tools/import/veltra-import" "$large" --patches 511 --output "$work/out")
+import=$(measure "$build/tools/import/veltra-import" "$large" --patches 511 --texture-size 2048 \
+    --output "$work/out")
 heights=$(measure gdal_translate -q -outsize 1023 1023 -r average "$large" "$work/heights.tif")
 resampled=$(measure gdal_translate -q -outsize 2048 2048 -r average "$large" "$work/dem2048.tif")
 hillshade=$(measure gdaldem hillshade -q -multidirectional "$work/dem2048.tif" "$work/shade.tif")

@@ -88,6 +88,8 @@ std::vector<Seed> Seeds() {
         {"options", "800 600"},
         {"scene", "Valley.raw 512 512 8 Valley.tga\n"},
         {"scene", "Terrain.raw 1024"},
+        {"scene", "dem.raw 1030 1030 2 dem.tga\nstart-position 257 512.5 1140\nstart-target 257 "
+                  "60 257\nview-depth 2430\nrenderer lod\n"},
         {"bmp", Bmp(4, 2)},
         {"bmp", Bmp(2, 2)},
         {"bmp", Bmp(8, 4)},

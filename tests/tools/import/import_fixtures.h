@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/scene_file.h"
 #include "tests/support/temp_folder.h"
 
 #include <gdal.h>
@@ -71,6 +72,12 @@ struct RasterContent {
     double geoTransform[6] = {0.0, 1.0, 0.0, 0.0, 0.0, -1.0};
     bool hasNodata = false;
     double nodata = 0.0;
+    // Band b (from 0) holds the values plus 10 b.
+    int bands = 1;
+    // The first three bands are marked red, green and blue.
+    bool rgb = false;
+    // The first band has a colour table.
+    bool palette = false;
 };
 
 // Writes `raster` with the GDAL driver `driver` ("GTiff", "AAIGrid", "PNG", "SRTMHGT", ...).
@@ -89,14 +96,15 @@ struct Band {
 };
 bool ReadBand(const std::string& path, Band* band);
 
-// A scene as the viewer sees it: the scene file's items, the heightmap through
-// Terrain::LoadHeightmap and the texture through TextureManager::ReadTga.
+// A scene as the viewer sees it: the scene file through the viewer's reader, the heightmap
+// through Terrain::LoadHeightmap and the texture through TextureManager::ReadTga.
 struct ImportedScene {
     std::string raw;
     int width = 0;
     int height = 0;
     int step = 0;
     std::string texture;
+    SceneSettings settings;
     std::vector<std::uint8_t> heights;
     int patchesAcross = 0;
     int patchesDown = 0;
