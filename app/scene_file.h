@@ -16,6 +16,8 @@
 //
 // A file holding only the items is read as it always was. This file pair is the one owner of
 // the format: the viewer reads it, the scene generator, the importer and the tests write it.
+// How the named heightmap stores its samples follows from its name alone, by the rule of
+// terrain/heightmap_format.h (".r16": 16 bits a sample).
 
 // The scene's settings; a setting not given leaves the viewer's own.
 struct SceneSettings {

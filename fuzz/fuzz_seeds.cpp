@@ -102,6 +102,11 @@ std::vector<Seed> Seeds() {
         {"heightmap", Heightmap({100, 60, 10}, 100 * 60)},
         {"heightmap", Heightmap({33, 33, 1}, 33 * 33)},
         {"heightmap", Heightmap({256, 256, 4}, 256 * 256)},
+        {"heightmap16", Heightmap({64, 64, 8}, 64 * 64 * 2)},
+        {"heightmap16", Heightmap({50, 40, 16}, 50 * 40 * 2 + 3)},
+        {"heightmap16", Heightmap({100, 60, 10}, 100 * 60 * 2 - 1)},
+        {"heightmap16", Heightmap({33, 33, 1}, 33 * 33 * 2)},
+        {"heightmap16", Heightmap({256, 256, 4}, 256 * 256 * 2)},
     };
 }
 

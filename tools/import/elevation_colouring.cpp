@@ -1,5 +1,7 @@
 #include "tools/import/elevation_colouring.h"
 
+#include "terrain/thread_team.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -162,14 +164,16 @@ float TexelZ(const MapLayout& layout, int row, int size) {
 }
 
 Image ColourElevation(const HeightField& grid, const MapLayout& layout, const VerticalScale& scale,
-                      const HeightMeaning& meaning, int size) {
+                      const HeightMeaning& meaning, int size, ThreadTeam* team) {
     auto [lowest, highest] = std::minmax_element(grid.heights.begin(), grid.heights.end());
     Palette palette = MakePalette(*lowest, *highest, meaning);
     // Heights a sample apart on the ground, as true slopes when the ground is known and as the
     // viewer shows them otherwise.
     double trueScale = meaning.groundKnown ? 1.0 / layout.groundSample : scale.unitsPerHeight;
     Image image(size, size, 3);
-    for (int row = 0; row < size; ++row) {
+    // Each texel depends on the heights alone: the rows are coloured on the team's threads.
+    auto colourRow = [&](std::size_t task) {
+        int row = static_cast<int>(task);
         float z = TexelZ(layout, row, size);
         for (int column = 0; column < size; ++column) {
             float x = TexelX(layout, column, size);
@@ -180,7 +184,8 @@ Image ColourElevation(const HeightField& grid, const MapLayout& layout, const Ve
             double behindZ = grid.Interpolate(x, z - 0.5f);
             double slopeX = ShownSlope(scale, aheadX, behindX);
             double slopeZ = ShownSlope(scale, aheadZ, behindZ);
-            double trueAngle = AngleOf(trueScale * (aheadX - behindX), trueScale * (aheadZ - behindZ));
+            double trueAngle =
+                AngleOf(trueScale * (aheadX - behindX), trueScale * (aheadZ - behindZ));
             Colour colour = kWater;
             if (!(palette.water && height <= 0.0)) {
                 double shade = std::clamp(0.25 + 0.75 * Hillshade(slopeX, slopeZ), 0.0, 1.2);
@@ -192,6 +197,7 @@ Image ColourElevation(const HeightField& grid, const MapLayout& layout, const Ve
             texel[1] = static_cast<std::uint8_t>(std::clamp(colour.green, 0.0, 255.0));
             texel[2] = static_cast<std::uint8_t>(std::clamp(colour.blue, 0.0, 255.0));
         }
-    }
+    };
+    team->Run(static_cast<std::size_t>(size), colourRow);
     return image;
 }

@@ -5,6 +5,8 @@
 #include "tools/import/map_layout.h"
 #include "tools/import/vertical_scale.h"
 
+struct ThreadTeam;
+
 // Where texel column c and stored row k (row 0 at the bottom) of a texture of `size` texels
 // lands on the mesh, as the viewer stretches it (u = x / extent, v = 1 - z / extent, v = 0 the
 // first stored row): x = extentX (c + 0.5) / size, z = extentZ (1 - (k + 0.5) / size).
@@ -36,9 +38,10 @@ constexpr double kRockFullDegrees = 45.0;
 // rock on steep slopes and snow on gentle ones above the snow line. In metres the tint follows
 // the elevation itself (lowland green, up through tan and brown to grey rock), snow lies above
 // SnowLineMetres and water at or below 0 when the data reach it; otherwise the tint spans the
-// map's own relief and snow tops only a relief of at least kMountainRelief height units.
+// map's own relief and snow tops only a relief of at least kMountainRelief height units. The
+// rows are coloured on the team's threads.
 Image ColourElevation(const HeightField& grid, const MapLayout& layout, const VerticalScale& scale,
-                      const HeightMeaning& meaning, int size);
+                      const HeightMeaning& meaning, int size, ThreadTeam* team);
 
 // The relief, in height units, that counts as mountains when the unit is not known.
 constexpr double kMountainRelief = 1500.0;

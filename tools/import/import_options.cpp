@@ -13,6 +13,7 @@ constexpr int kMaxPatches = 8192;
 constexpr int kMaxStep = 4096;
 constexpr int kMaxTextureSize = 8192;
 constexpr int kMaxRawSide = 1 << 20;
+constexpr int kMaxThreads = 256;
 constexpr int kMaxBand = 65535;
 
 bool ParseWhole(const char* text, int low, int high, int* value) {
@@ -79,6 +80,8 @@ const OptionValue kOptionValues[] = {
     {"--texture-size", "a power of two from 2 to 8192"},
     {"--raw", "WIDTHxHEIGHT, each from 1 to 1048576"},
     {"--byte-order", "little or big"},
+    {"--bits", "8 or 16"},
+    {"--threads", "a whole number from 1 to 256"},
     {"--band", "a band number from 1"},
     {"--units", "auto or metres"},
 };
@@ -118,6 +121,11 @@ bool ParseValue(const std::string& option, const char* value, ImportOptions* opt
     } else if (option == "--raw") {
         options->raw = true;
         valid = ParseRawSize(value, &options->rawWidth, &options->rawHeight);
+    } else if (option == "--bits") {
+        valid =
+            ParseWhole(value, 8, 16, &options->bits) && (options->bits == 8 || options->bits == 16);
+    } else if (option == "--threads") {
+        valid = ParseWhole(value, 1, kMaxThreads, &options->threads);
     } else if (option == "--byte-order") {
         options->byteOrderGiven = true;
         valid = std::strcmp(value, "little") == 0 || std::strcmp(value, "big") == 0;
@@ -219,13 +227,13 @@ std::string SafeSceneName(const std::string& path) {
 const char* ImportUsage() {
     return "Usage: veltra-import FILE [options]\n"
            "       veltra-import --view FILE [options]\n"
-           "Turns an elevation model into a Veltra scene folder: NAME.raw (the heightmap),\n"
-           "NAME.tga (the texture) and NAME.scene (with a start view that frames the whole\n"
-           "map from the south, and the view depth and renderer it needs), with the viewer's\n"
-           "options.txt and baseFont.tga added when the folder lacks them. The last line\n"
-           "printed is the command that shows it. FILE is any raster GDAL reads (GeoTIFF,\n"
-           "SRTM .hgt, Esri ASCII grid, PNG, ...) or, with --raw, headerless 8- or 16-bit\n"
-           "samples.\n"
+           "Turns an elevation model into a Veltra scene folder: NAME.r16 (the heightmap;\n"
+           "NAME.raw with --bits 8), NAME.tga (the texture) and NAME.scene (with a start\n"
+           "view that frames the whole map from the south, and the view depth and renderer\n"
+           "it needs), with the viewer's options.txt and baseFont.tga added when the folder\n"
+           "lacks them. The last line printed is the command that shows it. FILE is any\n"
+           "raster GDAL reads (GeoTIFF, SRTM .hgt, Esri ASCII grid, PNG, ...) or, with --raw,\n"
+           "headerless 8- or 16-bit samples.\n"
            "\n"
            "Options:\n"
            "  --view                import into $XDG_CACHE_HOME/veltra/NAME (default\n"
@@ -242,6 +250,9 @@ const char* ImportUsage() {
            "                        enlarging is bilinear (more than 4 times FILE's\n"
            "                        resolution warns)\n"
            "  --step N              mesh step in samples: even, 2 to 4096 (default 2)\n"
+           "  --bits 8|16           heightmap samples: 16 (default) writes NAME.r16, two\n"
+           "                        bytes a sample, low first, height = value / 256; 8\n"
+           "                        writes NAME.raw, one byte a sample, the height itself\n"
            "  --vertical MODE       height scale: auto (default; readable relief without\n"
            "                        spikes, never less than true), fit (lowest to 0, highest\n"
            "                        to 255), true (the real ratio of relief to ground sample\n"
@@ -263,6 +274,8 @@ const char* ImportUsage() {
            "                        16-bit unsigned when it holds twice that\n"
            "  --byte-order little|big\n"
            "                        byte order of 16-bit --raw samples (default little)\n"
+           "  --threads N           threads to work on, 1 to 256 (default: every core the\n"
+           "                        process may run on); the files are the same for any N\n"
            "  -h, --help            show this help and exit\n"
            "\n"
            "The north edge goes to z = 0 and the west edge to x = 0, one world unit per\n"

@@ -31,6 +31,10 @@ struct ImportOptions {
     int rawHeight = 0;
     bool byteOrderGiven = false;
     ByteOrder byteOrder = ByteOrder::Little;
+    // Bits a heightmap sample: 16 writes NAME.r16, 8 the one-byte NAME.raw.
+    int bits = 16;
+    // Threads to work on; 0 takes every core the process may run on.
+    int threads = 0;
     // The band read as heights, from 1; 0 takes the first and refuses a colour image.
     int band = 0;
     HeightUnits units = HeightUnits::Auto;
@@ -50,6 +54,11 @@ bool ParseImportOptions(int argc, const char* const* argv, ImportOptions* option
 std::string SafeName(const std::string& name);
 // The base name of `path` without its extension, made safe.
 std::string SafeSceneName(const std::string& path);
+
+// The bytes of a heightmap sample the options ask for: 1 or 2.
+inline int SampleBytes(const ImportOptions& options) {
+    return options.bits / 8;
+}
 
 // The text `--help` prints.
 const char* ImportUsage();

@@ -1,6 +1,8 @@
 #include "tools/import/import_run.h"
 
 #include "app/scene_file.h"
+#include "terrain/heightmap_format.h"
+#include "terrain/thread_team.h"
 #include "tools/image.h"
 #include "tools/import/atomic_output.h"
 #include "tools/import/draped_texture.h"
@@ -85,13 +87,14 @@ void WarnWhenEnlarging(const ImportOptions& options, const ElevationSource& sour
 }
 
 // The most memory the import or the viewer showing its scene will hold, in bytes.
-double MemoryNeeded(const MapLayout& layout, int textureSize) {
+double MemoryNeeded(const MapLayout& layout, int textureSize, int sampleBytes) {
     double demSamples = static_cast<double>(layout.demWidth) * layout.demHeight;
     double mapSamples = static_cast<double>(layout.mapWidth) * layout.mapHeight;
     double texels = static_cast<double>(textureSize) * textureSize;
     double patches = static_cast<double>(layout.patchesAcross) * layout.patchesDown;
-    double import = demSamples * (sizeof(float) + 1) + mapSamples + texels * 3 * 2;
-    double viewer = patches * kViewerBytesPerPatch + mapSamples + texels * 4;
+    // The heights as floats and as samples of up to two bytes; the map is written row by row.
+    double import = demSamples * (sizeof(float) + sizeof(std::uint16_t)) + texels * 3 * 2;
+    double viewer = patches * kViewerBytesPerPatch + mapSamples * sampleBytes + texels * 4;
     return std::max(import, viewer);
 }
 
@@ -102,8 +105,8 @@ double MachineMemory() {
 }
 
 // False with the reason when the import would need more than half the machine's memory.
-bool FitsInMemory(const MapLayout& layout, int textureSize, std::string* reason) {
-    double needed = MemoryNeeded(layout, textureSize);
+bool FitsInMemory(const MapLayout& layout, int textureSize, int sampleBytes, std::string* reason) {
+    double needed = MemoryNeeded(layout, textureSize, sampleBytes);
     double machine = MachineMemory();
     if (needed <= machine / 2.0) {
         return true;
@@ -117,13 +120,19 @@ bool FitsInMemory(const MapLayout& layout, int textureSize, std::string* reason)
     return false;
 }
 
+std::string HeightmapName(const ImportOptions& options) {
+    return options.name + HeightmapFileEnding(SampleBytes(options));
+}
+
 // The scene file: the five items, the start view framing the whole map, the far plane that
 // reaches all of it and, for a large map, the lod renderer.
 SceneDescription SceneFor(const ImportOptions& options, const MapLayout& layout,
-                          const std::vector<std::uint8_t>& dem) {
-    SceneDescription scene{options.name + ".raw", layout.mapWidth,       layout.mapHeight,
-                           layout.step,           options.name + ".tga", {}};
-    int highest = dem.empty() ? 0 : *std::max_element(dem.begin(), dem.end());
+                          const std::vector<std::uint16_t>& dem) {
+    SceneDescription scene{HeightmapName(options), layout.mapWidth,
+                           layout.mapHeight,       layout.step,
+                           options.name + ".tga",  {}};
+    double perUnit = SampleBytes(options) == 2 ? kWordSamplesPerUnit : 1.0;
+    double highest = dem.empty() ? 0.0 : *std::max_element(dem.begin(), dem.end()) / perUnit;
     FramedView view = FrameWholeMap(layout.ExtentX(), layout.ExtentZ(), highest, kFramedAspect);
     SceneSettings& settings = scene.settings;
     settings.startPositionGiven = true;
@@ -140,19 +149,26 @@ SceneDescription SceneFor(const ImportOptions& options, const MapLayout& layout,
     return scene;
 }
 
-// The whole map: the resampled model in its corner, every sample beyond it a copy of the
-// nearest edge sample.
-std::vector<std::uint8_t> AssembleMap(const std::vector<std::uint8_t>& dem,
-                                      const MapLayout& layout) {
-    std::vector<std::uint8_t> map(static_cast<std::size_t>(layout.mapWidth) * layout.mapHeight);
-    for (int z = 0; z < layout.mapHeight; ++z) {
-        const std::uint8_t* demRow =
-            &dem[static_cast<std::size_t>(std::min(z, layout.demHeight - 1)) * layout.demWidth];
-        std::uint8_t* mapRow = &map[static_cast<std::size_t>(z) * layout.mapWidth];
-        std::copy(demRow, demRow + layout.demWidth, mapRow);
-        std::fill(mapRow + layout.demWidth, mapRow + layout.mapWidth, demRow[layout.demWidth - 1]);
+// Writes the whole map row by row: the resampled model in its corner, every sample beyond it a
+// copy of the nearest edge sample, each sample `sampleBytes` bytes.
+bool WriteHeightmap(const std::string& path, const std::vector<std::uint16_t>& dem,
+                    const MapLayout& layout, int sampleBytes) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
     }
-    return map;
+    std::vector<unsigned char> row(static_cast<std::size_t>(layout.mapWidth) * sampleBytes);
+    bool written = true;
+    for (int z = 0; z < layout.mapHeight && written; ++z) {
+        const std::uint16_t* demRow =
+            &dem[static_cast<std::size_t>(std::min(z, layout.demHeight - 1)) * layout.demWidth];
+        for (int x = 0; x < layout.mapWidth; ++x) {
+            StoreHeightmapSample(&row[static_cast<std::size_t>(x) * sampleBytes],
+                                 demRow[std::min(x, layout.demWidth - 1)], sampleBytes);
+        }
+        written = std::fwrite(row.data(), 1, row.size(), file) == row.size();
+    }
+    return std::fclose(file) == 0 && written;
 }
 
 bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
@@ -166,12 +182,13 @@ bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 
 // Everything after the layout: allocations here grow with the requested size.
 int Import(const ImportOptions& options, const ElevationSource& source, const MapLayout& layout) {
+    ThreadTeam team(options.threads > 0 ? options.threads : AvailableCores());
     ImportProgress progress;
     ImportReport report;
     report.textureSize = TextureSizeFor(options, source);
     std::string reason;
     HeightField grid(layout.demWidth, layout.demHeight);
-    if (!ResampleElevation(source, &grid, &report.statistics, &progress, &reason)) {
+    if (!ResampleElevation(source, &grid, &report.statistics, &progress, &team, &reason)) {
         progress.Finish();
         return Fail(options.input, reason);
     }
@@ -180,36 +197,37 @@ int Import(const ImportOptions& options, const ElevationSource& source, const Ma
         return Fail(options.input, "holds only nodata (no valid height)");
     }
     progress.Report("filling voids", 0.0);
-    report.filledSamples = FillVoids(&grid);
+    report.filledSamples = FillVoids(&grid, &team);
     VerticalScale scale =
         ChooseVerticalScale(options, grid, layout.groundSample, source.georeferenced,
-                            std::max(layout.ExtentX(), layout.ExtentZ()));
+                            std::max(layout.ExtentX(), layout.ExtentZ()), &team);
     if (!CheckVerticalScale(scale, report.statistics.highest - report.statistics.lowest, &reason)) {
         progress.Finish();
         return Fail(options.input, reason);
     }
-    std::vector<std::uint8_t> dem;
-    report.clippedSamples = QuantiseHeights(grid, scale, &dem);
+    std::vector<std::uint16_t> dem;
+    report.clippedSamples = QuantiseHeights(grid, scale, SampleBytes(options), &dem);
     progress.Report("colouring", 0.0);
     Image texture(report.textureSize, report.textureSize, 3);
     if (!options.textureImage.empty()) {
-        if (!DrapeTexture(options.textureImage, source, layout, report.textureSize, &texture,
+        if (!DrapeTexture(options.textureImage, source, layout, report.textureSize, &texture, &team,
                           &reason)) {
             progress.Finish();
             return Fail(options.textureImage, reason);
         }
     } else {
-        texture = ColourElevation(grid, layout, scale, ColouringFor(source), report.textureSize);
+        texture =
+            ColourElevation(grid, layout, scale, ColouringFor(source), report.textureSize, &team);
     }
     progress.Report("writing", 0.0);
     AtomicOutput output(options.outputFolder);
-    std::string rawPath = output.Stage(options.name + ".raw");
+    std::string heightmapPath = output.Stage(HeightmapName(options));
     std::string texturePath = output.Stage(options.name + ".tga");
     std::string scenePath = output.Stage(options.name + ".scene");
     SceneDescription scene = SceneFor(options, layout, dem);
     report.scene = scene.settings;
     std::string line = FormatSceneFile(scene);
-    bool written = WriteBytes(rawPath, AssembleMap(dem, layout)) &&
+    bool written = WriteHeightmap(heightmapPath, dem, layout, SampleBytes(options)) &&
                    WriteTga(texturePath.c_str(), texture) &&
                    WriteBytes(scenePath, std::vector<std::uint8_t>(line.begin(), line.end()));
     if (written) {
@@ -254,7 +272,7 @@ int RunImport(const ImportOptions& options) {
         return Fail(options.input, reason);
     }
     WarnWhenEnlarging(options, source, layout);
-    if (!FitsInMemory(layout, TextureSizeFor(options, source), &reason)) {
+    if (!FitsInMemory(layout, TextureSizeFor(options, source), SampleBytes(options), &reason)) {
         return Fail(options.input, reason);
     }
     if (!MakeOutputFolder(options.outputFolder, &reason) ||

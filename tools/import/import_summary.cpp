@@ -1,5 +1,6 @@
 #include "tools/import/import_summary.h"
 
+#include "terrain/heightmap_format.h"
 #include "tools/import/scene_folder.h"
 
 #include <gdal.h>
@@ -59,8 +60,9 @@ void PrintSummary(std::FILE* out, const ImportOptions& options, const ElevationS
                  scene.startPosition[0], scene.startPosition[1], scene.startPosition[2],
                  scene.startTarget[0], scene.startTarget[1], scene.startTarget[2], scene.viewDepth,
                  RendererName(scene.renderer));
-    std::fprintf(out, "Written: %s/%s.raw, %s.tga, %s.scene\n", options.outputFolder.c_str(),
-                 options.name.c_str(), options.name.c_str(), options.name.c_str());
+    std::fprintf(out, "Written: %s/%s%s, %s.tga, %s.scene\n", options.outputFolder.c_str(),
+                 options.name.c_str(), HeightmapFileEnding(SampleBytes(options)),
+                 options.name.c_str(), options.name.c_str());
     std::fprintf(out, "View it: %s\n",
                  ViewCommand(options.outputFolder, options.name + ".scene").c_str());
 }

@@ -23,7 +23,8 @@ int Fail(const std::string& subject, const std::string& reason) {
     return 1;
 }
 
-// Every option that changes what the import writes, in one line.
+// Every option that changes what the import writes, in one line. The number of threads is not
+// one: the files are the same on any.
 std::string OptionsLine(const ImportOptions& options) {
     std::ostringstream line;
     line.precision(17);
@@ -32,7 +33,7 @@ std::string OptionsLine(const ImportOptions& options) {
          << options.textureImage << " texture-size " << options.textureSize << " raw "
          << options.raw << " " << options.rawWidth << "x" << options.rawHeight << " byte-order "
          << static_cast<int>(options.byteOrder) << " band " << options.band << " units "
-         << static_cast<int>(options.units);
+         << static_cast<int>(options.units) << " bits " << options.bits;
     return line.str();
 }
 

@@ -444,6 +444,20 @@ INSTANTIATE_TEST_SUITE_P(Table, ImportErrors,
                                               "invalid value \"3\" for --step (allowed: an even "
                                               "whole number from 2 to 4096)",
                                               nullptr},
+                                    ErrorCase{"BitsNeitherEightNorSixteen",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  return std::vector<std::string>{ValidModel(in),
+                                                                                  "--output", out,
+                                                                                  "--bits", "12"};
+                                              },
+                                              "invalid value \"12\" for --bits", nullptr},
+                                    ErrorCase{"NoThreads",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  return std::vector<std::string>{ValidModel(in),
+                                                                                  "--output", out,
+                                                                                  "--threads", "0"};
+                                              },
+                                              "invalid value \"0\" for --threads", nullptr},
                                     ErrorCase{"UnknownVerticalMode",
                                               [](const TempFolder& in, const std::string& out) {
                                                   return std::vector<std::string>{
@@ -493,7 +507,7 @@ TEST(ImportOutput, AFailedImportLeavesTheGoodSceneAsItWas) {
     std::string model = ValidModel(folder);
     ASSERT_EQ(RunImportTool({model, "--output", folder.Path(), "--name", "scene"}).exitCode, 0);
     std::vector<std::string> before = FolderContents(folder.Path());
-    std::string raw = Contents(folder.File("scene.raw"));
+    std::string heightmap = Contents(folder.File("scene.r16"));
     std::string texture = Contents(folder.File("scene.tga"));
     std::string scene = Contents(folder.File("scene.scene"));
 
@@ -505,7 +519,7 @@ TEST(ImportOutput, AFailedImportLeavesTheGoodSceneAsItWas) {
     std::sort(before.begin(), before.end());
     std::sort(after.begin(), after.end());
     EXPECT_EQ(after, before);
-    EXPECT_EQ(Contents(folder.File("scene.raw")), raw);
+    EXPECT_EQ(Contents(folder.File("scene.r16")), heightmap);
     EXPECT_EQ(Contents(folder.File("scene.tga")), texture);
     EXPECT_EQ(Contents(folder.File("scene.scene")), scene);
 }
@@ -525,11 +539,57 @@ TEST(ImportOutput, NameIsMadeSafeAndTheSceneNamesItsFiles) {
         ASSERT_EQ(run.exitCode, 0) << run.err;
         std::string scene = Contents(folder.File(name.expected + ".scene"));
         EXPECT_EQ(scene.substr(0, scene.find('\n') + 1),
-                  name.expected + ".raw 42 42 2 " + name.expected + ".tga\n");
+                  name.expected + ".r16 42 42 2 " + name.expected + ".tga\n");
     }
     // Without --name, the input's base name.
     ASSERT_EQ(RunImportTool({model, "--output", folder.Path()}).exitCode, 0);
     EXPECT_FALSE(Contents(folder.File("valid.scene")).empty());
+}
+
+// 16-bit samples by default, 8-bit with --bits 8: the heightmap's name tells the viewer which,
+// the scene and the summary name it, and the bytes are the same heights at their resolution.
+TEST(ImportOutput, BitsChooseTheHeightmapsSamplesAndName) {
+    TempFolder inputs;
+    std::string model = ValidModel(inputs);
+    struct BitsCase {
+        std::vector<std::string> options;
+        const char* file;
+        std::size_t bytes;
+    };
+    const std::vector<BitsCase> cases = {{{}, "valid.r16", 42 * 42 * 2},
+                                         {{"--bits", "16"}, "valid.r16", 42 * 42 * 2},
+                                         {{"--bits", "8"}, "valid.raw", 42 * 42}};
+    std::vector<ImportedScene> scenes;
+    for (const BitsCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempFolder folder;
+        std::vector<std::string> arguments = {model, "--output", folder.Path()};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        ToolRun run = RunImportTool(arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        std::vector<std::string> files = FolderContents(folder.Path());
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, (std::vector<std::string>{"baseFont.tga", "options.txt", c.file,
+                                                   "valid.scene", "valid.tga"}));
+        EXPECT_EQ(Contents(folder.File(c.file)).size(), c.bytes);
+        std::string sceneFile = Contents(folder.File("valid.scene"));
+        EXPECT_EQ(sceneFile.substr(0, sceneFile.find('\n') + 1),
+                  std::string(c.file) + " 42 42 2 valid.tga\n");
+        EXPECT_NE(run.out.find("/" + std::string(c.file) + ", valid.tga"), std::string::npos)
+            << run.out;
+        ImportedScene scene;
+        std::string failure;
+        ASSERT_TRUE(LoadImportedScene(folder.Path(), "valid", &scene, &failure)) << failure;
+        scenes.push_back(scene);
+    }
+    EXPECT_EQ(scenes[0].heights, scenes[1].heights);
+    int fractional = 0;
+    for (std::size_t i = 0; i < scenes[0].heights.size(); ++i) {
+        double fine = scenes[0].heights[i];
+        EXPECT_NEAR(scenes[2].heights[i], fine, 0.5 + 1.0 / 512.0) << i;
+        fractional += fine != std::round(fine) ? 1 : 0;
+    }
+    EXPECT_GT(fractional, 0) << "16-bit heights finer than whole units";
 }
 
 // An import whose memory would exceed half the machine's is refused at once, before any work,
@@ -602,6 +662,8 @@ TEST(ImportOptions, EveryInvalidValueSaysWhatIsAllowed) {
         {"--byte-order", "middle", "little or big"},
         {"--band", "0", "a band number from 1"},
         {"--units", "feet", "auto or metres"},
+        {"--bits", "12", "8 or 16"},
+        {"--threads", "0", "a whole number from 1 to 256"},
         {"--name", "", "a name of 1 to 200 characters"},
     };
     for (const Case& c : cases) {
@@ -681,9 +743,9 @@ TEST(ImportOutput, TheSceneFramesTheMapAndChoosesItsRendererAndTexture) {
 TEST(ImportUsage, HelpNamesEveryOption) {
     ToolRun run = RunImportTool({"--help"});
     EXPECT_EQ(run.exitCode, 0);
-    for (const char* option :
-         {"--view", "--output", "--name", "--patches", "--step", "--vertical", "--units", "--band",
-          "--texture ", "--texture-size", "--raw", "--byte-order", "--help"}) {
+    for (const char* option : {"--view", "--output", "--name", "--patches", "--step", "--bits",
+                               "--vertical", "--units", "--band", "--texture ", "--texture-size",
+                               "--raw", "--byte-order", "--threads", "--help"}) {
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
     }
 }

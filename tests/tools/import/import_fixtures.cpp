@@ -1,6 +1,7 @@
 #include "tests/tools/import/import_fixtures.h"
 
 #include "media/texture_manager.h"
+#include "terrain/heightmap_format.h"
 #include "terrain/terrain.h"
 #include "tests/support/temp_folder.h"
 
@@ -280,7 +281,18 @@ bool LoadImportedScene(const std::string& folder, const std::string& name, Impor
     scene->patchesAcross = terrain.patchesAcross;
     scene->patchesDown = terrain.patchesDown;
     std::string bytes = ReadWhole(rawPath);
-    scene->heights.assign(bytes.begin(), bytes.end());
+    int sampleBytes = HeightmapSampleBytes(scene->raw);
+    std::size_t samples = static_cast<std::size_t>(scene->width) * scene->height;
+    if (bytes.size() != samples * sampleBytes) {
+        *failure = rawPath + " holds " + std::to_string(bytes.size()) + " bytes, not " +
+                   std::to_string(samples * sampleBytes);
+        return false;
+    }
+    scene->heights.resize(samples);
+    for (std::size_t i = 0; i < samples; ++i) {
+        scene->heights[i] = HeightmapSampleHeight(
+            reinterpret_cast<const unsigned char*>(bytes.data()), i, sampleBytes);
+    }
     std::string texturePath = folder + "/" + scene->texture;
     std::unique_ptr<unsigned char[]> texels = TextureManager::ReadTga(
         texturePath.c_str(), &scene->textureWidth, &scene->textureHeight, &scene->textureChannels);

@@ -97,7 +97,8 @@ struct Band {
 bool ReadBand(const std::string& path, Band* band);
 
 // A scene as the viewer sees it: the scene file through the viewer's reader, the heightmap
-// through Terrain::LoadHeightmap and the texture through TextureManager::ReadTga.
+// through Terrain::LoadHeightmap (its samples read by the viewer's own rule for the file's
+// name) and the texture through TextureManager::ReadTga.
 struct ImportedScene {
     std::string raw;
     int width = 0;
@@ -105,7 +106,8 @@ struct ImportedScene {
     int step = 0;
     std::string texture;
     SceneSettings settings;
-    std::vector<std::uint8_t> heights;
+    // The world heights of every map sample, as the viewer reads them from the heightmap.
+    std::vector<double> heights;
     int patchesAcross = 0;
     int patchesDown = 0;
     int textureWidth = 0;
@@ -116,7 +118,7 @@ struct ImportedScene {
 
     int ExtentX() const { return patchesAcross * step; }
     int ExtentZ() const { return patchesDown * step; }
-    int HeightAt(int x, int z) const { return heights[static_cast<std::size_t>(z) * width + x]; }
+    double HeightAt(int x, int z) const { return heights[static_cast<std::size_t>(z) * width + x]; }
     // The mesh's heights (x 0 to ExtentX, z 0 to ExtentZ), row by row.
     std::vector<double> Covered() const;
 };
