@@ -1,5 +1,7 @@
 #include "tools/height_field.h"
 
+#include "terrain/heightmap_format.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -57,10 +59,8 @@ bool HeightField::WriteRaw(const char* path) const {
 bool HeightField::WriteR16(const char* path) const {
     std::vector<std::uint8_t> bytes(2 * heights.size());
     for (std::size_t i = 0; i < heights.size(); ++i) {
-        long word = std::lround(std::clamp(heights[i], 0.0f, 255.0f) * 256.0f);
-        word = std::min(word, 65535L);
-        bytes[2 * i] = static_cast<std::uint8_t>(word & 0xFF);
-        bytes[2 * i + 1] = static_cast<std::uint8_t>(word >> 8);
+        long word = std::lround(std::clamp(heights[i], 0.0f, 255.0f) * kWordSamplesPerUnit);
+        StoreHeightmapSample(&bytes[2 * i], static_cast<unsigned>(std::min(word, 65535L)), 2);
     }
     return WriteBytes(path, bytes);
 }
