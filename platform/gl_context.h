@@ -18,6 +18,10 @@ void PlatformDeleteGLContext(PlatformGLContext* context);
 
 void PlatformSwapWindowBuffers(PlatformWindow* window);
 
-// The address of an OpenGL entry point of the current context's driver, for those beyond
-// OpenGL 1.1 (buffer objects); null when the driver has none by that name.
-void* PlatformGetGLProcAddress(const char* name);
+// A GL function beyond OpenGL 1.1 by its name, for the current context. Windows' OpenGL
+// library exports the 1.1 functions alone, so newer ones (buffer objects, for instance) are
+// fetched this way on every system and cast to their type. Null where the system knows no such
+// function; some systems (GLX) answer every name, so whether the context has the function is
+// read from its version or extensions first.
+using PlatformGLFunction = void (*)();
+PlatformGLFunction PlatformGetGLProcAddress(const char* name);

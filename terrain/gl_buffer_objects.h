@@ -1,6 +1,7 @@
 #pragma once
 
-#include <GL/gl.h>
+#include "platform/gl.h"
+
 #include <GL/glext.h>
 
 // The buffer-object entry points of the current rendering context, fetched at run time: the

@@ -1,11 +1,10 @@
 #include "terrain/terrain_lod.h"
 
+#include "platform/gl.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_texture.h"
 #include "terrain/thread_team.h"
 #include "view/frustum.h"
-
-#include <GL/gl.h>
 
 #include <algorithm>
 #include <climits>

@@ -42,6 +42,6 @@ void PlatformSwapWindowBuffers(PlatformWindow*) {
     }
 }
 
-void* PlatformGetGLProcAddress(const char* name) {
-    return SDL_GL_GetProcAddress(name);
+PlatformGLFunction PlatformGetGLProcAddress(const char* name) {
+    return reinterpret_cast<PlatformGLFunction>(SDL_GL_GetProcAddress(name));
 }

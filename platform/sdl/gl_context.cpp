@@ -29,6 +29,6 @@ void PlatformSwapWindowBuffers(PlatformWindow* window) {
     SDL_GL_SwapWindow(window->window);
 }
 
-void* PlatformGetGLProcAddress(const char* name) {
-    return SDL_GL_GetProcAddress(name);
+PlatformGLFunction PlatformGetGLProcAddress(const char* name) {
+    return reinterpret_cast<PlatformGLFunction>(SDL_GL_GetProcAddress(name));
 }

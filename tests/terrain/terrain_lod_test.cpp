@@ -1,7 +1,7 @@
 #include "terrain/terrain_lod.h"
 
+#include "platform/gl.h"
 #include "terrain/gl_buffer_objects.h"
-
 #include "terrain/patch_triangles.h"
 #include "terrain/terrain.h"
 #include "tests/support/headless_gl.h"
@@ -11,8 +11,6 @@
 #include "tests/terrain/texture_fixture.h"
 #include "view/frustum.h"
 
-#include <GL/gl.h>
-#include <GL/glu.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
