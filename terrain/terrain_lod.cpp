@@ -1,5 +1,6 @@
 #include "terrain/terrain_lod.h"
 
+#include "platform/cores.h"
 #include "platform/gl.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_texture.h"
@@ -451,8 +452,8 @@ struct Refinement {
         float dx = c.x - view.eye.x;
         float dy = c.y - view.eye.y;
         float dz = c.z - view.eye.z;
-        float far = reach + radius;
-        return far * far > dx * dx + dy * dy + dz * dz;
+        float farthest = reach + radius;
+        return farthest * farthest > dx * dx + dy * dy + dz * dz;
     }
 
     // False when the box over the triangle's part of the grid, from the lowest sample to the
@@ -584,7 +585,7 @@ bool TerrainLod::Build(const Terrain& source) {
     }
     indexCapacity = capacity;
     ThreadTeam team(static_cast<int>(
-        std::clamp<std::size_t>(samples / kSamplesPerThread, 1, AvailableCores())));
+        std::clamp<std::size_t>(samples / kSamplesPerThread, 1, PlatformCountAvailableCores())));
     if (!FillVertices(this, source, &team)) {
         Release();
         return false;
