@@ -60,6 +60,8 @@ void PrintSummary(std::FILE* out, const ImportOptions& options, const ElevationS
                  scene.startPosition[0], scene.startPosition[1], scene.startPosition[2],
                  scene.startTarget[0], scene.startTarget[1], scene.startTarget[2], scene.viewDepth,
                  RendererName(scene.renderer));
+    std::fprintf(out, "Flying: ground clearance %g, sky %s\n",
+                 static_cast<double>(scene.groundClearance), scene.sky ? "on" : "off");
     std::fprintf(out, "Written: %s/%s%s, %s.tga, %s.scene\n", options.outputFolder.c_str(),
                  options.name.c_str(), HeightmapFileEnding(SampleBytes(options)),
                  options.name.c_str(), options.name.c_str());

@@ -744,6 +744,8 @@ TEST(ImportOutput, TheSceneFramesTheMapAndChoosesItsRendererAndTexture) {
         std::ifstream file(folder.File("out/wide.scene"));
         std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         EXPECT_NE(text.find("\nground-clearance 2\nsky on\n"), std::string::npos) << text;
+        EXPECT_NE(run.out.find("\nFlying: ground clearance 2, sky on\n"), std::string::npos)
+            << run.out;
     }
 }
 
