@@ -212,9 +212,8 @@ TEST_F(Installed, ImportAddsTheInstalledViewerFilesToTheSceneFolder) {
                           {own, "PATH=" + Quoted(Path("usr/bin")) + ":\"$PATH\" ", "veltra"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
-        CommandResult run =
-            RunShell(c.pathPrefix + Quoted(Path("usr/bin/veltra-import")) + " " + Quoted(input) +
-                     " --output " + Quoted(c.folder) + " 2>&1");
+        CommandResult run = RunShell(c.pathPrefix + Quoted(Path("usr/bin/veltra-import")) + " " +
+                                     Quoted(input) + " --output " + Quoted(c.folder) + " 2>&1");
         ASSERT_EQ(run.exitCode, 0) << run.output;
         EXPECT_EQ(ReadContents(c.folder + "/baseFont.tga"),
                   ReadContents(Path("usr/share/veltra/baseFont.tga")));
