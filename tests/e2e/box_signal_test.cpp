@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -42,6 +44,40 @@ bool WindowGoneWithin(const std::string& title, int timeoutMs) {
         SleepMs(100);
     }
     return false;
+}
+
+// Where a file descriptor of a process leads.
+std::string Target(const std::string& process, int descriptor) {
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/" + process + "/fd/" + std::to_string(descriptor),
+                                         error)
+        .string();
+}
+
+// A test that gives up on a viewer whose box nobody answers ends the viewer and the box's
+// process with it, and reaps both; nothing of theirs ever held the test's own output, which
+// the test runner reads until every writer has closed it.
+TEST(ViewerSignals, ATestThatEndsTheViewerEndsItsBoxAndLeavesNothingOnItsOutput) {
+    SKIP_WITHOUT_DISPLAY();
+    TempFolder folder;
+    pid_t box = -1;
+    {
+        ViewerProcess viewer(folder.Path(), {});
+        ASSERT_TRUE(FindWindow("Error", 20000)) << viewer.ErrorOutput();
+        std::vector<pid_t> children = ChildrenOf(viewer.Pid());
+        ASSERT_EQ(children.size(), 1u) << "the box is shown by one child process";
+        box = children[0];
+        for (int descriptor : {STDOUT_FILENO, STDERR_FILENO}) {
+            EXPECT_NE(Target(std::to_string(box), descriptor), Target("self", descriptor))
+                << "descriptor " << descriptor;
+        }
+    }
+    EXPECT_TRUE(WindowGoneWithin("Error", 3000)) << "no orphaned box";
+    EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(box)))
+        << "the box's process has ended and been reaped";
+    if (!HasEnded(box)) {
+        kill(box, SIGKILL);
+    }
 }
 
 // SIGTERM or SIGINT while an error box is open ends the viewer at once with exit code 0, and
