@@ -80,9 +80,26 @@ TEST(ViewerSignals, ATestThatEndsTheViewerEndsItsBoxAndLeavesNothingOnItsOutput)
     }
 }
 
-// SIGTERM or SIGINT while an error box is open ends the viewer at once with exit code 0, and
-// the box with it: whether the box came before the window (no options.txt) or after it (a
-// scene file that cannot be opened).
+bool Exists(pid_t pid) {
+    return std::filesystem::exists("/proc/" + std::to_string(pid));
+}
+
+bool EndsWithin(pid_t pid, int timeoutMs) {
+    for (int waited = 0; waited <= timeoutMs; waited += 50) {
+        if (HasEnded(pid)) {
+            return true;
+        }
+        SleepMs(50);
+    }
+    return false;
+}
+
+// Any signal that ends the viewer while an error box is open ends the box with it, whether the
+// box came before the window (no options.txt) or after it (a scene file that cannot be opened).
+// SIGTERM and SIGINT end the viewer at once with exit code 0, as they do while it draws; every
+// other signal ends it as that signal does, after the viewer has ended and reaped the box's
+// process. SIGKILL leaves the viewer no say: the system ends the box's process then, which
+// comes to the test to be reaped.
 TEST(ViewerSignals, EndTheViewerAndItsBoxWhileABoxIsOpen) {
     SKIP_WITHOUT_DISPLAY();
     struct Case {
@@ -90,12 +107,24 @@ TEST(ViewerSignals, EndTheViewerAndItsBoxWhileABoxIsOpen) {
         bool withOptions;
         std::vector<std::string> arguments;
         int signal;
+        int exitCode;
     };
     const std::vector<Case> cases = {
-        {"SIGTERM, box before the window", false, {}, SIGTERM},
-        {"SIGINT, box before the window", false, {}, SIGINT},
-        {"SIGTERM, box after the window", true, {"nope.scene"}, SIGTERM},
-        {"SIGINT, box after the window", true, {"nope.scene"}, SIGINT},
+        {"SIGTERM, box before the window", false, {}, SIGTERM, 0},
+        {"SIGINT, box before the window", false, {}, SIGINT, 0},
+        {"SIGTERM, box after the window", true, {"nope.scene"}, SIGTERM, 0},
+        {"SIGINT, box after the window", true, {"nope.scene"}, SIGINT, 0},
+        {"SIGHUP", false, {}, SIGHUP, 128 + SIGHUP},
+        {"SIGQUIT", false, {}, SIGQUIT, 128 + SIGQUIT},
+        {"SIGUSR1", false, {}, SIGUSR1, 128 + SIGUSR1},
+        {"SIGUSR2, box after the window", true, {"nope.scene"}, SIGUSR2, 128 + SIGUSR2},
+        {"SIGPIPE", false, {}, SIGPIPE, 128 + SIGPIPE},
+        {"SIGALRM", false, {}, SIGALRM, 128 + SIGALRM},
+        {"SIGXCPU", false, {}, SIGXCPU, 128 + SIGXCPU},
+        {"SIGABRT", false, {}, SIGABRT, 128 + SIGABRT},
+        {"the first real-time signal", false, {}, SIGRTMIN, 128 + SIGRTMIN},
+        {"SIGKILL, box before the window", false, {}, SIGKILL, 128 + SIGKILL},
+        {"SIGKILL, box after the window", true, {"nope.scene"}, SIGKILL, 128 + SIGKILL},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -109,12 +138,12 @@ TEST(ViewerSignals, EndTheViewerAndItsBoxWhileABoxIsOpen) {
         std::vector<pid_t> box = ChildrenOf(viewer.Pid());
         ASSERT_EQ(box.size(), 1u) << "the box is shown by one child process";
         viewer.Signal(c.signal);
-        EXPECT_EQ(viewer.WaitForExit(3000), 0);
-        EXPECT_TRUE(WindowGoneWithin("Error", 3000)) << "no orphaned box";
-        EXPECT_TRUE(HasEnded(box[0])) << "no process of the viewer left running";
-        if (!HasEnded(box[0])) {
-            kill(box[0], SIGKILL); // so that a failed case leaves no box for the next one
+        EXPECT_EQ(viewer.WaitForExit(3000), c.exitCode);
+        if (c.signal != SIGKILL) {
+            EXPECT_FALSE(Exists(box[0])) << "the viewer reaps the box's process before it ends";
         }
+        EXPECT_TRUE(WindowGoneWithin("Error", 3000)) << "no orphaned box";
+        EXPECT_TRUE(EndsWithin(box[0], 3000)) << "no process of the viewer left running";
     }
 }
 
