@@ -1,9 +1,11 @@
 #include "tests/e2e/viewer_process.h"
 #include "tests/e2e/x_display.h"
+#include "tests/support/process_group.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -92,6 +94,45 @@ bool EndsWithin(pid_t pid, int timeoutMs) {
         SleepMs(50);
     }
     return false;
+}
+
+// The runner's timeout kills a stuck test outright (SIGKILL): the viewer it started and the
+// box's process then end too, as the system ends each with its parent. The stuck test here is
+// a child of this one that starts the viewer, sees its box and waits for ever.
+TEST(ViewerSignals, ATestKilledByItsRunnerTakesTheViewerAndItsBoxWithIt) {
+    SKIP_WITHOUT_DISPLAY();
+    TempFolder folder;
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    pid_t stuckTest = ForkInOwnGroup();
+    ASSERT_GE(stuckTest, 0);
+    if (stuckTest == 0) {
+        close(pipe[0]);
+        ViewerProcess viewer(folder.Path(), {});
+        std::vector<pid_t> children;
+        if (FindWindow("Error", 20000)) {
+            children = ChildrenOf(viewer.Pid());
+        }
+        pid_t seen[2] = {viewer.Pid(), children.size() == 1 ? children[0] : -1};
+        if (write(pipe[1], seen, sizeof seen) == sizeof seen) {
+            pause();
+        }
+        _exit(1);
+    }
+    close(pipe[1]);
+    pid_t seen[2] = {-1, -1};
+    ssize_t got = read(pipe[0], seen, sizeof seen);
+    close(pipe[0]);
+    kill(stuckTest, SIGKILL);
+    EndProcessGroup(stuckTest);
+    ASSERT_EQ(got, static_cast<ssize_t>(sizeof seen));
+    ASSERT_GT(seen[1], 0) << "the box is shown by one child process";
+    EXPECT_TRUE(WindowGoneWithin("Error", 3000)) << "no orphaned box";
+    for (pid_t pid : seen) {
+        EXPECT_TRUE(EndsWithin(pid, 3000)) << "process " << pid << " outlived the test";
+        // Orphans of the killed test come to this one, which reaps them.
+        waitpid(pid, nullptr, WNOHANG);
+    }
 }
 
 // Any signal that ends the viewer while an error box is open ends the box with it, whether the
