@@ -59,6 +59,10 @@ pid_t ForkInOwnGroup() {
 }
 
 void EndProcessGroup(pid_t leader) {
+    // kill(0) and kill(-1) would reach the test's own group or every process it may signal.
+    if (leader <= 1) {
+        return;
+    }
     kill(-leader, SIGKILL);
     while (waitpid(leader, nullptr, 0) < 0 && errno == EINTR) {
     }
