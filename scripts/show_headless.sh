@@ -33,7 +33,7 @@ dismiss_boxes() {
         local picture="${screenshot%.png}-error-$boxes.png"
         import -window root "$picture"
         echo "The viewer showed an error box; it is in $picture"
-        xdotool windowactivate --sync "$box" key Return 2>/dev/null || true
+        timeout 5 xdotool windowactivate --sync "$box" key Return 2>/dev/null || true
         sleep 0.3
     done
 }
@@ -59,10 +59,10 @@ done
 if [ -n "$window" ] && running; then
     import -window "$window" "$screenshot"
     # A key press can be lost while the window manager settles the focus: repeat until it
-    # closes.
+    # closes. The activation waits a few seconds at most, as xdotool's --sync would for ever.
     for _ in 1 2 3 4 5; do
         dismiss_boxes
-        xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4 2>/dev/null || true
+        timeout 5 xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4 2>/dev/null || true
         for _ in $(seq 20); do
             running || break 2
             sleep 0.1
