@@ -17,10 +17,13 @@ int RunMessageLoop() {
             continue;
         }
         appContext.frameTimer.Tick();
-        bool looking = mouseHold.LooksThisFrame(appContext.fullScreen,
-                                                PlatformHasKeyboardFocus(appContext.window),
-                                                appContext.windowWidth, appContext.windowHeight);
-        appContext.camera.UpdateFromInput(appContext.windowWidth, appContext.windowHeight, looking);
+        // The cursor is held at the centre of the client area as it is now, which a resize of
+        // the window changes.
+        int width = appContext.clientRect.right;
+        int height = appContext.clientRect.bottom;
+        bool looking = mouseHold.LooksThisFrame(
+            appContext.fullScreen, PlatformHasKeyboardFocus(appContext.window), width, height);
+        appContext.camera.UpdateFromInput(width, height, looking);
         DrawFrame();
     }
     ShutDown();

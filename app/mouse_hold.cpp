@@ -16,9 +16,12 @@ void MouseHold::Retake() {
 
 bool MouseHold::LooksThisFrame(bool fullScreen, bool focused, int width, int height) {
     bool looks = fullScreen || (focused && !released);
-    if (looks && !looking) {
+    bool centreMoved = (width >> 1) != centreX || (height >> 1) != centreY;
+    if (looks && (!looking || centreMoved)) {
         PlatformMoveCursor(width >> 1, height >> 1);
     }
     looking = looks;
+    centreX = width >> 1;
+    centreY = height >> 1;
     return looks;
 }

@@ -1,6 +1,7 @@
 #include "app/win_main.h"
 
 #include "app/app_context.h"
+#include "app/command_line.h"
 #include "app/configuration.h"
 #include "app/main_loop.h"
 #include "app/main_window.h"
@@ -11,6 +12,7 @@
 
 #include <GL/gl.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -44,6 +46,10 @@ void LoadTerrain(const SceneDescription& scene) {
 } // namespace
 
 int WinMain(const char* commandLine) {
+    int exitCode = 0;
+    if (AnswerCommandLine(commandLine, stdout, stderr, &exitCode)) {
+        return exitCode;
+    }
     if (commandLine != nullptr && commandLine[0] != '\0') {
         sceneFilePath = CopyOfText(commandLine);
     }

@@ -24,11 +24,13 @@ float HeightField::Interpolate(float x, float z) const {
     int z0 = static_cast<int>(z);
     int x1 = std::min(x0 + 1, width - 1);
     int z1 = std::min(z0 + 1, height - 1);
-    float fx = x - x0;
-    float fz = z - z0;
-    float near = At(x0, z0) + (At(x1, z0) - At(x0, z0)) * fx;
-    float far = At(x0, z1) + (At(x1, z1) - At(x0, z1)) * fx;
-    return near + (far - near) * fz;
+    // Blended in double: two heights near a float's limit differ by more than a float holds.
+    // The blend lies between the four heights, so it is a float again.
+    double fx = x - x0;
+    double fz = z - z0;
+    double near = At(x0, z0) + (double{At(x1, z0)} - At(x0, z0)) * fx;
+    double far = At(x0, z1) + (double{At(x1, z1)} - At(x0, z1)) * fx;
+    return static_cast<float>(near + (far - near) * fz);
 }
 
 bool HeightField::WriteRaw(const char* path) const {

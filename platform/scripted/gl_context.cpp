@@ -35,4 +35,9 @@ void PlatformSwapWindowBuffers(PlatformWindow*) {
             script.waitingMessages.push_back(message);
         }
     }
+    for (const auto& [swap, cursor] : script.cursorAtSwap) {
+        if (swap == script.bufferSwaps) {
+            script.cursor = cursor;
+        }
+    }
 }

@@ -26,6 +26,8 @@ struct PlatformScript {
     std::deque<WindowMessage> waitingMessages; // front first; a null window is the last opened
     // Messages that join the queue when the buffers are swapped for the given time (1 = first).
     std::vector<std::pair<int, WindowMessage>> messagesAtSwap;
+    // Where the user's hand puts the cursor when the buffers are swapped for the given time.
+    std::vector<std::pair<int, CursorPosition>> cursorAtSwap;
     bool windowCreationFails = false;
     bool pixelFormatUnavailable = false;
     bool desktopModeReadable = true;

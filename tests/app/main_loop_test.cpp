@@ -43,7 +43,10 @@ TEST_F(MainLoop, HandlesEveryWaitingMessageBeforeTheNextFrame) {
 
 // In a window the mouse turns the view only while the window has the keyboard focus and
 // Escape has not let the cursor go; taken back, the cursor is re-centred without a turn. Full
-// screen the mouse always turns the view. The cursor rests 40 pixels right of the centre.
+// screen the mouse always turns the view. The cursor rests 40 pixels right of the client
+// area's centre when the window opens, which the first frame puts back without a turn, and the
+// hand moves it there again after the first frame, which turns the view where the mouse is the
+// viewer's. A resize moves the centre, which re-centres the cursor without a turn too.
 TEST_F(MainLoop, TheMouseTurnsTheViewOnlyWhileItIsTheViewers) {
     struct Case {
         const char* what;
@@ -51,18 +54,44 @@ TEST_F(MainLoop, TheMouseTurnsTheViewOnlyWhileItIsTheViewers) {
         bool focus;
         std::vector<WindowMessage> waiting;
         std::vector<std::pair<int, WindowMessage>> atSwap;
-        bool cursorMovedToCentre;
+        bool handMovesAfterFirstFrame;
+        std::vector<std::pair<int, int>> cursorMoves;
         bool turned;
     };
     WindowMessage escape = Message(MessageKind::KeyPress);
     escape.key = PressedKey::Escape;
     const WindowMessage click = Message(MessageKind::Clicked);
+    const WindowMessage resize = Message(MessageKind::Size, 120, 90);
+    const std::pair<int, int> centre{kWidth / 2, kHeight / 2};
     const std::vector<Case> cases = {
-        {"focused", false, true, {}, {}, true, true},
-        {"another window has the focus", false, false, {}, {}, false, false},
-        {"Escape frees the cursor", false, true, {escape}, {}, false, false},
-        {"a click takes it back, re-centred", false, true, {escape}, {{1, click}}, true, false},
-        {"full screen, Escape and no focus", true, false, {escape}, {}, true, true},
+        {"the first frame", false, true, {}, {}, false, {centre}, false},
+        {"focused", false, true, {}, {}, true, {centre, centre}, true},
+        {"another window has the focus", false, false, {}, {}, true, {}, false},
+        {"Escape frees the cursor", false, true, {escape}, {}, true, {}, false},
+        {"a click takes it back, re-centred",
+         false,
+         true,
+         {escape},
+         {{1, click}},
+         true,
+         {centre},
+         false},
+        {"full screen, Escape and no focus",
+         true,
+         false,
+         {escape},
+         {},
+         true,
+         {centre, centre},
+         true},
+        {"a resize re-centres on the new size",
+         false,
+         true,
+         {},
+         {{1, resize}},
+         true,
+         {centre, {60, 45}},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -70,21 +99,22 @@ TEST_F(MainLoop, TheMouseTurnsTheViewOnlyWhileItIsTheViewers) {
         SetUp();
         appContext.fullScreen = c.fullScreen;
         Script().keyboardFocus = c.focus;
-        Script().cursor = {appContext.windowWidth / 2 + 40, appContext.windowHeight / 2};
+        const CursorPosition aside{kWidth / 2 + 40, kHeight / 2};
+        Script().cursor = aside;
+        if (c.handMovesAfterFirstFrame) {
+            Script().cursorAtSwap = {{1, aside}};
+        }
         Script().waitingMessages.assign(c.waiting.begin(), c.waiting.end());
         Script().messagesAtSwap = c.atSwap;
-        Script().messagesAtSwap.push_back({3, Message(MessageKind::Close)});
+        Script().messagesAtSwap.push_back(
+            {c.handMovesAfterFirstFrame ? 2 : 1, Message(MessageKind::Close)});
         Vector3 before = appContext.camera.view;
         EXPECT_EQ(RunMessageLoop(), 0);
         std::vector<std::pair<int, int>> moves;
         for (const CursorPosition& move : Script().cursorMoves) {
             moves.push_back({move.x, move.y});
         }
-        std::vector<std::pair<int, int>> expected;
-        if (c.cursorMovedToCentre) {
-            expected.push_back({appContext.windowWidth / 2, appContext.windowHeight / 2});
-        }
-        EXPECT_EQ(moves, expected);
+        EXPECT_EQ(moves, c.cursorMoves);
         EXPECT_EQ(appContext.camera.view.x != before.x, c.turned);
     }
 }

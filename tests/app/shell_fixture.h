@@ -23,6 +23,7 @@ protected:
     void SetUp() override {
         ResetPlatformScript();
         ResetViewGlobals();
+        mouseHold = MouseHold{};
         SetDefaults();
         appContext.viewDepth = 1000;
         appContext.window = OpenMainWindow(kWindowTitle, kWidth, kHeight, false);

@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
-ViewerSession::ViewerSession(bool withShippedScene, const std::string& options) {
+ViewerSession::ViewerSession(bool withShippedScene, const std::string& options,
+                             std::pair<int, int> cursorAtStart) {
     if (withShippedScene) {
         CopyShippedScene(folder.Path());
     }
     folder.Write("options.txt", options);
-    RunCommand("xdotool mousemove " + std::to_string(kWidth / 2) + " " +
-               std::to_string(kHeight / 2));
+    RunCommand("xdotool mousemove " + std::to_string(cursorAtStart.first) + " " +
+               std::to_string(cursorAtStart.second));
     viewer = std::make_unique<ViewerProcess>(folder.Path(), std::vector<std::string>{});
     window = FindViewerWindow(20000);
 }

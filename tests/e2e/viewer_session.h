@@ -7,10 +7,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 // The viewer running windowed at 800 x 600 with a view depth of 1000, in a working folder of
 // its own, optionally holding the shipped scene. The cursor rests at the centre point before
-// the viewer starts, so that its first frame does not turn the view. When the session ends the
+// the viewer starts, or where `cursorAtStart` says. When the session ends the
 // window is closed as a user would, and the viewer must end with exit code 0.
 class ViewerSession {
 public:
@@ -20,7 +21,8 @@ public:
     static constexpr const char* kOptions = "800 600 1000 24 0";
 
     // `options` is the whole of options.txt; it must keep the window at kWidth x kHeight.
-    explicit ViewerSession(bool withShippedScene, const std::string& options = kOptions);
+    explicit ViewerSession(bool withShippedScene, const std::string& options = kOptions,
+                           std::pair<int, int> cursorAtStart = {kWidth / 2, kHeight / 2});
     ~ViewerSession();
     ViewerSession(const ViewerSession&) = delete;
     ViewerSession& operator=(const ViewerSession&) = delete;

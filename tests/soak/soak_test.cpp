@@ -43,12 +43,14 @@ int SoakSeconds() {
     return seconds > 0 ? seconds : kDefaultSeconds;
 }
 
-// Whether the cursor is back at the centre point within `timeoutMs`: the viewer's mouse look
-// puts it there in the first frame after a move, so its return proves that frames run.
-bool CursorReturnsToCentre(int timeoutMs) {
+// Whether the cursor is back at the centre point of the window's client area within
+// `timeoutMs`: the viewer's mouse look puts it there in the first frame after a move, so its
+// return proves that frames run.
+bool CursorReturnsToCentre(const Screenshot& window, int timeoutMs) {
     for (int waited = 0; waited <= timeoutMs; waited += 20) {
         auto position = MousePosition();
-        if (position && position->first == kCentreX && position->second == kCentreY) {
+        if (position && position->first == window.width / 2 &&
+            position->second == window.height / 2) {
             return true;
         }
         SleepMs(20);
@@ -74,7 +76,7 @@ void TurnAndCheckFrames(const XWindow& window) {
     auto before = TakeScreenshot(window);
     ASSERT_TRUE(before);
     MoveMouseBy(60, 20);
-    EXPECT_TRUE(CursorReturnsToCentre(3000)) << "no frame took the mouse move";
+    EXPECT_TRUE(CursorReturnsToCentre(*before, 3000)) << "no frame took the mouse move";
     SleepMs(300);
     auto after = TakeScreenshot(window);
     ASSERT_TRUE(after);
@@ -82,7 +84,7 @@ void TurnAndCheckFrames(const XWindow& window) {
     ASSERT_EQ(after->height, before->height);
     EXPECT_GT(ChangedShare(*before, *after), 0.05) << "the turned view was not drawn";
     MoveMouseBy(-60, -20);
-    EXPECT_TRUE(CursorReturnsToCentre(3000)) << "no frame took the mouse move back";
+    EXPECT_TRUE(CursorReturnsToCentre(*before, 3000)) << "no frame took the mouse move back";
 }
 
 void FlyWithEveryKey() {

@@ -104,21 +104,26 @@ bool DrapeTexture(const std::string& path, const ElevationSource& dem, const Map
     for (int row : {0, size - 1}) {
         for (int column : {0, size - 1}) {
             ImagePosition position = positionOf(column, row);
+            if (!std::isfinite(position.column) || !std::isfinite(position.row)) {
+                *reason = "has a geotransform that places the model beyond any number of pixels";
+                return false;
+            }
             left = std::min(left, position.column);
             right = std::max(right, position.column);
             top = std::min(top, position.row);
             bottom = std::max(bottom, position.row);
         }
     }
-    ImageWindow window;
-    window.left = std::clamp(static_cast<int>(std::floor(left)), 0, image.width - 1);
-    window.top = std::clamp(static_cast<int>(std::floor(top)), 0, image.height - 1);
-    int windowRight = std::clamp(static_cast<int>(std::ceil(right)), 0, image.width);
-    int windowBottom = std::clamp(static_cast<int>(std::ceil(bottom)), 0, image.height);
     if (right < 0.0 || bottom < 0.0 || left > image.width || top > image.height) {
         *reason = "does not overlap the elevation model";
         return false;
     }
+    // Clamped while still doubles: a far corner lies beyond any int.
+    ImageWindow window;
+    window.left = static_cast<int>(std::clamp(std::floor(left), 0.0, image.width - 1.0));
+    window.top = static_cast<int>(std::clamp(std::floor(top), 0.0, image.height - 1.0));
+    int windowRight = static_cast<int>(std::clamp(std::ceil(right), 0.0, 1.0 * image.width));
+    int windowBottom = static_cast<int>(std::clamp(std::ceil(bottom), 0.0, 1.0 * image.height));
     window.columns = std::max(1, windowRight - window.left);
     window.rows = std::max(1, windowBottom - window.top);
     window.width = std::min(window.columns, 2 * size);

@@ -33,8 +33,14 @@ constexpr std::array<TintStop, 5> kTint = {{{0.0, {88, 142, 76}},
 constexpr Colour kRock = {128, 122, 116};
 constexpr Colour kSnow = {246, 247, 252};
 constexpr Colour kWater = {54, 104, 168};
+// Slopes beyond this (89.9999 degrees) shade as this.
+constexpr double kSteepestSlope = 1e6;
 
 double SmoothStep(double from, double to, double value) {
+    // Heights far from 0 can make the two edges one double: then a plain step.
+    if (!(to > from)) {
+        return value >= from ? 1.0 : 0.0;
+    }
     double t = std::clamp((value - from) / (to - from), 0.0, 1.0);
     return t * t * (3.0 - 2.0 * t);
 }
@@ -98,6 +104,13 @@ Colour GroundColour(const Palette& palette, double height, double slopeAngle) {
     return Mix(colour, kSnow, snow);
 }
 
+// The slope between two heights one world unit apart, as the viewer shows it. The difference is
+// taken in double (two floats near their limit differ by more than a float holds) and the
+// slope bounded where it is a wall anyway, so that the shading never meets an infinity.
+double ShownSlope(const VerticalScale& scale, double ahead, double behind) {
+    return std::clamp(scale.unitsPerHeight * (ahead - behind), -kSteepestSlope, kSteepestSlope);
+}
+
 } // namespace
 
 float TexelX(const MapLayout& layout, int column, int size) {
@@ -118,10 +131,10 @@ Image ColourElevation(const HeightField& grid, const MapLayout& layout, const Ve
         for (int column = 0; column < size; ++column) {
             float x = TexelX(layout, column, size);
             double height = grid.Interpolate(x, z);
-            double slopeX = scale.unitsPerHeight *
-                            (grid.Interpolate(x + 0.5f, z) - grid.Interpolate(x - 0.5f, z));
-            double slopeZ = scale.unitsPerHeight *
-                            (grid.Interpolate(x, z + 0.5f) - grid.Interpolate(x, z - 0.5f));
+            double slopeX =
+                ShownSlope(scale, grid.Interpolate(x + 0.5f, z), grid.Interpolate(x - 0.5f, z));
+            double slopeZ =
+                ShownSlope(scale, grid.Interpolate(x, z + 0.5f), grid.Interpolate(x, z - 0.5f));
             double slopeAngle = std::atan(std::hypot(slopeX, slopeZ)) * 180.0 / kPi;
             Colour colour = kWater;
             if (!(palette.water && height <= 0.0)) {

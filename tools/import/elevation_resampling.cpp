@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <vector>
 
 namespace {
 
-// Rows read at a time: strips of about this many samples.
-constexpr long long kStripSamples = 1 << 22;
+// Rows read at a time: strips of about this many samples (16 MB of doubles).
+constexpr long long kStripSamples = 1 << 21;
 
 // For each source sample along one axis, the output cells it adds to and with what weight.
 struct AxisWeights {
@@ -56,8 +57,26 @@ AxisWeights BuildAxisWeights(int sources, int cells, bool reversed) {
     return weights;
 }
 
-bool IsValid(float value, const ElevationSource& source) {
-    return !std::isnan(value) && !(source.hasNodata && value == static_cast<float>(source.nodata));
+// Infinite samples are as void as NaN ones: no height can be made of them.
+bool IsValid(double value, const ElevationSource& source) {
+    return std::isfinite(value) && !(source.hasNodata && value == source.nodata);
+}
+
+// The grid holds heights as floats: a source whose valid heights lie beyond them (Float64
+// samples near 1e308, whose relief may not even be a finite double) is refused before its
+// heights are blended into the grid.
+bool FitsTheGrid(const SourceStatistics& statistics, std::string* reason) {
+    double largest = std::numeric_limits<float>::max();
+    if (statistics.validSamples == 0 ||
+        (statistics.lowest >= -largest && statistics.highest <= largest)) {
+        return true;
+    }
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "holds heights from %.6g to %.6g, beyond the +-%.6g that can be scaled",
+                  statistics.lowest, statistics.highest, largest);
+    *reason = text;
+    return false;
 }
 
 struct Accumulator {
@@ -69,20 +88,20 @@ struct Accumulator {
 };
 
 // Blends one source row along x into the row buffers, noting the valid heights.
-void BlendRow(const float* row, const ElevationSource& source, const AxisWeights& across,
+void BlendRow(const double* row, const ElevationSource& source, const AxisWeights& across,
               Accumulator* accumulator, SourceStatistics* statistics) {
     std::fill(accumulator->rowSums.begin(), accumulator->rowSums.end(), 0.0);
     std::fill(accumulator->rowWeights.begin(), accumulator->rowWeights.end(), 0.0);
     for (int j = 0; j < source.width; ++j) {
-        float value = row[j];
+        double value = row[j];
         if (!IsValid(value, source)) {
             continue;
         }
         if (statistics->validSamples == 0) {
             statistics->lowest = statistics->highest = value;
         }
-        statistics->lowest = std::min(statistics->lowest, static_cast<double>(value));
-        statistics->highest = std::max(statistics->highest, static_cast<double>(value));
+        statistics->lowest = std::min(statistics->lowest, value);
+        statistics->highest = std::max(statistics->highest, value);
         ++statistics->validSamples;
         for (int e = across.start[j]; e < across.start[j + 1]; ++e) {
             accumulator->rowSums[across.cell[e]] += across.weight[e] * value;
@@ -125,12 +144,12 @@ bool ResampleElevation(const ElevationSource& source, HeightField* grid,
                             std::vector<double>(width, 0.0), std::vector<double>(width, 0.0)};
     int stripRows = static_cast<int>(std::clamp<long long>(kStripSamples / source.width, 1,
                                                            static_cast<long long>(source.height)));
-    std::vector<float> strip(static_cast<std::size_t>(stripRows) * source.width);
+    std::vector<double> strip(static_cast<std::size_t>(stripRows) * source.width);
     *statistics = SourceStatistics{};
     for (int first = 0; first < source.height; first += stripRows) {
         int rows = std::min(stripRows, source.height - first);
         if (GDALRasterIO(source.band, GF_Read, 0, first, source.width, rows, strip.data(),
-                         source.width, rows, GDT_Float32, 0, 0) != CE_None) {
+                         source.width, rows, GDT_Float64, 0, 0) != CE_None) {
             *reason = "cannot be read past row " + std::to_string(first);
             return false;
         }
@@ -140,6 +159,9 @@ bool ResampleElevation(const ElevationSource& source, HeightField* grid,
             AddRow(first + r, down, &accumulator);
         }
         progress->Report("reading", static_cast<double>(first + rows) / source.height);
+    }
+    if (!FitsTheGrid(*statistics, reason)) {
+        return false;
     }
     FinishGrid(accumulator, grid);
     return true;

@@ -15,8 +15,9 @@ struct SourceStatistics {
 
 // Reads the source's band strip by strip and resamples it into `grid`, whose samples cover the
 // source's whole extent, north row first: each axis averages the samples a cell
-// covers when it shrinks and blends the two nearest bilinearly when it enlarges. Nodata and NaN
-// samples take no part; a cell with no valid sample stays a void (NaN). Memory grows with the
-// output, not with the source. False with the reason when the band cannot be read.
+// covers when it shrinks and blends the two nearest bilinearly when it enlarges. Nodata, NaN
+// and infinite samples take no part; a cell with no valid sample stays a void (NaN). Memory
+// grows with the output, not with the source. False with the reason when the band cannot be
+// read or its valid heights lie beyond the range of a float.
 bool ResampleElevation(const ElevationSource& source, HeightField* grid,
                        SourceStatistics* statistics, ImportProgress* progress, std::string* reason);

@@ -5,24 +5,117 @@
 #include <cpl_string.h>
 #include <ogr_srs_api.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace {
 
 constexpr double kEarthRadiusMetres = 6371008.8;
 constexpr double kPi = 3.14159265358979323846;
 
+// VRT descriptions nested deeper than this are not followed; such an input is refused.
+constexpr int kMaxVrtNesting = 8;
+
 void IgnoreGdalMessage(CPLErr, CPLErrorNum, const char*) {}
+
+// False with the real cause when `path` cannot be an input: missing, a folder, a FIFO, a
+// device or a socket rather than a file, or a file this process may not read. The type is
+// checked before the file is opened, since opening a FIFO waits for a writer.
+bool CheckInputFile(const std::string& path, struct stat* status, std::string* reason) {
+    if (stat(path.c_str(), status) != 0) {
+        bool missing = errno == ENOENT || errno == ENOTDIR;
+        *reason = missing ? "no such file" : std::string("cannot be read: ") + std::strerror(errno);
+        return false;
+    }
+    if (S_ISDIR(status->st_mode)) {
+        *reason = "is a folder, not a raster";
+    } else if (S_ISFIFO(status->st_mode)) {
+        *reason = "is a FIFO (a named pipe), not a file";
+    } else if (S_ISCHR(status->st_mode) || S_ISBLK(status->st_mode)) {
+        *reason = "is a device, not a file";
+    } else if (!S_ISREG(status->st_mode)) {
+        *reason = "is not a regular file";
+    } else {
+        int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (descriptor >= 0) {
+            close(descriptor);
+            return true;
+        }
+        *reason = std::string("cannot be read: ") + std::strerror(errno);
+    }
+    return false;
+}
+
+bool IsVrt(GDALDatasetH dataset) {
+    GDALDriverH driver = GDALGetDatasetDriver(dataset);
+    return driver != nullptr && EQUAL(GDALGetDriverShortName(driver), "VRT");
+}
+
+// The names a VRT's sources are given in its description: files, but also descriptions written
+// inline or as vrt:// strings, which are no files of their own.
+void CollectSourceNames(const CPLXMLNode* node, std::vector<std::string>* names) {
+    for (; node != nullptr; node = node->psNext) {
+        if (node->eType != CXT_Element) {
+            continue;
+        }
+        if (EQUAL(node->pszValue, "SourceFilename")) {
+            names->push_back(CPLGetXMLValue(node, nullptr, ""));
+        }
+        CollectSourceNames(node->psChild, names);
+    }
+}
+
+// Whether a VRT dataset, or one it draws from, has a raw band: a band of any file's bytes
+// read as samples, which would turn a file the user can read (but would never import) into
+// heights or texels.
+bool ReadsRawBytes(GDALDatasetH dataset, int depth) {
+    if (!IsVrt(dataset)) {
+        return false;
+    }
+    char** serialised = GDALGetMetadata(dataset, "xml:VRT");
+    if (depth > kMaxVrtNesting || serialised == nullptr || serialised[0] == nullptr ||
+        std::strstr(serialised[0], "VRTRawRasterBand") != nullptr) {
+        return true;
+    }
+    std::vector<std::string> names;
+    CPLXMLNode* tree = CPLParseXMLString(serialised[0]);
+    CollectSourceNames(tree, &names);
+    CPLDestroyXMLNode(tree);
+    char** files = GDALGetFileList(dataset);
+    for (char** file = files; file != nullptr && *file != nullptr; ++file) {
+        names.push_back(*file);
+    }
+    CSLDestroy(files);
+    const char* const vrtOnly[] = {"VRT", nullptr};
+    for (const std::string& name : names) {
+        if (name == GDALGetDescription(dataset)) {
+            continue;
+        }
+        GDALDatasetH source =
+            GDALOpenEx(name.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, vrtOnly, nullptr, nullptr);
+        bool raw = source != nullptr && ReadsRawBytes(source, depth + 1);
+        if (source != nullptr) {
+            GDALClose(source);
+        }
+        if (raw) {
+            return true;
+        }
+    }
+    return false;
+}
 
 // A VRT description that reads headerless samples: 8-bit when the file holds one byte per
 // sample, 16-bit unsigned when it holds two.
 bool RawDescription(const ImportOptions& options, std::string* description, std::string* reason) {
     struct stat status {};
-    if (stat(options.input.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        *reason = "no such file";
+    if (!CheckInputFile(options.input, &status, reason)) {
         return false;
     }
     long long samples = static_cast<long long>(options.rawWidth) * options.rawHeight;
@@ -52,12 +145,7 @@ bool RawDescription(const ImportOptions& options, std::string* description, std:
 
 bool OpenDataset(const std::string& path, GDALDatasetH* dataset, std::string* reason) {
     struct stat status {};
-    if (stat(path.c_str(), &status) != 0) {
-        *reason = "no such file";
-        return false;
-    }
-    if (S_ISDIR(status.st_mode)) {
-        *reason = "is a folder, not a raster";
+    if (!CheckInputFile(path, &status, reason)) {
         return false;
     }
     if (status.st_size == 0) {
@@ -67,6 +155,10 @@ bool OpenDataset(const std::string& path, GDALDatasetH* dataset, std::string* re
     *dataset = GDALOpen(path.c_str(), GA_ReadOnly);
     if (*dataset == nullptr) {
         *reason = "is not a raster that GDAL reads";
+        return false;
+    }
+    if (ReadsRawBytes(*dataset, 0)) {
+        *reason = "is a VRT with a raw band (VRTRawRasterBand), which may read any file: refused";
         return false;
     }
     return true;
@@ -113,7 +205,9 @@ bool ElevationSource::OpenImage(const std::string& path, std::string* reason) {
     band = GDALGetRasterBand(dataset, 1);
     typeName = GDALGetDataTypeName(GDALGetRasterDataType(band));
     int nodataSet = 0;
-    nodata = GDALGetRasterNoDataValue(band, &nodataSet);
+    // At the band's own precision, as its samples are read: a Float32 band's -9999.9.
+    nodata = GDALAdjustValueToDataType(
+        GDALGetRasterDataType(band), GDALGetRasterNoDataValue(band, &nodataSet), nullptr, nullptr);
     hasNodata = nodataSet != 0;
     georeferenced = GDALGetGeoTransform(dataset, geoTransform) == CE_None &&
                     (geoTransform[0] != 0.0 || geoTransform[3] != 0.0 || geoTransform[1] != 1.0 ||

@@ -94,6 +94,10 @@ int Import(const ImportOptions& options, const ElevationSource& source, const Ma
     VerticalScale scale =
         ChooseVerticalScale(options, grid, layout.groundSample, source.georeferenced,
                             std::max(layout.ExtentX(), layout.ExtentZ()));
+    if (!CheckVerticalScale(scale, report.statistics.highest - report.statistics.lowest, &reason)) {
+        progress.Finish();
+        return Fail(options.input, reason);
+    }
     std::vector<std::uint8_t> dem;
     report.clippedSamples = QuantiseHeights(grid, scale, &dem);
     progress.Report("colouring", 0.0);
@@ -145,7 +149,8 @@ int RunImport(const ImportOptions& options) {
     }
     MapLayout layout;
     if (!PlanMapLayout(source.width, source.height, source.sampleWidth, source.sampleHeight,
-                       options.patches, options.step, &layout, &reason)) {
+                       options.patches, options.step, &layout, &reason) ||
+        !CheckVerticalFactor(options, layout.groundSample, &reason)) {
         return Fail(options.input, reason);
     }
     try {

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 
 namespace {
 
@@ -28,6 +29,23 @@ static_assert(AgreesWithTheViewer(1, 2) && AgreesWithTheViewer(511, 2) &&
               AgreesWithTheViewer(8192, 2) && AgreesWithTheViewer(55, 16) &&
               AgreesWithTheViewer(1, 4096));
 
+// False with the reason when the ground the samples cover, or the true vertical scale of one
+// over the ground sample, is not a finite positive number (an ASCII grid's "cellsize 1e308").
+bool CheckGroundScale(double sampleWidth, double sampleHeight, double groundX, double groundZ,
+                      double groundSample, std::string* reason) {
+    bool finite = std::isfinite(groundX) && std::isfinite(groundZ) && groundSample > 0.0 &&
+                  std::isfinite(groundSample) && std::isfinite(1.0 / groundSample);
+    if (finite) {
+        return true;
+    }
+    char text[160];
+    std::snprintf(text, sizeof text, "has a cell size of %.6g x %.6g whose ground scale %s",
+                  sampleWidth, sampleHeight,
+                  std::isfinite(groundSample) ? "is too small to hold" : "overflows");
+    *reason = text;
+    return false;
+}
+
 } // namespace
 
 bool PlanMapLayout(int width, int height, double sampleWidth, double sampleHeight, int patches,
@@ -42,6 +60,9 @@ bool PlanMapLayout(int width, int height, double sampleWidth, double sampleHeigh
     double shortGround = alongX ? groundZ : groundX;
     int longDem = longPatches * step + 1;
     double groundSample = longGround / longDem;
+    if (!CheckGroundScale(sampleWidth, sampleHeight, groundX, groundZ, groundSample, reason)) {
+        return false;
+    }
     int shortPatches = PatchesFor(shortGround / groundSample, step);
 
     MapLayout planned;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -9,6 +11,7 @@ constexpr double kHighestByte = 255.0;
 constexpr double kReliefShareOfExtent = 0.2;
 constexpr double kSteepSlope = 1.5;
 constexpr double kSteepShare = 0.01;
+constexpr double kLargestSlope = std::numeric_limits<float>::max();
 
 // The slope (rise over run at the true scale) that only the steepest hundredth exceeds.
 double SteepSlopeOf(const HeightField& grid, double groundSample) {
@@ -20,10 +23,14 @@ double SteepSlopeOf(const HeightField& grid, double groundSample) {
             int east = std::min(x + 1, grid.width - 1);
             int north = std::max(z - 1, 0);
             int south = std::min(z + 1, grid.height - 1);
-            double dx = east > west ? (grid.At(east, z) - grid.At(west, z)) / (east - west) : 0.0;
-            double dz =
-                south > north ? (grid.At(x, south) - grid.At(x, north)) / (south - north) : 0.0;
-            slopes.push_back(static_cast<float>(std::hypot(dx, dz) / groundSample));
+            // In double: two floats near their limit differ by more than a float holds.
+            double dx =
+                east > west ? (double{grid.At(east, z)} - grid.At(west, z)) / (east - west) : 0.0;
+            double dz = south > north
+                            ? (double{grid.At(x, south)} - grid.At(x, north)) / (south - north)
+                            : 0.0;
+            double slope = std::hypot(dx, dz) / groundSample;
+            slopes.push_back(static_cast<float>(std::min(slope, kLargestSlope)));
         }
     }
     auto rank =
@@ -37,7 +44,7 @@ double SteepSlopeOf(const HeightField& grid, double groundSample) {
 VerticalScale ChooseVerticalScale(const ImportOptions& options, const HeightField& grid,
                                   double groundSample, bool groundKnown, int extent) {
     auto [lowest, highest] = std::minmax_element(grid.heights.begin(), grid.heights.end());
-    double relief = *highest - *lowest;
+    double relief = double{*highest} - *lowest;
     double trueUnits = 1.0 / groundSample;
     VerticalScale scale;
     scale.base = *lowest;
@@ -84,4 +91,32 @@ long long QuantiseHeights(const HeightField& grid, const VerticalScale& scale,
         (*bytes)[i] = static_cast<std::uint8_t>(std::clamp(world, 0.0, kHighestByte));
     }
     return clipped;
+}
+
+bool CheckVerticalFactor(const ImportOptions& options, double groundSample, std::string* reason) {
+    double unitsPerHeight = 1.0 / groundSample * options.verticalFactor;
+    if (options.vertical != VerticalMode::Factor ||
+        (std::isfinite(unitsPerHeight) && unitsPerHeight > 0.0)) {
+        return true;
+    }
+    char text[160];
+    std::snprintf(
+        text, sizeof text, "--vertical %.6g at a ground sample of %.6g gives a scale that %s",
+        options.verticalFactor, groundSample, unitsPerHeight > 0.0 ? "overflows" : "is zero");
+    *reason = text;
+    return false;
+}
+
+bool CheckVerticalScale(const VerticalScale& scale, double relief, std::string* reason) {
+    if (std::isfinite(scale.unitsPerHeight) && std::isfinite(scale.exaggeration) &&
+        std::isfinite(relief * scale.unitsPerHeight)) {
+        return true;
+    }
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "has a relief of %.6g that overflows at a vertical scale of %.6g units per "
+                  "height unit",
+                  relief, scale.unitsPerHeight);
+    *reason = text;
+    return false;
 }

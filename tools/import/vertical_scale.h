@@ -4,6 +4,7 @@
 #include "tools/import/import_options.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // How source heights become world heights: y = (h - base) x unitsPerHeight, where one world
@@ -30,3 +31,11 @@ VerticalScale ChooseVerticalScale(const ImportOptions& options, const HeightFiel
 // wrapped. Returns the number clipped.
 long long QuantiseHeights(const HeightField& grid, const VerticalScale& scale,
                           std::vector<std::uint8_t>* bytes);
+
+// False with the reason when --vertical's factor times the true scale (1 / `groundSample`) is
+// not a finite positive number; checked before any work.
+bool CheckVerticalFactor(const ImportOptions& options, double groundSample, std::string* reason);
+
+// False with the reason when the chosen scale, or the world relief it makes of `relief` source
+// height units, is not a finite number.
+bool CheckVerticalScale(const VerticalScale& scale, double relief, std::string* reason);

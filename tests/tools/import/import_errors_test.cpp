@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
+
 #include <algorithm>
 #include <fstream>
 #include <functional>
@@ -42,6 +44,56 @@ std::string AllNodata(const TempFolder& folder) {
     return WriteRaster(path, "GTiff", raster) ? path : "";
 }
 
+// An 8 x 8 model of `type` whose samples repeat `values`.
+std::string Repeating(const TempFolder& folder, const char* name, GDALDataType type,
+                      const std::vector<double>& values) {
+    RasterContent raster;
+    raster.width = 8;
+    raster.height = 8;
+    raster.type = type;
+    for (int i = 0; i < 64; ++i) {
+        raster.values.push_back(values[i % values.size()]);
+    }
+    std::string path = folder.File(name);
+    return WriteRaster(path, "GTiff", raster) ? path : "";
+}
+
+// A VRT whose band is the bytes of another file read as samples.
+std::string RawBandVrt(const TempFolder& folder) {
+    folder.Write("private.txt", std::string(64, 'p'));
+    return folder.Write("raw.vrt",
+                        "<VRTDataset rasterXSize=\"8\" rasterYSize=\"8\">"
+                        "<VRTRasterBand dataType=\"Byte\" band=\"1\" subClass=\"VRTRawRasterBand\">"
+                        "<SourceFilename relativeToVRT=\"1\">private.txt</SourceFilename>"
+                        "<ImageOffset>0</ImageOffset><PixelOffset>1</PixelOffset>"
+                        "<LineOffset>8</LineOffset></VRTRasterBand></VRTDataset>\n");
+}
+
+// An ordinary VRT mosaic whose one source is the raw band VRT.
+std::string MosaicOfRawBand(const TempFolder& folder) {
+    RawBandVrt(folder);
+    return folder.Write("mosaic.vrt",
+                        "<VRTDataset rasterXSize=\"8\" rasterYSize=\"8\">"
+                        "<VRTRasterBand dataType=\"Byte\" band=\"1\"><SimpleSource>"
+                        "<SourceFilename relativeToVRT=\"1\">raw.vrt</SourceFilename>"
+                        "<SourceBand>1</SourceBand></SimpleSource></VRTRasterBand></VRTDataset>\n");
+}
+
+std::string Fifo(const TempFolder& folder, const char* name) {
+    std::string path = folder.File(name);
+    return mkfifo(path.c_str(), 0644) == 0 ? path : "";
+}
+
+// A valid model that only its owner may read, in folders the tool (run as an ordinary user
+// when the test is root) may enter and write to.
+std::string UnreadableModel(const TempFolder& folder, const std::string& output) {
+    std::string path = ValidModel(folder);
+    chmod(path.c_str(), 0);
+    chmod(folder.Path().c_str(), 0755);
+    chmod(output.c_str(), 0777);
+    return path;
+}
+
 struct ErrorCase {
     const char* name;
     // The arguments, given the inputs' folder and the output folder.
@@ -50,6 +102,8 @@ struct ErrorCase {
     const char* cause;
     // The file the message must name ("" when it names no file).
     std::function<std::string(const TempFolder&, const std::string&)> subject;
+    // Run as an ordinary user, to whom file modes apply even when the test is root.
+    bool unprivileged = false;
 };
 
 void PrintTo(const ErrorCase& c, std::ostream* out) {
@@ -61,7 +115,9 @@ class ImportErrors : public ::testing::TestWithParam<ErrorCase> {};
 TEST_P(ImportErrors, OneLineNamingTheCauseExitOneAndNothingWritten) {
     TempFolder inputs;
     TempFolder output;
-    ToolRun run = RunImportTool(GetParam().arguments(inputs, output.Path()));
+    ToolLaunch launch;
+    launch.unprivileged = GetParam().unprivileged;
+    ToolRun run = RunImportTool(GetParam().arguments(inputs, output.Path()), launch);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_EQ(run.err.rfind("veltra-import: ", 0), 0u) << run.err;
@@ -116,6 +172,133 @@ INSTANTIATE_TEST_SUITE_P(Table, ImportErrors,
                                               "is a folder",
                                               [](const TempFolder& in, const std::string&) {
                                                   return in.Path();
+                                              }},
+                                    ErrorCase{"UnreadableFile",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  return std::vector<std::string>{
+                                                      UnreadableModel(in, out), "--output", out};
+                                              },
+                                              "cannot be read: Permission denied",
+                                              [](const TempFolder& in, const std::string&) {
+                                                  return Input(in, "valid.tif");
+                                              },
+                                              true},
+                                    ErrorCase{"FifoAsInput",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  return std::vector<std::string>{
+                                                      Fifo(in, "pipe.tif"), "--output", out};
+                                              },
+                                              "is a FIFO (a named pipe), not a file",
+                                              [](const TempFolder& in, const std::string&) {
+                                                  return Input(in, "pipe.tif");
+                                              }},
+                                    ErrorCase{"FifoAsRaw",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  return std::vector<std::string>{
+                                                      Fifo(in, "pipe.raw"), "--output", out,
+                                                      "--raw", "10x10"};
+                                              },
+                                              "is a FIFO (a named pipe), not a file",
+                                              [](const TempFolder& in, const std::string&) {
+                                                  return Input(in, "pipe.raw");
+                                              }},
+                                    ErrorCase{"DeviceAsInput",
+                                              [](const TempFolder&, const std::string& out) {
+                                                  return std::vector<std::string>{"/dev/zero",
+                                                                                  "--output", out};
+                                              },
+                                              "is a device, not a file",
+                                              [](const TempFolder&, const std::string&) {
+                                                  return std::string("/dev/zero");
+                                              }},
+                                    ErrorCase{"EveryHeightInfinite",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  return std::vector<std::string>{
+                                                      Repeating(in, "inf.tif", GDT_Float32,
+                                                                {INFINITY, -INFINITY}),
+                                                      "--output", out};
+                                              },
+                                              "only nodata",
+                                              [](const TempFolder& in, const std::string&) {
+                                                  return Input(in, "inf.tif");
+                                              }},
+                                    ErrorCase{"HeightsBeyondAFloat",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  return std::vector<std::string>{
+                                                      Repeating(in, "huge.tif", GDT_Float64,
+                                                                {1e308, -1e308, 5.0}),
+                                                      "--output", out};
+                                              },
+                                              "holds heights from -1e+308 to 1e+308, beyond",
+                                              [](const TempFolder& in, const std::string&) {
+                                                  return Input(in, "huge.tif");
+                                              }},
+                                    ErrorCase{"CellSizeOverflows",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  return std::vector<std::string>{
+                                                      in.Write("huge.asc",
+                                                               "ncols 3\nnrows 3\nxllcorner 0\n"
+                                                               "yllcorner 0\ncellsize 1e308\n"
+                                                               "1 2 3\n4 5 6\n7 8 9\n"),
+                                                      "--output", out};
+                                              },
+                                              "has a cell size of 1e+308 x 1e+308 whose ground "
+                                              "scale overflows",
+                                              [](const TempFolder& in, const std::string&) {
+                                                  return Input(in, "huge.asc");
+                                              }},
+                                    ErrorCase{"VerticalScaleOverflows",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  return std::vector<std::string>{
+                                                      ValidModel(in), "--output", out, "--vertical",
+                                                      "1e307"};
+                                              },
+                                              "has a relief of 36 that overflows",
+                                              [](const TempFolder& in, const std::string&) {
+                                                  return Input(in, "valid.tif");
+                                              }},
+                                    ErrorCase{"TextureCellSizeBeyondAnyPixel",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  std::string grid =
+                                                      "ncols 3\nnrows 3\nxllcorner 0\n"
+                                                      "yllcorner 0\ncellsize ";
+                                                  std::string rows = "\n1 2 3\n4 5 6\n7 8 9\n";
+                                                  return std::vector<std::string>{
+                                                      in.Write("dem.asc", grid + "1" + rows),
+                                                      "--output", out, "--texture",
+                                                      in.Write("tiny.asc", grid + "1e-300" + rows)};
+                                              },
+                                              "does not overlap the elevation model",
+                                              [](const TempFolder& in, const std::string&) {
+                                                  return Input(in, "tiny.asc");
+                                              }},
+                                    ErrorCase{"VrtRawBand",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  return std::vector<std::string>{
+                                                      RawBandVrt(in), "--output", out};
+                                              },
+                                              "is a VRT with a raw band",
+                                              [](const TempFolder& in, const std::string&) {
+                                                  return Input(in, "raw.vrt");
+                                              }},
+                                    ErrorCase{"VrtMosaicOfARawBand",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  return std::vector<std::string>{
+                                                      MosaicOfRawBand(in), "--output", out};
+                                              },
+                                              "is a VRT with a raw band",
+                                              [](const TempFolder& in, const std::string&) {
+                                                  return Input(in, "mosaic.vrt");
+                                              }},
+                                    ErrorCase{"VrtRawBandAsTexture",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  return std::vector<std::string>{
+                                                      ValidModel(in), "--output", out, "--texture",
+                                                      RawBandVrt(in)};
+                                              },
+                                              "is a VRT with a raw band",
+                                              [](const TempFolder& in, const std::string&) {
+                                                  return Input(in, "raw.vrt");
                                               }},
                                     ErrorCase{"TruncatedRaster",
                                               [](const TempFolder& in, const std::string& out) {

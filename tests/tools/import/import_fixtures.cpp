@@ -4,46 +4,139 @@
 #include "terrain/terrain.h"
 #include "tests/support/temp_folder.h"
 
+#include <fcntl.h>
+#include <grp.h>
 #include <ogr_srs_api.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 namespace {
 
-std::string Quoted(const std::string& word) {
-    std::string quoted = "'";
-    for (char character : word) {
-        quoted += character == '\'' ? std::string("'\\''") : std::string(1, character);
-    }
-    return quoted + "'";
-}
+// Long enough for the largest import of the tests on a busy machine.
+constexpr int kToolTimeoutMs = 300000;
+constexpr uid_t kNobody = 65534;
 
 std::string ReadWhole(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+// In the child between fork and exec: only calls that are safe there.
+[[noreturn]] void StartTool(char* const* argv, const ToolLaunch& launch, int startPipe,
+                            const char* outPath, const char* errPath) {
+    setpgid(0, 0);
+    char go;
+    while (read(startPipe, &go, 1) < 0 && errno == EINTR) {
+    }
+    int out = open(outPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(errPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    dup2(err, 2);
+    // The signals the tool handles reach it with their default actions, whatever the test
+    // runner holds off or ignores.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ}) {
+        struct sigaction byDefault {};
+        byDefault.sa_handler = SIG_DFL;
+        sigaction(signal, &byDefault, nullptr);
+    }
+    if (launch.fileSizeLimit > 0) {
+        rlimit limit{static_cast<rlim_t>(launch.fileSizeLimit),
+                     static_cast<rlim_t>(launch.fileSizeLimit)};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (launch.unprivileged && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+        _exit(126);
+    }
+    execv(argv[0], argv);
+    _exit(127);
+}
+
 } // namespace
 
-ToolRun RunImportTool(const std::vector<std::string>& arguments) {
-    TempFolder logs;
-    std::string command = Quoted(VELTRA_IMPORT_PATH);
-    for (const std::string& argument : arguments) {
-        command += " " + Quoted(argument);
+ToolProcess::ToolProcess(const std::vector<std::string>& arguments, const ToolLaunch& launch) {
+    std::vector<std::string> words = {VELTRA_IMPORT_PATH};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
     }
-    command += " >" + Quoted(logs.File("out")) + " 2>" + Quoted(logs.File("err"));
-    int status = std::system(command.c_str());
+    argv.push_back(nullptr);
+    std::string outPath = logs.File("out");
+    std::string errPath = logs.File("err");
+    int startPipe[2];
+    if (pipe(startPipe) != 0) {
+        return;
+    }
+    pid = fork();
+    if (pid == 0) {
+        close(startPipe[1]);
+        StartTool(argv.data(), launch, startPipe[0], outPath.c_str(), errPath.c_str());
+    }
+    close(startPipe[0]);
+    if (pid > 0) {
+        // Both sides set the group, so that it exists before either signals it.
+        setpgid(pid, pid);
+        if (launch.beforeStart) {
+            launch.beforeStart(pid);
+        }
+    }
+    close(startPipe[1]);
+}
+
+ToolProcess::~ToolProcess() {
+    if (pid > 0) {
+        kill(-pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+void ToolProcess::Signal(int signal) const {
+    if (pid > 0) {
+        kill(pid, signal);
+    }
+}
+
+ToolRun ToolProcess::WaitForEnd(int timeoutMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     ToolRun run;
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    while (pid > 0) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            // Anything the tool left in its group goes with it.
+            kill(-pid, SIGKILL);
+            pid = -1;
+            run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            run.endingSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+            break;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     run.out = ReadWhole(logs.File("out"));
     run.err = ReadWhole(logs.File("err"));
     return run;
+}
+
+ToolRun RunImportTool(const std::vector<std::string>& arguments, const ToolLaunch& launch) {
+    ToolProcess tool(arguments, launch);
+    return tool.WaitForEnd(kToolTimeoutMs);
 }
 
 double SummaryNumber(const std::string& summary, const std::string& label) {

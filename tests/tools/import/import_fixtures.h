@@ -1,8 +1,12 @@
 #pragma once
 
+#include "tests/support/temp_folder.h"
+
 #include <gdal.h>
+#include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,13 +14,48 @@
 // real files, its scene read back through the viewer's own loaders.
 
 struct ToolRun {
+    // -1 when the tool did not exit (ended by a signal, or still running at the timeout).
     int exitCode = -1;
+    // The signal that ended the tool, 0 when none did.
+    int endingSignal = 0;
     std::string out;
     std::string err;
 };
 
-// Runs veltra-import with `arguments` (each passed as one word).
-ToolRun RunImportTool(const std::vector<std::string>& arguments);
+// How the tool is started beyond its arguments.
+struct ToolLaunch {
+    // As an ordinary user ("nobody") when the test runs as root, to whom file modes apply.
+    bool unprivileged = false;
+    // The largest file the tool may write (ulimit -f), in bytes; 0 for no limit.
+    long long fileSizeLimit = 0;
+    // Runs in the test with the tool's process id, before the tool starts.
+    std::function<void(pid_t)> beforeStart;
+};
+
+// veltra-import running in a process group of its own, its output going to files. The whole
+// group is killed if it still runs when the object goes.
+class ToolProcess {
+public:
+    ToolProcess(const std::vector<std::string>& arguments, const ToolLaunch& launch = {});
+    ~ToolProcess();
+    ToolProcess(const ToolProcess&) = delete;
+    ToolProcess& operator=(const ToolProcess&) = delete;
+
+    pid_t Pid() const { return pid; }
+    void Signal(int signal) const;
+    // Waits up to `timeoutMs` for the tool to end; the run so far (exit code -1 and no
+    // signal when it is still running).
+    ToolRun WaitForEnd(int timeoutMs);
+
+private:
+    TempFolder logs;
+    pid_t pid = -1;
+    int status = 0;
+};
+
+// Runs veltra-import with `arguments` (each passed as one word) to its end, killed after a
+// generous timeout so that no test can hang on it.
+ToolRun RunImportTool(const std::vector<std::string>& arguments, const ToolLaunch& launch = {});
 
 // A number printed in the summary after `label` ("Vertical exaggeration:"), or NaN.
 double SummaryNumber(const std::string& summary, const std::string& label);

@@ -1,0 +1,148 @@
+#include "app/command_line.h"
+
+#include "media/input_file.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: veltra [SCENE-FILE]\n"
+    "Shows the terrain that SCENE-FILE describes (a heightmap, its width, height and mesh step,\n"
+    "and a texture), or the default scene (Terrain.raw, 1024 x 1024, step 16, Terrain.tga)\n"
+    "without one. options.txt in the working folder sets the window; see veltra(1).\n"
+    "An elevation model (GeoTIFF, PNG, ASCII grid, HGT) is viewed with: veltra-import --view FILE\n"
+    "\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n";
+
+struct Signature {
+    const char* bytes;
+    std::size_t length;
+    const char* kind;
+};
+
+// The first bytes of the raster formats that people hand the viewer in place of a scene.
+constexpr Signature kSignatures[] = {
+    {"II*\0", 4, "a TIFF image"},
+    {"MM\0*", 4, "a TIFF image"},
+    {"II+\0", 4, "a TIFF image"},
+    {"MM\0+", 4, "a TIFF image"},
+    {"\x89PNG\r\n\x1a\n", 8, "a PNG image"},
+};
+
+bool EndsWithNoCase(const std::string& text, const char* ending) {
+    std::size_t length = std::strlen(ending);
+    if (text.size() < length) {
+        return false;
+    }
+    for (std::size_t index = 0; index < length; ++index) {
+        unsigned char character = static_cast<unsigned char>(text[text.size() - length + index]);
+        if (std::tolower(character) != ending[index]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// An Esri ASCII grid opens, after any white space, with its `ncols` header line.
+bool StartsAsAsciiGrid(const unsigned char* bytes, std::size_t count) {
+    std::size_t at = 0;
+    while (at < count && std::isspace(bytes[at])) {
+        ++at;
+    }
+    const char* key = "ncols";
+    std::size_t length = std::strlen(key);
+    if (count - at < length) {
+        return false;
+    }
+    for (std::size_t index = 0; index < length; ++index) {
+        if (std::tolower(bytes[at + index]) != key[index]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The path as a shell word, so that the printed command works when pasted: bare when it holds
+// only characters the shell leaves alone, in single quotes otherwise, and in $'...' with \xHH
+// escapes when it holds control characters, which must not reach the terminal as they are.
+std::string ShellWord(const std::string& text) {
+    bool plain = !text.empty();
+    bool control = false;
+    for (char character : text) {
+        unsigned char c = static_cast<unsigned char>(character);
+        plain = plain && (std::isalnum(c) || std::strchr("/._-+,:@%", character) != nullptr);
+        control = control || c < 0x20 || c == 0x7f;
+    }
+    if (plain) {
+        return text;
+    }
+    std::string word = control ? "$'" : "'";
+    for (char character : text) {
+        unsigned char c = static_cast<unsigned char>(character);
+        if (control && (c < 0x20 || c == 0x7f || c == '\\' || c == '\'')) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            word += escaped;
+        } else if (!control && c == '\'') {
+            word += "'\\''";
+        } else {
+            word += character;
+        }
+    }
+    return word + "'";
+}
+
+} // namespace
+
+const char* ElevationModelKind(const char* path) {
+    InputFile file = OpenInputFile(path, nullptr);
+    if (!file) {
+        return nullptr;
+    }
+    unsigned char bytes[64] = {};
+    std::size_t count = std::fread(bytes, 1, sizeof bytes, file.get());
+    for (const Signature& signature : kSignatures) {
+        if (count >= signature.length &&
+            std::memcmp(bytes, signature.bytes, signature.length) == 0) {
+            return signature.kind;
+        }
+    }
+    if (StartsAsAsciiGrid(bytes, count)) {
+        return "an ASCII grid";
+    }
+    if (EndsWithNoCase(path, ".hgt")) {
+        return "an SRTM height file";
+    }
+    return nullptr;
+}
+
+bool AnswerCommandLine(const char* commandLine, std::FILE* out, std::FILE* err, int* exitCode) {
+    if (commandLine == nullptr || commandLine[0] == '\0') {
+        return false;
+    }
+    if (std::strcmp(commandLine, "--help") == 0) {
+        std::fputs(kUsage, out);
+        *exitCode = 0;
+        return true;
+    }
+    if (std::strcmp(commandLine, "--version") == 0) {
+        std::fprintf(out, "veltra %s\n", VELTRA_VERSION);
+        *exitCode = 0;
+        return true;
+    }
+    if (const char* kind = ElevationModelKind(commandLine)) {
+        std::string path = ShellWord(commandLine);
+        std::fprintf(err,
+                     "veltra: %s is %s, not a scene file; to view it as an elevation model: "
+                     "veltra-import --view %s\n",
+                     path.c_str(), kind, path.c_str());
+        *exitCode = 1;
+        return true;
+    }
+    return false;
+}

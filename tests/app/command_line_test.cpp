@@ -1,0 +1,123 @@
+#include "app/command_line.h"
+
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// What a stream written by the code under test holds.
+std::string Contents(std::FILE* stream) {
+    std::rewind(stream);
+    std::string text;
+    int character;
+    while ((character = std::fgetc(stream)) != EOF) {
+        text += static_cast<char>(character);
+    }
+    return text;
+}
+
+struct Answer {
+    bool ends;
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+Answer AnswerFor(const std::string& commandLine) {
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    Answer answer{};
+    answer.exitCode = -1;
+    answer.ends = AnswerCommandLine(commandLine.c_str(), out, err, &answer.exitCode);
+    answer.out = Contents(out);
+    answer.err = Contents(err);
+    std::fclose(out);
+    std::fclose(err);
+    return answer;
+}
+
+TEST(CommandLine, HelpAndVersionPrintAndEndTheRunWithZero) {
+    Answer help = AnswerFor("--help");
+    EXPECT_TRUE(help.ends);
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("Usage: veltra [SCENE-FILE]"), std::string::npos);
+    EXPECT_NE(help.out.find("--version"), std::string::npos);
+    EXPECT_EQ(help.err, "");
+
+    Answer version = AnswerFor("--version");
+    EXPECT_TRUE(version.ends);
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, std::string("veltra ") + VELTRA_VERSION + "\n");
+}
+
+TEST(CommandLine, SceneFilesAndAnythingElseGoToTheViewer) {
+    TempFolder folder;
+    std::string scene = folder.Write("valley.scene", "Valley.raw 512 512 8 Valley.tga\n");
+    // Only the exact words end the run: the whole line is a path otherwise, as ever.
+    for (const std::string& line : {std::string(""), scene, folder.File("missing.tif"),
+                                    std::string("--help me"), std::string("\"--version\"")}) {
+        SCOPED_TRACE(line);
+        Answer answer = AnswerFor(line);
+        EXPECT_FALSE(answer.ends);
+        EXPECT_EQ(answer.out + answer.err, "");
+    }
+}
+
+TEST(CommandLine, ElevationModelsAreRefusedWithTheCommandThatViewsThem) {
+    TempFolder folder;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {"dem.tif", std::string("II*\0\x08\0\0\0", 8), "a TIFF image"},
+        {"big-endian.tiff", std::string("MM\0*\0\0\0\x08", 8), "a TIFF image"},
+        {"bigtiff.tif", std::string("II+\0\x08\0\0\0", 8), "a TIFF image"},
+        {"volcano.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "a PNG image"},
+        {"grid.asc", "  NCOLS 120\nnrows 91\nxllcorner 0\n", "an ASCII grid"},
+        {"N45E006.HGT", std::string(64, '\x01'), "an SRTM height file"},
+        {"it's here.tif", std::string("II*\0", 4), "a TIFF image"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = folder.Write(c.name, c.bytes);
+        EXPECT_STREQ(ElevationModelKind(path.c_str()), c.kind);
+        Answer answer = AnswerFor(path);
+        EXPECT_TRUE(answer.ends);
+        EXPECT_EQ(answer.exitCode, 1);
+        EXPECT_EQ(answer.out, "");
+        EXPECT_EQ(answer.err.find('\n'), answer.err.size() - 1) << "one line";
+        EXPECT_NE(answer.err.find(c.kind), std::string::npos) << answer.err;
+        EXPECT_NE(answer.err.find("veltra-import --view "), std::string::npos) << answer.err;
+    }
+}
+
+TEST(CommandLine, ThePrintedCommandQuotesThePathForTheShell) {
+    TempFolder folder;
+    struct Case {
+        const char* name;
+        const char* word; // how the file's name ends the printed line
+    };
+    const Case cases[] = {
+        {"plain.tif", "/plain.tif\n"},
+        {"two words.tif", "/two words.tif'\n"},
+        {"it's.tif", "/it'\\''s.tif'\n"},
+        {"bell\a\x1b[2J.tif", "/bell\\x07\\x1b[2J.tif'\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = folder.Write(c.name, std::string("II*\0", 4));
+        Answer answer = AnswerFor(path);
+        std::string ending = c.word;
+        ASSERT_GE(answer.err.size(), ending.size());
+        EXPECT_EQ(answer.err.substr(answer.err.size() - ending.size()), ending) << answer.err;
+        EXPECT_EQ(answer.err.find('\x1b'), std::string::npos) << "no raw escape reaches stderr";
+    }
+}
+
+} // namespace

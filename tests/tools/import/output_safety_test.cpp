@@ -1,0 +1,189 @@
+#include "tests/support/temp_folder.h"
+#include "tests/tools/import/import_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <thread>
+
+namespace {
+
+std::string Contents(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// Every name in `folder` with the bytes of the regular files ("/" for anything else).
+std::map<std::string, std::string> Snapshot(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const std::string& name : FolderContents(folder)) {
+        std::string path = folder + "/" + name;
+        files[name] = std::filesystem::is_regular_file(path) ? Contents(path) : "/";
+    }
+    return files;
+}
+
+// A projected model of `width` x `height` samples 30 m apart whose west column is `west`.
+RasterContent Model(int west, int width, int height) {
+    RasterContent raster;
+    raster.width = width;
+    raster.height = height;
+    raster.type = GDT_Float32;
+    raster.epsg = 32632;
+    double transform[6] = {400000.0 + 30.0 * west, 30.0, 0.0, 6000000.0, 0.0, -30.0};
+    std::copy(transform, transform + 6, raster.geoTransform);
+    for (int z = 0; z < height; ++z) {
+        for (int x = west; x < west + width; ++x) {
+            raster.values.push_back(300.0 + 80.0 * std::sin(x / 3.0) * std::cos(z / 4.0));
+        }
+    }
+    return raster;
+}
+
+std::string WriteModel(const TempFolder& folder) {
+    std::string path = folder.File("model.tif");
+    EXPECT_TRUE(WriteRaster(path, "GTiff", Model(0, 21, 21)));
+    return path;
+}
+
+TEST(ImportReplacement, AFailedRenamePutsThePreviousSceneBack) {
+    // A folder in the way of one new file makes its rename fail (for root too), after the
+    // files staged before it have been renamed into place.
+    struct RenameCase {
+        const char* blocked;
+        // Run as an ordinary user on read-only files of root's: the kernel's protected hard
+        // links refuse the second name, so the previous files are moved aside instead.
+        bool unprivileged;
+    };
+    for (RenameCase c : {RenameCase{"scene.tga", false}, RenameCase{"scene.scene", false},
+                         RenameCase{"scene.scene", true}}) {
+        SCOPED_TRACE(std::string(c.blocked) + (c.unprivileged ? ", unprivileged" : ""));
+        TempFolder inputs;
+        TempFolder folder;
+        std::string model = WriteModel(inputs);
+        ASSERT_EQ(RunImportTool({model, "--output", folder.Path(), "--name", "scene"}).exitCode, 0);
+        std::string inTheWay = folder.File(c.blocked);
+        std::filesystem::remove(inTheWay);
+        std::filesystem::create_directory(inTheWay);
+        if (c.unprivileged) {
+            chmod(inputs.Path().c_str(), 0755);
+            chmod(folder.Path().c_str(), 0777);
+            for (const std::string& name : FolderContents(folder.Path())) {
+                chmod(folder.File(name).c_str(), 0444);
+            }
+        }
+        std::map<std::string, std::string> before = Snapshot(folder.Path());
+
+        ToolLaunch launch;
+        launch.unprivileged = c.unprivileged;
+        ToolRun failed = RunImportTool(
+            {model, "--output", folder.Path(), "--name", "scene", "--patches", "30"}, launch);
+        EXPECT_EQ(failed.exitCode, 1);
+        EXPECT_NE(failed.err.find("cannot be renamed to " + inTheWay), std::string::npos)
+            << failed.err;
+        EXPECT_EQ(Snapshot(folder.Path()), before);
+    }
+}
+
+TEST(ImportReplacement, ASuccessfulImportReplacesEveryFileAndLeavesNoOther) {
+    TempFolder inputs;
+    TempFolder folder;
+    std::string model = WriteModel(inputs);
+    ASSERT_EQ(RunImportTool({model, "--output", folder.Path(), "--name", "scene"}).exitCode, 0);
+    ASSERT_EQ(
+        RunImportTool({model, "--output", folder.Path(), "--name", "scene", "--patches", "30"})
+            .exitCode,
+        0);
+    std::vector<std::string> names = FolderContents(folder.Path());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"scene.raw", "scene.scene", "scene.tga"}));
+    EXPECT_EQ(Contents(folder.File("scene.scene")), "scene.raw 122 122 2 scene.tga\n");
+    EXPECT_EQ(Contents(folder.File("scene.raw")).size(), 122u * 122u);
+}
+
+// Waits up to a generous limit for `path` to hold `bytes` bytes.
+bool WaitForFile(const std::string& path, std::uintmax_t bytes) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::error_code missing;
+        if (std::filesystem::file_size(path, missing) == bytes && !missing) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST(ImportInterrupted, EachEndingSignalWhileWritingLeavesNoFile) {
+    // The texture's temporary name is taken by a FIFO before the tool starts, so that the tool
+    // waits there with its heightmap written: the signal comes while it writes, every time.
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        TempFolder inputs;
+        TempFolder output;
+        std::string model = WriteModel(inputs);
+        std::string heightmap;
+        ToolLaunch launch;
+        launch.beforeStart = [&](pid_t pid) {
+            std::string id = std::to_string(pid);
+            heightmap = output.File(".scene.raw." + id + ".tmp");
+            ASSERT_EQ(mkfifo(output.File(".scene.tga." + id + ".tmp").c_str(), 0644), 0);
+        };
+        ToolProcess tool({model, "--output", output.Path(), "--name", "scene"}, launch);
+        ASSERT_TRUE(WaitForFile(heightmap, 42u * 42u)) << heightmap;
+        tool.Signal(signal);
+        ToolRun run = tool.WaitForEnd(60000);
+        EXPECT_EQ(run.endingSignal, signal) << run.err;
+        EXPECT_EQ(FolderContents(output.Path()), std::vector<std::string>{});
+    }
+}
+
+TEST(ImportInterrupted, AFileSizeLimitMetWhileWritingLeavesNoFile) {
+    TempFolder inputs;
+    TempFolder output;
+    std::string model = WriteModel(inputs);
+    ToolLaunch launch;
+    // Less than the 42 x 42 heightmap: its write meets the limit.
+    launch.fileSizeLimit = 1000;
+    ToolRun run = RunImportTool({model, "--output", output.Path(), "--name", "scene"}, launch);
+    EXPECT_EQ(run.endingSignal, SIGXFSZ) << run.err;
+    EXPECT_EQ(FolderContents(output.Path()), std::vector<std::string>{});
+}
+
+TEST(ImportVrt, AMosaicOfTwoHalvesImportsAsTheWholeModel) {
+    TempFolder folder;
+    ASSERT_TRUE(WriteRaster(folder.File("whole.tif"), "GTiff", Model(0, 20, 16)));
+    ASSERT_TRUE(WriteRaster(folder.File("west.tif"), "GTiff", Model(0, 12, 16)));
+    ASSERT_TRUE(WriteRaster(folder.File("east.tif"), "GTiff", Model(12, 8, 16)));
+    auto source = [](const char* file, int left, int width) {
+        std::string size = "xSize=\"" + std::to_string(width) + "\" ySize=\"16\"/>";
+        return std::string("<SimpleSource><SourceFilename relativeToVRT=\"1\">") + file +
+               "</SourceFilename><SourceBand>1</SourceBand><SrcRect xOff=\"0\" yOff=\"0\" " + size +
+               "<DstRect xOff=\"" + std::to_string(left) + "\" yOff=\"0\" " + size +
+               "</SimpleSource>";
+    };
+    folder.Write("mosaic.vrt",
+                 "<VRTDataset rasterXSize=\"20\" rasterYSize=\"16\"><SRS>EPSG:32632</SRS>"
+                 "<GeoTransform>400000, 30, 0, 6000000, 0, -30</GeoTransform>"
+                 "<VRTRasterBand dataType=\"Float32\" band=\"1\">" +
+                     source("west.tif", 0, 12) + source("east.tif", 12, 8) +
+                     "</VRTRasterBand></VRTDataset>\n");
+    for (const char* name : {"whole.tif", "mosaic.vrt"}) {
+        ToolRun run = RunImportTool({folder.File(name), "--output", folder.Path()});
+        ASSERT_EQ(run.exitCode, 0) << name << ": " << run.err;
+    }
+    EXPECT_EQ(Contents(folder.File("mosaic.raw")), Contents(folder.File("whole.raw")));
+    EXPECT_EQ(Contents(folder.File("mosaic.tga")), Contents(folder.File("whole.tga")));
+    EXPECT_FALSE(Contents(folder.File("mosaic.raw")).empty());
+}
+
+} // namespace
