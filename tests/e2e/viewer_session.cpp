@@ -1,5 +1,7 @@
 #include "tests/e2e/viewer_session.h"
 
+#include "app/window_title.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,7 +16,8 @@ ViewerSession::ViewerSession(bool withShippedScene, const std::string& options,
     RunCommand("xdotool mousemove " + std::to_string(cursorAtStart.first) + " " +
                std::to_string(cursorAtStart.second));
     viewer = std::make_unique<ViewerProcess>(folder.Path(), std::vector<std::string>{});
-    window = FindViewerWindow(20000);
+    // Placed, so that its position is worth a click.
+    window = FindPlacedWindow(kWindowTitle, 20000);
 }
 
 ViewerSession::~ViewerSession() {
