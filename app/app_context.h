@@ -9,6 +9,7 @@
 #include "view/camera.h"
 #include "view/frame_timer.h"
 #include "view/frustum.h"
+#include "view/start_view.h"
 
 // The client rectangle of the main window; left and top are always 0.
 struct ClientRect {
@@ -41,6 +42,9 @@ struct AppContext {
     FrameTimer frameTimer;
     Frustum frustum;
     Camera camera;
+    // Where the camera starts, and where the Home key takes it back to: the designed start
+    // view, or the scene's.
+    StartView startView;
 };
 
 extern AppContext appContext;

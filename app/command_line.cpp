@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include "media/escaped_text.h"
 #include "media/input_file.h"
 
 #include <cctype>
@@ -68,31 +69,23 @@ bool StartsAsAsciiGrid(const unsigned char* bytes, std::size_t count) {
 }
 
 // The path as a shell word, so that the printed command works when pasted: bare when it holds
-// only characters the shell leaves alone, in single quotes otherwise, and in $'...' with \xHH
-// escapes when it holds control characters, which must not reach the terminal as they are.
+// only characters the shell leaves alone, in single quotes when it echoes as it is, and
+// otherwise in $'...', whose escapes are those of EscapedText (control characters must not
+// reach the terminal as they are) with a single quote as \'.
 std::string ShellWord(const std::string& text) {
     bool plain = !text.empty();
-    bool control = false;
     for (char character : text) {
         unsigned char c = static_cast<unsigned char>(character);
         plain = plain && (std::isalnum(c) || std::strchr("/._-+,:@%", character) != nullptr);
-        control = control || c < 0x20 || c == 0x7f;
     }
     if (plain) {
         return text;
     }
-    std::string word = control ? "$'" : "'";
-    for (char character : text) {
-        unsigned char c = static_cast<unsigned char>(character);
-        if (control && (c < 0x20 || c == 0x7f || c == '\\' || c == '\'')) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-            word += escaped;
-        } else if (!control && c == '\'') {
-            word += "'\\''";
-        } else {
-            word += character;
-        }
+    std::string escaped = EscapedText(text, text.size());
+    bool quoted = escaped == text;
+    std::string word = quoted ? "'" : "$'";
+    for (char character : escaped) {
+        word += character != '\'' ? std::string(1, character) : quoted ? "'\\''" : "\\'";
     }
     return word + "'";
 }

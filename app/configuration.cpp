@@ -1,74 +1,39 @@
 #include "app/configuration.h"
 
 #include "app/app_context.h"
+#include "app/setting_lines.h"
 #include "app/settings.h"
 #include "media/input_file.h"
 #include "platform/message_box.h"
 
-#include <cctype>
 #include <cstdio>
 
 const char* const kCantReadOptionsMessage = "Can't Read Options File, reverting to defaults.";
 
 namespace {
 
-// A file name holds at most this many characters.
-constexpr int kMaxFileName = 254;
-
-// The result of a read whose file name did not fit.
-constexpr int kNameTooLong = -2;
-
-// Reads one file name; a name longer than kMaxFileName characters makes the read fail.
-int ReadFileName(std::FILE* file, std::string* name) {
-    char buffer[kMaxFileName + 1];
-    int read = std::fscanf(file, "%254s", buffer);
-    if (read != 1) {
-        return read;
-    }
-    int next = std::fgetc(file);
-    if (next != EOF && !std::isspace(next)) {
-        return kNameTooLong;
-    }
-    *name = buffer;
-    return 1;
-}
-
-// Reads the five items in order into `scene`, each replacing its default, and stops at the
-// first that does not convert. Returns how many were read, EOF when the file ends before the
-// first, or kNameTooLong. The first item is a run of any characters, so it cannot fail to
-// convert: the file is unreadable only when a name does not fit.
-int ReadSceneItems(std::FILE* file, SceneDescription* scene) {
-    int first = ReadFileName(file, &scene->heightmapFile);
-    if (first != 1) {
-        return first;
-    }
-    int numbers = std::fscanf(file, "%d %d %d", &scene->width, &scene->height, &scene->step);
-    if (numbers != 3) {
-        return 1 + (numbers == EOF ? 0 : numbers);
-    }
-    int last = ReadFileName(file, &scene->textureFile);
-    return last == kNameTooLong ? kNameTooLong : 4 + (last == 1 ? 1 : 0);
-}
+// The settings that options.txt gave, which win over the scene's.
+unsigned optionsGiven = 0;
 
 // The settings start where the numbers stop: after the fifth, or at the first item that is not
 // a number. Counts the lines up to there so that warnings name the line as the file has it.
 void ReadSettingsAfterNumbers(std::FILE* file) {
-    long stop = std::ftell(file);
-    if (stop < 0) {
-        return;
-    }
-    std::rewind(file);
-    int line = 1;
-    for (long at = 0; at < stop; ++at) {
-        if (std::fgetc(file) == '\n') {
-            ++line;
-        }
-    }
+    int line = CurrentLineNumber(file);
     Settings settings{appContext.renderer, appContext.pixelError, appContext.camera.speed};
-    ReadSettings(file, line, &settings, stderr);
+    optionsGiven = ReadSettings(file, line, &settings, stderr);
     appContext.renderer = settings.renderer;
     appContext.pixelError = settings.pixelError;
     appContext.camera.speed = settings.speed;
+}
+
+// The far plane must lie beyond the near plane at 1; the value is used all the same.
+void WarnOfAShallowView(int viewDepth) {
+    if (viewDepth < 2) {
+        ReportFileProblem("options file", "options.txt",
+                          "a view depth of " + std::to_string(viewDepth) +
+                              " does not put the far plane beyond the near plane at 1: the "
+                              "picture comes out black or distorted (2 or more is needed)");
+    }
 }
 
 } // namespace
@@ -88,6 +53,8 @@ void SetDefaults() {
     appContext.camera.speed = settings.speed;
     appContext.renderingContext = nullptr;
     appContext.window = nullptr;
+    appContext.startView = DesignedStartView();
+    optionsGiven = 0;
 }
 
 void ReadOptionsFile() {
@@ -98,11 +65,14 @@ void ReadOptionsFile() {
         PlatformShowErrorBox("Can't Open Options file, reverting to defaults.");
         return;
     }
+    SkipByteOrderMark(file.get());
     int fullScreenSwitch = 0;
     int read =
         std::fscanf(file.get(), "%d %d %d %d %d", &appContext.windowWidth, &appContext.windowHeight,
                     &appContext.viewDepth, &appContext.colourBits, &fullScreenSwitch);
     if (read == 0) {
+        ReportFileProblem("options file", "options.txt",
+                          "does not start with a number; the defaults are used");
         PlatformShowErrorBox(kCantReadOptionsMessage);
     } else {
         appContext.fullScreen = fullScreenSwitch == 1;
@@ -110,6 +80,7 @@ void ReadOptionsFile() {
     if (read > 0) {
         ReadSettingsAfterNumbers(file.get());
     }
+    WarnOfAShallowView(appContext.viewDepth);
 }
 
 SceneDescription DecideScene(const char* path) {
@@ -123,14 +94,32 @@ SceneDescription DecideScene(const char* path) {
         PlatformShowErrorBox(kCantReadOptionsMessage);
         return SceneDescription{};
     }
+    SkipByteOrderMark(file.get());
     SceneDescription scene;
-    int read = ReadSceneItems(file.get(), &scene);
-    if (read == kNameTooLong) {
-        ReportFileProblem("scene file", path,
-                          "names a file longer than " + std::to_string(kMaxFileName) +
-                              " characters; the default scene is shown");
+    if (ReadSceneFile(file.get(), path, &scene, stderr, &why) == kSceneRefused) {
+        ReportFileProblem("scene file", path, why + "; the default scene is shown");
         PlatformShowErrorBox(kCantReadOptionsMessage);
         return SceneDescription{};
     }
     return scene;
+}
+
+bool ApplySceneSettings(const SceneSettings& settings) {
+    if (settings.rendererGiven && !SettingGiven(optionsGiven, "renderer")) {
+        appContext.renderer = settings.renderer;
+    }
+    StartView& start = appContext.startView;
+    if (settings.startPositionGiven) {
+        const float* at = settings.startPosition;
+        start.eye = Vector3(at[0], at[1], at[2]);
+    }
+    if (settings.startTargetGiven) {
+        const float* at = settings.startTarget;
+        start.lookAt = Vector3(at[0], at[1], at[2]);
+    }
+    if (settings.viewDepth <= appContext.viewDepth) {
+        return false;
+    }
+    appContext.viewDepth = settings.viewDepth;
+    return true;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <string>
+#include "app/scene_file.h"
 
 // The two text files that configure a run: options.txt and the scene description file.
 
@@ -18,16 +18,14 @@ void SetDefaults();
 // error, never a message box.
 void ReadOptionsFile();
 
-// What to load: the heightmap, its size and mesh step, and the terrain texture.
-struct SceneDescription {
-    std::string heightmapFile = "Terrain.raw";
-    int width = 1024;
-    int height = 1024;
-    int step = 16;
-    std::string textureFile = "Terrain.tga";
-};
-
 // The scene named by `path` (the default scene for a null path). Items missing from the file
 // keep their defaults; a file that cannot be opened or read shows a message and gives the
-// default scene.
+// default scene. The scene's settings are read too (scene_file.h); bad ones give warnings on
+// standard error.
 SceneDescription DecideScene(const char* path);
+
+// Takes the scene's settings into the application record: a setting that options.txt gave wins
+// over the scene's (the renderer), the scene's over the defaults; the start view's eye and
+// target each replace the designed one; the view depth grows to the scene's when that is
+// larger. True when the view depth grew, so that the projection must be set again.
+bool ApplySceneSettings(const SceneSettings& settings);

@@ -9,6 +9,8 @@
 #include "platform/message_box.h"
 #include "platform/messages.h"
 
+#include <cstdio>
+
 PlatformWindow* OpenMainWindow(const char* title, int width, int height, bool fullScreen) {
     PlatformRegisterWindowClass(kWindowTitle, HandleWindowMessage);
     if (fullScreen) {
@@ -29,8 +31,12 @@ void SwitchDisplayMode() {
     mode.width = appContext.windowWidth;
     mode.height = appContext.windowHeight;
     if (!PlatformChangeDisplayMode(mode)) {
+        std::fprintf(stderr,
+                     "veltra: the display has no mode of %d x %d pixels at %d bits for full "
+                     "screen; the viewer ends\n",
+                     mode.width, mode.height, mode.bitsPerPixel);
         PlatformShowErrorBox("Display Mode Not Compatible");
-        PlatformPostQuitRequest(0);
+        PlatformPostQuitRequest(kStartUpFailedExitCode);
     }
 }
 
@@ -67,6 +73,9 @@ int HandleWindowMessage(PlatformWindow* window, const WindowMessage& message) {
 
 void ShutDown() {
     if (appContext.renderingContext != nullptr) {
+        // The font's texture is given back while its context is still current; at process exit
+        // there is no context left to delete it in.
+        appContext.font.ReleaseTexture();
         PlatformMakeGLContextCurrent(nullptr, nullptr);
         PlatformDeleteGLContext(appContext.renderingContext);
     }

@@ -1,6 +1,7 @@
 #include "app/rendering_context.h"
 
 #include "app/app_context.h"
+#include "app/main_window.h"
 #include "platform/gl_context.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
@@ -8,27 +9,37 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <cstdio>
+
 PixelFormatRequest MakePixelFormatRequest(int colourBits) {
     int bits = colourBits & 0xFF;
     return PixelFormatRequest{bits, bits, true};
 }
 
 bool SelectPixelFormat(PlatformWindow* window) {
-    int format = PlatformChoosePixelFormat(window, MakePixelFormatRequest(appContext.colourBits));
+    PixelFormatRequest request = MakePixelFormatRequest(appContext.colourBits);
+    int format = PlatformChoosePixelFormat(window, request);
     if (format == 0) {
+        std::fprintf(stderr,
+                     "veltra: no pixel format has %d colour and depth bits (options.txt asks for "
+                     "%d colour bits, of which the low 8 count); the viewer ends\n",
+                     request.colourBits, appContext.colourBits);
         PlatformShowErrorBox("ChoosePixelFormat failed");
         return false;
     }
     if (!PlatformSetPixelFormat(window, format)) {
+        std::fprintf(stderr, "veltra: the window's pixel format cannot be set; the viewer ends\n");
         PlatformShowErrorBox("SetPixelFormat failed");
         return false;
     }
     return true;
 }
 
+// Start-up still runs to its end after a failed pixel format; the quit request then ends the
+// run before its first frame, as a failure.
 void CreateRenderingContext(int width, int height, int viewDepth) {
     if (!SelectPixelFormat(appContext.window)) {
-        PlatformPostQuitRequest(0);
+        PlatformPostQuitRequest(kStartUpFailedExitCode);
     }
     appContext.renderingContext = PlatformCreateGLContext(appContext.window);
     PlatformMakeGLContextCurrent(appContext.window, appContext.renderingContext);

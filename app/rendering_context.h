@@ -12,10 +12,11 @@ PixelFormatRequest MakePixelFormatRequest(int colourBits);
 // record for the rest.
 
 // Chooses and sets the pixel format of the record's colourBits on the window; shows what
-// failed.
+// failed, also on standard error.
 bool SelectPixelFormat(PlatformWindow* window);
 
-// On the record's window: sets the pixel format (a failure posts a quit request), makes the
+// On the record's window: sets the pixel format (a failure posts a quit request with
+// kStartUpFailedExitCode, main_window.h), makes the
 // rendering context current, stores it in the record, enables depth testing and sets the
 // projection for width x height and viewDepth.
 void CreateRenderingContext(int width, int height, int viewDepth);

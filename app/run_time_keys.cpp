@@ -20,6 +20,9 @@ void HandleKeyPress(PressedKey key) {
     case PressedKey::Escape:
         mouseHold.Release(appContext.fullScreen);
         return;
+    case PressedKey::Home:
+        ReturnToStartView();
+        return;
     case PressedKey::None:
         return;
     }
@@ -54,4 +57,9 @@ void ScaleSpeed(int doublings) {
         speed *= 0.5f;
     }
     appContext.camera.speed = speed;
+}
+
+void ReturnToStartView() {
+    PlaceAtStartView(appContext.camera, appContext.startView);
+    pitchAccumulator = 0.0f;
 }

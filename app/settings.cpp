@@ -1,96 +1,18 @@
 #include "app/settings.h"
 
-#include <cctype>
-#include <cmath>
-#include <cstdlib>
+#include "app/setting_lines.h"
+
 #include <cstring>
 
 namespace {
 
-// Longer lines are not settings; their excess is read and dropped.
-constexpr int kMaxLine = 256;
-
-// One line's words: the setting's name, its value and whether more followed.
-struct SettingLine {
-    char name[kMaxLine + 1] = {};
-    char value[kMaxLine + 1] = {};
-    bool extraWords = false;
-    bool tooLong = false;
-};
-
-// Reads one line without its end; false at the end of the file with nothing read.
-bool ReadLine(std::FILE* file, char (&text)[kMaxLine + 1], bool* tooLong) {
-    int length = 0;
-    int c = std::fgetc(file);
-    if (c == EOF) {
-        return false;
-    }
-    *tooLong = false;
-    for (; c != EOF && c != '\n'; c = std::fgetc(file)) {
-        if (length == kMaxLine) {
-            *tooLong = true;
-            continue;
-        }
-        text[length++] = static_cast<char>(c);
-    }
-    text[length] = '\0';
-    return true;
-}
-
-// Copies the next word of `text` from `*at` into `word` and moves `*at` past it; false when
-// only white space is left.
-bool NextWord(const char* text, int* at, char* word) {
-    while (text[*at] != '\0' && std::isspace(static_cast<unsigned char>(text[*at]))) {
-        ++*at;
-    }
-    int length = 0;
-    while (text[*at] != '\0' && !std::isspace(static_cast<unsigned char>(text[*at]))) {
-        word[length++] = text[(*at)++];
-    }
-    word[length] = '\0';
-    return length > 0;
-}
-
-SettingLine SplitLine(const char* text, bool tooLong) {
-    SettingLine line;
-    line.tooLong = tooLong;
-    int at = 0;
-    char extra[kMaxLine + 1];
-    if (NextWord(text, &at, line.name) && NextWord(text, &at, line.value)) {
-        line.extraWords = NextWord(text, &at, extra);
-    }
-    return line;
-}
-
-// A whole word that is a finite number; false for anything else.
-bool ParseNumber(const char* word, float* number) {
-    if (word[0] == '\0') {
-        return false;
-    }
-    char* end = nullptr;
-    float value = std::strtof(word, &end);
-    if (*end != '\0' || !std::isfinite(value)) {
-        return false;
-    }
-    *number = value;
-    return true;
-}
-
 bool ParseRenderer(const char* word, Settings* settings) {
-    if (std::strcmp(word, "designed") == 0) {
-        settings->renderer = TerrainRenderer::Designed;
-        return true;
-    }
-    if (std::strcmp(word, "lod") == 0) {
-        settings->renderer = TerrainRenderer::Lod;
-        return true;
-    }
-    return false;
+    return ParseRendererName(word, &settings->renderer);
 }
 
 bool ParsePixelError(const char* word, Settings* settings) {
     float value = 0.0f;
-    if (!ParseNumber(word, &value) || value < 0.0f) {
+    if (!ParseSettingNumber(word, &value) || value < 0.0f) {
         return false;
     }
     settings->pixelError = value;
@@ -99,60 +21,44 @@ bool ParsePixelError(const char* word, Settings* settings) {
 
 bool ParseSpeed(const char* word, Settings* settings) {
     float value = 0.0f;
-    if (!ParseNumber(word, &value) || value < kMinSpeed || value > kMaxSpeed) {
+    if (!ParseSettingNumber(word, &value) || value < kMinSpeed || value > kMaxSpeed) {
         return false;
     }
     settings->speed = value;
     return true;
 }
 
-struct SettingKind {
-    const char* name;
-    bool (*parse)(const char* word, Settings* settings);
-    // What a good value looks like, for the warning.
-    const char* expected;
-};
-
-const SettingKind kSettingKinds[] = {
+const SettingKind<Settings> kSettingKinds[] = {
     {"renderer", ParseRenderer, "designed or lod"},
     {"pixel-error", ParsePixelError, "a number of pixels, 0 or more"},
     {"speed", ParseSpeed, "a number of units a second from 0.001 to 1000000"},
 };
 
-const SettingKind* FindKind(const char* name) {
-    for (const SettingKind& kind : kSettingKinds) {
-        if (std::strcmp(kind.name, name) == 0) {
-            return &kind;
-        }
-    }
-    return nullptr;
-}
-
-void ApplyLine(const SettingLine& line, int number, Settings* settings, std::FILE* warnings) {
-    if (line.name[0] == '\0' && !line.tooLong) {
-        return;
-    }
-    const SettingKind* kind = line.tooLong ? nullptr : FindKind(line.name);
-    if (kind == nullptr) {
-        std::fprintf(warnings, "options.txt line %d: unknown setting \"%.40s\", ignored\n", number,
-                     line.name);
-        return;
-    }
-    if (line.extraWords || !kind->parse(line.value, settings)) {
-        std::fprintf(warnings,
-                     "options.txt line %d: bad value for %s (%s expected), the setting is kept\n",
-                     number, kind->name, kind->expected);
-    }
-}
-
 } // namespace
 
-void ReadSettings(std::FILE* file, int firstLine, Settings* settings, std::FILE* warnings) {
-    char text[kMaxLine + 1];
-    bool tooLong = false;
-    for (int number = firstLine; ReadLine(file, text, &tooLong); ++number) {
-        ApplyLine(SplitLine(text, tooLong), number, settings, warnings);
+unsigned ReadSettings(std::FILE* file, int firstLine, Settings* settings, std::FILE* warnings) {
+    return ReadSettingLines(file, firstLine, "options.txt", kSettingKinds, settings, warnings);
+}
+
+bool SettingGiven(unsigned given, const char* name) {
+    for (std::size_t index = 0; index < sizeof kSettingKinds / sizeof kSettingKinds[0]; ++index) {
+        if (std::strcmp(kSettingKinds[index].name, name) == 0) {
+            return (given & (1u << index)) != 0;
+        }
     }
+    return false;
+}
+
+bool ParseRendererName(const char* word, TerrainRenderer* renderer) {
+    if (std::strcmp(word, "designed") == 0) {
+        *renderer = TerrainRenderer::Designed;
+        return true;
+    }
+    if (std::strcmp(word, "lod") == 0) {
+        *renderer = TerrainRenderer::Lod;
+        return true;
+    }
+    return false;
 }
 
 const char* RendererName(TerrainRenderer renderer) {

@@ -55,7 +55,7 @@ int WinMain(const char* commandLine) {
     }
     PlatformWindow* window = OpenConfiguredWindow();
     if (window == nullptr) {
-        return 1;
+        return kStartUpFailedExitCode;
     }
     PrepareScene(window);
     return RunMessageLoop();
@@ -76,8 +76,13 @@ void PrepareScene(PlatformWindow* window) {
     appContext.clientRect = ClientRect{0, 0, width, height};
     CreateRenderingContext(appContext.clientRect.right, appContext.clientRect.bottom,
                            appContext.viewDepth);
-    PlaceAtStartView(appContext.camera);
+    PlaceAtStartView(appContext.camera, appContext.startView);
     SceneDescription scene = DecideScene(sceneFilePath);
+    if (ApplySceneSettings(scene.settings)) {
+        ConfigureProjection(appContext.clientRect.right, appContext.clientRect.bottom,
+                            appContext.viewDepth);
+    }
+    PlaceAtStartView(appContext.camera, appContext.startView);
     LoadTerrain(scene);
     terrain.ApplyTexture(scene.textureFile.c_str(), terrain.patchesAcross, terrain.patchesDown,
                          true);

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Times veltra-import on a large elevation model (a generated 10801 x 10801 Int16 GeoTIFF, 30 m
-# samples) into 511 patches across, against GDAL's own tools doing the same work on the same
-# input in the same run: gdal_translate averaging it to the heightmap's 1023 x 1023 samples and
-# to the texture's 2048 x 2048, gdaldem hillshade (multidirectional) and gdaldem color-relief
-# at 2048 x 2048. Each command runs three times; the table shows the median wall time and the
-# peak resident memory (GNU time). Results go to BUILD_DIR/import_results.md as well.
+# samples) into 511 patches across with a 2048 x 2048 texture, against GDAL's own tools making
+# the same outputs from the same input in the same run: gdal_translate averaging it to the
+# heightmap's 1023 x 1023 16-bit samples and to the texture's 2048 x 2048, gdaldem hillshade
+# (multidirectional) and gdaldem color-relief at 2048 x 2048. Both sides make a 2048 texture;
+# veltra-import works on every core the process may run on, the GDAL tools as they come. Each
+# command runs three times; the table shows the median wall time and the peak resident memory
+# (GNU time). Results go to BUILD_DIR/import_results.md as well.
 # Usage: bench/run_import_benchmark.sh [BUILD_DIR]      (BUILD_DIR defaults to build/bench)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -44,7 +46,9 @@ measure() {
     echo "$peak"
 }
 
-import=$(measure "$build/tools/import/veltra-import" "$large" --patches 511 --output "$work/out")
+load_before=$(cut -d ' ' -f 1 /proc/loadavg)
+import=$(measure "$build/tools/import/veltra-import" "$large" --patches 511 --texture-size 2048 \
+    --output "$work/out")
 heights=$(measure gdal_translate -q -outsize 1023 1023 -r average "$large" "$work/heights.tif")
 resampled=$(measure gdal_translate -q -outsize 2048 2048 -r average "$large" "$work/dem2048.tif")
 hillshade=$(measure gdaldem hillshade -q -multidirectional "$work/dem2048.tif" "$work/shade.tif")
@@ -68,13 +72,13 @@ memory_ratio=$(awk -v a="$import_kib" -v b="$gdal_kib" 'BEGIN { printf "%.3f", a
 results="$build/import_results.md"
 {
     cpu=$(grep -m 1 'model name' /proc/cpuinfo | cut -d : -f 2- | sed 's/^ *//')
-    echo "Measured on $cpu, $(nproc) logical CPUs; GDAL $(gdal-config --version 2>/dev/null || gdalinfo --version)."
+    echo "Measured on $cpu, $(nproc) logical CPUs (load average $load_before before, $(cut -d ' ' -f 1 /proc/loadavg) after); GDAL $(gdal-config --version 2>/dev/null || gdalinfo --version)."
     echo
     echo "### Import of a ${side} x ${side} Int16 GeoTIFF ($input_mib MiB) into 511 patches"
     echo
     echo "| command | median s | peak MiB |"
     echo "|---|---|---|"
-    echo "| veltra-import (heightmap 1023 x 1023, texture 2048 x 2048, scene) | $import_s | $((import_kib / 1024)) |"
+    echo "| veltra-import, $(nproc) threads (16-bit heightmap of 1023 x 1023 samples in a 2046 x 2046 map, texture 2048 x 2048, scene) | $import_s | $((import_kib / 1024)) |"
     printf '%s' "$rows"
     echo "| GDAL tools together | $gdal_s | $((gdal_kib / 1024)) (largest) |"
     echo

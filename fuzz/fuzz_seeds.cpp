@@ -88,6 +88,8 @@ std::vector<Seed> Seeds() {
         {"options", "800 600"},
         {"scene", "Valley.raw 512 512 8 Valley.tga\n"},
         {"scene", "Terrain.raw 1024"},
+        {"scene", "dem.raw 1030 1030 2 dem.tga\nstart-position 257 512.5 1140\nstart-target 257 "
+                  "60 257\nview-depth 2430\nrenderer lod\n"},
         {"bmp", Bmp(4, 2)},
         {"bmp", Bmp(2, 2)},
         {"bmp", Bmp(8, 4)},
@@ -100,6 +102,11 @@ std::vector<Seed> Seeds() {
         {"heightmap", Heightmap({100, 60, 10}, 100 * 60)},
         {"heightmap", Heightmap({33, 33, 1}, 33 * 33)},
         {"heightmap", Heightmap({256, 256, 4}, 256 * 256)},
+        {"heightmap16", Heightmap({64, 64, 8}, 64 * 64 * 2)},
+        {"heightmap16", Heightmap({50, 40, 16}, 50 * 40 * 2 + 3)},
+        {"heightmap16", Heightmap({100, 60, 10}, 100 * 60 * 2 - 1)},
+        {"heightmap16", Heightmap({33, 33, 1}, 33 * 33 * 2)},
+        {"heightmap16", Heightmap({256, 256, 4}, 256 * 256 * 2)},
     };
 }
 

@@ -23,7 +23,9 @@ constexpr const char* kOptionsFile = "options.txt";
 // The formatted-input rule for the first item: after white space, a number is an optional
 // sign and at least one decimal digit. Input that ends in white space holds no item at all.
 bool StartsWithNumberOrEnds(const std::uint8_t* data, std::size_t size) {
-    std::size_t at = 0;
+    // A UTF-8 byte-order mark before the first item is passed over.
+    bool byteOrderMark = size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF;
+    std::size_t at = byteOrderMark ? 3 : 0;
     while (at < size && std::isspace(data[at])) {
         ++at;
     }

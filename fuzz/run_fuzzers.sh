@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-30}
 # Absolute, since the options target works in a folder of its own.
 build=$(realpath -m "${VELTRA_FUZZ_BUILD:-build/fuzz}")
-targets=(options scene bmp tga heightmap)
+targets=(options scene bmp tga heightmap heightmap16)
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRA_FUZZ=ON \
     -DVELTRA_TESTS=OFF >/dev/null
@@ -22,10 +22,14 @@ rm -rf "$work/seeds" "$work/logs"
 mkdir -p "$work/logs" "$work/artifacts"
 "$build/fuzz/fuzz_seeds" "$work/seeds"
 
-# A whole 256 x 256 heightmap with its five argument bytes must fit in one input, and maps of
-# every size are tried from the start instead of being grown into.
+# A whole 256 x 256 heightmap (of one or two bytes a sample) with its five argument bytes must
+# fit in one input, and maps of every size are tried from the start instead of being grown into.
 size_options() {
-    if [ "$1" = heightmap ]; then echo "-max_len=65541 -len_control=0"; else echo "-max_len=4096"; fi
+    case $1 in
+    heightmap) echo "-max_len=65541 -len_control=0" ;;
+    heightmap16) echo "-max_len=131077 -len_control=0" ;;
+    *) echo "-max_len=4096" ;;
+    esac
 }
 
 declare -A pids

@@ -5,6 +5,7 @@
 #include "platform/scripted/platform_script.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -33,6 +34,18 @@ bool IsDefaultScene(const SceneDescription& scene) {
            scene.textureFile == defaults.textureFile;
 }
 
+// What the scene's settings promise: finite points, a view depth in range or none.
+bool SettingsInRange(const SceneSettings& settings) {
+    for (int axis = 0; axis < 3; ++axis) {
+        if (!std::isfinite(settings.startPosition[axis]) ||
+            !std::isfinite(settings.startTarget[axis])) {
+            return false;
+        }
+    }
+    return settings.viewDepth == 0 ||
+           (settings.viewDepth >= 1 && settings.viewDepth <= kMaxSceneViewDepth);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -45,5 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(boxes.empty() || IsDefaultScene(scene), "a refused file gives the default scene");
     Require(IsUsableName(scene.heightmapFile) && IsUsableName(scene.textureFile),
             "file names of at most 254 characters without white space");
+    Require(SettingsInRange(scene.settings), "scene settings within their ranges");
     return 0;
 }

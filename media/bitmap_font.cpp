@@ -106,6 +106,12 @@ void BitmapFont::Print(int x, int y, const char* format, ...) const {
     glPopAttrib();
 }
 
+void BitmapFont::ReleaseTexture() {
+    TextureManager::Instance()->ReleaseTexture(textureName);
+    textureName = -1;
+}
+
+// -1 is never a recorded name, so a font whose texture went already makes no OpenGL call here.
 BitmapFont::~BitmapFont() {
     TextureManager::Instance()->ReleaseTexture(textureName);
 }

@@ -19,6 +19,9 @@ struct BitmapFont {
     // additive blend function (GL_SRC_ALPHA, GL_ONE), the font texture bound and the
     // modelview matrix selected; both matrices are as they were.
     void Print(int x, int y, const char* format, ...) const;
-    // Gives the font texture back to the texture manager.
+    // Gives the font texture back to the texture manager, with the rendering context current;
+    // the font keeps no texture afterwards (-1).
+    void ReleaseTexture();
+    // Gives the font texture back to the texture manager, unless ReleaseTexture already has.
     ~BitmapFont();
 };

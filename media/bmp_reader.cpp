@@ -36,8 +36,9 @@ bool ReadBmpHeader(std::FILE* file, BmpHeader* header, std::string* why) {
     return true;
 }
 
-// Only uncompressed, bottom-up, 24-bit images with power-of-two sides are read.
-bool IsSupported(const BmpHeader& header, std::string* why) {
+// Only uncompressed, bottom-up, 24-bit images with power-of-two sides the context takes are
+// read.
+bool IsSupported(const BmpHeader& header, int maxSide, std::string* why) {
     if (header.type != kBmpType) {
         return Refuse(why, "is not a BMP file (it does not start with \"BM\")");
     }
@@ -53,16 +54,18 @@ bool IsSupported(const BmpHeader& header, std::string* why) {
         return Refuse(why, "is stored top-down (negative height); only bottom-up BMP files "
                            "are read");
     }
-    return IsSideSupported(header.width, header.height, why);
+    return IsSideSupported(header.width, header.height, maxSide, why);
 }
 
 } // namespace
 
 std::unique_ptr<unsigned char[]> TextureManager::ReadBmp(const char* path, int* width, int* height,
-                                                         int* channels, std::string* why) {
+                                                         int* channels, std::string* why,
+                                                         int maxSide) {
     InputFile file = OpenInputFile(path, why);
     BmpHeader header{};
-    if (file == nullptr || !ReadBmpHeader(file.get(), &header, why) || !IsSupported(header, why)) {
+    if (file == nullptr || !ReadBmpHeader(file.get(), &header, why) ||
+        !IsSupported(header, maxSide, why)) {
         return nullptr;
     }
     if (std::fseek(file.get(), static_cast<long>(header.pixelOffset), SEEK_SET) != 0) {

@@ -1,5 +1,7 @@
 #include "media/input_file.h"
 
+#include "media/escaped_text.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,6 +95,15 @@ bool Refuse(std::string* why, const std::string& cause) {
     return false;
 }
 
+void SkipByteOrderMark(std::FILE* file) {
+    unsigned char start[3];
+    if (!ReadExactly(file, start, sizeof start) || start[0] != 0xEF || start[1] != 0xBB ||
+        start[2] != 0xBF) {
+        std::rewind(file);
+    }
+}
+
+// The path comes from the user or from a file's bytes, so it is escaped before it is echoed.
 void ReportFileProblem(const char* what, const char* path, const std::string& cause) {
-    std::fprintf(stderr, "veltra: %s \"%s\": %s\n", what, path, cause.c_str());
+    std::fprintf(stderr, "veltra: %s \"%s\": %s\n", what, EscapedText(path).c_str(), cause.c_str());
 }

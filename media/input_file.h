@@ -29,9 +29,14 @@ std::uint64_t BytesLeft(std::FILE* file);
 std::uint16_t LittleEndian16(const unsigned char* bytes);
 std::uint32_t LittleEndian32(const unsigned char* bytes);
 
+// Passes over a UTF-8 byte-order mark at the start of a text file (as some editors write);
+// leaves the file at its start when there is none.
+void SkipByteOrderMark(std::FILE* file);
+
 // Stores `cause` in `why` when it is not null; always false, so that a refusal reads
 // `return Refuse(why, "...");`.
 bool Refuse(std::string* why, const std::string& cause);
 
-// Writes `veltra: <what> "<path>": <cause>` as one line on standard error.
+// Writes `veltra: <what> "<path>": <cause>` as one line on standard error, the path escaped
+// (escaped_text.h). A cause that quotes outside text escapes it itself.
 void ReportFileProblem(const char* what, const char* path, const std::string& cause);

@@ -15,7 +15,8 @@ constexpr int kGrowth = 8;
 constexpr int kFreeSlot = -1;
 
 using ImageReader = std::unique_ptr<unsigned char[]> (*)(const char* path, int* width, int* height,
-                                                         int* channels, std::string* why);
+                                                         int* channels, std::string* why,
+                                                         int maxSide);
 
 // The image formats by the last three characters of a file name; a new format is one row.
 struct ImageFormat {
@@ -90,10 +91,17 @@ int TextureManager::LoadTexture(const char* path, int name, bool mipmaps, std::s
         Refuse(why, "is neither a BMP nor a TGA file by its name (it must end in bmp or tga)");
         return -1;
     }
+    // Without a current context nothing is read, and the limit is asked for at the next load.
+    if (maxSide == 0) {
+        GLint largest = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+        maxSide = largest;
+    }
     int width = 0;
     int height = 0;
     int channels = 0;
-    std::unique_ptr<unsigned char[]> pixels = format->read(path, &width, &height, &channels, why);
+    std::unique_ptr<unsigned char[]> pixels =
+        format->read(path, &width, &height, &channels, why, maxSide > 0 ? maxSide : kLargestSide);
     if (pixels == nullptr) {
         return -1;
     }

@@ -13,6 +13,9 @@ struct TextureManager {
     int capacity = 0;
     // The name table, `capacity` slots, each a recorded name or -1.
     std::vector<int> names;
+    // The largest image side the rendering context takes (GL_MAX_TEXTURE_SIZE), read from the
+    // context at the first load; 0 until then.
+    int maxSide = 0;
 
     // The process-wide manager, created with its table on the first call and never destroyed.
     static TextureManager* Instance();
@@ -34,12 +37,17 @@ struct TextureManager {
     // The image readers: a pixel buffer of rows in file order, red first, each row padded to
     // a multiple of 4 bytes, or null on failure. Width, height and channels come back through
     // the out-parameters and mean nothing after a failure; `why` (when not null) then says
-    // why the file was refused, in a user's words.
+    // why the file was refused, in a user's words. An image with a side above `maxSide` is
+    // refused from its header, before anything is allocated for its pixels.
     static std::unique_ptr<unsigned char[]> ReadBmp(const char* path, int* width, int* height,
-                                                    int* channels, std::string* why = nullptr);
+                                                    int* channels, std::string* why = nullptr,
+                                                    int maxSide = kLargestSide);
     // A file stored top row first comes back bottom row first, like every other.
     static std::unique_ptr<unsigned char[]> ReadTga(const char* path, int* width, int* height,
-                                                    int* channels, std::string* why = nullptr);
+                                                    int* channels, std::string* why = nullptr,
+                                                    int maxSide = kLargestSide);
+    // The largest power of two an int holds: the size test's own limit.
+    static constexpr int kLargestSide = 1 << 30;
     // The size test for image sides: a power of two of at least 2.
     static bool IsPowerOfTwo(int value);
 };

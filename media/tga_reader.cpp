@@ -65,7 +65,7 @@ bool ReadTgaDimensions(std::FILE* file, TgaHeader* header, std::string* why) {
 
 // Colour-mapped files are refused, and so are depths other than 24 and 32 bits, since the
 // upload takes every image as 3 or 4 bytes a pixel.
-bool IsSupported(const TgaHeader& header, std::string* why) {
+bool IsSupported(const TgaHeader& header, int maxSide, std::string* why) {
     if (header.colourMapType != 0) {
         return Refuse(why, "carries a colour map; only true-colour TGA files are read");
     }
@@ -73,12 +73,12 @@ bool IsSupported(const TgaHeader& header, std::string* why) {
         return Refuse(why, "has " + std::to_string(header.depth) +
                                " bits a pixel; only 24- and 32-bit TGA files are read");
     }
-    return IsSideSupported(header.width, header.height, why);
+    return IsSideSupported(header.width, header.height, maxSide, why);
 }
 
-bool ReadTgaHeader(std::FILE* file, TgaHeader* header, std::string* why) {
+bool ReadTgaHeader(std::FILE* file, TgaHeader* header, int maxSide, std::string* why) {
     if (!ReadTgaType(file, header, why) || !ReadTgaDimensions(file, header, why) ||
-        !IsSupported(*header, why)) {
+        !IsSupported(*header, maxSide, why)) {
         return false;
     }
     if (std::fseek(file, header->idLength, SEEK_CUR) != 0) {
@@ -90,10 +90,11 @@ bool ReadTgaHeader(std::FILE* file, TgaHeader* header, std::string* why) {
 } // namespace
 
 std::unique_ptr<unsigned char[]> TextureManager::ReadTga(const char* path, int* width, int* height,
-                                                         int* channels, std::string* why) {
+                                                         int* channels, std::string* why,
+                                                         int maxSide) {
     InputFile file = OpenInputFile(path, why);
     TgaHeader header{};
-    if (file == nullptr || !ReadTgaHeader(file.get(), &header, why)) {
+    if (file == nullptr || !ReadTgaHeader(file.get(), &header, maxSide, why)) {
         return nullptr;
     }
     int pixelChannels = header.depth / 8;

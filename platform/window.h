@@ -17,7 +17,7 @@ enum class MessageKind {
 };
 
 // Keys that act once per press; the movement keys are read as held instead (input.h).
-enum class PressedKey { None, F2, PageUp, PageDown, Escape };
+enum class PressedKey { None, F2, PageUp, PageDown, Escape, Home };
 
 struct WindowMessage {
     PlatformWindow* window;

@@ -1,6 +1,7 @@
 #include "terrain/terrain.h"
 
 #include "media/input_file.h"
+#include "terrain/heightmap_format.h"
 #include "terrain/patch_grid.h"
 
 #include <climits>
@@ -37,31 +38,56 @@ bool IsMeshAddressable(int patchesAcross, int patchesDown, std::string* why) {
                            " patches has more vertices than the viewer can address");
 }
 
-// The first `size` bytes of the file in one read, or null when the file cannot be opened,
-// holds fewer bytes, or no buffer can be had. Opened read-only: nothing is written to it. The
-// length is looked at first, so that a short file costs no buffer the size of the map.
-std::unique_ptr<unsigned char[]> ReadSamples(const char* path, int width, int height,
-                                             std::string* why) {
-    std::uint64_t size = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+// The samples of the file, stored as `sampleBytes` bytes each, read.
+struct HeightmapSamples {
+    std::unique_ptr<unsigned char[]> bytes;
+    int sampleBytes = 1;
+
+    float HeightAt(std::int64_t index) const {
+        return HeightmapSampleHeight(bytes.get(), static_cast<std::size_t>(index), sampleBytes);
+    }
+};
+
+// What a file too short for the map lacks, in a user's words.
+std::string ShortFileReason(std::uint64_t length, int width, int height, int sampleBytes) {
+    std::uint64_t samples = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    std::string reason = "holds " + std::to_string(length) + " bytes, fewer than its " +
+                         MapSize(width, height) + " = " + std::to_string(samples) + " samples";
+    if (sampleBytes == 1) {
+        return reason;
+    }
+    return reason + " of 2 bytes (" + std::to_string(samples * 2) + " bytes)";
+}
+
+// The first width x height samples of the file in one read, their size told by the file's
+// name; no bytes when the file cannot be opened, holds fewer, or no buffer can be had. Opened
+// read-only: nothing is written to it. The length is looked at first, so that a short file
+// costs no buffer the size of the map.
+HeightmapSamples ReadSamples(const char* path, int width, int height, std::string* why) {
+    HeightmapSamples samples;
+    samples.sampleBytes = HeightmapSampleBytes(path);
+    std::uint64_t size = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) *
+                         static_cast<std::uint64_t>(samples.sampleBytes);
     InputFile file = OpenInputFile(path, why);
     if (file == nullptr) {
-        return nullptr;
+        return samples;
     }
     std::uint64_t length = BytesLeft(file.get());
     if (length < size) {
-        Refuse(why, "holds " + std::to_string(length) + " bytes, fewer than its " +
-                        MapSize(width, height) + " = " + std::to_string(size) + " samples");
-        return nullptr;
+        Refuse(why, ShortFileReason(length, width, height, samples.sampleBytes));
+        return samples;
     }
-    std::unique_ptr<unsigned char[]> samples(new (std::nothrow) unsigned char[size]);
-    if (samples == nullptr) {
-        Refuse(why, "is too large to hold: no memory for its " + std::to_string(size) + " samples");
-        return nullptr;
+    std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[size]);
+    if (bytes == nullptr) {
+        Refuse(why, "is too large to hold: no memory for its " +
+                        std::to_string(size / samples.sampleBytes) + " samples");
+        return samples;
     }
-    if (!ReadExactly(file.get(), samples.get(), size)) {
+    if (!ReadExactly(file.get(), bytes.get(), size)) {
         Refuse(why, "could not be read to its end");
-        return nullptr;
+        return samples;
     }
+    samples.bytes = std::move(bytes);
     return samples;
 }
 
@@ -75,7 +101,7 @@ bool CanHave(std::size_t bytes) {
 // Fills `mesh` with the patches row by row, nine vertices each in inner-row order; every vertex
 // takes the height of the sample under it. False, with `mesh` left empty, when the memory for
 // the mesh cannot be had (std::bad_alloc when it goes between asking and taking).
-bool BuildPatchVertices(const unsigned char* samples, int width, int step, int patchesAcross,
+bool BuildPatchVertices(const HeightmapSamples& samples, int width, int step, int patchesAcross,
                         int patchesDown, std::vector<Vector3>* mesh) {
     int half = step / 2;
     std::size_t count = static_cast<std::size_t>(patchesAcross) * patchesDown * 9;
@@ -90,9 +116,8 @@ bool BuildPatchVertices(const unsigned char* samples, int width, int step, int p
                 for (int c = 0; c < 3; ++c) {
                     int x = j * step + c * half;
                     int z = i * step + r * half;
-                    unsigned char sample = samples[static_cast<std::int64_t>(z) * width + x];
-                    mesh->emplace_back(static_cast<float>(x), static_cast<float>(sample),
-                                       static_cast<float>(z));
+                    float y = samples.HeightAt(static_cast<std::int64_t>(z) * width + x);
+                    mesh->emplace_back(static_cast<float>(x), y, static_cast<float>(z));
                 }
             }
         }
@@ -109,12 +134,11 @@ void DropMesh(Terrain* terrain) {
 
 // Builds the mesh in place from the samples, frees them, then builds the octree. Both grow
 // with the map: false when the memory for either runs out.
-bool BuildMeshAndOctree(Terrain* terrain, std::unique_ptr<unsigned char[]> samples, int width,
-                        int step, int across, int down) {
+bool BuildMeshAndOctree(Terrain* terrain, HeightmapSamples samples, int width, int step, int across,
+                        int down) {
     try {
-        bool built =
-            BuildPatchVertices(samples.get(), width, step, across, down, &terrain->vertices);
-        samples.reset();
+        bool built = BuildPatchVertices(samples, width, step, across, down, &terrain->vertices);
+        samples.bytes.reset();
         if (built) {
             terrain->BuildOctree();
         }
@@ -135,8 +159,8 @@ bool Terrain::LoadHeightmap(const char* path, int width, int height, int step, s
     if (!IsMeshAddressable(across, down, why)) {
         return false;
     }
-    std::unique_ptr<unsigned char[]> samples = ReadSamples(path, width, height, why);
-    if (samples == nullptr) {
+    HeightmapSamples samples = ReadSamples(path, width, height, why);
+    if (samples.bytes == nullptr) {
         return false;
     }
     patchesAcross = across;

@@ -36,8 +36,9 @@ struct Terrain {
     Terrain(const Terrain&) = delete;
     Terrain& operator=(const Terrain&) = delete;
 
-    // Reads `width` x `height` one-byte samples from the file at `path` and builds the mesh,
-    // patch origins `step` samples apart, straight into `vertices`, and its octree. False,
+    // Reads `width` x `height` samples from the file at `path` (one byte each, or 16 bits each
+    // when its name says so: terrain/heightmap_format.h) and builds the mesh, patch origins
+    // `step` samples apart, straight into `vertices`, and its octree. False,
     // with nothing loaded, for arguments out of range, a file that cannot be read, is not a
     // regular file or is shorter than the map, or a mesh too large to hold (also when no
     // memory can be had for it); `why` (when not null) then says which, in a user's words.

@@ -7,6 +7,7 @@
 //
 //     make_scene_data <output folder> <font file> [<icon folder>]
 
+#include "app/scene_file.h"
 #include "terrain/patch_grid.h"
 #include "tools/app_icon.h"
 #include "tools/font_atlas.h"
@@ -89,10 +90,10 @@ bool MakeScene(const std::string& folder, const SceneRecipe& scene, Image* textu
     return true;
 }
 
-std::string SceneDescription(const SceneRecipe& scene) {
-    return std::string(scene.heightmapName) + " " + std::to_string(scene.size) + " " +
-           std::to_string(scene.size) + " " + std::to_string(scene.step) + " " + scene.textureName +
-           "\n";
+// The valley's scene file holds the designed five items alone.
+std::string SceneText(const SceneRecipe& scene) {
+    return FormatSceneFile(SceneDescription{
+        scene.heightmapName, scene.size, scene.size, scene.step, scene.textureName, {}});
 }
 
 bool MakeFont(const std::string& folder, const char* fontPath) {
@@ -146,7 +147,7 @@ int main(int argc, char** argv) {
                 MakeTextFile(folder, kOptionsFile, kOptions) && MakeFont(folder, argv[2]) &&
                 MakeScene(folder, kDefaultScene, &defaultTexture) &&
                 MakeScene(folder, kValleyScene, &valleyTexture) &&
-                MakeTextFile(folder, kValleySceneFile, SceneDescription(kValleyScene)) &&
+                MakeTextFile(folder, kValleySceneFile, SceneText(kValleyScene)) &&
                 (iconFolder == nullptr || MakeIcons(iconFolder, defaultTexture));
     return made ? 0 : 1;
 }

@@ -15,8 +15,16 @@ Vector3 StartUp() {
 }
 
 void PlaceAtStartView(Camera& camera) {
-    Vector3 eye = StartEye();
-    Vector3 at = StartLookAt();
-    Vector3 up = StartUp();
+    PlaceAtStartView(camera, DesignedStartView());
+}
+
+StartView DesignedStartView() {
+    return StartView{StartEye(), StartLookAt(), StartUp()};
+}
+
+void PlaceAtStartView(Camera& camera, const StartView& start) {
+    const Vector3& eye = start.eye;
+    const Vector3& at = start.lookAt;
+    const Vector3& up = start.up;
     camera.Place(eye.x, eye.y, eye.z, at.x, at.y, at.z, up.x, up.y, up.z);
 }

@@ -13,6 +13,8 @@ PressedKey PressedKeyOf(SDL_Keycode keycode) {
         return PressedKey::PageDown;
     case SDLK_ESCAPE:
         return PressedKey::Escape;
+    case SDLK_HOME:
+        return PressedKey::Home;
     default:
         return PressedKey::None;
     }

@@ -108,6 +108,10 @@ TEST(CommandLine, ThePrintedCommandQuotesThePathForTheShell) {
         {"two words.tif", "/two words.tif'\n"},
         {"it's.tif", "/it'\\''s.tif'\n"},
         {"bell\a\x1b[2J.tif", "/bell\\x07\\x1b[2J.tif'\n"},
+        {"a C1 CSI \xc2\x9b"
+         "2J, Latin-1 \xe9, it's.tif",
+         "/a C1 CSI \\xc2\\x9b2J, Latin-1 \\xe9, it\\'s.tif'\n"},
+        {"H\xc3\xb6he.tif", "/H\xc3\xb6he.tif'\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

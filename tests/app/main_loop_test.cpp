@@ -1,9 +1,14 @@
 #include "app/main_loop.h"
 #include "app/win_main.h"
+#include "media/texture_manager.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/media/image_fixtures.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/working_folder.h"
 
+#include <GL/gl.h>
+
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,9 +28,28 @@ TEST_F(MainLoop, QuitPostedDuringStartUpEndsTheLoopBeforeAnyFrame) {
     appContext.window = OpenMainWindow(kWindowTitle, kWidth, kHeight, false);
     CreateRenderingContext(kWidth, kHeight, appContext.viewDepth);
     EXPECT_EQ(Script().errorBoxes, std::vector<std::string>{"ChoosePixelFormat failed"});
-    EXPECT_EQ(RunMessageLoop(), 0);
+    EXPECT_EQ(RunMessageLoop(), 1);
     EXPECT_EQ(Script().bufferSwaps, 0);
     EXPECT_FALSE(PlatformIsWindowClassRegistered(kWindowTitle));
+}
+
+// The font's texture goes in ShutDown, while the rendering context is still current; the font
+// keeps none, so its destruction at process exit makes no OpenGL call.
+TEST_F(MainLoop, ShutDownGivesTheFontTextureBackWhileTheContextIsCurrent) {
+    TempFolder folder;
+    TgaLayout layout;
+    layout.width = 16;
+    layout.height = 16;
+    std::string path =
+        folder.Write("font.tga", TgaFile(layout, PatternBytes(TgaPixelBytes(layout))));
+    appContext.font.Build(path.c_str(), 16, 16);
+    int name = appContext.font.textureName;
+    ASSERT_TRUE(glIsTexture(static_cast<GLuint>(name)));
+    const std::vector<int>& names = TextureManager::Instance()->names;
+    ASSERT_NE(std::find(names.begin(), names.end(), name), names.end());
+    ShutDown();
+    EXPECT_EQ(std::find(names.begin(), names.end(), name), names.end());
+    EXPECT_EQ(appContext.font.textureName, -1);
 }
 
 TEST_F(MainLoop, HandlesEveryWaitingMessageBeforeTheNextFrame) {
@@ -131,6 +155,9 @@ struct RunCase {
     std::vector<DisplayMode> modeChanges;
     std::vector<bool> cursorVisibility;
     int modeRestores;
+    bool pixelFormatUnavailable;
+    // The line on standard error that says why the run ended at start-up; none when empty.
+    std::string failureLine;
 };
 
 int RunProgramIn(const TempFolder& folder) {
@@ -140,8 +167,8 @@ int RunProgramIn(const TempFolder& folder) {
 
 TEST(Program, RunsFromStartToShutDownWithTheRightExitCode) {
     const std::vector<RunCase> cases = {
-        {"windowed", "320 240 1000 24 0", false, true, 0, 3, {}, {}, {}, 0},
-        {"no window", "320 240 1000 24 0", true, true, 1, 0, {}, {}, {}, 0},
+        {"windowed", "320 240 1000 24 0", false, true, 0, 3, {}, {}, {}, 0, false, ""},
+        {"no window", "320 240 1000 24 0", true, true, 1, 0, {}, {}, {}, 0, false, ""},
         {"full screen",
          "640 480 1000 24 1",
          false,
@@ -151,17 +178,35 @@ TEST(Program, RunsFromStartToShutDownWithTheRightExitCode) {
          {},
          {{640, 480, 24}},
          {false, true},
-         1},
+         1,
+         false,
+         ""},
         {"mode not offered",
          "700 500 1000 24 1",
          false,
          true,
-         0,
+         1,
          0,
          {"Display Mode Not Compatible"},
          {{700, 500, 24}},
          {false, true},
-         1},
+         1,
+         false,
+         "veltra: the display has no mode of 700 x 500 pixels at 24 bits for full screen; the "
+         "viewer ends\n"},
+        {"no pixel format",
+         "320 240 1000 280 0",
+         false,
+         true,
+         1,
+         0,
+         {"ChoosePixelFormat failed"},
+         {},
+         {},
+         0,
+         true,
+         "veltra: no pixel format has 24 colour and depth bits (options.txt asks for 280 colour "
+         "bits, of which the low 8 count); the viewer ends\n"},
         {"desktop mode unreadable",
          "640 480 1000 24 1",
          false,
@@ -171,17 +216,27 @@ TEST(Program, RunsFromStartToShutDownWithTheRightExitCode) {
          {"Could Not Enum Display Settings"},
          {},
          {false, true},
-         1},
+         1,
+         false,
+         ""},
     };
     for (const RunCase& c : cases) {
         SCOPED_TRACE(c.name);
         ResetPlatformScript();
         Script().windowCreationFails = c.windowFails;
         Script().desktopModeReadable = c.desktopModeReadable;
+        Script().pixelFormatUnavailable = c.pixelFormatUnavailable;
         Script().messagesAtSwap = {{3, Message(MessageKind::Close)}};
         TempFolder folder;
         folder.Write("options.txt", c.options);
+        testing::internal::CaptureStderr();
         EXPECT_EQ(RunProgramIn(folder), c.exitCode);
+        std::string errorOutput = testing::internal::GetCapturedStderr();
+        if (c.failureLine.empty()) {
+            EXPECT_EQ(errorOutput.find("the viewer ends"), std::string::npos) << errorOutput;
+        } else {
+            EXPECT_NE(errorOutput.find(c.failureLine), std::string::npos) << errorOutput;
+        }
         EXPECT_EQ(Script().bufferSwaps, c.frames);
         EXPECT_EQ(Script().errorBoxes, c.boxes);
         ASSERT_EQ(Script().displayModeChanges.size(), c.modeChanges.size());

@@ -114,4 +114,27 @@ TEST_F(RunTimeKeys, F2SwitchesBetweenTheRenderersAndTheFrameDrawsTheChosenOne) {
     EXPECT_EQ(terrainLod.TriangleCount(), 7 * 7 * 8);
 }
 
+// Home takes the camera back to the start view, the scene's when it gave one, from wherever
+// the flight and the mouse look took it, and the pitch limit counts from there again.
+TEST_F(RunTimeKeys, HomeReturnsToTheStartView) {
+    appContext.startView.eye = Vector3(40.0f, 300.0f, 500.0f);
+    appContext.startView.lookAt = Vector3(40.0f, 0.0f, 100.0f);
+    appContext.camera.Place(-7.0f, 12.0f, 3.0f, 9.0f, 1.0f, -4.0f, 0.0f, 1.0f, 0.0f);
+    pitchAccumulator = -1.0f;
+    PlatformDispatchMessage(KeyPress(PressedKey::Home));
+    const Camera& camera = appContext.camera;
+    EXPECT_FLOAT_EQ(camera.position.x, 40.0f);
+    EXPECT_FLOAT_EQ(camera.position.y, 300.0f);
+    EXPECT_FLOAT_EQ(camera.position.z, 500.0f);
+    EXPECT_FLOAT_EQ(camera.view.x, 40.0f);
+    EXPECT_FLOAT_EQ(camera.view.y, 0.0f);
+    EXPECT_FLOAT_EQ(camera.view.z, 100.0f);
+    EXPECT_FLOAT_EQ(camera.up.y, 1.0f);
+    EXPECT_FLOAT_EQ(pitchAccumulator, 0.0f);
+    float speed = camera.speed;
+    PlatformDispatchMessage(KeyPress(PressedKey::Home));
+    EXPECT_FLOAT_EQ(camera.position.z, 500.0f);
+    EXPECT_FLOAT_EQ(camera.speed, speed);
+}
+
 } // namespace

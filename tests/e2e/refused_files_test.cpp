@@ -1,5 +1,6 @@
 #include "tests/e2e/viewer_process.h"
 #include "tests/e2e/x_display.h"
+#include "tests/media/image_fixtures.h"
 #include "tests/support/temp_folder.h"
 
 #include <fcntl.h>
@@ -15,11 +16,12 @@ namespace {
 constexpr int kWindowTimeoutMs = 20000;
 constexpr int kExitTimeoutMs = 10000;
 
-// A heightmap that the viewer refuses leaves it running with no terrain: its window works,
-// Alt+F4 ends it with exit code 0, and standard error names the file and the cause. A FIFO
-// with no writer is refused without blocking; a map whose mesh cannot be had under a memory
-// limit is refused instead of ending the viewer with std::bad_alloc.
-TEST(ViewerRefusedHeightmap, LeavesTheViewerRunningAndSaysWhy) {
+// A heightmap or texture that the viewer refuses leaves it running without it: its window
+// works, Alt+F4 ends it with exit code 0, and standard error names the file and the cause. A
+// FIFO with no writer is refused without blocking; a map whose mesh cannot be had under a
+// memory limit is refused instead of ending the viewer with std::bad_alloc; a texture larger
+// than OpenGL takes is refused from its header, before its 3 GB of pixels are read.
+TEST(ViewerRefusedFiles, LeaveTheViewerRunningAndSayWhy) {
     SKIP_WITHOUT_DISPLAY();
     struct Case {
         const char* what;
@@ -33,6 +35,8 @@ TEST(ViewerRefusedHeightmap, LeavesTheViewerRunningAndSaysWhy) {
         {"a map too large for the memory", "Huge.raw 16384 16384 1 None.tga", 3000,
          "veltra: heightmap \"Huge.raw\": is too large to hold: no memory for its mesh of 8191 "
          "x 8191 patches; no terrain is drawn\n"},
+        {"a texture larger than OpenGL takes", "Fifo.raw 64 64 4 Wide.bmp", 0,
+         "veltra: texture \"Wide.bmp\": is 32768 x 32768 pixels, more than the "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -45,6 +49,14 @@ TEST(ViewerRefusedHeightmap, LeavesTheViewerRunningAndSaysWhy) {
         ASSERT_GE(huge, 0);
         ASSERT_EQ(ftruncate(huge, static_cast<off_t>(16384) * 16384), 0);
         close(huge);
+        // Sparse too: a header that announces 32768 x 32768 pixels, and all of them.
+        BmpLayout wide;
+        wide.width = 32768;
+        wide.height = 32768;
+        folder.Write("Wide.bmp", BmpFile(wide, ""));
+        ASSERT_EQ(
+            truncate(folder.File("Wide.bmp").c_str(), static_cast<off_t>(54 + BmpPixelBytes(wide))),
+            0);
         ViewerProcess viewer(folder.Path(), {"map.scene"}, false, c.memoryLimitMb);
         auto window = FindViewerWindow(kWindowTimeoutMs);
         ASSERT_TRUE(window) << viewer.ErrorOutput();

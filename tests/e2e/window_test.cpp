@@ -190,7 +190,9 @@ TEST(ViewerFullScreen, CoversTheScreenInTheModeOfTheOptionsAndClosesWithZero) {
     EXPECT_EQ(ScreenSize(), screen) << "the desktop's mode comes back";
 }
 
-TEST(ViewerFullScreen, AModeTheDisplayLacksShowsTheBoxAndEndsWithZero) {
+// The box keeps its designed text; the run ends as a failure, with the cause on standard
+// error.
+TEST(ViewerFullScreen, AModeTheDisplayLacksShowsTheBoxAndEndsWithOne) {
     SKIP_WITHOUT_DISPLAY();
     TempFolder folder;
     folder.Write("options.txt", "701 503 1000 24 1");
@@ -199,7 +201,10 @@ TEST(ViewerFullScreen, AModeTheDisplayLacksShowsTheBoxAndEndsWithZero) {
     ASSERT_TRUE(box) << viewer.ErrorOutput();
     ASSERT_TRUE(AnswerBox(*box));
     // The quit request ends the run before any frame, without the user closing anything.
-    EXPECT_EQ(viewer.WaitForExit(kExitTimeoutMs), 0);
+    EXPECT_EQ(viewer.WaitForExit(kExitTimeoutMs), 1);
+    EXPECT_NE(viewer.ErrorOutput().find("veltra: the display has no mode of 701 x 503 pixels at "),
+              std::string::npos)
+        << viewer.ErrorOutput();
 }
 
 // A window that cannot be made ends the viewer with exit code 1 and SDL's cause on standard

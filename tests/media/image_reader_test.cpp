@@ -11,7 +11,8 @@
 
 namespace {
 
-using Reader = std::unique_ptr<unsigned char[]> (*)(const char*, int*, int*, int*, std::string*);
+using Reader = std::unique_ptr<unsigned char[]> (*)(const char*, int*, int*, int*, std::string*,
+                                                    int);
 
 struct Image {
     std::unique_ptr<unsigned char[]> pixels;
@@ -22,7 +23,8 @@ struct Image {
 
 Image Read(Reader reader, const std::string& path) {
     Image image;
-    image.pixels = reader(path.c_str(), &image.width, &image.height, &image.channels, nullptr);
+    image.pixels = reader(path.c_str(), &image.width, &image.height, &image.channels, nullptr,
+                          TextureManager::kLargestSide);
     return image;
 }
 
@@ -257,7 +259,9 @@ TEST(ImageReaders, RefuseFilesShorterThanTheirContents) {
     }
 }
 
-// Each refusal gives the cause in a user's words, so that the viewer can name it.
+// Each refusal gives the cause in a user's words, so that the viewer can name it. A side above
+// the context's largest texture is refused from the header alone: such files here hold no
+// pixels at all, so a refusal for their size shows that nothing further was read.
 TEST(ImageReaders, EachRefusalSaysWhy) {
     auto bmp = [](auto change) {
         BmpLayout l;
@@ -274,8 +278,13 @@ TEST(ImageReaders, EachRefusalSaysWhy) {
         Reader reader;
         std::string file;
         std::string reason;
+        int maxSide = TextureManager::kLargestSide;
     };
     std::string wholeBmp = BmpFile({}, PatternBytes(24));
+    BmpLayout wide;
+    wide.width = 32768;
+    TgaLayout tall;
+    tall.height = 16384;
     const std::vector<Case> cases = {
         {"BMP named as TGA", TextureManager::ReadTga, wholeBmp,
          "is not an uncompressed true-colour TGA file (image type "},
@@ -310,6 +319,14 @@ TEST(ImageReaders, EachRefusalSaysWhy) {
          "is truncated: it holds 10 of its 24 pixel bytes"},
         {"TGA header cut", TextureManager::ReadTga, std::string("\0\0\2\0", 4),
          "too short for a TGA header"},
+        {"BMP wider than the limit", TextureManager::ReadBmp, BmpFile(wide, ""),
+         "is 32768 x 2 pixels, more than the 16384 pixels a side that OpenGL takes here "
+         "(GL_MAX_TEXTURE_SIZE)",
+         16384},
+        {"TGA taller than the limit", TextureManager::ReadTga, TgaFile(tall, ""),
+         "is 4 x 16384 pixels, more than the 8192 pixels a side", 8192},
+        {"TGA at the limit is only truncated", TextureManager::ReadTga, TgaFile(tall, ""),
+         "is truncated", 16384},
     };
     TempFolder tmp;
     for (const Case& c : cases) {
@@ -317,7 +334,7 @@ TEST(ImageReaders, EachRefusalSaysWhy) {
         Image image;
         std::string why;
         image.pixels = c.reader(tmp.Write("image", c.file).c_str(), &image.width, &image.height,
-                                &image.channels, &why);
+                                &image.channels, &why, c.maxSide);
         EXPECT_EQ(image.pixels, nullptr);
         EXPECT_NE(why.find(c.reason), std::string::npos) << why;
     }

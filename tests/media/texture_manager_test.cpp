@@ -191,6 +191,30 @@ TEST_F(TextureManagerTest, AFailedLoadLeavesTheRecordedTexture) {
 
 // Only the last three characters choose the reader, in any case and without a dot; the
 // contents never do.
+// The largest side is read from the context. An image wider than that is refused from its
+// header, the limit in the reason: the file holds no pixels at all, so none were read. An
+// image at the limit loads.
+TEST_F(TextureManagerTest, RefusesAnImageLargerThanTheContextTakes) {
+    GLint limit = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
+    ASSERT_GE(limit, 64);
+    BmpLayout wide;
+    wide.width = limit * 2;
+    std::string why;
+    EXPECT_EQ(
+        manager.LoadTexture(tmp.Write("wide.bmp", BmpFile(wide, "")).c_str(), -1, false, &why), -1);
+    EXPECT_EQ(manager.maxSide, limit);
+    EXPECT_EQ(why, "is " + std::to_string(limit * 2) + " x 2 pixels, more than the " +
+                       std::to_string(limit) +
+                       " pixels a side that OpenGL takes here (GL_MAX_TEXTURE_SIZE)");
+    EXPECT_EQ(manager.names, FreeTable(32));
+    BmpLayout atLimit;
+    atLimit.width = limit;
+    int name = Load(tmp.Write("limit.bmp", BmpFile(atLimit, PatternBytes(BmpPixelBytes(atLimit)))));
+    ASSERT_NE(name, -1);
+    EXPECT_EQ(LevelParameter(name, 0, GL_TEXTURE_WIDTH), limit);
+}
+
 TEST_F(TextureManagerTest, TheReaderIsChosenByTheLastThreeCharacters) {
     struct Case {
         const char* fileName;

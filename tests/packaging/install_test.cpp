@@ -44,7 +44,8 @@ std::vector<std::string> ExpectedDocuments() {
         "usr/share/man/man1/veltra.1.gz",        "usr/share/man/man1/veltra-demo.1.gz",
     };
     if (VELTRA_HAS_IMPORT) {
-        documents.insert(documents.end(), {"usr/share/man/man1/veltra-import.1.gz",
+        documents.insert(documents.end(), {"usr/share/applications/veltra-import.desktop",
+                                           "usr/share/man/man1/veltra-import.1.gz",
                                            "usr/share/doc/veltra-import/copyright",
                                            "usr/share/doc/veltra-import/changelog.gz"});
     }
@@ -162,6 +163,58 @@ TEST_F(Installed, DesktopEntryStartsTheLauncherWithTheInstalledIcon) {
     EXPECT_NE(text.find("\nTryExec=veltra-demo\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nExec=veltra-demo\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nIcon=veltra\n"), std::string::npos) << text;
+}
+
+// The import tool's desktop entry is valid and offers Veltra for the elevation formats that
+// have a MIME type, opening the file with veltra-import --view.
+TEST_F(Installed, ImportDesktopEntryOffersVeltraForElevationModels) {
+    if (!VELTRA_HAS_IMPORT) {
+        GTEST_SKIP() << "this build has no veltra-import";
+    }
+    std::string entry = Path("usr/share/applications/veltra-import.desktop");
+    CommandResult validation = RunShell("desktop-file-validate " + Quoted(entry) + " 2>&1");
+    EXPECT_EQ(validation.exitCode, 0) << validation.output;
+    EXPECT_EQ(validation.output, "");
+    std::string text = ReadContents(entry);
+    EXPECT_NE(text.find("\nExec=veltra-import --view %f\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nMimeType=image/tiff;"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nIcon=veltra\n"), std::string::npos) << text;
+}
+
+// The installed import tool, moved with its installation, makes a scene folder that works where
+// it is: options.txt and baseFont.tga come from the installed scene folder when the output
+// folder lacks them, and one that the user has is kept.
+TEST_F(Installed, ImportAddsTheInstalledViewerFilesToTheSceneFolder) {
+    if (!VELTRA_HAS_IMPORT) {
+        GTEST_SKIP() << "this build has no veltra-import";
+    }
+    ASSERT_TRUE(tree.Move());
+    TempFolder work;
+    std::string grid = "ncols 9\nnrows 9\nxllcorner 0\nyllcorner 0\ncellsize 1\n";
+    for (int row = 0; row < 9; ++row) {
+        for (int column = 0; column < 9; ++column) {
+            grid += std::to_string(row * column) + (column == 8 ? "\n" : " ");
+        }
+    }
+    std::string input = work.Write("hill.asc", grid);
+    std::string fresh = work.File("new/scene");
+    std::string own = work.File("own");
+    fs::create_directories(own);
+    work.Write("own/options.txt", "1024 768 3000 24 0\n");
+    for (const std::string& folder : {fresh, own}) {
+        SCOPED_TRACE(folder);
+        CommandResult run = RunShell(Quoted(Path("usr/bin/veltra-import")) + " " + Quoted(input) +
+                                     " --output " + Quoted(folder) + " 2>&1");
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(ReadContents(folder + "/baseFont.tga"),
+                  ReadContents(Path("usr/share/veltra/baseFont.tga")));
+        EXPECT_NE(run.output.find("View it: cd " + folder + " && veltra hill.scene"),
+                  std::string::npos)
+            << run.output;
+    }
+    EXPECT_EQ(ReadContents(fresh + "/options.txt"),
+              ReadContents(Path("usr/share/veltra/options.txt")));
+    EXPECT_EQ(ReadContents(own + "/options.txt"), "1024 768 3000 24 0\n");
 }
 
 } // namespace

@@ -44,6 +44,7 @@ std::set<std::string> ExpectedPackageNames() {
 std::string OwningPackage(const std::string& path) {
     bool import = path == "usr/bin/veltra-import" ||
                   path == "usr/share/man/man1/veltra-import.1.gz" ||
+                  path == "usr/share/applications/veltra-import.desktop" ||
                   path.rfind("usr/share/doc/veltra-import/", 0) == 0;
     return import ? "veltra-import" : "veltra";
 }

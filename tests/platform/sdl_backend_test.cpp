@@ -110,6 +110,7 @@ TEST(SdlBackend, KeyPressesAndWheelTurnsBecomeMessagesOncePerPress) {
     PushKey(SDLK_PAGEUP, 0);
     PushKey(SDLK_x, 0); // acts only while held, read as key state
     PushKey(SDLK_PAGEDOWN, 0);
+    PushKey(SDLK_HOME, 0);
     PushWheel(2, false);
     PushWheel(1, true);
     PushWheel(0, false);
@@ -125,7 +126,10 @@ TEST(SdlBackend, KeyPressesAndWheelTurnsBecomeMessagesOncePerPress) {
     const std::vector<std::string> expected = {
         "key " + std::to_string(static_cast<int>(PressedKey::F2)),
         "key " + std::to_string(static_cast<int>(PressedKey::PageUp)),
-        "key " + std::to_string(static_cast<int>(PressedKey::PageDown)), "wheel 2", "wheel -1"};
+        "key " + std::to_string(static_cast<int>(PressedKey::PageDown)),
+        "key " + std::to_string(static_cast<int>(PressedKey::Home)),
+        "wheel 2",
+        "wheel -1"};
     EXPECT_EQ(seen, expected);
 }
 

@@ -32,6 +32,19 @@ std::string HeightmapBytes(int width, int height, SampleRule sample) {
     return bytes;
 }
 
+std::string HeightmapWords(int width, int height, WordRule sample) {
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(width) * height * 2);
+    for (int z = 0; z < height; ++z) {
+        for (int x = 0; x < width; ++x) {
+            std::uint16_t value = sample(x, z);
+            bytes.push_back(static_cast<char>(value & 0xFF));
+            bytes.push_back(static_cast<char>(value >> 8));
+        }
+    }
+    return bytes;
+}
+
 bool LoadTestMap(Terrain* terrain, const TempFolder& folder, int width, int height, int step,
                  SampleRule sample) {
     std::string path = folder.Write("map.raw", HeightmapBytes(width, height, sample));

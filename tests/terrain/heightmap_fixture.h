@@ -3,6 +3,7 @@
 #include "terrain/terrain.h"
 #include "tests/support/temp_folder.h"
 
+#include <cstdint>
 #include <string>
 
 // The height of the sample at column x and row z of a test map.
@@ -20,6 +21,12 @@ unsigned char HillySample(int x, int z);
 
 // The bytes of a RAW heightmap, row by row.
 std::string HeightmapBytes(int width, int height, SampleRule sample);
+
+// The 16-bit sample at column x and row z of a test map: the height times 256.
+using WordRule = std::uint16_t (*)(int x, int z);
+
+// The bytes of a 16-bit heightmap, row by row, each sample low byte first.
+std::string HeightmapWords(int width, int height, WordRule sample);
 
 // Writes the map into `folder` and loads it into `terrain`.
 bool LoadTestMap(Terrain* terrain, const TempFolder& folder, int width, int height, int step,

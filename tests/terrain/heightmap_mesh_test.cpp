@@ -1,5 +1,6 @@
 #include "terrain/terrain.h"
 
+#include "terrain/heightmap_format.h"
 #include "tests/support/temp_folder.h"
 #include "tests/terrain/heightmap_fixture.h"
 
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -254,6 +256,8 @@ TEST(HeightmapFileTest, EachRefusalSaysWhy) {
         {"a folder", folder.Path(), 64, 64, 4, "is a folder, not a file"},
         {"shorter than the map", shortMap, 64, 32, 4,
          "holds 100 bytes, fewer than its 64 x 32 = 2048 samples"},
+        {"16-bit, shorter than the map", folder.Write("short.r16", std::string(100, '\x10')), 8, 8,
+         2, "holds 100 bytes, fewer than its 8 x 8 = 64 samples of 2 bytes (128 bytes)"},
         {"a step of 0", shortMap, 10, 10, 0, "a map of 10 x 10 samples at step 0"},
         {"a step beyond the map", shortMap, 10, 10, 11, "the step no larger than the map"},
         {"a mesh beyond int indices", huge, 31000, 31000, 1,
@@ -266,6 +270,132 @@ TEST(HeightmapFileTest, EachRefusalSaysWhy) {
         EXPECT_FALSE(terrain.LoadHeightmap(c.path.c_str(), c.width, c.height, c.step, &why));
         EXPECT_NE(why.find(c.reason), std::string::npos) << why;
         ExpectEmpty(terrain);
+    }
+}
+
+// A 16-bit sample whose high byte is the rough 8-bit map's sample and whose low byte differs
+// from it and from its neighbours: the 8-bit twin's height plus a fraction that shows a swapped
+// byte order or a misplaced read.
+std::uint8_t FinePart(int x, int z) {
+    return RoughSample(z + 1000, x);
+}
+
+std::uint16_t RoughWord(int x, int z) {
+    return static_cast<std::uint16_t>(RoughSample(x, z) << 8 | FinePart(x, z));
+}
+
+// A ".r16" map has the layout of its 8-bit twin (the high bytes as a RAW map), every height
+// that twin's plus the low byte / 256; a file short of two bytes a sample is refused.
+TEST(SixteenBitHeightmapTest, HeightsAreTheEightBitTwinsPlusTheLowByteOver256) {
+    struct Case {
+        const char* name;
+        int width, height, step;
+        // Bytes in the file beyond (or, when negative, short of) 2 x width x height.
+        int extraBytes;
+        bool loads;
+        int patchesAcross, patchesDown;
+    };
+    const std::vector<Case> cases = {
+        {"100 x 60 at step 10", 100, 60, 10, 0, true, 4, 2},
+        {"default map", 1024, 1024, 16, 0, true, 31, 31},
+        {"odd sizes at step 2", 41, 23, 2, 0, true, 9, 5},
+        {"odd step", 100, 100, 15, 0, true, 2, 2},
+        {"file longer than the map", 100, 60, 10, 501, true, 4, 2},
+        {"width 47 gives no patch", 47, 50, 16, 0, true, 0, 1},
+        {"file one byte short", 100, 60, 10, -1, false, 0, 0},
+        {"file of one byte a sample", 100, 60, 10, -6000, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        std::string words = HeightmapWords(c.width, c.height, RoughWord);
+        if (c.extraBytes > 0) {
+            words.append(c.extraBytes, '\xff');
+        } else {
+            words.resize(words.size() + c.extraBytes);
+        }
+        Terrain fine;
+        ASSERT_EQ(
+            fine.LoadHeightmap(folder.Write("map.r16", words).c_str(), c.width, c.height, c.step),
+            c.loads);
+        if (!c.loads) {
+            ExpectEmpty(fine);
+            continue;
+        }
+        Terrain twin;
+        ASSERT_TRUE(LoadTestMap(&twin, folder, c.width, c.height, c.step, RoughSample));
+        EXPECT_EQ(fine.patchesAcross, c.patchesAcross);
+        EXPECT_EQ(fine.patchesDown, c.patchesDown);
+        ASSERT_EQ(fine.vertexCount, twin.vertexCount);
+        ASSERT_EQ(fine.vertices.size(), static_cast<std::size_t>(twin.vertexCount));
+        EXPECT_EQ(fine.root != nullptr, twin.root != nullptr);
+        for (int v = 0; v < twin.vertexCount; ++v) {
+            const Vector3& vertex = twin.vertices[v];
+            ASSERT_EQ(fine.vertices[v].x, vertex.x) << "vertex " << v;
+            ASSERT_EQ(fine.vertices[v].z, vertex.z) << "vertex " << v;
+            float fraction =
+                FinePart(static_cast<int>(vertex.x), static_cast<int>(vertex.z)) / 256.0f;
+            ASSERT_EQ(fine.vertices[v].y, vertex.y + fraction) << "vertex " << v;
+        }
+    }
+}
+
+// The nine samples of a one-patch map at step 2, each read low byte first and divided by 256.
+TEST(SixteenBitHeightmapTest, SampleValuesBecomeTheirHeights) {
+    struct Sample {
+        unsigned char low, high;
+        float height;
+    };
+    const Sample samples[9] = {
+        {0x00, 0x00, 0.0f},        {0x01, 0x00, 0.00390625f}, {0x00, 0x01, 1.0f},
+        {0x02, 0x01, 1.0078125f},  {0x80, 0x00, 0.5f},        {0x00, 0x80, 128.0f},
+        {0xFF, 0x00, 0.99609375f}, {0x00, 0xFF, 255.0f},      {0xFF, 0xFF, 255.99609375f}};
+    // A 6 x 6 map at step 2 has one patch over the samples of columns and rows 0 to 2.
+    std::string words(6 * 6 * 2, '\0');
+    for (int q = 0; q < 9; ++q) {
+        std::size_t at = static_cast<std::size_t>(q / 3 * 6 + q % 3) * 2;
+        words[at] = static_cast<char>(samples[q].low);
+        words[at + 1] = static_cast<char>(samples[q].high);
+    }
+    TempFolder folder;
+    Terrain terrain;
+    ASSERT_TRUE(terrain.LoadHeightmap(folder.Write("one.r16", words).c_str(), 6, 6, 2));
+    ASSERT_EQ(terrain.vertexCount, 9);
+    for (int q = 0; q < 9; ++q) {
+        SCOPED_TRACE(q);
+        EXPECT_EQ(terrain.vertices[q].y, samples[q].height);
+    }
+}
+
+// Only a name ending in ".r16", in any case, reads 16-bit samples; the same bytes under any
+// other name are the designed one-byte samples. The ending a tool writes reads back as written.
+TEST(SixteenBitHeightmapTest, TheNameAloneChoosesTheSampleSize) {
+    struct Case {
+        const char* name;
+        int sampleBytes;
+    };
+    const std::vector<Case> cases = {
+        {"map.r16", 2}, {"MAP.R16", 2},     {"Map.R16", 2}, {".r16", 2},        {"a.b.r16", 2},
+        {"map.raw", 1}, {"map.r16.raw", 1}, {"mapr16", 1},  {"map.r1", 1},      {"map.r160", 1},
+        {"map.16", 1},  {"Terrain.raw", 1}, {"heights", 1}, {"map.r16.bak", 1}, {"map.R8", 1},
+    };
+    TempFolder folder;
+    std::string words = HeightmapWords(20, 20, RoughWord);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(HeightmapSampleBytes(c.name), c.sampleBytes);
+        Terrain terrain;
+        ASSERT_TRUE(terrain.LoadHeightmap(folder.Write(c.name, words).c_str(), 20, 20, 2));
+        // Vertex 8 of the first patch stands on the sample of column 2, row 2.
+        std::size_t sample = 2 * 20 + 2;
+        float expected = c.sampleBytes == 2
+                             ? RoughWord(2, 2) / 256.0f
+                             : static_cast<float>(static_cast<unsigned char>(words[sample]));
+        EXPECT_EQ(terrain.vertices[8].y, expected);
+    }
+    for (int sampleBytes : {1, 2}) {
+        std::string name = std::string("scene") + HeightmapFileEnding(sampleBytes);
+        EXPECT_EQ(HeightmapSampleBytes(name), sampleBytes) << name;
     }
 }
 

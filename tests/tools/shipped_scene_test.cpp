@@ -1,3 +1,4 @@
+#include "app/scene_file.h"
 #include "terrain/terrain.h"
 #include "tests/tools/shipped_data.h"
 
@@ -101,18 +102,17 @@ TEST(ShippedTextFiles, OptionsAskFor800By600WindowedWithTheWholeMeshInView) {
 TEST(ShippedTextFiles, ValleySceneNamesTheValleyMapItsSizeStepAndTexture) {
     std::FILE* file = std::fopen(DataFile("valley.scene").c_str(), "r");
     ASSERT_NE(file, nullptr);
-    char heightmap[255] = {};
-    char texture[255] = {};
-    int width = 0, height = 0, step = 0;
-    int read =
-        std::fscanf(file, "%254s %d %d %d %254s", heightmap, &width, &height, &step, texture);
+    SceneDescription scene;
+    int read = ReadSceneFile(file, "valley.scene", &scene, stderr, nullptr);
     std::fclose(file);
     ASSERT_EQ(read, 5);
-    EXPECT_STREQ(heightmap, kValleyScene.heightmap);
-    EXPECT_EQ(width, kValleyScene.size);
-    EXPECT_EQ(height, kValleyScene.size);
-    EXPECT_EQ(step, kValleyScene.step);
-    EXPECT_STREQ(texture, kValleyScene.texture);
+    EXPECT_EQ(scene.heightmapFile, kValleyScene.heightmap);
+    EXPECT_EQ(scene.width, kValleyScene.size);
+    EXPECT_EQ(scene.height, kValleyScene.size);
+    EXPECT_EQ(scene.step, kValleyScene.step);
+    EXPECT_EQ(scene.textureFile, kValleyScene.texture);
+    // The shipped scene is a designed one: it gives no setting of its own.
+    EXPECT_EQ(FormatSceneFile(scene).find('\n'), FormatSceneFile(scene).size() - 1);
 }
 
 } // namespace

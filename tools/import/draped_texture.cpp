@@ -1,5 +1,6 @@
 #include "tools/import/draped_texture.h"
 
+#include "terrain/thread_team.h"
 #include "tools/import/elevation_colouring.h"
 
 #include <algorithm>
@@ -83,7 +84,7 @@ void Sample(const ImageWindow& window, ImagePosition position, std::uint8_t* tex
 } // namespace
 
 bool DrapeTexture(const std::string& path, const ElevationSource& dem, const MapLayout& layout,
-                  int size, Image* texture, std::string* reason) {
+                  int size, Image* texture, ThreadTeam* team, std::string* reason) {
     ElevationSource image;
     if (!image.OpenImage(path, reason)) {
         return false;
@@ -131,10 +132,12 @@ bool DrapeTexture(const std::string& path, const ElevationSource& dem, const Map
     if (!ReadWindow(image, &window, reason)) {
         return false;
     }
-    for (int row = 0; row < size; ++row) {
+    auto sampleRow = [&](std::size_t task) {
+        int row = static_cast<int>(task);
         for (int column = 0; column < size; ++column) {
             Sample(window, positionOf(column, row), texture->Pixel(column, row));
         }
-    }
+    };
+    team->Run(static_cast<std::size_t>(size), sampleRow);
     return true;
 }

@@ -1,5 +1,7 @@
 #include "tools/import/elevation_colouring.h"
 
+#include "terrain/thread_team.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -11,8 +13,16 @@ constexpr double kSunAltitude = 45.0 * kPi / 180.0;
 // The four azimuths of the multidirectional hillshade, clockwise from north.
 constexpr std::array<double, 4> kSunAzimuths = {225.0 * kPi / 180.0, 270.0 * kPi / 180.0,
                                                 315.0 * kPi / 180.0, 360.0 * kPi / 180.0};
-// Snow lies above this height in metres, and only in the top fifth of the relief.
-constexpr double kSnowLineMetres = 2000.0;
+// The snow line stays at its tropical height up to this latitude, then falls to 0 at the pole.
+constexpr double kTropicalSnowLine = 5000.0;
+constexpr double kTropicsDegrees = 23.4;
+// Snow fades in over this height above the snow line, in metres.
+constexpr double kSnowFadeMetres = 150.0;
+// Without units, snow tops the highest tenth of a mountain-sized relief.
+constexpr double kRelativeSnowShare = 0.9;
+// Snow does not hold on slopes steeper than these (degrees).
+constexpr double kSnowSlideFrom = 30.0;
+constexpr double kSnowSlideFull = 40.0;
 
 struct Colour {
     double red;
@@ -30,6 +40,12 @@ constexpr std::array<TintStop, 5> kTint = {{{0.0, {88, 142, 76}},
                                             {0.5, {198, 182, 124}},
                                             {0.75, {156, 122, 88}},
                                             {1.0, {196, 190, 184}}}};
+// The tint in metres above sea level: the same colours at fixed heights.
+constexpr std::array<TintStop, 5> kTintMetres = {{{0.0, {88, 142, 76}},
+                                                  {400.0, {150, 172, 96}},
+                                                  {1200.0, {198, 182, 124}},
+                                                  {2400.0, {156, 122, 88}},
+                                                  {3800.0, {176, 170, 164}}}};
 constexpr Colour kRock = {128, 122, 116};
 constexpr Colour kSnow = {246, 247, 252};
 constexpr Colour kWater = {54, 104, 168};
@@ -50,15 +66,15 @@ Colour Mix(const Colour& a, const Colour& b, double t) {
             a.blue + (b.blue - a.blue) * t};
 }
 
-Colour TintAt(double t) {
-    t = std::clamp(t, 0.0, 1.0);
-    for (std::size_t i = 1; i < kTint.size(); ++i) {
-        if (t <= kTint[i].at) {
-            double local = (t - kTint[i - 1].at) / (kTint[i].at - kTint[i - 1].at);
-            return Mix(kTint[i - 1].colour, kTint[i].colour, local);
+Colour TintAt(const std::array<TintStop, 5>& tint, double t) {
+    t = std::clamp(t, tint.front().at, tint.back().at);
+    for (std::size_t i = 1; i < tint.size(); ++i) {
+        if (t <= tint[i].at) {
+            double local = (t - tint[i - 1].at) / (tint[i].at - tint[i - 1].at);
+            return Mix(tint[i - 1].colour, tint[i].colour, local);
         }
     }
-    return kTint.back().colour;
+    return tint.back().colour;
 }
 
 // Lambert shading from four suns, each weighted by how square it stands to the slope's aspect,
@@ -87,21 +103,41 @@ struct Palette {
     double lowest;
     double highest;
     bool water;
-    bool metres;
+    HeightMeaning meaning;
+    // Height of the snow line; above every height when there is no snow.
+    double snowLine;
+    double snowFade;
 };
 
-Colour GroundColour(const Palette& palette, double height, double slopeAngle) {
-    double tintBase = palette.water ? 0.0 : palette.lowest;
-    double relief = std::max(palette.highest - tintBase, 1e-9);
-    Colour colour = TintAt((height - tintBase) / relief);
-    colour = Mix(colour, kRock, SmoothStep(30.0, 45.0, slopeAngle));
-    double snowLine = palette.lowest + 0.8 * (palette.highest - palette.lowest);
-    if (palette.metres) {
-        snowLine = std::max(snowLine, kSnowLineMetres);
+Palette MakePalette(double lowest, double highest, const HeightMeaning& meaning) {
+    Palette palette{lowest, highest, meaning.metres && lowest <= 0.0, meaning, HUGE_VAL, 1.0};
+    double relief = highest - lowest;
+    if (meaning.metres) {
+        palette.snowLine = SnowLineMetres(meaning.latitude);
+        palette.snowFade = kSnowFadeMetres;
+    } else if (relief >= kMountainRelief) {
+        palette.snowLine = lowest + kRelativeSnowShare * relief;
+        palette.snowFade = 0.05 * relief;
     }
-    double snow = SmoothStep(snowLine, snowLine + 0.05 * relief, height) *
-                  (1.0 - SmoothStep(25.0, 40.0, slopeAngle));
+    return palette;
+}
+
+Colour GroundColour(const Palette& palette, double height, double trueAngle) {
+    Colour colour;
+    if (palette.meaning.metres) {
+        colour = TintAt(kTintMetres, height);
+    } else {
+        double relief = std::max(palette.highest - palette.lowest, 1e-9);
+        colour = TintAt(kTint, (height - palette.lowest) / relief);
+    }
+    colour = Mix(colour, kRock, SmoothStep(kRockFromDegrees, kRockFullDegrees, trueAngle));
+    double snow = SmoothStep(palette.snowLine, palette.snowLine + palette.snowFade, height) *
+                  (1.0 - SmoothStep(kSnowSlideFrom, kSnowSlideFull, trueAngle));
     return Mix(colour, kSnow, snow);
+}
+
+double AngleOf(double slopeX, double slopeZ) {
+    return std::atan(std::hypot(slopeX, slopeZ)) * 180.0 / kPi;
 }
 
 // The slope between two heights one world unit apart, as the viewer shows it. The difference is
@@ -113,6 +149,12 @@ double ShownSlope(const VerticalScale& scale, double ahead, double behind) {
 
 } // namespace
 
+double SnowLineMetres(double latitude) {
+    double fromPole = 90.0 - std::min(std::fabs(latitude), 90.0);
+    double share = std::min(1.0, fromPole / (90.0 - kTropicsDegrees));
+    return kTropicalSnowLine * std::pow(share, 1.5);
+}
+
 float TexelX(const MapLayout& layout, int column, int size) {
     return static_cast<float>(layout.ExtentX() * ((column + 0.5) / size));
 }
@@ -122,24 +164,32 @@ float TexelZ(const MapLayout& layout, int row, int size) {
 }
 
 Image ColourElevation(const HeightField& grid, const MapLayout& layout, const VerticalScale& scale,
-                      bool seaLevel, int size) {
+                      const HeightMeaning& meaning, int size, ThreadTeam* team) {
     auto [lowest, highest] = std::minmax_element(grid.heights.begin(), grid.heights.end());
-    Palette palette{*lowest, *highest, seaLevel && *lowest <= 0.0, seaLevel};
+    Palette palette = MakePalette(*lowest, *highest, meaning);
+    // Heights a sample apart on the ground, as true slopes when the ground is known and as the
+    // viewer shows them otherwise.
+    double trueScale = meaning.groundKnown ? 1.0 / layout.groundSample : scale.unitsPerHeight;
     Image image(size, size, 3);
-    for (int row = 0; row < size; ++row) {
+    // Each texel depends on the heights alone: the rows are coloured on the team's threads.
+    auto colourRow = [&](std::size_t task) {
+        int row = static_cast<int>(task);
         float z = TexelZ(layout, row, size);
         for (int column = 0; column < size; ++column) {
             float x = TexelX(layout, column, size);
             double height = grid.Interpolate(x, z);
-            double slopeX =
-                ShownSlope(scale, grid.Interpolate(x + 0.5f, z), grid.Interpolate(x - 0.5f, z));
-            double slopeZ =
-                ShownSlope(scale, grid.Interpolate(x, z + 0.5f), grid.Interpolate(x, z - 0.5f));
-            double slopeAngle = std::atan(std::hypot(slopeX, slopeZ)) * 180.0 / kPi;
+            double aheadX = grid.Interpolate(x + 0.5f, z);
+            double behindX = grid.Interpolate(x - 0.5f, z);
+            double aheadZ = grid.Interpolate(x, z + 0.5f);
+            double behindZ = grid.Interpolate(x, z - 0.5f);
+            double slopeX = ShownSlope(scale, aheadX, behindX);
+            double slopeZ = ShownSlope(scale, aheadZ, behindZ);
+            double trueAngle =
+                AngleOf(trueScale * (aheadX - behindX), trueScale * (aheadZ - behindZ));
             Colour colour = kWater;
             if (!(palette.water && height <= 0.0)) {
                 double shade = std::clamp(0.25 + 0.75 * Hillshade(slopeX, slopeZ), 0.0, 1.2);
-                Colour ground = GroundColour(palette, height, slopeAngle);
+                Colour ground = GroundColour(palette, height, trueAngle);
                 colour = {ground.red * shade, ground.green * shade, ground.blue * shade};
             }
             std::uint8_t* texel = image.Pixel(column, row);
@@ -147,6 +197,7 @@ Image ColourElevation(const HeightField& grid, const MapLayout& layout, const Ve
             texel[1] = static_cast<std::uint8_t>(std::clamp(colour.green, 0.0, 255.0));
             texel[2] = static_cast<std::uint8_t>(std::clamp(colour.blue, 0.0, 255.0));
         }
-    }
+    };
+    team->Run(static_cast<std::size_t>(size), colourRow);
     return image;
 }

@@ -5,16 +5,43 @@
 #include "tools/import/map_layout.h"
 #include "tools/import/vertical_scale.h"
 
+struct ThreadTeam;
+
 // Where texel column c and stored row k (row 0 at the bottom) of a texture of `size` texels
 // lands on the mesh, as the viewer stretches it (u = x / extent, v = 1 - z / extent, v = 0 the
 // first stored row): x = extentX (c + 0.5) / size, z = extentZ (1 - (k + 0.5) / size).
 float TexelX(const MapLayout& layout, int column, int size);
 float TexelZ(const MapLayout& layout, int row, int size);
 
+// What the heights mean, for the colours.
+struct HeightMeaning {
+    // Metres above sea level.
+    bool metres = false;
+    // The ground sample is in the heights' unit (a georeferenced input), so that slopes are
+    // true ones.
+    bool groundKnown = false;
+    // Of the map's centre, in degrees.
+    double latitude = 0.0;
+};
+
+// Snow lies above this height in metres at `latitude` degrees: 5000 m in the tropics, falling
+// towards the poles (about 2600 m at 45 degrees, 760 m at 70).
+double SnowLineMetres(double latitude);
+
+// Slopes are rock from this angle (degrees, true slope when the ground is known), wholly from
+// the second.
+constexpr double kRockFromDegrees = 35.0;
+constexpr double kRockFullDegrees = 45.0;
+
 // The colouring of an elevation model without a photo, `size` x `size` texels over the mesh: a
-// hypsometric tint (lowland green through tan and brown to grey) times a hillshade lit from
-// four directions, rock on steep slopes, snow high up on gentle ones and, when `seaLevel` is
-// known (heights in metres) and the data reach it, water at or below 0. Slopes are those the
-// viewer shows, at the scale's exaggeration.
+// hypsometric tint times a hillshade lit from four directions (at the slopes the viewer shows),
+// rock on steep slopes and snow on gentle ones above the snow line. In metres the tint follows
+// the elevation itself (lowland green, up through tan and brown to grey rock), snow lies above
+// SnowLineMetres and water at or below 0 when the data reach it; otherwise the tint spans the
+// map's own relief and snow tops only a relief of at least kMountainRelief height units. The
+// rows are coloured on the team's threads.
 Image ColourElevation(const HeightField& grid, const MapLayout& layout, const VerticalScale& scale,
-                      bool seaLevel, int size);
+                      const HeightMeaning& meaning, int size, ThreadTeam* team);
+
+// The relief, in height units, that counts as mountains when the unit is not known.
+constexpr double kMountainRelief = 1500.0;

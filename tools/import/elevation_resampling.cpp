@@ -1,18 +1,46 @@
 #include "tools/import/elevation_resampling.h"
 
+#include "terrain/thread_team.h"
+
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
 
-// Rows read at a time: strips of about this many samples (16 MB of doubles).
-constexpr long long kStripSamples = 1 << 21;
+// Output cells blended from source rows and held at once, before they are added up.
+constexpr long long kStripCells = 1 << 20;
+// Source samples one task reads and blends.
+constexpr long long kTaskSamples = 1 << 18;
+// Source samples all readers hold at once, at most.
+constexpr long long kReadSamples = 1 << 23;
+// Blocks of up to this many rows are read whole by one task.
+constexpr int kTallestWholeBlock = 256;
+
+// The rows one task reads. A file stored in blocks of several rows (tiles, strips) decodes a
+// block for every handle that reads from it, so tasks take whole blocks where they are not too
+// tall.
+int TaskRows(const ElevationSource& source) {
+    int blockWidth = 0;
+    int blockHeight = 0;
+    GDALGetBlockSize(source.band, &blockWidth, &blockHeight);
+    int rows = static_cast<int>(std::max<long long>(1, kTaskSamples / source.width));
+    if (blockHeight > 1 && blockHeight <= kTallestWholeBlock) {
+        rows = std::max(blockHeight, rows / blockHeight * blockHeight);
+    }
+    return std::min(rows, source.height);
+}
 
 // For each source sample along one axis, the output cells it adds to and with what weight.
 struct AxisWeights {
+    int cells = 0;
     std::vector<int> start; // entries of source i: start[i] to start[i + 1]
     std::vector<int> cell;
     std::vector<float> weight;
@@ -46,6 +74,7 @@ AxisWeights BuildAxisWeights(int sources, int cells, bool reversed) {
         }
     }
     AxisWeights weights;
+    weights.cells = cells;
     weights.start.push_back(0);
     for (int i = 0; i < sources; ++i) {
         for (const auto& [cell, weight] : perSource[reversed ? sources - 1 - i : i]) {
@@ -83,15 +112,104 @@ struct Accumulator {
     int width;
     std::vector<double> sums;
     std::vector<double> weights;
-    std::vector<double> rowSums;
-    std::vector<double> rowWeights;
+};
+
+// A handle on the source's band that one thread at a time reads rows through, and the rows it
+// last read.
+struct Reader {
+    // The source opened again for this reader; null when it reads through the source's own.
+    GDALDatasetH dataset = nullptr;
+    GDALRasterBandH band = nullptr;
+    std::vector<double> rows;
+};
+
+// The handles the threads read through. GDAL lets a dataset handle serve one thread at a time,
+// so each thread that reads takes a handle of its own: the source's own, then the source opened
+// again by its name. When it cannot be opened again the threads wait for the handles there are.
+struct ReaderPool {
+    const ElevationSource& source;
+    int limit;
+    std::mutex mutex;
+    std::condition_variable returned;
+    std::vector<std::unique_ptr<Reader>> readers;
+    std::vector<Reader*> idle;
+    bool reopens = true;
+
+    ReaderPool(const ElevationSource& source, int limit) : source(source), limit(limit) {}
+    ReaderPool(const ReaderPool&) = delete;
+    ReaderPool& operator=(const ReaderPool&) = delete;
+
+    ~ReaderPool() {
+        for (const std::unique_ptr<Reader>& reader : readers) {
+            if (reader->dataset != nullptr) {
+                GDALClose(reader->dataset);
+            }
+        }
+    }
+
+    // A reader no other thread holds.
+    Reader* Take() {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (idle.empty() && static_cast<int>(readers.size()) < limit && reopens) {
+            AddReader();
+        }
+        returned.wait(lock, [&] { return !idle.empty(); });
+        Reader* reader = idle.back();
+        idle.pop_back();
+        return reader;
+    }
+
+    void Give(Reader* reader) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            idle.push_back(reader);
+        }
+        returned.notify_one();
+    }
+
+private:
+    // Under the mutex: the first reader reads through the source's own handle, each further one
+    // through the source opened again, when that gives the same band.
+    void AddReader() {
+        auto reader = std::make_unique<Reader>();
+        if (readers.empty()) {
+            reader->band = source.band;
+        } else {
+            reader->dataset = GDALOpen(GDALGetDescription(source.dataset), GA_ReadOnly);
+            int number = GDALGetBandNumber(source.band);
+            if (reader->dataset == nullptr || number < 1 ||
+                number > GDALGetRasterCount(reader->dataset) ||
+                GDALGetRasterXSize(reader->dataset) != source.width ||
+                GDALGetRasterYSize(reader->dataset) != source.height) {
+                if (reader->dataset != nullptr) {
+                    GDALClose(reader->dataset);
+                }
+                reopens = false;
+                return;
+            }
+            reader->band = GDALGetRasterBand(reader->dataset, number);
+        }
+        idle.push_back(reader.get());
+        readers.push_back(std::move(reader));
+    }
+};
+
+// A strip of source rows blended along x: row r's blend in sums and weights[r x output width
+// ...], what it held in statistics[r].
+struct BlendedStrip {
+    int first = 0;
+    int rows = 0;
+    std::vector<double> sums;
+    std::vector<double> weights;
+    std::vector<SourceStatistics> statistics;
 };
 
 // Blends one source row along x into the row buffers, noting the valid heights.
 void BlendRow(const double* row, const ElevationSource& source, const AxisWeights& across,
-              Accumulator* accumulator, SourceStatistics* statistics) {
-    std::fill(accumulator->rowSums.begin(), accumulator->rowSums.end(), 0.0);
-    std::fill(accumulator->rowWeights.begin(), accumulator->rowWeights.end(), 0.0);
+              double* rowSums, double* rowWeights, SourceStatistics* statistics) {
+    *statistics = SourceStatistics{};
+    std::fill(rowSums, rowSums + across.cells, 0.0);
+    std::fill(rowWeights, rowWeights + across.cells, 0.0);
     for (int j = 0; j < source.width; ++j) {
         double value = row[j];
         if (!IsValid(value, source)) {
@@ -104,22 +222,37 @@ void BlendRow(const double* row, const ElevationSource& source, const AxisWeight
         statistics->highest = std::max(statistics->highest, value);
         ++statistics->validSamples;
         for (int e = across.start[j]; e < across.start[j + 1]; ++e) {
-            accumulator->rowSums[across.cell[e]] += across.weight[e] * value;
-            accumulator->rowWeights[across.cell[e]] += across.weight[e];
+            rowSums[across.cell[e]] += across.weight[e] * value;
+            rowWeights[across.cell[e]] += across.weight[e];
         }
     }
 }
 
-// Adds the blended row to the output rows the source row reaches.
-void AddRow(int sourceRow, const AxisWeights& down, Accumulator* accumulator) {
+// Adds the blended row, columns `begin` to `end`, to the output rows the source row reaches.
+void AddRow(int sourceRow, const AxisWeights& down, const double* rowSums, const double* rowWeights,
+            int begin, int end, Accumulator* accumulator) {
     for (int e = down.start[sourceRow]; e < down.start[sourceRow + 1]; ++e) {
         double weight = down.weight[e];
         std::size_t base = static_cast<std::size_t>(down.cell[e]) * accumulator->width;
-        for (int x = 0; x < accumulator->width; ++x) {
-            accumulator->sums[base + x] += weight * accumulator->rowSums[x];
-            accumulator->weights[base + x] += weight * accumulator->rowWeights[x];
+        for (int x = begin; x < end; ++x) {
+            accumulator->sums[base + x] += weight * rowSums[x];
+            accumulator->weights[base + x] += weight * rowWeights[x];
         }
     }
+}
+
+// Adds what one source row held to what the rows before it held.
+void MergeStatistics(const SourceStatistics& row, SourceStatistics* total) {
+    if (row.validSamples == 0) {
+        return;
+    }
+    if (total->validSamples == 0) {
+        *total = row;
+        return;
+    }
+    total->lowest = std::min(total->lowest, row.lowest);
+    total->highest = std::max(total->highest, row.highest);
+    total->validSamples += row.validSamples;
 }
 
 void FinishGrid(const Accumulator& accumulator, HeightField* grid) {
@@ -133,32 +266,76 @@ void FinishGrid(const Accumulator& accumulator, HeightField* grid) {
 } // namespace
 
 bool ResampleElevation(const ElevationSource& source, HeightField* grid,
-                       SourceStatistics* statistics, ImportProgress* progress,
+                       SourceStatistics* statistics, ImportProgress* progress, ThreadTeam* team,
                        std::string* reason) {
     int width = grid->width;
     int height = grid->height;
     AxisWeights across = BuildAxisWeights(source.width, width, source.columnsFromEast);
     AxisWeights down = BuildAxisWeights(source.height, height, source.rowsFromSouth);
     std::size_t cells = static_cast<std::size_t>(width) * height;
-    Accumulator accumulator{width, std::vector<double>(cells, 0.0), std::vector<double>(cells, 0.0),
-                            std::vector<double>(width, 0.0), std::vector<double>(width, 0.0)};
-    int stripRows = static_cast<int>(std::clamp<long long>(kStripSamples / source.width, 1,
-                                                           static_cast<long long>(source.height)));
-    std::vector<double> strip(static_cast<std::size_t>(stripRows) * source.width);
-    *statistics = SourceStatistics{};
-    for (int first = 0; first < source.height; first += stripRows) {
-        int rows = std::min(stripRows, source.height - first);
-        if (GDALRasterIO(source.band, GF_Read, 0, first, source.width, rows, strip.data(),
-                         source.width, rows, GDT_Float64, 0, 0) != CE_None) {
-            *reason = "cannot be read past row " + std::to_string(first);
-            return false;
+    Accumulator accumulator{width, std::vector<double>(cells, 0.0),
+                            std::vector<double>(cells, 0.0)};
+    // A task's rows bound what it reads; a strip's rows, whole tasks, bound the blends held at
+    // once.
+    int taskRows = TaskRows(source);
+    int stripRows = static_cast<int>(
+        std::clamp<long long>(kStripCells / width / taskRows * taskRows, taskRows, source.height));
+    int readerLimit = static_cast<int>(std::clamp<long long>(
+        kReadSamples / (static_cast<long long>(taskRows) * source.width), 1, team->Size()));
+    BlendedStrip strip;
+    strip.sums.resize(static_cast<std::size_t>(stripRows) * width);
+    strip.weights.resize(static_cast<std::size_t>(stripRows) * width);
+    strip.statistics.resize(static_cast<std::size_t>(stripRows));
+    ReaderPool readers(source, readerLimit);
+    std::atomic<int> unreadRow{INT_MAX};
+    // Each task reads its rows through a reader of its own and blends them.
+    auto readAndBlend = [&](std::size_t task) {
+        int first = static_cast<int>(task) * taskRows;
+        int rows = std::min(taskRows, strip.rows - first);
+        int sourceRow = strip.first + first;
+        Reader* reader = readers.Take();
+        reader->rows.resize(static_cast<std::size_t>(taskRows) * source.width);
+        if (GDALRasterIO(reader->band, GF_Read, 0, sourceRow, source.width, rows,
+                         reader->rows.data(), source.width, rows, GDT_Float64, 0, 0) != CE_None) {
+            // The first row that failed, whichever thread read it first.
+            int unread = unreadRow.load();
+            while (sourceRow < unread && !unreadRow.compare_exchange_weak(unread, sourceRow)) {
+            }
+            readers.Give(reader);
+            return;
         }
         for (int r = 0; r < rows; ++r) {
-            BlendRow(&strip[static_cast<std::size_t>(r) * source.width], source, across,
-                     &accumulator, statistics);
-            AddRow(first + r, down, &accumulator);
+            std::size_t row = static_cast<std::size_t>(first + r);
+            BlendRow(&reader->rows[static_cast<std::size_t>(r) * source.width], source, across,
+                     &strip.sums[row * width], &strip.weights[row * width], &strip.statistics[row]);
         }
-        progress->Report("reading", static_cast<double>(first + rows) / source.height);
+        readers.Give(reader);
+    };
+    // Columns of the output added to at a time: each cell's sums grow in source row order
+    // whatever the number of threads, so the grid is the same on any.
+    constexpr int kColumnsATask = 64;
+    auto add = [&](std::size_t task) {
+        int begin = static_cast<int>(task) * kColumnsATask;
+        int end = std::min(width, begin + kColumnsATask);
+        for (int r = 0; r < strip.rows; ++r) {
+            AddRow(strip.first + r, down, &strip.sums[static_cast<std::size_t>(r) * width],
+                   &strip.weights[static_cast<std::size_t>(r) * width], begin, end, &accumulator);
+        }
+    };
+    *statistics = SourceStatistics{};
+    for (int first = 0; first < source.height; first += stripRows) {
+        strip.first = first;
+        strip.rows = std::min(stripRows, source.height - first);
+        team->Run(static_cast<std::size_t>((strip.rows + taskRows - 1) / taskRows), readAndBlend);
+        if (unreadRow.load() != INT_MAX) {
+            *reason = "cannot be read past row " + std::to_string(unreadRow.load());
+            return false;
+        }
+        team->Run(static_cast<std::size_t>((width + kColumnsATask - 1) / kColumnsATask), add);
+        for (int r = 0; r < strip.rows; ++r) {
+            MergeStatistics(strip.statistics[r], statistics);
+        }
+        progress->Report("reading", static_cast<double>(first + strip.rows) / source.height);
     }
     if (!FitsTheGrid(*statistics, reason)) {
         return false;

@@ -4,6 +4,8 @@
 #include "tools/import/elevation_source.h"
 #include "tools/import/import_progress.h"
 
+struct ThreadTeam;
+
 #include <string>
 
 // What the source held, seen while it was read.
@@ -17,7 +19,10 @@ struct SourceStatistics {
 // source's whole extent, north row first: each axis averages the samples a cell
 // covers when it shrinks and blends the two nearest bilinearly when it enlarges. Nodata, NaN
 // and infinite samples take no part; a cell with no valid sample stays a void (NaN). Memory
-// grows with the output, not with the source. False with the reason when the band cannot be
-// read or its valid heights lie beyond the range of a float.
+// grows with the output, not with the source. The team's threads read and blend rows at the
+// same time, each through a handle on the source of its own; the grid is the same on any number
+// of threads. False with the reason when the band cannot be read or its valid heights lie
+// beyond the range of a float.
 bool ResampleElevation(const ElevationSource& source, HeightField* grid,
-                       SourceStatistics* statistics, ImportProgress* progress, std::string* reason);
+                       SourceStatistics* statistics, ImportProgress* progress, ThreadTeam* team,
+                       std::string* reason);

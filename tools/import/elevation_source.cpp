@@ -179,6 +179,71 @@ double LinearUnitMetres(GDALDatasetH dataset) {
     return metres > 0.0 ? metres : 1.0;
 }
 
+bool IsColourBand(GDALRasterBandH band) {
+    GDALColorInterp interpretation = GDALGetRasterColorInterpretation(band);
+    return interpretation == GCI_RedBand || interpretation == GCI_GreenBand ||
+           interpretation == GCI_BlueBand;
+}
+
+// A photograph or a map rather than heights: red, green and blue bands, or a palette.
+bool IsColourImage(GDALDatasetH dataset, std::string* kind) {
+    int bands = GDALGetRasterCount(dataset);
+    GDALRasterBandH first = GDALGetRasterBand(dataset, 1);
+    if (GDALGetRasterColorInterpretation(first) == GCI_PaletteIndex ||
+        GDALGetRasterColorTable(first) != nullptr) {
+        *kind = "a palette image";
+        return true;
+    }
+    int colourBands = 0;
+    for (int index = 1; index <= bands; ++index) {
+        colourBands += IsColourBand(GDALGetRasterBand(dataset, index)) ? 1 : 0;
+    }
+    if (bands >= 3 && colourBands >= 3) {
+        *kind = "a colour image (" + std::to_string(bands) + " bands: red, green, blue)";
+        return true;
+    }
+    return false;
+}
+
+bool IsMetreUnit(const char* unit) {
+    static const char* const metres[] = {"", "m", "metre", "metres", "meter", "meters"};
+    for (const char* name : metres) {
+        if (EQUAL(unit, name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Latitude in degrees of a map position in the dataset's reference system; 0 when it cannot
+// be had.
+double LatitudeOf(GDALDatasetH dataset, double mapX, double mapY) {
+    OGRSpatialReferenceH reference = GDALGetSpatialRef(dataset);
+    if (reference == nullptr) {
+        return 0.0;
+    }
+    if (OSRIsGeographic(reference) != 0) {
+        return mapY;
+    }
+    OGRSpatialReferenceH geographic = OSRCloneGeogCS(reference);
+    if (geographic == nullptr) {
+        return 0.0;
+    }
+    OSRSetAxisMappingStrategy(geographic, OAMS_TRADITIONAL_GIS_ORDER);
+    OGRCoordinateTransformationH transform = OCTNewCoordinateTransformation(reference, geographic);
+    double latitude = 0.0;
+    if (transform != nullptr) {
+        double x = mapX;
+        double y = mapY;
+        if (OCTTransform(transform, 1, &x, &y, nullptr) != 0) {
+            latitude = y;
+        }
+        OCTDestroyCoordinateTransformation(transform);
+    }
+    OSRDestroySpatialReference(geographic);
+    return latitude;
+}
+
 } // namespace
 
 void SilenceGdal() {
@@ -202,13 +267,7 @@ bool ElevationSource::OpenImage(const std::string& path, std::string* reason) {
         *reason = "holds no raster samples";
         return false;
     }
-    band = GDALGetRasterBand(dataset, 1);
-    typeName = GDALGetDataTypeName(GDALGetRasterDataType(band));
-    int nodataSet = 0;
-    // At the band's own precision, as its samples are read: a Float32 band's -9999.9.
-    nodata = GDALAdjustValueToDataType(
-        GDALGetRasterDataType(band), GDALGetRasterNoDataValue(band, &nodataSet), nullptr, nullptr);
-    hasNodata = nodataSet != 0;
+    UseBand(1);
     georeferenced = GDALGetGeoTransform(dataset, geoTransform) == CE_None &&
                     (geoTransform[0] != 0.0 || geoTransform[3] != 0.0 || geoTransform[1] != 1.0 ||
                      geoTransform[5] != 1.0);
@@ -227,15 +286,22 @@ bool ElevationSource::Open(const ImportOptions& options, std::string* reason) {
             *reason = "cannot be read as raw samples";
             return false;
         }
+        if (options.band > 1) {
+            *reason = "holds one band of raw samples (--band allows 1)";
+            return false;
+        }
         width = options.rawWidth;
         height = options.rawHeight;
         band = GDALGetRasterBand(dataset, 1);
         typeName = GDALGetDataTypeName(GDALGetRasterDataType(band));
+        heightsInMetres = options.units == HeightUnits::Metres;
         return true;
     }
-    if (!OpenImage(options.input, reason)) {
+    if (!OpenImage(options.input, reason) || !TakeBand(options.band, reason)) {
         return false;
     }
+    heightsInMetres = options.units == HeightUnits::Metres ||
+                      (georeferenced && IsMetreUnit(GDALGetRasterUnitType(band)));
     if (!georeferenced) {
         return true;
     }
@@ -244,10 +310,11 @@ bool ElevationSource::Open(const ImportOptions& options, std::string* reason) {
     rowsFromSouth = geoTransform[5] > 0.0;
     columnsFromEast = geoTransform[1] < 0.0;
     geographic = IsGeographic(dataset);
+    const double* g = geoTransform;
+    centreLatitude = LatitudeOf(dataset, g[0] + g[1] * width / 2.0 + g[2] * height / 2.0,
+                                g[3] + g[4] * width / 2.0 + g[5] * height / 2.0);
     if (geographic) {
         // Degrees to metres on a sphere, the columns shortened by the latitude of the centre.
-        double centreLatitude =
-            geoTransform[3] + geoTransform[5] * height / 2.0 + geoTransform[4] * width / 2.0;
         double metresPerDegree = kEarthRadiusMetres * kPi / 180.0;
         sampleWidth = across * metresPerDegree * std::cos(centreLatitude * kPi / 180.0);
         sampleHeight = down * metresPerDegree;
@@ -261,4 +328,31 @@ bool ElevationSource::Open(const ImportOptions& options, std::string* reason) {
         return false;
     }
     return true;
+}
+
+bool ElevationSource::TakeBand(int number, std::string* reason) {
+    int bands = GDALGetRasterCount(dataset);
+    std::string kind;
+    if (number == 0 && IsColourImage(dataset, &kind)) {
+        *reason = "is " + kind + ", not elevation; give --band N (1 to " + std::to_string(bands) +
+                  ") to import one band as heights anyway";
+        return false;
+    }
+    if (number > bands) {
+        *reason = "has " + std::to_string(bands) + (bands == 1 ? " band" : " bands") +
+                  " (--band allows 1 to " + std::to_string(bands) + ")";
+        return false;
+    }
+    UseBand(number == 0 ? 1 : number);
+    return true;
+}
+
+void ElevationSource::UseBand(int number) {
+    band = GDALGetRasterBand(dataset, number);
+    typeName = GDALGetDataTypeName(GDALGetRasterDataType(band));
+    int nodataSet = 0;
+    // At the band's own precision, as its samples are read: a Float32 band's -9999.9.
+    nodata = GDALAdjustValueToDataType(
+        GDALGetRasterDataType(band), GDALGetRasterNoDataValue(band, &nodataSet), nullptr, nullptr);
+    hasNodata = nodataSet != 0;
 }

@@ -6,8 +6,8 @@
 
 #include <string>
 
-// An elevation model opened through GDAL: its first band, its size and how large one of its
-// samples is on the ground.
+// An elevation model opened through GDAL: the band of its heights, its size and how large one
+// of its samples is on the ground.
 struct ElevationSource {
     GDALDatasetH dataset = nullptr;
     GDALRasterBandH band = nullptr;
@@ -28,17 +28,27 @@ struct ElevationSource {
     // Rows run from south to north, or columns from east to west, in the file.
     bool rowsFromSouth = false;
     bool columnsFromEast = false;
+    // The heights are metres above sea level: a georeferenced input whose band names no other
+    // unit (elevation models give metres unless they say otherwise), or --units metres.
+    bool heightsInMetres = false;
+    // Latitude of the centre in degrees; 0 when not georeferenced.
+    double centreLatitude = 0.0;
 
     ElevationSource() = default;
     ElevationSource(const ElevationSource&) = delete;
     ElevationSource& operator=(const ElevationSource&) = delete;
     ~ElevationSource();
 
-    // Opens `path` (through a raw description with --raw). False with the reason when the file
-    // is missing, is not a raster GDAL reads, or holds no samples.
+    // Opens `path` (through a raw description with --raw) and takes the band --band names, or
+    // the first. False with the reason when the file is missing, is not a raster GDAL reads,
+    // holds no samples, has no such band, or is a colour image and no band was named.
     bool Open(const ImportOptions& options, std::string* reason);
-    // Opens `path` for the draped texture; same failures.
+    // Opens `path` for the draped texture; the same failures but for the bands.
     bool OpenImage(const std::string& path, std::string* reason);
+    // Takes band `number` (from 1; 0 the first, refusing a colour image) for the heights.
+    bool TakeBand(int number, std::string* reason);
+    // Reads the heights from band `number`, which exists.
+    void UseBand(int number);
 };
 
 // GDAL quietly: its own messages are replaced by ours.

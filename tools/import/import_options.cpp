@@ -13,6 +13,8 @@ constexpr int kMaxPatches = 8192;
 constexpr int kMaxStep = 4096;
 constexpr int kMaxTextureSize = 8192;
 constexpr int kMaxRawSide = 1 << 20;
+constexpr int kMaxThreads = 256;
+constexpr int kMaxBand = 65535;
 
 bool ParseWhole(const char* text, int low, int high, int* value) {
     errno = 0;
@@ -62,12 +64,44 @@ bool IsPowerOfTwo(int value) {
     return value >= 2 && (value & (value - 1)) == 0;
 }
 
+// What each option with a value allows, for the message that refuses a bad one.
+struct OptionValue {
+    const char* option;
+    const char* allowed;
+};
+
+const OptionValue kOptionValues[] = {
+    {"--output", "a folder name"},
+    {"--name", "a name of 1 to 200 characters"},
+    {"--patches", "a whole number from 1 to 8192"},
+    {"--step", "an even whole number from 2 to 4096"},
+    {"--vertical", "auto, fit, true or a number above 0"},
+    {"--texture", "an image file name"},
+    {"--texture-size", "a power of two from 2 to 8192"},
+    {"--raw", "WIDTHxHEIGHT, each from 1 to 1048576"},
+    {"--byte-order", "little or big"},
+    {"--bits", "8 or 16"},
+    {"--threads", "a whole number from 1 to 256"},
+    {"--band", "a band number from 1"},
+    {"--units", "auto or metres"},
+};
+
+const char* AllowedValues(const std::string& option) {
+    for (const OptionValue& value : kOptionValues) {
+        if (option == value.option) {
+            return value.allowed;
+        }
+    }
+    return nullptr;
+}
+
 // Stores the value of `option` in `options`; false with the reason when it is malformed.
 bool ParseValue(const std::string& option, const char* value, ImportOptions* options,
                 std::string* reason) {
     bool valid = true;
     if (option == "--output") {
         options->outputFolder = value;
+        options->outputGiven = true;
         valid = *value != '\0';
     } else if (option == "--name") {
         options->name = SafeName(value);
@@ -87,27 +121,31 @@ bool ParseValue(const std::string& option, const char* value, ImportOptions* opt
     } else if (option == "--raw") {
         options->raw = true;
         valid = ParseRawSize(value, &options->rawWidth, &options->rawHeight);
+    } else if (option == "--bits") {
+        valid =
+            ParseWhole(value, 8, 16, &options->bits) && (options->bits == 8 || options->bits == 16);
+    } else if (option == "--threads") {
+        valid = ParseWhole(value, 1, kMaxThreads, &options->threads);
     } else if (option == "--byte-order") {
         options->byteOrderGiven = true;
         valid = std::strcmp(value, "little") == 0 || std::strcmp(value, "big") == 0;
         options->byteOrder = std::strcmp(value, "big") == 0 ? ByteOrder::Big : ByteOrder::Little;
+    } else if (option == "--band") {
+        valid = ParseWhole(value, 1, kMaxBand, &options->band);
+    } else if (option == "--units") {
+        valid = std::strcmp(value, "auto") == 0 || std::strcmp(value, "metres") == 0;
+        options->units =
+            std::strcmp(value, "metres") == 0 ? HeightUnits::Metres : HeightUnits::Auto;
     }
     if (!valid) {
-        *reason = "invalid value \"" + std::string(value) + "\" for " + option;
+        *reason = "invalid value \"" + std::string(value) + "\" for " + option +
+                  " (allowed: " + AllowedValues(option) + ")";
     }
     return valid;
 }
 
 bool TakesValue(const std::string& option) {
-    static const char* const names[] = {"--output", "--name",         "--patches",
-                                        "--step",   "--vertical",     "--texture",
-                                        "--raw",    "--texture-size", "--byte-order"};
-    for (const char* name : names) {
-        if (option == name) {
-            return true;
-        }
-    }
-    return false;
+    return AllowedValues(option) != nullptr;
 }
 
 bool CheckCombination(ImportOptions* options, std::string* reason) {
@@ -116,6 +154,10 @@ bool CheckCombination(ImportOptions* options, std::string* reason) {
     }
     if (options->input.empty()) {
         *reason = "no input file given (see --help)";
+        return false;
+    }
+    if (options->view && options->outputGiven) {
+        *reason = "--view imports into the cache folder; --output does not apply to it";
         return false;
     }
     if (options->byteOrderGiven && !options->raw) {
@@ -136,9 +178,11 @@ bool ParseImportOptions(int argc, const char* const* argv, ImportOptions* option
         std::string argument = argv[index];
         if (argument == "--help" || argument == "-h") {
             options->help = true;
+        } else if (argument == "--view") {
+            options->view = true;
         } else if (TakesValue(argument)) {
             if (index + 1 >= argc) {
-                *reason = argument + " needs a value";
+                *reason = argument + " needs a value (" + AllowedValues(argument) + ")";
                 return false;
             }
             if (!ParseValue(argument, argv[++index], options, reason)) {
@@ -182,42 +226,63 @@ std::string SafeSceneName(const std::string& path) {
 
 const char* ImportUsage() {
     return "Usage: veltra-import FILE [options]\n"
-           "Turns an elevation model into a Veltra scene: NAME.raw (the heightmap), NAME.tga\n"
-           "(the texture) and NAME.scene, so that `veltra NAME.scene` started in the output\n"
-           "folder shows it. FILE is any raster GDAL reads (GeoTIFF, SRTM .hgt, Esri ASCII\n"
-           "grid, PNG, ...) or, with --raw, headerless 8- or 16-bit samples.\n"
+           "       veltra-import --view FILE [options]\n"
+           "Turns an elevation model into a Veltra scene folder: NAME.r16 (the heightmap;\n"
+           "NAME.raw with --bits 8), NAME.tga (the texture) and NAME.scene (with a start\n"
+           "view that frames the whole map from the south, and the view depth and renderer\n"
+           "it needs), with the viewer's options.txt and baseFont.tga added when the folder\n"
+           "lacks them. The last line printed is the command that shows it. FILE is any\n"
+           "raster GDAL reads (GeoTIFF, SRTM .hgt, Esri ASCII grid, PNG, ...) or, with --raw,\n"
+           "headerless 8- or 16-bit samples.\n"
            "\n"
            "Options:\n"
-           "  --output DIR          folder the files are written to (default: the working\n"
-           "                        directory)\n"
+           "  --view                import into $XDG_CACHE_HOME/veltra/NAME (default\n"
+           "                        ~/.cache/veltra/NAME), re-using an earlier import of the\n"
+           "                        unchanged FILE with the same options, and start the\n"
+           "                        viewer there\n"
+           "  --output DIR          folder the files are written to, made when missing\n"
+           "                        (default: the working directory)\n"
            "  --name NAME           base name of the files (default: FILE's base name);\n"
            "                        letters, digits, - and _ are kept, other characters\n"
            "                        become _, at most 200 characters\n"
            "  --patches N           mesh patches along the longer side, 1 to 8192 (default:\n"
            "                        FILE's own resolution, at most 511); shrinking averages,\n"
-           "                        enlarging is bilinear\n"
+           "                        enlarging is bilinear (more than 4 times FILE's\n"
+           "                        resolution warns)\n"
            "  --step N              mesh step in samples: even, 2 to 4096 (default 2)\n"
+           "  --bits 8|16           heightmap samples: 16 (default) writes NAME.r16, two\n"
+           "                        bytes a sample, low first, height = value / 256; 8\n"
+           "                        writes NAME.raw, one byte a sample, the height itself\n"
            "  --vertical MODE       height scale: auto (default; readable relief without\n"
            "                        spikes, never less than true), fit (lowest to 0, highest\n"
            "                        to 255), true (the real ratio of relief to ground sample\n"
-           "                        size) or a number that multiplies the true scale\n"
+           "                        size) or a number above 0 that multiplies the true scale\n"
+           "  --units auto|metres   what the heights are measured in: auto (default) takes\n"
+           "                        metres above sea level when FILE is georeferenced with a\n"
+           "                        known vertical unit; metres says so for any FILE. In\n"
+           "                        metres the colours follow the real elevation\n"
+           "  --band N              read band N (from 1) as the heights; a colour image (red,\n"
+           "                        green and blue bands, or a palette) is refused without it\n"
            "  --texture IMAGE       drape IMAGE (any raster GDAL reads) instead of the\n"
            "                        computed colouring; a georeferenced IMAGE is cut to\n"
            "                        FILE's extent, any other is stretched over it\n"
            "  --texture-size N      side of the square texture, a power of two from 2 to\n"
-           "                        8192 (default: 2048 or the smallest power of two at\n"
-           "                        least the mesh size, whichever is smaller)\n"
+           "                        8192 (default: the smallest power of two at least FILE's\n"
+           "                        longer side, at most 8192)\n"
            "  --raw WIDTHxHEIGHT    read FILE as headerless samples, row by row from the\n"
            "                        north; 8-bit when the file holds WIDTH x HEIGHT bytes,\n"
            "                        16-bit unsigned when it holds twice that\n"
            "  --byte-order little|big\n"
            "                        byte order of 16-bit --raw samples (default little)\n"
+           "  --threads N           threads to work on, 1 to 256 (default: every core the\n"
+           "                        process may run on); the files are the same for any N\n"
            "  -h, --help            show this help and exit\n"
            "\n"
            "The north edge goes to z = 0 and the west edge to x = 0, one world unit per\n"
-           "ground sample; nodata and voids are filled from their surroundings. Every file is\n"
-           "written under a temporary name and renamed at the end, so a failed import leaves\n"
-           "nothing behind. A summary goes to standard output, progress of long work to\n"
-           "standard error. Exit code 0 on success, 1 with a one-line message on standard\n"
-           "error otherwise.\n";
+           "ground sample; nodata and voids are filled from their surroundings. An import\n"
+           "whose memory would exceed half the machine's is refused before it starts. Every\n"
+           "file is written under a temporary name and renamed at the end, so a failed\n"
+           "import leaves nothing behind. A summary goes to standard output, progress of\n"
+           "long work to standard error. Exit code 0 on success, 1 with a one-line message on\n"
+           "standard error otherwise.\n";
 }

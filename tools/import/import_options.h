@@ -7,10 +7,15 @@ enum class VerticalMode { Auto, Fit, True, Factor };
 
 enum class ByteOrder { Little, Big };
 
+// What the heights are measured in: found from the input (metres above sea level only when it
+// is georeferenced with a known vertical unit), or metres as the user says.
+enum class HeightUnits { Auto, Metres };
+
 // The command line of veltra-import.
 struct ImportOptions {
     std::string input;
     std::string outputFolder = ".";
+    bool outputGiven = false;
     // The base name of the three files, already made safe.
     std::string name;
     // Patches along the longer side; 0 picks the input's own resolution.
@@ -26,6 +31,15 @@ struct ImportOptions {
     int rawHeight = 0;
     bool byteOrderGiven = false;
     ByteOrder byteOrder = ByteOrder::Little;
+    // Bits a heightmap sample: 16 writes NAME.r16, 8 the one-byte NAME.raw.
+    int bits = 16;
+    // Threads to work on; 0 takes every core the process may run on.
+    int threads = 0;
+    // The band read as heights, from 1; 0 takes the first and refuses a colour image.
+    int band = 0;
+    HeightUnits units = HeightUnits::Auto;
+    // Import into the per-user cache and start the viewer there.
+    bool view = false;
     bool help = false;
 };
 
@@ -40,6 +54,11 @@ bool ParseImportOptions(int argc, const char* const* argv, ImportOptions* option
 std::string SafeName(const std::string& name);
 // The base name of `path` without its extension, made safe.
 std::string SafeSceneName(const std::string& path);
+
+// The bytes of a heightmap sample the options ask for: 1 or 2.
+inline int SampleBytes(const ImportOptions& options) {
+    return options.bits / 8;
+}
 
 // The text `--help` prints.
 const char* ImportUsage();

@@ -1,5 +1,8 @@
 #include "tools/import/import_summary.h"
 
+#include "terrain/heightmap_format.h"
+#include "tools/import/scene_folder.h"
+
 #include <gdal.h>
 
 namespace {
@@ -50,8 +53,16 @@ void PrintSummary(std::FILE* out, const ImportOptions& options, const ElevationS
     std::fprintf(out, "Patches: %d x %d = %lld\n", layout.patchesAcross, layout.patchesDown,
                  static_cast<long long>(layout.patchesAcross) * layout.patchesDown);
     std::fprintf(out, "Texture: %d x %d\n", report.textureSize, report.textureSize);
-    std::fprintf(out, "Written: %s/%s.raw, %s.tga, %s.scene\n", options.outputFolder.c_str(),
-                 options.name.c_str(), options.name.c_str(), options.name.c_str());
-    std::fprintf(out, "View it: cd %s && veltra %s.scene\n", options.outputFolder.c_str(),
-                 options.name.c_str());
+    const SceneSettings& scene = report.scene;
+    std::fprintf(out,
+                 "Start view: from (%.6g, %.6g, %.6g) towards (%.6g, %.6g, %.6g), view depth "
+                 "%d, renderer %s\n",
+                 scene.startPosition[0], scene.startPosition[1], scene.startPosition[2],
+                 scene.startTarget[0], scene.startTarget[1], scene.startTarget[2], scene.viewDepth,
+                 RendererName(scene.renderer));
+    std::fprintf(out, "Written: %s/%s%s, %s.tga, %s.scene\n", options.outputFolder.c_str(),
+                 options.name.c_str(), HeightmapFileEnding(SampleBytes(options)),
+                 options.name.c_str(), options.name.c_str());
+    std::fprintf(out, "View it: %s\n",
+                 ViewCommand(options.outputFolder, options.name + ".scene").c_str());
 }

@@ -1,10 +1,12 @@
 #include "tools/import/import_options.h"
 #include "tools/import/import_run.h"
+#include "tools/import/view_cache.h"
 
 #include <cstdio>
 #include <string>
 
-// veltra-import FILE [options]: turns an elevation model into a scene for the viewer.
+// veltra-import FILE [options]: turns an elevation model into a scene for the viewer;
+// veltra-import --view FILE [options] imports it into the cache and shows it.
 int main(int argc, char** argv) {
     ImportOptions options;
     std::string reason;
@@ -16,5 +18,5 @@ int main(int argc, char** argv) {
         std::fputs(ImportUsage(), stdout);
         return 0;
     }
-    return RunImport(options);
+    return options.view ? ViewInCache(options) : RunImport(options);
 }

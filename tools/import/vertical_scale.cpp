@@ -1,5 +1,8 @@
 #include "tools/import/vertical_scale.h"
 
+#include "terrain/heightmap_format.h"
+#include "terrain/thread_team.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -8,16 +11,17 @@
 namespace {
 
 constexpr double kHighestByte = 255.0;
+constexpr double kHighestWord = 65535.0;
 constexpr double kReliefShareOfExtent = 0.2;
 constexpr double kSteepSlope = 1.5;
 constexpr double kSteepShare = 0.01;
 constexpr double kLargestSlope = std::numeric_limits<float>::max();
 
 // The slope (rise over run at the true scale) that only the steepest hundredth exceeds.
-double SteepSlopeOf(const HeightField& grid, double groundSample) {
-    std::vector<float> slopes;
-    slopes.reserve(grid.heights.size());
-    for (int z = 0; z < grid.height; ++z) {
+double SteepSlopeOf(const HeightField& grid, double groundSample, ThreadTeam* team) {
+    std::vector<float> slopes(grid.heights.size());
+    auto slopeRow = [&](std::size_t task) {
+        int z = static_cast<int>(task);
         for (int x = 0; x < grid.width; ++x) {
             int west = std::max(x - 1, 0);
             int east = std::min(x + 1, grid.width - 1);
@@ -30,9 +34,11 @@ double SteepSlopeOf(const HeightField& grid, double groundSample) {
                             ? (double{grid.At(x, south)} - grid.At(x, north)) / (south - north)
                             : 0.0;
             double slope = std::hypot(dx, dz) / groundSample;
-            slopes.push_back(static_cast<float>(std::min(slope, kLargestSlope)));
+            slopes[static_cast<std::size_t>(z) * grid.width + x] =
+                static_cast<float>(std::min(slope, kLargestSlope));
         }
-    }
+    };
+    team->Run(static_cast<std::size_t>(grid.height), slopeRow);
     auto rank =
         slopes.begin() + static_cast<std::ptrdiff_t>((1.0 - kSteepShare) * (slopes.size() - 1));
     std::nth_element(slopes.begin(), rank, slopes.end());
@@ -42,7 +48,8 @@ double SteepSlopeOf(const HeightField& grid, double groundSample) {
 } // namespace
 
 VerticalScale ChooseVerticalScale(const ImportOptions& options, const HeightField& grid,
-                                  double groundSample, bool groundKnown, int extent) {
+                                  double groundSample, bool groundKnown, int extent,
+                                  ThreadTeam* team) {
     auto [lowest, highest] = std::minmax_element(grid.heights.begin(), grid.heights.end());
     double relief = double{*highest} - *lowest;
     double trueUnits = 1.0 / groundSample;
@@ -63,7 +70,7 @@ VerticalScale ChooseVerticalScale(const ImportOptions& options, const HeightFiel
         if (relief > 0.0) {
             double wanted = std::min(kHighestByte, kReliefShareOfExtent * extent);
             exaggeration = wanted / (relief * trueUnits);
-            double steep = SteepSlopeOf(grid, groundSample);
+            double steep = SteepSlopeOf(grid, groundSample, team);
             if (steep > 0.0) {
                 exaggeration = std::min(exaggeration, kSteepSlope / steep);
             }
@@ -79,16 +86,18 @@ VerticalScale ChooseVerticalScale(const ImportOptions& options, const HeightFiel
     return scale;
 }
 
-long long QuantiseHeights(const HeightField& grid, const VerticalScale& scale,
-                          std::vector<std::uint8_t>* bytes) {
-    bytes->resize(grid.heights.size());
+long long QuantiseHeights(const HeightField& grid, const VerticalScale& scale, int sampleBytes,
+                          std::vector<std::uint16_t>* samples) {
+    double perUnit = sampleBytes == 2 ? kWordSamplesPerUnit : 1.0;
+    double highest = sampleBytes == 2 ? kHighestWord : kHighestByte;
+    samples->resize(grid.heights.size());
     long long clipped = 0;
     for (std::size_t i = 0; i < grid.heights.size(); ++i) {
-        double world = std::round(scale.WorldHeight(grid.heights[i]));
-        if (world < 0.0 || world > kHighestByte) {
+        double level = std::round(scale.WorldHeight(grid.heights[i]) * perUnit);
+        if (level < 0.0 || level > highest) {
             ++clipped;
         }
-        (*bytes)[i] = static_cast<std::uint8_t>(std::clamp(world, 0.0, kHighestByte));
+        (*samples)[i] = static_cast<std::uint16_t>(std::clamp(level, 0.0, highest));
     }
     return clipped;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+struct ThreadTeam;
+
 // How source heights become world heights: y = (h - base) x unitsPerHeight, where one world
 // unit is one ground sample. The exaggeration is the ratio to the true scale.
 struct VerticalScale {
@@ -23,14 +25,17 @@ struct VerticalScale {
 // auto: the relief reaches a fifth of the extent (at most 255) unless that makes the steep
 // slopes (the steepest hundredth) steeper than 1.5 (56 degrees), and never less than true when
 // `groundKnown` (the heights and the ground sample are in metres); with no ground units it may
-// also flatten.
+// also flatten. The slopes are surveyed on the team's threads.
 VerticalScale ChooseVerticalScale(const ImportOptions& options, const HeightField& grid,
-                                  double groundSample, bool groundKnown, int extent);
+                                  double groundSample, bool groundKnown, int extent,
+                                  ThreadTeam* team);
 
-// The world heights of `grid` rounded to bytes; heights beyond 0 to 255 are clipped, not
-// wrapped. Returns the number clipped.
-long long QuantiseHeights(const HeightField& grid, const VerticalScale& scale,
-                          std::vector<std::uint8_t>* bytes);
+// The world heights of `grid` as the viewer's heightmap samples of `sampleBytes` bytes
+// (terrain/heightmap_format.h): rounded to whole units in one byte, to 1/256 of a unit in two.
+// Heights beyond what the samples hold (0 to 255, or to 65535 / 256) are clipped, not wrapped.
+// Returns the number clipped.
+long long QuantiseHeights(const HeightField& grid, const VerticalScale& scale, int sampleBytes,
+                          std::vector<std::uint16_t>* samples);
 
 // False with the reason when --vertical's factor times the true scale (1 / `groundSample`) is
 // not a finite positive number; checked before any work.

@@ -1,5 +1,8 @@
 #include "tools/import/void_filling.h"
 
+#include "terrain/thread_team.h"
+
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <vector>
@@ -63,35 +66,68 @@ std::vector<std::size_t> OrderByLayer(const HeightField& grid, std::vector<int>*
     return order;
 }
 
-// Jacobi passes over the filled samples, each the mean of all its neighbours.
-void Smooth(HeightField* grid, const std::vector<std::size_t>& filled) {
+// Samples a task takes of a loop over independent samples.
+constexpr std::size_t kSamplesATask = 4096;
+
+// Runs `work(i)` for every i from `begin` to `end` on the team's threads, in tasks of
+// kSamplesATask.
+template <typename Work>
+void RunOverSamples(ThreadTeam* team, std::size_t begin, std::size_t end, Work work) {
+    auto task = [&](std::size_t t) {
+        std::size_t first = begin + t * kSamplesATask;
+        std::size_t last = std::min(end, first + kSamplesATask);
+        for (std::size_t i = first; i < last; ++i) {
+            work(i);
+        }
+    };
+    team->Run((end - begin + kSamplesATask - 1) / kSamplesATask, task);
+}
+
+// Jacobi passes over the filled samples, each the mean of all its neighbours: each pass reads
+// only the pass before it, so the samples are taken on the team's threads.
+void Smooth(HeightField* grid, const std::vector<std::size_t>& filled, ThreadTeam* team) {
     std::vector<int> everyLayer(grid->heights.size(), 0);
     std::vector<float> next(filled.size());
     for (int pass = 0; pass < kSmoothingPasses; ++pass) {
-        for (std::size_t i = 0; i < filled.size(); ++i) {
+        RunOverSamples(team, 0, filled.size(), [&](std::size_t i) {
             next[i] = MeanOfInnerNeighbours(*grid, filled[i], everyLayer, 1);
-        }
-        for (std::size_t i = 0; i < filled.size(); ++i) {
-            grid->heights[filled[i]] = next[i];
-        }
+        });
+        RunOverSamples(team, 0, filled.size(),
+                       [&](std::size_t i) { grid->heights[filled[i]] = next[i]; });
     }
 }
 
 } // namespace
 
-long long FillVoids(HeightField* grid) {
+long long FillVoids(HeightField* grid, ThreadTeam* team) {
+    // Most models have no void: they need no layers.
+    if (!grid->heights.empty() && std::none_of(grid->heights.begin(), grid->heights.end(),
+                                               [](float height) { return std::isnan(height); })) {
+        return 0;
+    }
     std::vector<int> layers(grid->heights.size(), INT_MAX);
     std::vector<std::size_t> order = OrderByLayer(*grid, &layers);
     if (order.empty() || grid->heights.empty()) {
         return -1;
     }
+    // The order runs layer by layer; a void reads only samples of the layers before its own, so
+    // the voids of one layer are filled on the team's threads.
     std::vector<std::size_t> filled;
-    for (std::size_t index : order) {
-        if (layers[index] > 0) {
-            grid->heights[index] = MeanOfInnerNeighbours(*grid, index, layers, layers[index]);
-            filled.push_back(index);
+    std::size_t layerBegin = 0;
+    while (layerBegin < order.size()) {
+        int layer = layers[order[layerBegin]];
+        std::size_t layerEnd = layerBegin;
+        while (layerEnd < order.size() && layers[order[layerEnd]] == layer) {
+            ++layerEnd;
         }
+        if (layer > 0) {
+            RunOverSamples(team, layerBegin, layerEnd, [&](std::size_t i) {
+                grid->heights[order[i]] = MeanOfInnerNeighbours(*grid, order[i], layers, layer);
+            });
+            filled.insert(filled.end(), order.begin() + layerBegin, order.begin() + layerEnd);
+        }
+        layerBegin = layerEnd;
     }
-    Smooth(grid, filled);
+    Smooth(grid, filled, team);
     return static_cast<long long>(filled.size());
 }

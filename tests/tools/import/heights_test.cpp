@@ -64,8 +64,8 @@ TEST(ImportVoids, FilledFromTheirSurroundingsWithoutPitsOrSpikes) {
 
     // The ring around the summit's hole bounds every height inside it: no pit, no spike, no
     // pedestal.
-    int ringLow = 255;
-    int ringHigh = 0;
+    double ringLow = 255;
+    double ringHigh = 0;
     for (int z = 20; z <= 30; ++z) {
         for (int x = 20; x <= 30; ++x) {
             if (std::abs(x - 25) == 5 || std::abs(z - 25) == 5) {
@@ -88,8 +88,8 @@ TEST(ImportVoids, FilledFromTheirSurroundingsWithoutPitsOrSpikes) {
         }
     }
     // Nothing anywhere leaves the valid data's range.
-    int lowestValid = 255;
-    int highestValid = 0;
+    double lowestValid = 255;
+    double highestValid = 0;
     for (int z = 0; z <= 50; ++z) {
         for (int x = 3; x <= 50; ++x) {
             bool valid = !(std::abs(x - 25) <= 4 && std::abs(z - 25) <= 4) &&
@@ -100,7 +100,7 @@ TEST(ImportVoids, FilledFromTheirSurroundingsWithoutPitsOrSpikes) {
             }
         }
     }
-    for (std::uint8_t height : scene.heights) {
+    for (double height : scene.heights) {
         EXPECT_GE(height, lowestValid);
         EXPECT_LE(height, highestValid);
     }
@@ -118,6 +118,8 @@ struct VerticalCase {
     double rise;
     // The world height at column x given the exaggeration the tool printed.
     std::function<double(int, double)> expected;
+    // Bits a heightmap sample.
+    int bits = 16;
 };
 
 void PrintTo(const VerticalCase& c, std::ostream* out) {
@@ -126,19 +128,26 @@ void PrintTo(const VerticalCase& c, std::ostream* out) {
 
 class VerticalModes : public ::testing::TestWithParam<VerticalCase> {};
 
+// The heights are rounded to the samples' resolution, a whole unit in 8 bits and 1/256 in 16,
+// and clipped to what the samples hold.
 TEST_P(VerticalModes, GiveTheHeightsTheyPromise) {
     TempFolder folder;
     ToolRun run;
-    ImportedScene scene =
-        ImportModel(folder, Ramp(GetParam().rise), {"--vertical", GetParam().mode}, &run);
+    const VerticalCase& c = GetParam();
+    ImportedScene scene = ImportModel(
+        folder, Ramp(c.rise), {"--vertical", c.mode, "--bits", std::to_string(c.bits)}, &run);
     ASSERT_EQ(scene.ExtentX(), 40);
     double exaggeration = SummaryNumber(run.out, "Vertical exaggeration:");
     ASSERT_FALSE(std::isnan(exaggeration)) << run.out;
+    double resolution = c.bits == 8 ? 1.0 : 1.0 / 256.0;
+    double highest = c.bits == 8 ? 255.0 : 65535.0 / 256.0;
     for (int x = 0; x <= 40; ++x) {
-        double expected = std::clamp(GetParam().expected(x, exaggeration), 0.0, 255.0);
-        EXPECT_NEAR(scene.HeightAt(x, 20), expected, 0.5 + 1e-6) << "column " << x;
+        double expected = std::clamp(c.expected(x, exaggeration), 0.0, highest);
+        // The printed exaggeration has six digits: a little more than half a step.
+        EXPECT_NEAR(scene.HeightAt(x, 20), expected, 0.5 * resolution + 1e-5 * expected + 1e-6)
+            << "column " << x;
     }
-    bool clips = GetParam().expected(40, exaggeration) > 255.5;
+    bool clips = c.expected(40, exaggeration) > highest + 0.5 * resolution;
     EXPECT_EQ(run.out.find("Clipped:") != std::string::npos, clips) << run.out;
 }
 
@@ -153,7 +162,13 @@ INSTANTIATE_TEST_SUITE_P(
         VerticalCase{"AutoSteep", "auto", 5.0,
                      [](int x, double e) { return e >= 1.0 ? 0.5 * e * x : -1000.0; }},
         VerticalCase{"AutoGentle", "auto", 0.2,
-                     [](int x, double e) { return e > 1.0 ? 0.02 * e * x : -1000.0; }}),
+                     [](int x, double e) { return e > 1.0 ? 0.02 * e * x : -1000.0; }},
+        // 1.3 m per 10 m sample at the true scale: 0.13 units per column, in steps of a unit.
+        VerticalCase{"TrueInBytes", "true", 1.3, [](int x, double) { return 0.13 * x; }, 8},
+        VerticalCase{"TrueInWords", "true", 1.3, [](int x, double) { return 0.13 * x; }},
+        VerticalCase{"FitInBytes", "fit", 5.0, [](int x, double) { return 255.0 * x / 40.0; }, 8},
+        VerticalCase{"FactorClipsNotWrapsInBytes", "100", 5.0,
+                     [](int x, double) { return 50.0 * x; }, 8}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(VerticalAuto, WithoutGroundUnitsFitsTheReliefInsteadOfClipping) {

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -29,6 +32,22 @@ std::string ValidModel(const TempFolder& folder) {
         raster.values.push_back(i % 37);
     }
     std::string path = folder.File("valid.tif");
+    return WriteRaster(path, "GTiff", raster) ? path : "";
+}
+
+// A 3-band photograph or a palette image, "colour.tif" in `folder`.
+std::string ColourImage(const TempFolder& folder, int bands, bool rgb, bool palette) {
+    RasterContent raster;
+    raster.width = 16;
+    raster.height = 12;
+    raster.type = GDT_Byte;
+    for (int i = 0; i < 16 * 12; ++i) {
+        raster.values.push_back(i % 200);
+    }
+    raster.bands = bands;
+    raster.rgb = rgb;
+    raster.palette = palette;
+    std::string path = folder.File("colour.tif");
     return WriteRaster(path, "GTiff", raster) ? path : "";
 }
 
@@ -344,16 +363,59 @@ INSTANTIATE_TEST_SUITE_P(Table, ImportErrors,
                                               [](const TempFolder& in, const std::string&) {
                                                   return Input(in, "file");
                                               }},
-                                    ErrorCase{
-                                        "OutputFolderMissing",
-                                        [](const TempFolder& in, const std::string& out) {
-                                            return std::vector<std::string>{
-                                                ValidModel(in), "--output", out + "/gone"};
-                                        },
-                                        "is not a folder",
-                                        [](const TempFolder&, const std::string& out) {
-                                            return out + "/gone";
-                                        }},
+                                    ErrorCase{"OutputUnderAFile",
+                                              [](const TempFolder& in, const std::string&) {
+                                                  return std::vector<std::string>{
+                                                      ValidModel(in), "--output",
+                                                      in.Write("file", "x") + "/scene"};
+                                              },
+                                              "cannot be made",
+                                              [](const TempFolder& in, const std::string&) {
+                                                  return Input(in, "file") + "/scene";
+                                              }},
+                                    // The folder made for the import goes again with it.
+                                    ErrorCase{"OutputFolderMadeForAFailedImport",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  return std::vector<std::string>{
+                                                      ValidModel(in), "--output", out + "/new",
+                                                      "--texture", Input(in, "photo.tif")};
+                                              },
+                                              "no such file",
+                                              [](const TempFolder& in, const std::string&) {
+                                                  return Input(in, "photo.tif");
+                                              }},
+                                    ErrorCase{"ColourPhotograph",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  return std::vector<std::string>{
+                                                      ColourImage(in, 3, true, false), "--output",
+                                                      out};
+                                              },
+                                              "is a colour image (3 bands: red, green, blue), "
+                                              "not elevation; give --band N (1 to 3)",
+                                              [](const TempFolder& in, const std::string&) {
+                                                  return Input(in, "colour.tif");
+                                              }},
+                                    ErrorCase{"PaletteImage",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  return std::vector<std::string>{
+                                                      ColourImage(in, 1, false, true), "--output",
+                                                      out};
+                                              },
+                                              "is a palette image, not elevation; give --band N "
+                                              "(1 to 1)",
+                                              [](const TempFolder& in, const std::string&) {
+                                                  return Input(in, "colour.tif");
+                                              }},
+                                    ErrorCase{"BandBeyondTheLast",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  return std::vector<std::string>{
+                                                      ColourImage(in, 3, true, false), "--output",
+                                                      out, "--band", "4"};
+                                              },
+                                              "has 3 bands (--band allows 1 to 3)",
+                                              [](const TempFolder& in, const std::string&) {
+                                                  return Input(in, "colour.tif");
+                                              }},
                                     ErrorCase{
                                         "ByteOrderWithoutRaw",
                                         [](const TempFolder& in, const std::string& out) {
@@ -379,7 +441,23 @@ INSTANTIATE_TEST_SUITE_P(Table, ImportErrors,
                                                                                   "--output", out,
                                                                                   "--step", "3"};
                                               },
-                                              "invalid value \"3\" for --step", nullptr},
+                                              "invalid value \"3\" for --step (allowed: an even "
+                                              "whole number from 2 to 4096)",
+                                              nullptr},
+                                    ErrorCase{"BitsNeitherEightNorSixteen",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  return std::vector<std::string>{ValidModel(in),
+                                                                                  "--output", out,
+                                                                                  "--bits", "12"};
+                                              },
+                                              "invalid value \"12\" for --bits", nullptr},
+                                    ErrorCase{"NoThreads",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  return std::vector<std::string>{ValidModel(in),
+                                                                                  "--output", out,
+                                                                                  "--threads", "0"};
+                                              },
+                                              "invalid value \"0\" for --threads", nullptr},
                                     ErrorCase{"UnknownVerticalMode",
                                               [](const TempFolder& in, const std::string& out) {
                                                   return std::vector<std::string>{
@@ -429,7 +507,7 @@ TEST(ImportOutput, AFailedImportLeavesTheGoodSceneAsItWas) {
     std::string model = ValidModel(folder);
     ASSERT_EQ(RunImportTool({model, "--output", folder.Path(), "--name", "scene"}).exitCode, 0);
     std::vector<std::string> before = FolderContents(folder.Path());
-    std::string raw = Contents(folder.File("scene.raw"));
+    std::string heightmap = Contents(folder.File("scene.r16"));
     std::string texture = Contents(folder.File("scene.tga"));
     std::string scene = Contents(folder.File("scene.scene"));
 
@@ -441,7 +519,7 @@ TEST(ImportOutput, AFailedImportLeavesTheGoodSceneAsItWas) {
     std::sort(before.begin(), before.end());
     std::sort(after.begin(), after.end());
     EXPECT_EQ(after, before);
-    EXPECT_EQ(Contents(folder.File("scene.raw")), raw);
+    EXPECT_EQ(Contents(folder.File("scene.r16")), heightmap);
     EXPECT_EQ(Contents(folder.File("scene.tga")), texture);
     EXPECT_EQ(Contents(folder.File("scene.scene")), scene);
 }
@@ -459,19 +537,215 @@ TEST(ImportOutput, NameIsMadeSafeAndTheSceneNamesItsFiles) {
           NameCase{longName, std::string(200, 'a')}}) {
         ToolRun run = RunImportTool({model, "--output", folder.Path(), "--name", name.given});
         ASSERT_EQ(run.exitCode, 0) << run.err;
-        EXPECT_EQ(Contents(folder.File(name.expected + ".scene")),
-                  name.expected + ".raw 42 42 2 " + name.expected + ".tga\n");
+        std::string scene = Contents(folder.File(name.expected + ".scene"));
+        EXPECT_EQ(scene.substr(0, scene.find('\n') + 1),
+                  name.expected + ".r16 42 42 2 " + name.expected + ".tga\n");
     }
     // Without --name, the input's base name.
     ASSERT_EQ(RunImportTool({model, "--output", folder.Path()}).exitCode, 0);
     EXPECT_FALSE(Contents(folder.File("valid.scene")).empty());
 }
 
+// 16-bit samples by default, 8-bit with --bits 8: the heightmap's name tells the viewer which,
+// the scene and the summary name it, and the bytes are the same heights at their resolution.
+TEST(ImportOutput, BitsChooseTheHeightmapsSamplesAndName) {
+    TempFolder inputs;
+    std::string model = ValidModel(inputs);
+    struct BitsCase {
+        std::vector<std::string> options;
+        const char* file;
+        std::size_t bytes;
+    };
+    const std::vector<BitsCase> cases = {{{}, "valid.r16", 42 * 42 * 2},
+                                         {{"--bits", "16"}, "valid.r16", 42 * 42 * 2},
+                                         {{"--bits", "8"}, "valid.raw", 42 * 42}};
+    std::vector<ImportedScene> scenes;
+    for (const BitsCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempFolder folder;
+        std::vector<std::string> arguments = {model, "--output", folder.Path()};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        ToolRun run = RunImportTool(arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        std::vector<std::string> files = FolderContents(folder.Path());
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, (std::vector<std::string>{"baseFont.tga", "options.txt", c.file,
+                                                   "valid.scene", "valid.tga"}));
+        EXPECT_EQ(Contents(folder.File(c.file)).size(), c.bytes);
+        std::string sceneFile = Contents(folder.File("valid.scene"));
+        EXPECT_EQ(sceneFile.substr(0, sceneFile.find('\n') + 1),
+                  std::string(c.file) + " 42 42 2 valid.tga\n");
+        EXPECT_NE(run.out.find("/" + std::string(c.file) + ", valid.tga"), std::string::npos)
+            << run.out;
+        ImportedScene scene;
+        std::string failure;
+        ASSERT_TRUE(LoadImportedScene(folder.Path(), "valid", &scene, &failure)) << failure;
+        scenes.push_back(scene);
+    }
+    EXPECT_EQ(scenes[0].heights, scenes[1].heights);
+    int fractional = 0;
+    for (std::size_t i = 0; i < scenes[0].heights.size(); ++i) {
+        double fine = scenes[0].heights[i];
+        EXPECT_NEAR(scenes[2].heights[i], fine, 0.5 + 1.0 / 512.0) << i;
+        fractional += fine != std::round(fine) ? 1 : 0;
+    }
+    EXPECT_GT(fractional, 0) << "16-bit heights finer than whole units";
+}
+
+// An import whose memory would exceed half the machine's is refused at once, before any work,
+// naming what it would need; the patch count is chosen from this machine's memory so that it
+// exceeds that half.
+TEST(ImportMemory, AnImportOverHalfTheMachinesMemoryIsRefusedBeforeWork) {
+    double machine = static_cast<double>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGE_SIZE);
+    // The viewer holds about 220 bytes a patch; the largest square the options allow is 8100
+    // patches a side within the importer's map size limit.
+    int patches = static_cast<int>(std::ceil(std::sqrt(machine / 2.0 / 200.0)));
+    if (patches > 8100) {
+        GTEST_SKIP() << "this machine's " << machine / (1 << 30)
+                     << " GiB hold the largest import the options allow";
+    }
+    TempFolder inputs;
+    TempFolder output;
+    auto started = std::chrono::steady_clock::now();
+    ToolRun run = RunImportTool(
+        {ValidModel(inputs), "--output", output.Path(), "--patches", std::to_string(patches)});
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("valid.tif: would need about "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("more than half of this machine's"), std::string::npos) << run.err;
+    EXPECT_TRUE(FolderContents(output.Path()).empty());
+    EXPECT_LT(seconds, 20.0);
+}
+
+// An output more than four times the input's resolution along a side is imported with a
+// warning that says so; up to four times, without one.
+TEST(ImportMemory, EnlargingMoreThanFourTimesWarns) {
+    TempFolder inputs;
+    TempFolder output;
+    std::string model = ValidModel(inputs);
+    struct Case {
+        const char* patches;
+        bool warns;
+    };
+    for (const Case& c : {Case{"40", false}, Case{"60", true}}) {
+        SCOPED_TRACE(c.patches);
+        ToolRun run = RunImportTool({model, "--output", output.Path(), "--patches", c.patches});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        bool warned = run.err.find("veltra-import: warning: " + model +
+                                   ": the map is 121 x 121 samples, more than 4 times the "
+                                   "input's 21 x 21") != std::string::npos;
+        if (c.warns) {
+            EXPECT_TRUE(warned) << run.err;
+        } else {
+            EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
+        }
+    }
+}
+
+// Every value an option refuses is answered with what it allows.
+TEST(ImportOptions, EveryInvalidValueSaysWhatIsAllowed) {
+    TempFolder inputs;
+    std::string model = ValidModel(inputs);
+    struct Case {
+        const char* option;
+        const char* value;
+        const char* allowed;
+    };
+    const Case cases[] = {
+        {"--patches", "0", "a whole number from 1 to 8192"},
+        {"--patches", "8193", "a whole number from 1 to 8192"},
+        {"--step", "5000", "an even whole number from 2 to 4096"},
+        {"--vertical", "-2", "auto, fit, true or a number above 0"},
+        {"--texture-size", "16384", "a power of two from 2 to 8192"},
+        {"--raw", "10by10", "WIDTHxHEIGHT, each from 1 to 1048576"},
+        {"--byte-order", "middle", "little or big"},
+        {"--band", "0", "a band number from 1"},
+        {"--units", "feet", "auto or metres"},
+        {"--bits", "12", "8 or 16"},
+        {"--threads", "0", "a whole number from 1 to 256"},
+        {"--name", "", "a name of 1 to 200 characters"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        ToolRun run = RunImportTool({model, c.option, c.value});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, std::string("veltra-import: invalid value \"") + c.value + "\" for " +
+                               c.option + " (allowed: " + c.allowed + ")\n");
+    }
+    ToolRun missing = RunImportTool({model, "--patches"});
+    EXPECT_EQ(missing.err, "veltra-import: --patches needs a value (a whole number from 1 to "
+                           "8192)\n");
+}
+
+// The scene opens ready to fly: its start view frames the whole map from the south looking
+// north and down, its view depth reaches the farthest corner, the lod renderer is chosen above
+// 4096 patches; the texture follows the input's resolution.
+TEST(ImportOutput, TheSceneFramesTheMapAndChoosesItsRendererAndTexture) {
+    TempFolder folder;
+    RasterContent raster;
+    raster.width = 90;
+    raster.height = 30;
+    for (int z = 0; z < 30; ++z) {
+        for (int x = 0; x < 90; ++x) {
+            raster.values.push_back(x < 20 && z < 10 ? 40.0 : 0.5 * x);
+        }
+    }
+    std::string model = folder.File("wide.tif");
+    ASSERT_TRUE(WriteRaster(model, "GTiff", raster));
+    struct Case {
+        std::vector<std::string> options;
+        TerrainRenderer renderer;
+        int textureSide;
+    };
+    const std::vector<Case> cases = {
+        {{}, TerrainRenderer::Designed, 128},
+        {{"--patches", "110"}, TerrainRenderer::Designed, 128},
+        {{"--patches", "112"}, TerrainRenderer::Lod, 128},
+        {{"--texture-size", "64"}, TerrainRenderer::Designed, 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.empty() ? "defaults" : c.options[1]);
+        std::vector<std::string> arguments = {model, "--output", folder.File("out")};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        ToolRun run = RunImportTool(arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        ImportedScene scene;
+        std::string failure;
+        ASSERT_TRUE(LoadImportedScene(folder.File("out"), "wide", &scene, &failure)) << failure;
+        const SceneSettings& settings = scene.settings;
+        ASSERT_TRUE(settings.startPositionGiven && settings.startTargetGiven);
+        const float* eye = settings.startPosition;
+        const float* target = settings.startTarget;
+        EXPECT_FLOAT_EQ(target[0], scene.ExtentX() / 2.0f);
+        EXPECT_FLOAT_EQ(target[2], scene.ExtentZ() / 2.0f);
+        // South of the map (z beyond its south edge), straight across from the target, above.
+        EXPECT_FLOAT_EQ(eye[0], target[0]);
+        EXPECT_GT(eye[2], static_cast<float>(scene.ExtentZ()));
+        EXPECT_GT(eye[1], target[1]);
+        std::vector<double> covered = scene.Covered();
+        float highest = static_cast<float>(*std::max_element(covered.begin(), covered.end()));
+        for (float x : {0.0f, static_cast<float>(scene.ExtentX())}) {
+            for (float z : {0.0f, static_cast<float>(scene.ExtentZ())}) {
+                for (float y : {0.0f, highest}) {
+                    float distance = std::hypot(x - eye[0], y - eye[1], z - eye[2]);
+                    EXPECT_GE(settings.viewDepth, distance);
+                }
+            }
+        }
+        EXPECT_TRUE(settings.rendererGiven);
+        EXPECT_EQ(settings.renderer, c.renderer)
+            << scene.patchesAcross << " x " << scene.patchesDown << " patches";
+        EXPECT_EQ(scene.textureWidth, c.textureSide);
+    }
+}
+
 TEST(ImportUsage, HelpNamesEveryOption) {
     ToolRun run = RunImportTool({"--help"});
     EXPECT_EQ(run.exitCode, 0);
-    for (const char* option : {"--output", "--name", "--patches", "--step", "--vertical",
-                               "--texture ", "--texture-size", "--raw", "--byte-order", "--help"}) {
+    for (const char* option : {"--view", "--output", "--name", "--patches", "--step", "--bits",
+                               "--vertical", "--units", "--band", "--texture ", "--texture-size",
+                               "--raw", "--byte-order", "--threads", "--help"}) {
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
     }
 }

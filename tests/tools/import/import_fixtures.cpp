@@ -1,6 +1,7 @@
 #include "tests/tools/import/import_fixtures.h"
 
 #include "media/texture_manager.h"
+#include "terrain/heightmap_format.h"
 #include "terrain/terrain.h"
 #include "tests/support/temp_folder.h"
 
@@ -149,17 +150,38 @@ double SummaryNumber(const std::string& summary, const std::string& label) {
 
 bool WriteRaster(const std::string& path, const char* driver, const RasterContent& raster) {
     GDALAllRegister();
-    GDALDatasetH memory = GDALCreate(GDALGetDriverByName("MEM"), "", raster.width, raster.height, 1,
-                                     raster.type, nullptr);
+    GDALDatasetH memory = GDALCreate(GDALGetDriverByName("MEM"), "", raster.width, raster.height,
+                                     raster.bands, raster.type, nullptr);
     if (memory == nullptr) {
         return false;
     }
-    GDALRasterBandH band = GDALGetRasterBand(memory, 1);
-    std::vector<double> values(raster.values);
-    bool written = GDALRasterIO(band, GF_Write, 0, 0, raster.width, raster.height, values.data(),
-                                raster.width, raster.height, GDT_Float64, 0, 0) == CE_None;
-    if (raster.hasNodata) {
-        GDALSetRasterNoDataValue(band, raster.nodata);
+    bool written = true;
+    const GDALColorInterp colours[] = {GCI_RedBand, GCI_GreenBand, GCI_BlueBand};
+    for (int index = 0; index < raster.bands; ++index) {
+        GDALRasterBandH band = GDALGetRasterBand(memory, index + 1);
+        std::vector<double> values(raster.values);
+        for (double& value : values) {
+            value += 10.0 * index;
+        }
+        written = written &&
+                  GDALRasterIO(band, GF_Write, 0, 0, raster.width, raster.height, values.data(),
+                               raster.width, raster.height, GDT_Float64, 0, 0) == CE_None;
+        if (raster.hasNodata) {
+            GDALSetRasterNoDataValue(band, raster.nodata);
+        }
+        if (raster.rgb && index < 3) {
+            GDALSetRasterColorInterpretation(band, colours[index]);
+        }
+    }
+    if (raster.palette) {
+        GDALColorTableH table = GDALCreateColorTable(GPI_RGB);
+        for (int entry = 0; entry < 256; ++entry) {
+            GDALColorEntry colour = {static_cast<short>(entry), 0, static_cast<short>(255 - entry),
+                                     255};
+            GDALSetColorEntry(table, entry, &colour);
+        }
+        GDALSetRasterColorTable(GDALGetRasterBand(memory, 1), table);
+        GDALDestroyColorTable(table);
     }
     if (raster.epsg != 0) {
         OGRSpatialReferenceH reference = OSRNewSpatialReference(nullptr);
@@ -230,11 +252,25 @@ std::vector<double> ImportedScene::Covered() const {
 
 bool LoadImportedScene(const std::string& folder, const std::string& name, ImportedScene* scene,
                        std::string* failure) {
-    std::istringstream items(ReadWhole(folder + "/" + name + ".scene"));
-    if (!(items >> scene->raw >> scene->width >> scene->height >> scene->step >> scene->texture)) {
+    std::string scenePath = folder + "/" + name + ".scene";
+    std::FILE* file = std::fopen(scenePath.c_str(), "r");
+    if (file == nullptr) {
+        *failure = "no scene file " + scenePath;
+        return false;
+    }
+    SceneDescription description;
+    int items = ReadSceneFile(file, scenePath.c_str(), &description, stderr, nullptr);
+    std::fclose(file);
+    if (items != 5) {
         *failure = "the scene file does not hold five items";
         return false;
     }
+    scene->raw = description.heightmapFile;
+    scene->width = description.width;
+    scene->height = description.height;
+    scene->step = description.step;
+    scene->texture = description.textureFile;
+    scene->settings = description.settings;
     std::string rawPath = folder + "/" + scene->raw;
     Terrain terrain;
     if (!terrain.LoadHeightmap(rawPath.c_str(), scene->width, scene->height, scene->step) ||
@@ -245,7 +281,18 @@ bool LoadImportedScene(const std::string& folder, const std::string& name, Impor
     scene->patchesAcross = terrain.patchesAcross;
     scene->patchesDown = terrain.patchesDown;
     std::string bytes = ReadWhole(rawPath);
-    scene->heights.assign(bytes.begin(), bytes.end());
+    int sampleBytes = HeightmapSampleBytes(scene->raw);
+    std::size_t samples = static_cast<std::size_t>(scene->width) * scene->height;
+    if (bytes.size() != samples * sampleBytes) {
+        *failure = rawPath + " holds " + std::to_string(bytes.size()) + " bytes, not " +
+                   std::to_string(samples * sampleBytes);
+        return false;
+    }
+    scene->heights.resize(samples);
+    for (std::size_t i = 0; i < samples; ++i) {
+        scene->heights[i] = HeightmapSampleHeight(
+            reinterpret_cast<const unsigned char*>(bytes.data()), i, sampleBytes);
+    }
     std::string texturePath = folder + "/" + scene->texture;
     std::unique_ptr<unsigned char[]> texels = TextureManager::ReadTga(
         texturePath.c_str(), &scene->textureWidth, &scene->textureHeight, &scene->textureChannels);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/scene_file.h"
 #include "tests/support/temp_folder.h"
 
 #include <gdal.h>
@@ -71,6 +72,12 @@ struct RasterContent {
     double geoTransform[6] = {0.0, 1.0, 0.0, 0.0, 0.0, -1.0};
     bool hasNodata = false;
     double nodata = 0.0;
+    // Band b (from 0) holds the values plus 10 b.
+    int bands = 1;
+    // The first three bands are marked red, green and blue.
+    bool rgb = false;
+    // The first band has a colour table.
+    bool palette = false;
 };
 
 // Writes `raster` with the GDAL driver `driver` ("GTiff", "AAIGrid", "PNG", "SRTMHGT", ...).
@@ -89,15 +96,18 @@ struct Band {
 };
 bool ReadBand(const std::string& path, Band* band);
 
-// A scene as the viewer sees it: the scene file's items, the heightmap through
-// Terrain::LoadHeightmap and the texture through TextureManager::ReadTga.
+// A scene as the viewer sees it: the scene file through the viewer's reader, the heightmap
+// through Terrain::LoadHeightmap (its samples read by the viewer's own rule for the file's
+// name) and the texture through TextureManager::ReadTga.
 struct ImportedScene {
     std::string raw;
     int width = 0;
     int height = 0;
     int step = 0;
     std::string texture;
-    std::vector<std::uint8_t> heights;
+    SceneSettings settings;
+    // The world heights of every map sample, as the viewer reads them from the heightmap.
+    std::vector<double> heights;
     int patchesAcross = 0;
     int patchesDown = 0;
     int textureWidth = 0;
@@ -108,7 +118,7 @@ struct ImportedScene {
 
     int ExtentX() const { return patchesAcross * step; }
     int ExtentZ() const { return patchesDown * step; }
-    int HeightAt(int x, int z) const { return heights[static_cast<std::size_t>(z) * width + x]; }
+    double HeightAt(int x, int z) const { return heights[static_cast<std::size_t>(z) * width + x]; }
     // The mesh's heights (x 0 to ExtentX, z 0 to ExtentZ), row by row.
     std::vector<double> Covered() const;
 };

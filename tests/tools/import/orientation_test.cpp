@@ -117,7 +117,7 @@ void PrintTo(const FormatCase& format, std::ostream* out) {
 class Orientation : public ::testing::TestWithParam<FormatCase> {};
 
 // The height at a point of the unit square, on the mesh.
-int MeshHeight(const ImportedScene& scene, double east, double south) {
+double MeshHeight(const ImportedScene& scene, double east, double south) {
     return scene.HeightAt(static_cast<int>(std::lround(east * scene.ExtentX())),
                           static_cast<int>(std::lround(south * scene.ExtentZ())));
 }

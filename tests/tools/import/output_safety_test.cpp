@@ -105,9 +105,12 @@ TEST(ImportReplacement, ASuccessfulImportReplacesEveryFileAndLeavesNoOther) {
         0);
     std::vector<std::string> names = FolderContents(folder.Path());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"scene.raw", "scene.scene", "scene.tga"}));
-    EXPECT_EQ(Contents(folder.File("scene.scene")), "scene.raw 122 122 2 scene.tga\n");
-    EXPECT_EQ(Contents(folder.File("scene.raw")).size(), 122u * 122u);
+    // The scene's files, and the viewer's own that the first import added.
+    EXPECT_EQ(names, (std::vector<std::string>{"baseFont.tga", "options.txt", "scene.r16",
+                                               "scene.scene", "scene.tga"}));
+    std::string scene = Contents(folder.File("scene.scene"));
+    EXPECT_EQ(scene.substr(0, scene.find('\n') + 1), "scene.r16 122 122 2 scene.tga\n");
+    EXPECT_EQ(Contents(folder.File("scene.r16")).size(), 122u * 122u * 2u);
 }
 
 // Waits up to a generous limit for `path` to hold `bytes` bytes.
@@ -135,11 +138,11 @@ TEST(ImportInterrupted, EachEndingSignalWhileWritingLeavesNoFile) {
         ToolLaunch launch;
         launch.beforeStart = [&](pid_t pid) {
             std::string id = std::to_string(pid);
-            heightmap = output.File(".scene.raw." + id + ".tmp");
+            heightmap = output.File(".scene.r16." + id + ".tmp");
             ASSERT_EQ(mkfifo(output.File(".scene.tga." + id + ".tmp").c_str(), 0644), 0);
         };
         ToolProcess tool({model, "--output", output.Path(), "--name", "scene"}, launch);
-        ASSERT_TRUE(WaitForFile(heightmap, 42u * 42u)) << heightmap;
+        ASSERT_TRUE(WaitForFile(heightmap, 42u * 42u * 2u)) << heightmap;
         tool.Signal(signal);
         ToolRun run = tool.WaitForEnd(60000);
         EXPECT_EQ(run.endingSignal, signal) << run.err;
@@ -181,9 +184,9 @@ TEST(ImportVrt, AMosaicOfTwoHalvesImportsAsTheWholeModel) {
         ToolRun run = RunImportTool({folder.File(name), "--output", folder.Path()});
         ASSERT_EQ(run.exitCode, 0) << name << ": " << run.err;
     }
-    EXPECT_EQ(Contents(folder.File("mosaic.raw")), Contents(folder.File("whole.raw")));
+    EXPECT_EQ(Contents(folder.File("mosaic.r16")), Contents(folder.File("whole.r16")));
     EXPECT_EQ(Contents(folder.File("mosaic.tga")), Contents(folder.File("whole.tga")));
-    EXPECT_FALSE(Contents(folder.File("mosaic.raw")).empty());
+    EXPECT_FALSE(Contents(folder.File("mosaic.r16")).empty());
 }
 
 } // namespace

@@ -134,7 +134,7 @@ TEST_P(SampleDemImport, CoversTheMeshInPlaceAndLoadsInTheViewer) {
     ImportedScene scene;
     std::string failure;
     ASSERT_TRUE(LoadImportedScene(output.Path(), "sample", &scene, &failure)) << failure;
-    EXPECT_EQ(scene.raw, "sample.raw");
+    EXPECT_EQ(scene.raw, "sample.r16");
     EXPECT_EQ(scene.texture, "sample.tga");
     EXPECT_EQ(scene.step, 2);
     // The longer side keeps about the source's own number of samples.
@@ -145,7 +145,8 @@ TEST_P(SampleDemImport, CoversTheMeshInPlaceAndLoadsInTheViewer) {
     int mismatches = 0;
     for (int z = 0; z < scene.height; ++z) {
         for (int x = 0; x < scene.width; ++x) {
-            int edge = scene.HeightAt(std::min(x, scene.ExtentX()), std::min(z, scene.ExtentZ()));
+            double edge =
+                scene.HeightAt(std::min(x, scene.ExtentX()), std::min(z, scene.ExtentZ()));
             mismatches += scene.HeightAt(x, z) != edge ? 1 : 0;
         }
     }

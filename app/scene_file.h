@@ -1,0 +1,64 @@
+#pragma once
+
+#include "app/settings.h"
+
+#include <cstdio>
+#include <string>
+
+// The scene description file: five items separated by white space (the heightmap file name,
+// its width and height, the mesh step and the texture file name), then optionally the scene's
+// own settings, one "name value" a line as options.txt has them after its numbers:
+//
+//     start-position X Y Z     where the camera starts (world units)
+//     start-target X Y Z       the point it looks at from there
+//     view-depth D             the far plane lies at least D away (1 to 10000000)
+//     renderer designed|lod    the terrain's renderer
+//
+// A file holding only the items is read as it always was. This file pair is the one owner of
+// the format: the viewer reads it, the scene generator, the importer and the tests write it.
+// How the named heightmap stores its samples follows from its name alone, by the rule of
+// terrain/heightmap_format.h (".r16": 16 bits a sample).
+
+// The scene's settings; a setting not given leaves the viewer's own.
+struct SceneSettings {
+    bool startPositionGiven = false;
+    float startPosition[3] = {0.0f, 0.0f, 0.0f};
+    bool startTargetGiven = false;
+    float startTarget[3] = {0.0f, 0.0f, 0.0f};
+    // 0 when not given.
+    int viewDepth = 0;
+    bool rendererGiven = false;
+    TerrainRenderer renderer = TerrainRenderer::Designed;
+};
+
+// What to load: the heightmap, its size and mesh step, the terrain texture and the settings.
+struct SceneDescription {
+    std::string heightmapFile = "Terrain.raw";
+    int width = 1024;
+    int height = 1024;
+    int step = 16;
+    std::string textureFile = "Terrain.tga";
+    SceneSettings settings;
+};
+
+// A file name holds at most this many characters.
+constexpr int kMaxSceneFileName = 254;
+
+// The result of ReadSceneFile when it refuses the file: a file name that does not fit, or a
+// number that a 32-bit integer cannot hold (never wrapped).
+constexpr int kSceneRefused = -2;
+
+// The largest view depth a scene may ask for.
+constexpr int kMaxSceneViewDepth = 10000000;
+
+// Reads the five items in order into `scene`, each replacing what it held, and stops at the
+// first that does not convert; after the fifth, reads the settings, warning on `warnings` (with
+// `fileName` and the line) of an unknown name or a bad value. Returns how many items were read,
+// EOF when the file ends before the first, or kSceneRefused with `why` (when not null) saying
+// why in a user's words.
+int ReadSceneFile(std::FILE* file, const char* fileName, SceneDescription* scene,
+                  std::FILE* warnings, std::string* why);
+
+// The text of the scene file for `scene`: the items on the first line, then a line for each
+// setting given. ReadSceneFile reads it back to the same scene.
+std::string FormatSceneFile(const SceneDescription& scene);

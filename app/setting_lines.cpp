@@ -1,0 +1,122 @@
+#include "app/setting_lines.h"
+
+#include "media/escaped_text.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+bool IsBlank(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+// Reads one line without its end; false at the end of the file with nothing read.
+bool ReadLine(std::FILE* file, char (&text)[kMaxSettingLine + 1], bool* tooLong) {
+    int length = 0;
+    int c = std::fgetc(file);
+    if (c == EOF) {
+        return false;
+    }
+    *tooLong = false;
+    for (; c != EOF && c != '\n'; c = std::fgetc(file)) {
+        if (length == kMaxSettingLine) {
+            *tooLong = true;
+            continue;
+        }
+        text[length++] = static_cast<char>(c);
+    }
+    text[length] = '\0';
+    return true;
+}
+
+} // namespace
+
+bool ReadSettingLine(std::FILE* file, SettingLine* line) {
+    char text[kMaxSettingLine + 1];
+    bool tooLong = false;
+    if (!ReadLine(file, text, &tooLong)) {
+        return false;
+    }
+    *line = SettingLine{};
+    line->tooLong = tooLong;
+    const char* at = text;
+    while (*at != '\0' && IsBlank(*at)) {
+        ++at;
+    }
+    int length = 0;
+    while (*at != '\0' && !IsBlank(*at)) {
+        line->name[length++] = *at++;
+    }
+    while (*at != '\0' && IsBlank(*at)) {
+        ++at;
+    }
+    int valueLength = 0;
+    while (at[valueLength] != '\0') {
+        line->value[valueLength] = at[valueLength];
+        ++valueLength;
+    }
+    while (valueLength > 0 && IsBlank(line->value[valueLength - 1])) {
+        --valueLength;
+    }
+    line->value[valueLength] = '\0';
+    return true;
+}
+
+int CurrentLineNumber(std::FILE* file) {
+    long stop = std::ftell(file);
+    if (stop < 0) {
+        return 1;
+    }
+    std::rewind(file);
+    int line = 1;
+    for (long at = 0; at < stop; ++at) {
+        if (std::fgetc(file) == '\n') {
+            ++line;
+        }
+    }
+    return line;
+}
+
+bool ParseSettingNumber(const char* word, float* number) {
+    if (word[0] == '\0') {
+        return false;
+    }
+    char* end = nullptr;
+    float value = std::strtof(word, &end);
+    if (*end != '\0' || !std::isfinite(value)) {
+        return false;
+    }
+    *number = value;
+    return true;
+}
+
+bool ParseSettingNumbers(const char* text, int count, float* numbers) {
+    const char* at = text;
+    for (int index = 0; index < count; ++index) {
+        char* end = nullptr;
+        float value = std::strtof(at, &end);
+        bool separated = *end == '\0' || IsBlank(*end);
+        if (end == at || !separated || !std::isfinite(value)) {
+            return false;
+        }
+        numbers[index] = value;
+        at = end;
+    }
+    while (*at != '\0' && IsBlank(*at)) {
+        ++at;
+    }
+    return *at == '\0';
+}
+
+void WarnUnknownSetting(std::FILE* warnings, const char* fileName, int line, const char* name) {
+    std::fprintf(warnings, "%s line %d: unknown setting \"%s\", ignored\n", fileName, line,
+                 EscapedText(name, 40).c_str());
+}
+
+void WarnBadSettingValue(std::FILE* warnings, const char* fileName, int line, const char* name,
+                         const char* expected) {
+    std::fprintf(warnings, "%s line %d: bad value for %s (%s expected), the setting is kept\n",
+                 fileName, line, name, expected);
+}

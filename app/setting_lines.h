@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+// The "name value" lines that options.txt and a scene file may hold after their leading items:
+// one setting a line, its name, then its value as the rest of the line.
+
+// Longer lines are not settings; their excess is read and dropped.
+constexpr int kMaxSettingLine = 256;
+
+struct SettingLine {
+    char name[kMaxSettingLine + 1] = {};
+    // The rest of the line after the name, without the white space around it.
+    char value[kMaxSettingLine + 1] = {};
+    bool tooLong = false;
+};
+
+// Reads the next line of `file` into `line`; false at the end of the file with nothing read.
+bool ReadSettingLine(std::FILE* file, SettingLine* line);
+
+// The line of `file` that its current position lies on, counted from 1. The position is left
+// where it was.
+int CurrentLineNumber(std::FILE* file);
+
+// A whole word that is a finite number; false for anything else.
+bool ParseSettingNumber(const char* word, float* number);
+
+// Exactly `count` finite numbers separated by white space; false for anything else.
+bool ParseSettingNumbers(const char* text, int count, float* numbers);
+
+// One kind of setting of a file's table: its name, how its value is read into the record
+// `Record` (false for a bad value, leaving the record as it was), what a good value looks like,
+// for the warning, and, for a file that is also written, how the value is written (empty when
+// the record does not give the setting).
+template <typename Record> struct SettingKind {
+    const char* name;
+    bool (*parse)(const char* value, Record* record);
+    const char* expected;
+    std::string (*format)(const Record& record) = nullptr;
+};
+
+// Reads every line of `file` up to its end as a setting of the table `kinds`; the first line
+// read is line `firstLine` of the file called `fileName`. Blank lines are passed over. An
+// unknown name or a bad value writes a warning naming the file and the line to `warnings` and
+// leaves that setting as it was. Returns the settings given, one bit per row of the table.
+template <typename Record, int count>
+unsigned ReadSettingLines(std::FILE* file, int firstLine, const char* fileName,
+                          const SettingKind<Record> (&kinds)[count], Record* record,
+                          std::FILE* warnings);
+
+void WarnUnknownSetting(std::FILE* warnings, const char* fileName, int line, const char* name);
+void WarnBadSettingValue(std::FILE* warnings, const char* fileName, int line, const char* name,
+                         const char* expected);
+
+template <typename Record, int count>
+unsigned ReadSettingLines(std::FILE* file, int firstLine, const char* fileName,
+                          const SettingKind<Record> (&kinds)[count], Record* record,
+                          std::FILE* warnings) {
+    static_assert(count <= 32, "one bit a setting");
+    unsigned given = 0;
+    SettingLine line;
+    for (int number = firstLine; ReadSettingLine(file, &line); ++number) {
+        if (line.name[0] == '\0' && !line.tooLong) {
+            continue;
+        }
+        int found = -1;
+        for (int index = 0; index < count && !line.tooLong; ++index) {
+            if (std::strcmp(kinds[index].name, line.name) == 0) {
+                found = index;
+            }
+        }
+        if (found < 0) {
+            WarnUnknownSetting(warnings, fileName, number, line.name);
+        } else if (kinds[found].parse(line.value, record)) {
+            given |= 1u << found;
+        } else {
+            WarnBadSettingValue(warnings, fileName, number, kinds[found].name,
+                                kinds[found].expected);
+        }
+    }
+    return given;
+}

@@ -1,0 +1,77 @@
+#include "media/escaped_text.h"
+
+#include <cstdio>
+
+namespace {
+
+// The length of the well-formed UTF-8 character at `at` that is not a control character
+// (C1 controls, U+0080 to U+009F, start escape sequences on some terminals), or 0.
+std::size_t PrintableCharacterLength(const std::string& text, std::size_t at) {
+    auto byte = [&](std::size_t index) { return static_cast<unsigned char>(text[index]); };
+    unsigned char lead = byte(at);
+    std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4
+                         : lead >= 0xE0               ? (lead <= 0xEF ? 3 : 0)
+                         : lead >= 0xC2               ? 2
+                                                      : 0;
+    if (length == 0 || at + length > text.size()) {
+        return 0;
+    }
+    unsigned codePoint = lead & (0x7F >> length);
+    for (std::size_t index = at + 1; index < at + length; ++index) {
+        if ((byte(index) & 0xC0) != 0x80) {
+            return 0;
+        }
+        codePoint = codePoint << 6 | (byte(index) & 0x3F);
+    }
+    const unsigned kSmallest[] = {0, 0, 0xA0, 0x800, 0x10000};
+    bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
+    return codePoint < kSmallest[length] || codePoint > 0x10FFFF || surrogate ? 0 : length;
+}
+
+void AppendEscape(unsigned char byte, std::string* escaped) {
+    switch (byte) {
+    case '\\':
+        *escaped += "\\\\";
+        return;
+    case '"':
+        *escaped += "\\\"";
+        return;
+    case '\n':
+        *escaped += "\\n";
+        return;
+    case '\t':
+        *escaped += "\\t";
+        return;
+    case '\r':
+        *escaped += "\\r";
+        return;
+    default:
+        char hex[5];
+        std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+        *escaped += hex;
+    }
+}
+
+} // namespace
+
+std::string EscapedText(const std::string& text, std::size_t maxBytes) {
+    std::string escaped;
+    std::size_t end = text.size() < maxBytes ? text.size() : maxBytes;
+    for (std::size_t at = 0; at < end;) {
+        unsigned char byte = static_cast<unsigned char>(text[at]);
+        if (byte >= 0x20 && byte < 0x7F && byte != '\\' && byte != '"') {
+            escaped += static_cast<char>(byte);
+            ++at;
+        } else if (std::size_t length = PrintableCharacterLength(text, at)) {
+            escaped.append(text, at, length);
+            at += length;
+        } else {
+            AppendEscape(byte, &escaped);
+            ++at;
+        }
+    }
+    if (end < text.size()) {
+        escaped += "...";
+    }
+    return escaped;
+}

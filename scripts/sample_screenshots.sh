@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Makes the README's pictures of the real sample elevation models: each model is imported with
+# veltra-import into a scene folder of its own and shown by the viewer at the scene's start
+# view, whose window is saved as OUT/NAME.png. The pictures are generated, never checked in.
+# The models come from Debian packages through scripts/fetch_sample_dems.sh; the Jacksboro
+# fault scarp (a NumPy archive) is first written as an Esri ASCII grid in degrees.
+# Usage: scripts/sample_screenshots.sh [BUILD_DIR] [OUT]
+#        (BUILD_DIR defaults to build/release, OUT to doc/screenshots)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/release}
+out=${2:-doc/screenshots}
+if [ ! -x "$build/app/veltra" ] || [ ! -x "$build/tools/import/veltra-import" ]; then
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELTRA_TESTS=OFF >/dev/null
+    cmake --build "$build" -j "$(nproc)" --target veltra veltra-import scene_data
+fi
+dems="$build/sample_dems"
+scripts/fetch_sample_dems.sh "$dems"
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# elevation (little-endian int16, north row first), xmin, ymin, ymax, dx and dy (float64) of the
+# archive.
+python3 - "$dems/jacksboro_fault_dem.npz" "$work/jacksboro_fault_dem.asc" <<'PYTHON'
+import ast, struct, sys, zipfile
+archive = zipfile.ZipFile(sys.argv[1])
+def array(name):
+    data = archive.read(name + ".npy")
+    length = struct.unpack("<H", data[8:10])[0]
+    header = ast.literal_eval(data[10:10 + length].decode("latin1"))
+    kind = {"<f8": ("d", 8), "<i2": ("h", 2)}[header["descr"]]
+    assert not header["fortran_order"]
+    count = (len(data) - 10 - length) // kind[1]
+    return header["shape"], struct.unpack("<%d%s" % (count, kind[0]), data[10 + length:])
+(rows, columns), heights = array("elevation")
+west = array("xmin")[1][0]
+south = min(array("ymin")[1][0], array("ymax")[1][0])
+dx, dy = array("dx")[1][0], array("dy")[1][0]
+with open(sys.argv[2], "w") as grid:
+    grid.write("ncols %d\nnrows %d\nxllcorner %r\nyllcorner %r\ndx %r\ndy %r\n"
+               % (columns, rows, west, south, dx, dy))
+    for row in range(rows):
+        grid.write(" ".join("%g" % v for v in heights[row * columns:(row + 1) * columns]) + "\n")
+with open(sys.argv[2][:-4] + ".prj", "w") as projection:
+    projection.write('GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]],'
+                     'PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]]')
+PYTHON
+
+viewer=$(readlink -f "$build/app/veltra")
+for input in "$dems/elev.tif" "$dems/olinda_dem_utm25s.tif" "$work/jacksboro_fault_dem.asc"; do
+    name=$(basename "${input%.*}")
+    "$build/tools/import/veltra-import" "$input" --output "$work/$name" >/dev/null
+    scripts/with_display.sh scripts/show_headless.sh "$viewer" "$work/$name" "$out/$name.png" \
+        "$name.scene"
+done

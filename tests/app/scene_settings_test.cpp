@@ -1,0 +1,243 @@
+#include "app/app_context.h"
+#include "app/configuration.h"
+#include "app/scene_file.h"
+#include "app/win_main.h"
+#include "platform/scripted/platform_script.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/working_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kItems = "Map.raw 64 64 4 T.tga\n";
+
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    return lines;
+}
+
+// The scene as the file at `path` gives it, with what was written to standard error.
+SceneDescription ReadScene(const std::string& path, std::vector<std::string>* warnings) {
+    ResetPlatformScript();
+    testing::internal::CaptureStderr();
+    SceneDescription scene = DecideScene(path.c_str());
+    *warnings = LinesOf(testing::internal::GetCapturedStderr());
+    EXPECT_TRUE(Script().errorBoxes.empty());
+    return scene;
+}
+
+void ExpectSameSettings(const SceneSettings& got, const SceneSettings& expected) {
+    EXPECT_EQ(got.startPositionGiven, expected.startPositionGiven);
+    EXPECT_EQ(got.startTargetGiven, expected.startTargetGiven);
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_FLOAT_EQ(got.startPosition[axis], expected.startPosition[axis]);
+        EXPECT_FLOAT_EQ(got.startTarget[axis], expected.startTarget[axis]);
+    }
+    EXPECT_EQ(got.viewDepth, expected.viewDepth);
+    EXPECT_EQ(got.rendererGiven, expected.rendererGiven);
+    EXPECT_EQ(got.renderer, expected.renderer);
+}
+
+SceneSettings Position(float x, float y, float z) {
+    SceneSettings settings;
+    settings.startPositionGiven = true;
+    settings.startPosition[0] = x;
+    settings.startPosition[1] = y;
+    settings.startPosition[2] = z;
+    return settings;
+}
+
+SceneSettings Target(float x, float y, float z) {
+    SceneSettings settings;
+    settings.startTargetGiven = true;
+    settings.startTarget[0] = x;
+    settings.startTarget[1] = y;
+    settings.startTarget[2] = z;
+    return settings;
+}
+
+SceneSettings Depth(int depth) {
+    SceneSettings settings;
+    settings.viewDepth = depth;
+    return settings;
+}
+
+SceneSettings Renderer(TerrainRenderer renderer) {
+    SceneSettings settings;
+    settings.rendererGiven = true;
+    settings.renderer = renderer;
+    return settings;
+}
+
+// Each setting of a scene file, its bad values (a warning naming the file and the line, the
+// setting not taken) and the designed five-item files, which give no setting and no warning.
+TEST(SceneSettings, EachSettingAndItsBadValues) {
+    const std::string none;
+    struct Case {
+        const char* name;
+        std::string content;
+        SceneSettings expected;
+        std::string warning; // the start of the one warning, with the line; empty: none
+    };
+    const std::string items = kItems;
+    const std::vector<Case> cases = {
+        {"the five items alone", "Map.raw 64 64 4 T.tga", {}, none},
+        {"the five items and a line end", items, {}, none},
+        {"the five items over five lines", "Map.raw\n64\n64\n4\nT.tga\n", {}, none},
+        {"start-position", items + "start-position 1.5 -2 3e2\n", Position(1.5f, -2.0f, 300.0f),
+         none},
+        {"start-target", items + "  start-target\t10 20 30  \n", Target(10.0f, 20.0f, 30.0f), none},
+        {"view-depth", items + "view-depth 5000\n", Depth(5000), none},
+        {"view-depth at its top", items + "view-depth 10000000\n", Depth(10000000), none},
+        {"renderer lod", items + "renderer lod\n", Renderer(TerrainRenderer::Lod), none},
+        {"renderer designed", items + "\nrenderer designed", Renderer(TerrainRenderer::Designed),
+         none},
+        {"two numbers for a point",
+         items + "start-position 1 2\n",
+         {},
+         "line 2: bad value for start-position (three numbers X Y Z expected)"},
+        {"four numbers for a point",
+         items + "start-target 1 2 3 4\n",
+         {},
+         "line 2: bad value for start-target"},
+        {"a word in a point",
+         items + "start-position 1 up 3\n",
+         {},
+         "line 2: bad value for start-position"},
+        {"an infinite coordinate",
+         items + "start-position 1 inf 3\n",
+         {},
+         "line 2: bad value for start-position"},
+        {"view-depth 0",
+         items + "view-depth 0\n",
+         {},
+         "line 2: bad value for view-depth (a whole number of units from 1 to 10000000 "
+         "expected)"},
+        {"view-depth past its top",
+         items + "view-depth 10000001\n",
+         {},
+         "line 2: bad value for view-depth"},
+        {"view-depth not whole",
+         items + "view-depth 2.5\n",
+         {},
+         "line 2: bad value for view-depth"},
+        {"renderer unknown",
+         items + "\n\nrenderer fast\n",
+         {},
+         "line 4: bad value for renderer (designed or lod expected)"},
+        {"an unknown name", items + "sky blue\n", {}, "line 2: unknown setting \"sky\""},
+        {"words after the texture name", "Map.raw 64 64 4 T.tga view-depth 900\n", Depth(900),
+         none},
+        {"fewer than five items: no settings", "Map.raw 64 64\nview-depth 900\n", {}, none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        std::string path = folder.Write("map.scene", c.content);
+        std::vector<std::string> warnings;
+        SceneDescription scene = ReadScene(path, &warnings);
+        ExpectSameSettings(scene.settings, c.expected);
+        if (c.warning.empty()) {
+            EXPECT_TRUE(warnings.empty()) << warnings.front();
+        } else {
+            ASSERT_EQ(warnings.size(), 1u);
+            EXPECT_EQ(warnings[0].rfind(path + " " + c.warning, 0), 0u) << warnings[0];
+        }
+    }
+}
+
+// What the scene generator and the importer write is read back to the same scene; a scene that
+// gives no setting is written as the designed single line.
+TEST(SceneSettings, AFormattedSceneReadsBackTheSame) {
+    SceneDescription designed{"Valley.raw", 512, 512, 8, "Valley.tga", {}};
+    EXPECT_EQ(FormatSceneFile(designed), "Valley.raw 512 512 8 Valley.tga\n");
+
+    SceneDescription full{"dem.raw", 2054, 1030, 2, "dem.tga", Position(511.75f, 1234.5f, 3000.1f)};
+    full.settings.startTargetGiven = true;
+    full.settings.startTarget[0] = 1.0f / 3.0f;
+    full.settings.startTarget[1] = -0.0001f;
+    full.settings.startTarget[2] = 16777216.0f;
+    full.settings.viewDepth = 7321;
+    full.settings.rendererGiven = true;
+    full.settings.renderer = TerrainRenderer::Lod;
+    TempFolder folder;
+    std::string path = folder.Write("dem.scene", FormatSceneFile(full));
+    std::vector<std::string> warnings;
+    SceneDescription read = ReadScene(path, &warnings);
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(read.heightmapFile, full.heightmapFile);
+    EXPECT_EQ(read.width, full.width);
+    EXPECT_EQ(read.height, full.height);
+    EXPECT_EQ(read.step, full.step);
+    EXPECT_EQ(read.textureFile, full.textureFile);
+    ExpectSameSettings(read.settings, full.settings);
+}
+
+// A whole start-up on the scripted platform: options.txt's settings win over the scene's, the
+// scene's over the defaults; the view depth is the larger of the two; the designed files
+// leave everything designed.
+TEST(SceneSettings, OptionsWinOverTheSceneAndTheSceneOverTheDefaults) {
+    const std::string scene = std::string(kItems) +
+                              "start-position 30 400 900\nstart-target 30 0 20\nview-depth "
+                              "5000\nrenderer lod\n";
+    struct Case {
+        const char* name;
+        std::string options;
+        std::string scene;
+        TerrainRenderer renderer;
+        int viewDepth;
+        Vector3 eye;
+        Vector3 lookAt;
+    };
+    const Vector3 eye(30.0f, 400.0f, 900.0f);
+    const Vector3 lookAt(30.0f, 0.0f, 20.0f);
+    const TerrainRenderer designed = TerrainRenderer::Designed;
+    const TerrainRenderer lod = TerrainRenderer::Lod;
+    const std::vector<Case> cases = {
+        {"the designed files", "320 240 1000 24 0", kItems, designed, 1000, StartEye(),
+         StartLookAt()},
+        {"the scene's settings", "320 240 1000 24 0", scene, lod, 5000, eye, lookAt},
+        {"options.txt's renderer wins", "320 240 1000 24 0\nrenderer designed\n", scene, designed,
+         5000, eye, lookAt},
+        {"a deeper view in options.txt stays", "320 240 8000 24 0", scene, lod, 8000, eye, lookAt},
+        {"only a target", "320 240 1000 24 0", std::string(kItems) + "start-target 5 6 7\n",
+         designed, 1000, StartEye(), Vector3(5.0f, 6.0f, 7.0f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        folder.Write("options.txt", c.options);
+        folder.Write("Map.raw", std::string(64 * 64, '\x20'));
+        folder.Write("map.scene", c.scene);
+        ResetPlatformScript();
+        Script().messagesAtSwap = {{1, WindowMessage{nullptr, MessageKind::Close, 0, 0, 0}}};
+        {
+            InWorkingFolder work(folder.Path());
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(WinMain("map.scene"), 0);
+            testing::internal::GetCapturedStderr();
+        }
+        delete[] sceneFilePath;
+        sceneFilePath = nullptr;
+        EXPECT_EQ(appContext.renderer, c.renderer);
+        EXPECT_EQ(appContext.viewDepth, c.viewDepth);
+        const Vector3& start = appContext.startView.eye;
+        EXPECT_FLOAT_EQ(start.x, c.eye.x);
+        EXPECT_FLOAT_EQ(start.y, c.eye.y);
+        EXPECT_FLOAT_EQ(start.z, c.eye.z);
+        EXPECT_FLOAT_EQ(appContext.startView.lookAt.x, c.lookAt.x);
+        EXPECT_FLOAT_EQ(appContext.startView.lookAt.y, c.lookAt.y);
+        EXPECT_FLOAT_EQ(appContext.startView.lookAt.z, c.lookAt.z);
+        EXPECT_EQ(Script().errorBoxes.size(), 0u);
+    }
+}
+
+} // namespace

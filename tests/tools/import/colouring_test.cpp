@@ -1,0 +1,115 @@
+#include "tests/support/temp_folder.h"
+#include "tests/tools/import/import_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A cone from `base` up to `peak` (input units) over a 41 x 41 raster. Georeferenced in
+// degrees around `latitude` (samples 0.01 degrees apart, about 1.1 km) when `latitude` is
+// given, else plain samples.
+RasterContent Cone(double base, double peak, const double* latitude) {
+    RasterContent raster;
+    raster.width = 41;
+    raster.height = 41;
+    raster.type = GDT_Float32;
+    if (latitude != nullptr) {
+        raster.epsg = 4326;
+        double transform[6] = {10.0, 0.01, 0.0, *latitude + 0.2, 0.0, -0.01};
+        std::copy(transform, transform + 6, raster.geoTransform);
+    }
+    for (int z = 0; z < 41; ++z) {
+        for (int x = 0; x < 41; ++x) {
+            double share = std::max(0.0, 1.0 - std::hypot(x - 20.0, z - 20.0) / 20.0);
+            raster.values.push_back(base + (peak - base) * share);
+        }
+    }
+    return raster;
+}
+
+// Texels white enough to be snow: bright and grey, brighter than any tint or rock.
+int SnowTexels(const ImportedScene& scene) {
+    int snow = 0;
+    for (std::size_t at = 0; at + 2 < scene.texels.size(); at += scene.textureChannels) {
+        int red = scene.texels[at];
+        int green = scene.texels[at + 1];
+        int blue = scene.texels[at + 2];
+        snow += std::min({red, green, blue}) >= 215 ? 1 : 0;
+    }
+    return snow;
+}
+
+// Texels of the rock colour's hue: grey, neither green nor tan.
+int RockTexels(const ImportedScene& scene) {
+    int rock = 0;
+    for (std::size_t at = 0; at + 2 < scene.texels.size(); at += scene.textureChannels) {
+        int red = scene.texels[at];
+        int green = scene.texels[at + 1];
+        int blue = scene.texels[at + 2];
+        bool grey = std::max({red, green, blue}) - std::min({red, green, blue}) <= 16;
+        rock += grey && std::min({red, green, blue}) < 215 ? 1 : 0;
+    }
+    return rock;
+}
+
+// Snow by the real elevation where the heights are metres above sea level: a snow line of
+// about 5000 m in the tropics that falls towards the poles, never on a low hill; where the
+// unit is not known, only on a mountain-sized relief. Gentle slopes are never rock.
+TEST(ImportColours, SnowLiesAboveTheSnowLineOfTheLatitude) {
+    const double equator = 0.0;
+    const double alps = 46.0;
+    const double north = 60.0;
+    struct Case {
+        const char* name;
+        double base;
+        double peak;
+        const double* latitude;
+        std::vector<std::string> options;
+        bool snow;
+    };
+    const std::vector<Case> cases = {
+        {"tropics, 4400 m", 3000.0, 4400.0, &equator, {}, false},
+        {"tropics, 5800 m", 3000.0, 5800.0, &equator, {}, true},
+        {"Alps, 3500 m", 1500.0, 3500.0, &alps, {}, true},
+        {"Alps, 2000 m", 500.0, 2000.0, &alps, {}, false},
+        {"a 196 m hill at 60 degrees", 120.0, 196.0, &north, {}, false},
+        {"a 196-unit hill, unit unknown", 0.0, 196.0, nullptr, {}, false},
+        {"a 3000-unit relief, unit unknown", 0.0, 3000.0, nullptr, {}, true},
+        {"3000 m said to be metres, latitude unknown",
+         0.0,
+         3000.0,
+         nullptr,
+         {"--units", "metres"},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        std::string input = folder.File("cone.tif");
+        ASSERT_TRUE(WriteRaster(input, "GTiff", Cone(c.base, c.peak, c.latitude)));
+        std::vector<std::string> arguments = {input, "--output", folder.Path()};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        ToolRun run = RunImportTool(arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        ImportedScene scene;
+        std::string failure;
+        ASSERT_TRUE(LoadImportedScene(folder.Path(), "cone", &scene, &failure)) << failure;
+        int snow = SnowTexels(scene);
+        if (c.snow) {
+            EXPECT_GT(snow, 0);
+        } else {
+            EXPECT_EQ(snow, 0);
+        }
+        if (c.latitude != nullptr && c.peak < 2400.0) {
+            // Slopes of a few degrees on the ground, however much the scene exaggerates them;
+            // up there the tint itself turns grey.
+            EXPECT_EQ(RockTexels(scene), 0);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,121 @@
+#include "tools/import/scene_folder.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The files the viewer reads from its working folder besides the scene's own.
+const char* const kViewerFiles[] = {"options.txt", "baseFont.tga"};
+
+fs::path ProgramFolder() {
+    std::error_code error;
+    fs::path program = fs::read_symlink("/proc/self/exe", error);
+    return error ? fs::path() : program.parent_path();
+}
+
+bool HoldsViewerFiles(const fs::path& folder) {
+    std::error_code error;
+    for (const char* name : kViewerFiles) {
+        if (!fs::is_regular_file(folder / name, error)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool MakeOutputFolder(const std::string& folder, std::string* reason) {
+    std::error_code error;
+    if (fs::is_directory(folder, error)) {
+        return true;
+    }
+    if (fs::exists(folder, error)) {
+        *reason = "is not a folder";
+        return false;
+    }
+    if (!fs::create_directories(folder, error) && !fs::is_directory(folder)) {
+        *reason = "cannot be made (" + error.message() + ")";
+        return false;
+    }
+    return true;
+}
+
+std::string FindViewerDataFolder() {
+    fs::path here = ProgramFolder();
+    if (here.empty()) {
+        return "";
+    }
+    for (const char* relative : {VELTRA_DATA_FROM_TOOL, VELTRA_BUILD_DATA_FROM_TOOL}) {
+        fs::path folder = (here / relative).lexically_normal();
+        if (HoldsViewerFiles(folder)) {
+            return folder.string();
+        }
+    }
+    return "";
+}
+
+std::string FindViewerProgram() {
+    const char* given = std::getenv("VELTRA_VIEWER");
+    if (given != nullptr && *given != '\0') {
+        return given;
+    }
+    fs::path here = ProgramFolder();
+    std::error_code error;
+    for (const char* relative : {"veltra", VELTRA_BUILD_VIEWER_FROM_TOOL}) {
+        fs::path viewer = (here / relative).lexically_normal();
+        if (!here.empty() && fs::is_regular_file(viewer, error)) {
+            return viewer.string();
+        }
+    }
+    return "veltra";
+}
+
+std::vector<std::string> AddViewerFiles(const std::string& folder, const std::string& dataFolder) {
+    std::vector<std::string> missing;
+    for (const char* name : kViewerFiles) {
+        fs::path target = fs::path(folder) / name;
+        std::error_code error;
+        if (fs::exists(target, error)) {
+            continue;
+        }
+        bool copied = !dataFolder.empty() && fs::copy_file(fs::path(dataFolder) / name, target,
+                                                           fs::copy_options::skip_existing, error);
+        if (!copied && !fs::exists(target, error)) {
+            missing.push_back(name);
+        }
+    }
+    return missing;
+}
+
+std::string ShellQuoted(const std::string& word) {
+    bool safe = !word.empty();
+    for (char c : word) {
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                     c == '/' || c == '.' || c == '_' || c == '-' || c == '+' || c == ',' ||
+                     c == ':' || c == '@' || c == '%';
+        safe = safe && plain;
+    }
+    if (safe) {
+        return word;
+    }
+    std::string quoted = "'";
+    for (char c : word) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+std::string ViewCommand(const std::string& folder, const std::string& sceneFile) {
+    std::error_code error;
+    fs::path absolute = fs::absolute(folder, error).lexically_normal();
+    std::string where = error ? folder : absolute.string();
+    if (where.size() > 1 && where.back() == '/') {
+        where.pop_back();
+    }
+    return "cd " + ShellQuoted(where) + " && veltra " + ShellQuoted(sceneFile);
+}
