@@ -7,10 +7,46 @@
 # data folder with veltra-import (built beside the viewer) and starts the viewer on the new scene.
 # With no display, the viewer runs under a virtual one for a few seconds; a screenshot of its
 # window is saved and the window is closed as a user would close it.
+# `./run.sh windows [ARGS]` builds the Windows program (MinGW-w64) and its zip instead, prints the
+# zip's path and starts veltra.exe from the unpacked zip under Wine, headless as above when
+# there is no display.
 # VELTRA_VIEWER names a viewer built already, which is then used without building (for tests).
 set -euo pipefail
 caller=$(pwd)
 cd "$(dirname "$0")"
+
+if [ "${1:-}" = windows ]; then
+    shift
+    scripts/install_packages.sh windows
+    # The scene is made by the generator built for this machine.
+    cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DVELTRA_TESTS=OFF >/dev/null
+    cmake --build build/release --target scene_data -j "$(nproc)"
+    cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+        -DCMAKE_BUILD_TYPE=Release -DVELTRA_TESTS=OFF \
+        -DVELTRA_HOST_DATA_DIR="$(pwd)/build/release/data" >/dev/null
+    cmake --build build/windows -j "$(nproc)"
+    (cd build/windows && rm -f Veltra-*-win64.zip && cpack -G ZIP >/dev/null)
+    zip=$(ls "$(pwd)"/build/windows/Veltra-*-win64.zip)
+    echo "The Windows program is in $zip"
+    unpacked=$(pwd)/build/windows/unpacked
+    rm -rf "$unpacked" && mkdir -p "$unpacked"
+    (cd "$unpacked" && cmake -E tar xf "$zip")
+    folder=$(ls -d "$unpacked"/Veltra-*-win64)
+    export WINEPREFIX=$(pwd)/build/windows/wine-prefix
+    scripts/wine_prefix.sh make "$WINEPREFIX"
+    trap 'scripts/wine_prefix.sh end "$WINEPREFIX"' EXIT
+    if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+        launcher=$(pwd)/scripts/wine_run.sh
+        (cd "$folder" && "$launcher" "$folder/veltra.exe" "$@")
+        exit
+    fi
+    # Wine's own processes keep the display open: they end before it does.
+    scripts/with_display.sh bash -c 'status=0; "$@" || status=$?
+        scripts/wine_prefix.sh end "$WINEPREFIX"; exit $status' run \
+        scripts/show_headless.sh "$(pwd)/scripts/wine_run.sh" "$folder" \
+        "$(pwd)/build/windows/screenshot.png" "$folder/veltra.exe" "$@"
+    exit
+fi
 
 if [ -n "${VELTRA_VIEWER:-}" ]; then
     viewer=$(realpath "$VELTRA_VIEWER")

@@ -3,9 +3,8 @@
 #include "app/app_context.h"
 #include "app/reference_grid.h"
 #include "app/rendering_context.h"
+#include "platform/gl.h"
 #include "platform/gl_context.h"
-
-#include <GL/gl.h>
 
 // The lod renderer for this frame's eye, window height and frustum.
 void DrawTerrainLod() {

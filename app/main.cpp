@@ -11,5 +11,5 @@ int main(int argc, char** argv) {
         }
         commandLine += argv[index];
     }
-    return WinMain(commandLine.c_str());
+    return ProgramMain(commandLine.c_str());
 }

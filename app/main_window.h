@@ -7,7 +7,7 @@
 // everything display-related at the end of the run.
 
 // The inputs of these functions: what a function's parameters name comes from its arguments,
-// everything else from the application record, read where it is used. WinMain passes the
+// everything else from the application record, read where it is used. ProgramMain passes the
 // record's own values as the arguments, so both always agree.
 
 // The exit code of a run that ends at start-up for want of a window, a pixel format or the

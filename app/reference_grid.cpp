@@ -1,8 +1,7 @@
 #include "app/reference_grid.h"
 
 #include "app/app_context.h"
-
-#include <GL/gl.h>
+#include "platform/gl.h"
 
 namespace {
 

@@ -2,12 +2,10 @@
 
 #include "app/app_context.h"
 #include "app/main_window.h"
+#include "platform/gl.h"
 #include "platform/gl_context.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
-
-#include <GL/gl.h>
-#include <GL/glu.h>
 
 #include <cstdio>
 

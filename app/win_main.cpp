@@ -8,9 +8,8 @@
 #include "app/rendering_context.h"
 #include "app/run_time_keys.h"
 #include "media/input_file.h"
+#include "platform/gl.h"
 #include "view/start_view.h"
-
-#include <GL/gl.h>
 
 #include <cstdio>
 #include <cstring>
@@ -45,7 +44,7 @@ void LoadTerrain(const SceneDescription& scene) {
 
 } // namespace
 
-int WinMain(const char* commandLine) {
+int ProgramMain(const char* commandLine) {
     int exitCode = 0;
     if (AnswerCommandLine(commandLine, stdout, stderr, &exitCode)) {
         return exitCode;

@@ -1,11 +1,9 @@
 #pragma once
 
+#include "platform/entry.h"
 #include "platform/window.h"
 
-// The program: keeps the command line as the scene file's path, reads options.txt, opens the
-// main window, prepares the scene and runs the message loop. Returns 1 when no window can be
-// made, otherwise the message loop's exit code.
-int WinMain(const char* commandLine);
+// The program's entry, ProgramMain (platform/entry.h), and its first two steps.
 
 // Sets the defaults, reads options.txt over them and opens the main window they ask for; null
 // when no window can be made.

@@ -9,8 +9,8 @@
 #include "app/frame.h"
 #include "app/main_window.h"
 #include "app/win_main.h"
+#include "platform/gl.h"
 
-#include <GL/gl.h>
 #include <unistd.h>
 
 #include <chrono>

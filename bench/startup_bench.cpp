@@ -25,11 +25,11 @@
 #include "bench/results_table.h"
 #include "bench/samples.h"
 #include "media/texture_manager.h"
+#include "platform/cores.h"
+#include "platform/gl.h"
 #include "terrain/terrain.h"
-#include "terrain/thread_team.h"
 #include "tests/support/headless_gl.h"
 
-#include <GL/gl.h>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -354,7 +354,7 @@ void Report(benchmark::State& state, const BenchMap& map, const StartupSamples& 
 
     TimeTable().SetRow(map.label, {map.label,
                                    Count(survey.patches),
-                                   Count(AvailableCores()),
+                                   Count(PlatformCountAvailableCores()),
                                    Cell(samples.read.Median() * 1e3),
                                    Cell(mesh * 1e3),
                                    Cell(mesh / samples.meshFloor.Median()),

@@ -2,8 +2,7 @@
 
 #include "media/input_file.h"
 #include "media/texture_manager.h"
-
-#include <GL/gl.h>
+#include "platform/gl.h"
 
 #include <cstdarg>
 #include <cstdio>

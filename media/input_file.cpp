@@ -1,68 +1,10 @@
 #include "media/input_file.h"
 
 #include "media/escaped_text.h"
+#include "platform/files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
-namespace {
-
-std::string OpenFailure(int error) {
-    switch (error) {
-    case ENOENT:
-        return "does not exist";
-    case EACCES:
-        return "cannot be read: permission denied";
-    default:
-        return std::string("cannot be opened: ") + std::strerror(error);
-    }
-}
-
-// Empty for a regular file, otherwise what the file is instead.
-std::string KindOtherThanRegular(const struct stat& status) {
-    if (S_ISREG(status.st_mode)) {
-        return "";
-    }
-    if (S_ISDIR(status.st_mode)) {
-        return "is a folder, not a file";
-    }
-    if (S_ISFIFO(status.st_mode)) {
-        return "is a FIFO, not a regular file";
-    }
-    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) {
-        return "is a device, not a regular file";
-    }
-    return "is not a regular file";
-}
-
-} // namespace
-
-// Opening without blocking is what keeps a FIFO with no writer from holding the viewer; once
-// the file is known to be regular, reads block as usual.
 InputFile OpenInputFile(const char* path, std::string* why) {
-    int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) {
-        Refuse(why, OpenFailure(errno));
-        return nullptr;
-    }
-    struct stat status;
-    std::string otherKind =
-        fstat(descriptor, &status) == 0 ? KindOtherThanRegular(status) : OpenFailure(errno);
-    if (!otherKind.empty() || fcntl(descriptor, F_SETFL, 0) != 0) {
-        Refuse(why, otherKind.empty() ? OpenFailure(errno) : otherKind);
-        close(descriptor);
-        return nullptr;
-    }
-    std::FILE* file = fdopen(descriptor, "rb");
-    if (file == nullptr) {
-        Refuse(why, OpenFailure(errno));
-        close(descriptor);
-    }
-    return InputFile(file);
+    return InputFile(PlatformOpenRegularFile(path, why));
 }
 
 bool ReadExactly(std::FILE* file, void* bytes, std::uint64_t count) {

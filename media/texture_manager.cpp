@@ -1,9 +1,7 @@
 #include "media/texture_manager.h"
 
 #include "media/input_file.h"
-
-#include <GL/gl.h>
-#include <GL/glu.h>
+#include "platform/gl.h"
 
 #include <algorithm>
 #include <cstring>

@@ -12,8 +12,9 @@
 // the window classes, the quit request and the dispatch of messages to the procedures of their
 // windows' classes.
 //
-// A backend (sdl/ on SDL2 for the viewer, with the system's monotonic clock of clock.cpp;
-// scripted/ for the tests) defines:
+// A backend (sdl/ on SDL2 for the Linux viewer, with the system's monotonic clock of
+// posix/clock.cpp; win32/ on the Win32 API for the Windows viewer; scripted/ for the tests)
+// defines:
 // - the record PlatformWindow, which the layer's headers only name;
 // - every function of clock.h, display_mode.h, gl_context.h, input.h, message_box.h and
 //   window.h except PlatformRegisterWindowClass and PlatformUnregisterWindowClass;
@@ -22,6 +23,11 @@
 // Takes the backend's next waiting message without blocking, its window filled in; false when
 // none waits. Quit messages come from the shared part, never from here.
 bool BackendTakeMessage(WindowMessage* message);
+
+// Told of every window class as it is registered and unregistered, for a backend whose system
+// keeps classes of its own (Win32's RegisterClass), so that windows of the class can be made.
+void BackendRegisterWindowClass(const char* className);
+void BackendUnregisterWindowClass(const char* className);
 
 // The class name the window was opened with.
 const char* BackendClassNameOf(const PlatformWindow* window);

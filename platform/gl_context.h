@@ -17,3 +17,11 @@ bool PlatformMakeGLContextCurrent(PlatformWindow* window, PlatformGLContext* con
 void PlatformDeleteGLContext(PlatformGLContext* context);
 
 void PlatformSwapWindowBuffers(PlatformWindow* window);
+
+// A GL function beyond OpenGL 1.1 by its name, for the current context. Windows' OpenGL
+// library exports the 1.1 functions alone, so newer ones (buffer objects, for instance) are
+// fetched this way on every system and cast to their type. Null where the system knows no such
+// function; some systems (GLX) answer every name, so whether the context has the function is
+// read from its version or extensions first.
+using PlatformGLFunction = void (*)();
+PlatformGLFunction PlatformGetGLProcAddress(const char* name);

@@ -1,5 +1,7 @@
 #include "platform/window_classes.h"
 
+#include "platform/backend.h"
+
 #include <map>
 #include <string>
 
@@ -14,9 +16,11 @@ std::map<std::string, WindowProcedure>& Classes() {
 
 void PlatformRegisterWindowClass(const char* className, WindowProcedure procedure) {
     Classes()[className] = procedure;
+    BackendRegisterWindowClass(className);
 }
 
 void PlatformUnregisterWindowClass(const char* className) {
+    BackendUnregisterWindowClass(className);
     Classes().erase(className);
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build, the viewer and the tests need, when some are
 # missing. As root they are installed with apt-get; otherwise the missing ones are named.
-# Usage: scripts/install_packages.sh run|test
+# Usage: scripts/install_packages.sh run|test|windows
+# (windows: the cross compiler and Wine for ./run.sh windows; the tests need them too)
 set -euo pipefail
 
 run_packages=(cmake g++ make pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
@@ -9,11 +10,13 @@ run_packages=(cmake g++ make pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev l
     x11-utils)
 test_packages=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev gdal-bin time dpkg-dev
     lintian man-db file desktop-file-utils)
+windows_packages=(g++-mingw-w64-x86-64-posix wine wine64)
 
 wanted=("${run_packages[@]}")
-if [ "${1:-run}" = test ]; then
-    wanted+=("${test_packages[@]}")
-fi
+case "${1:-run}" in
+test) wanted+=("${test_packages[@]}" "${windows_packages[@]}") ;;
+windows) wanted+=("${windows_packages[@]}") ;;
+esac
 
 missing=()
 for package in "${wanted[@]}"; do

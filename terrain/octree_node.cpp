@@ -1,5 +1,6 @@
 #include "terrain/octree_node.h"
 
+#include "platform/cores.h"
 #include "terrain/octants.h"
 #include "terrain/octree_parallel_build.h"
 #include "terrain/terrain.h"
@@ -100,7 +101,8 @@ OctreeNode::OctreeNode(const Terrain& terrain, int depth)
 
 bool OctreeNode::BuildRoot() {
     int patches = terrain->vertexCount / 9;
-    return BuildRootOnThreads(std::clamp(patches / kPatchesPerThread, 1, AvailableCores()));
+    return BuildRootOnThreads(
+        std::clamp(patches / kPatchesPerThread, 1, PlatformCountAvailableCores()));
 }
 
 bool OctreeNode::BuildRootOnThreads(int threads) {

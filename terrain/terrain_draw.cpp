@@ -1,11 +1,10 @@
 #include "terrain/terrain_draw.h"
 
+#include "platform/gl.h"
 #include "terrain/octree_node.h"
 #include "terrain/patch_triangles.h"
 #include "terrain/terrain.h"
 #include "view/frustum.h"
-
-#include <GL/gl.h>
 
 void Terrain::Draw(const Frustum& frustum, bool texturing) const {
     glPushAttrib(GL_CURRENT_BIT);

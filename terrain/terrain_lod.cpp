@@ -1,10 +1,9 @@
 #include "terrain/terrain_lod.h"
 
+#include "platform/gl.h"
 #include "terrain/patch_triangles.h"
 #include "terrain/terrain.h"
 #include "view/frustum.h"
-
-#include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>

@@ -2,11 +2,10 @@
 
 #include "media/input_file.h"
 #include "media/texture_manager.h"
+#include "platform/gl.h"
 #include "terrain/octree_node.h"
 #include "terrain/patch_triangles.h"
 #include "terrain/terrain.h"
-
-#include <GL/gl.h>
 
 #include <cstdio>
 #include <new>

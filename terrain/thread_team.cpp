@@ -1,18 +1,7 @@
 #include "terrain/thread_team.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <system_error>
-
-int AvailableCores() {
-    cpu_set_t cores;
-    CPU_ZERO(&cores);
-    if (sched_getaffinity(0, sizeof(cores), &cores) != 0) {
-        return std::max(1u, std::thread::hardware_concurrency());
-    }
-    return std::max(1, CPU_COUNT(&cores));
-}
 
 ThreadTeam::ThreadTeam(int threads) {
     int wanted = std::max(threads, 1) - 1;

@@ -9,9 +9,6 @@
 #include <thread>
 #include <vector>
 
-// The processor cores this process may run on (its affinity mask), at least 1.
-int AvailableCores();
-
 // A calling thread and helper threads started once, that run numbered tasks together: each
 // thread takes the next task number from a shared counter until none is left. Waking the
 // helpers costs far less than starting threads anew for every batch of tasks. A batch ends

@@ -1,10 +1,8 @@
 #include "view/camera.h"
 
+#include "platform/gl.h"
 #include "platform/input.h"
 #include "view/move_interval.h"
-
-#include <GL/gl.h>
-#include <GL/glu.h>
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "view/frustum.h"
 
-#include <GL/gl.h>
+#include "platform/gl.h"
 
 #include <cmath>
 

@@ -41,3 +41,7 @@ void PlatformSwapWindowBuffers(PlatformWindow*) {
         }
     }
 }
+
+PlatformGLFunction PlatformGetGLProcAddress(const char* name) {
+    return reinterpret_cast<PlatformGLFunction>(SDL_GL_GetProcAddress(name));
+}

@@ -44,6 +44,11 @@ bool BackendTakeMessage(WindowMessage* message) {
     return true;
 }
 
+// Scripted windows need no class of the system's.
+void BackendRegisterWindowClass(const char*) {}
+
+void BackendUnregisterWindowClass(const char*) {}
+
 const char* BackendClassNameOf(const PlatformWindow* window) {
     return window->request.className;
 }

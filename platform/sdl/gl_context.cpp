@@ -28,3 +28,7 @@ void PlatformDeleteGLContext(PlatformGLContext* context) {
 void PlatformSwapWindowBuffers(PlatformWindow* window) {
     SDL_GL_SwapWindow(window->window);
 }
+
+PlatformGLFunction PlatformGetGLProcAddress(const char* name) {
+    return reinterpret_cast<PlatformGLFunction>(SDL_GL_GetProcAddress(name));
+}

@@ -90,6 +90,11 @@ bool BackendTakeMessage(WindowMessage* message) {
     return false;
 }
 
+// SDL windows need no class of the system's.
+void BackendRegisterWindowClass(const char*) {}
+
+void BackendUnregisterWindowClass(const char*) {}
+
 const char* BackendClassNameOf(const PlatformWindow* window) {
     return window->className.c_str();
 }

@@ -1,9 +1,8 @@
 #include "app/frame.h"
 #include "app/reference_grid.h"
+#include "platform/gl.h"
 #include "platform/messages.h"
 #include "tests/app/shell_fixture.h"
-
-#include <GL/gl.h>
 
 #include <array>
 #include <cmath>

@@ -1,12 +1,11 @@
 #include "app/main_loop.h"
 #include "app/win_main.h"
 #include "media/texture_manager.h"
+#include "platform/gl.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/media/image_fixtures.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/working_folder.h"
-
-#include <GL/gl.h>
 
 #include <algorithm>
 #include <string>
@@ -162,7 +161,7 @@ struct RunCase {
 
 int RunProgramIn(const TempFolder& folder) {
     InWorkingFolder work(folder.Path());
-    return WinMain("");
+    return ProgramMain("");
 }
 
 TEST(Program, RunsFromStartToShutDownWithTheRightExitCode) {

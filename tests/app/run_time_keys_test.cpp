@@ -1,10 +1,10 @@
 #include "app/frame.h"
 #include "app/run_time_keys.h"
+#include "platform/gl.h"
 #include "platform/messages.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/support/temp_folder.h"
 
-#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <string>

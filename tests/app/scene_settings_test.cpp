@@ -222,7 +222,7 @@ TEST(SceneSettings, OptionsWinOverTheSceneAndTheSceneOverTheDefaults) {
         {
             InWorkingFolder work(folder.Path());
             testing::internal::CaptureStderr();
-            EXPECT_EQ(WinMain("map.scene"), 0);
+            EXPECT_EQ(ProgramMain("map.scene"), 0);
             testing::internal::GetCapturedStderr();
         }
         delete[] sceneFilePath;

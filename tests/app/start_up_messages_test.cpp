@@ -35,7 +35,7 @@ std::string StandardErrorOfRun(const TempFolder& folder, const char* commandLine
     {
         InWorkingFolder work(folder.Path());
         testing::internal::CaptureStderr();
-        EXPECT_EQ(WinMain(commandLine), 0);
+        EXPECT_EQ(ProgramMain(commandLine), 0);
         written = testing::internal::GetCapturedStderr();
     }
     // The next run starts from the default scene again.

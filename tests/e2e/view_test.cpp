@@ -1,9 +1,8 @@
+#include "tests/e2e/picture_measures.h"
 #include "tests/e2e/viewer_session.h"
 
 #include <gtest/gtest.h>
 
-#include <climits>
-#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -12,30 +11,6 @@ namespace {
 // The cursor's centre point: half the configured window size, in screen coordinates.
 constexpr int kCentreX = ViewerSession::kWidth / 2;
 constexpr int kCentreY = ViewerSession::kHeight / 2;
-
-// The horizontal shift d for which after(x) best matches before(x + d) over a band of rows:
-// positive when the picture's content moved to the left.
-int ContentShift(const Screenshot& before, const Screenshot& after, int top, int bottom) {
-    int best = 0;
-    long bestDifference = LONG_MAX;
-    for (int d = -150; d <= 150; ++d) {
-        long difference = 0;
-        for (int y = top; y < bottom; y += 2) {
-            for (int x = 200; x < 600; x += 2) {
-                for (int channel = 0; channel < 3; ++channel) {
-                    int index = (y * after.width + x) * 3 + channel;
-                    int shifted = (y * before.width + x + d) * 3 + channel;
-                    difference += std::abs(after.rgb[index] - before.rgb[shifted]);
-                }
-            }
-        }
-        if (difference < bestDifference) {
-            bestDifference = difference;
-            best = d;
-        }
-    }
-    return best;
-}
 
 TEST(ViewerInput, MovingTheMouseRightTurnsTheViewRightAndTheCursorReturnsToTheCentre) {
     SKIP_WITHOUT_DISPLAY();
@@ -116,20 +91,6 @@ TEST(ViewerInput, EscapeFreesTheCursorUntilTheWindowIsClicked) {
     SleepMs(500);
     EXPECT_EQ(MousePosition(), std::make_pair(kCentreX, kCentreY)) << "re-centred on the click";
     ExpectMouseLook(window);
-}
-
-// The number of picture rows in which the grid shows.
-int RowsWithGrid(const Screenshot& shot) {
-    int rows = 0;
-    for (int y = 0; y < shot.height; ++y) {
-        for (int x = 0; x < shot.width; ++x) {
-            if (shot.Red(x, y) == 0 && shot.Green(x, y) == 255 && shot.Blue(x, y) == 0) {
-                rows++;
-                break;
-            }
-        }
-    }
-    return rows;
 }
 
 TEST(ViewerInput, HoldingWFliesTowardTheGrid) {

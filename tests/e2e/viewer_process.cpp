@@ -125,13 +125,38 @@ std::optional<XWindow> FindViewerWindow(int timeoutMs) {
     return FindWindow(kWindowTitle, timeoutMs);
 }
 
+namespace {
+
+bool SameGeometry(const XWindow& a, const XWindow& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+} // namespace
+
+std::optional<XWindow> SettledViewerWindow(int timeoutMs) {
+    std::optional<XWindow> window = FindViewerWindow(timeoutMs);
+    for (int waited = 0; window && waited < 10000; waited += 300) {
+        SleepMs(300);
+        std::optional<XWindow> again = FindViewerWindow(0);
+        if (!again || SameGeometry(*again, *window)) {
+            return again;
+        }
+        window = again;
+    }
+    return window;
+}
+
 std::string ShippedDataFolder() {
     return VELTRA_DATA_FOLDER;
 }
 
 void CopyShippedScene(const std::string& folder) {
-    for (const auto& entry : std::filesystem::directory_iterator(ShippedDataFolder())) {
-        std::filesystem::copy(entry.path(), folder + "/" + entry.path().filename().string(),
+    CopySceneFiles(ShippedDataFolder(), folder);
+}
+
+void CopySceneFiles(const std::string& from, const std::string& to) {
+    for (const auto& entry : std::filesystem::directory_iterator(from)) {
+        std::filesystem::copy(entry.path(), to + "/" + entry.path().filename().string(),
                               std::filesystem::copy_options::overwrite_existing);
     }
 }

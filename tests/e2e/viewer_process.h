@@ -49,8 +49,15 @@ private:
 // The viewer's window, found by its title, waiting up to `timeoutMs` for it to appear.
 std::optional<XWindow> FindViewerWindow(int timeoutMs);
 
+// The viewer's window once its frame has settled: found as above, then looked at again until
+// two looks 300 ms apart agree on where it is and how large (Wine first shows a window at its
+// outer size, then the window manager fits its frame around the client area).
+std::optional<XWindow> SettledViewerWindow(int timeoutMs);
+
 // The folder that the build makes the shipped scene in.
 std::string ShippedDataFolder();
 
 // Copies the shipped scene's files into `folder`.
 void CopyShippedScene(const std::string& folder);
+// Copies every file of the folder `from` into the folder `to`.
+void CopySceneFiles(const std::string& from, const std::string& to);

@@ -8,16 +8,27 @@
 #include <vector>
 
 ViewerSession::ViewerSession(bool withShippedScene, const std::string& options,
+                             std::pair<int, int> cursorAtStart)
+    : ViewerSession(ViewerLaunch{}, withShippedScene, options, cursorAtStart) {}
+
+ViewerSession::ViewerSession(const ViewerLaunch& launch, bool withScene, const std::string& options,
                              std::pair<int, int> cursorAtStart) {
-    if (withShippedScene) {
-        CopyShippedScene(folder.Path());
+    if (withScene) {
+        CopySceneFiles(launch.sceneFolder.empty() ? ShippedDataFolder() : launch.sceneFolder,
+                       folder.Path());
     }
     folder.Write("options.txt", options);
     RunCommand("xdotool mousemove " + std::to_string(cursorAtStart.first) + " " +
                std::to_string(cursorAtStart.second));
-    viewer = std::make_unique<ViewerProcess>(folder.Path(), std::vector<std::string>{});
+    if (launch.program.empty()) {
+        viewer = std::make_unique<ViewerProcess>(folder.Path(), launch.arguments);
+    } else {
+        viewer =
+            std::make_unique<ViewerProcess>(launch.program, folder.Path(), launch.arguments, false);
+    }
     // Placed, so that its position is worth a click.
-    window = FindPlacedWindow(kWindowTitle, 20000);
+    window = launch.settled ? SettledViewerWindow(launch.windowTimeoutMs)
+                            : FindPlacedWindow(kWindowTitle, launch.windowTimeoutMs);
 }
 
 ViewerSession::~ViewerSession() {

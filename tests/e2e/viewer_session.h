@@ -8,6 +8,19 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
+
+// How a session starts its viewer: the program (the built Linux viewer when empty) with its
+// arguments, the folder whose files are copied in as the scene (the shipped scene's when
+// empty), how long its window may take to appear and whether its frame is waited for to
+// settle (SettledViewerWindow).
+struct ViewerLaunch {
+    std::string program;
+    std::vector<std::string> arguments;
+    std::string sceneFolder;
+    int windowTimeoutMs = 20000;
+    bool settled = false;
+};
 
 // The viewer running windowed at 800 x 600 with a view depth of 1000, in a working folder of
 // its own, optionally holding the shipped scene. The cursor rests at the centre point before
@@ -23,6 +36,9 @@ public:
     // `options` is the whole of options.txt; it must keep the window at kWidth x kHeight.
     explicit ViewerSession(bool withShippedScene, const std::string& options = kOptions,
                            std::pair<int, int> cursorAtStart = {kWidth / 2, kHeight / 2});
+    // The viewer that `launch` names, with its scene when `withScene` is set.
+    ViewerSession(const ViewerLaunch& launch, bool withScene, const std::string& options = kOptions,
+                  std::pair<int, int> cursorAtStart = {kWidth / 2, kHeight / 2});
     ~ViewerSession();
     ViewerSession(const ViewerSession&) = delete;
     ViewerSession& operator=(const ViewerSession&) = delete;

@@ -1,9 +1,9 @@
 #include "media/texture_manager.h"
+#include "platform/gl.h"
 #include "tests/media/image_fixtures.h"
 #include "tests/support/headless_gl.h"
 #include "tests/support/temp_folder.h"
 
-#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "platform/clock.h"
+#include "platform/gl.h"
 #include "platform/gl_context.h"
 #include "platform/messages.h"
 #include "platform/window.h"
 
-#include <GL/gl.h>
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -52,6 +52,13 @@ TEST(SdlBackend, OpensAWindowWithARealRenderingContextWhenOffscreenIsAskedFor) {
     glEnd();
     glEndList();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    // Buffer objects (OpenGL 1.5), which Mesa has, through the function looked up by name.
+    using GenBuffers = void (*)(GLsizei count, GLuint * names);
+    auto genBuffers = reinterpret_cast<GenBuffers>(PlatformGetGLProcAddress("glGenBuffers"));
+    ASSERT_NE(genBuffers, nullptr);
+    GLuint buffer = 0;
+    genBuffers(1, &buffer);
+    EXPECT_NE(buffer, 0u);
     EXPECT_TRUE(PlatformMakeGLContextCurrent(nullptr, nullptr));
     PlatformDeleteGLContext(context);
 }

@@ -1,8 +1,8 @@
 #include "tests/support/headless_gl.h"
 
+#include "platform/gl.h"
 #include "platform/window.h"
 
-#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 HeadlessGL::HeadlessGL(int width, int height) {

@@ -1,12 +1,23 @@
 #include "tests/support/temp_folder.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
+// A random name that no folder has yet, made by the one call that fails when it exists, so
+// that tests running at the same time never share one. Forward slashes on every system.
 TempFolder::TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "veltra-XXXXXX").string();
-    path = mkdtemp(pattern.data()) == nullptr ? std::string() : pattern;
+    std::random_device seed;
+    std::mt19937_64 names(seed());
+    std::error_code error;
+    std::filesystem::path base = std::filesystem::temp_directory_path(error);
+    for (int attempt = 0; attempt < 100 && !error; ++attempt) {
+        std::filesystem::path candidate = base / ("veltra-" + std::to_string(names() % 1000000000));
+        if (std::filesystem::create_directory(candidate, error)) {
+            path = candidate.generic_string();
+            return;
+        }
+    }
 }
 
 TempFolder::~TempFolder() {

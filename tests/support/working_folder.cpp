@@ -2,15 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include <filesystem>
 
-#include <cstdlib>
-
-InWorkingFolder::InWorkingFolder(const std::string& folder) : previous(getcwd(nullptr, 0)) {
-    EXPECT_EQ(chdir(folder.c_str()), 0);
+InWorkingFolder::InWorkingFolder(const std::string& folder)
+    : previous(std::filesystem::current_path().string()) {
+    std::error_code error;
+    std::filesystem::current_path(folder, error);
+    EXPECT_FALSE(error) << folder << ": " << error.message();
 }
 
 InWorkingFolder::~InWorkingFolder() {
-    EXPECT_EQ(chdir(previous), 0);
-    std::free(previous);
+    std::error_code error;
+    std::filesystem::current_path(previous, error);
+    EXPECT_FALSE(error) << previous << ": " << error.message();
 }

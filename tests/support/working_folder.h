@@ -12,5 +12,5 @@ public:
     InWorkingFolder& operator=(const InWorkingFolder&) = delete;
 
 private:
-    char* previous;
+    std::string previous;
 };

@@ -1,6 +1,7 @@
 #include "tests/terrain/plan_view_feedback.h"
 
-#include <GL/gl.h>
+#include "platform/gl.h"
+
 #include <gtest/gtest.h>
 
 namespace {

@@ -1,5 +1,6 @@
 #include "terrain/terrain.h"
 
+#include "platform/gl.h"
 #include "tests/support/headless_gl.h"
 #include "tests/support/temp_folder.h"
 #include "tests/terrain/heightmap_fixture.h"
@@ -8,8 +9,6 @@
 #include "view/frustum.h"
 #include "view/start_view.h"
 
-#include <GL/gl.h>
-#include <GL/glu.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>

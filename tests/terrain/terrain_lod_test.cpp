@@ -1,5 +1,6 @@
 #include "terrain/terrain_lod.h"
 
+#include "platform/gl.h"
 #include "terrain/patch_triangles.h"
 #include "terrain/terrain.h"
 #include "tests/support/headless_gl.h"
@@ -9,8 +10,6 @@
 #include "tests/terrain/texture_fixture.h"
 #include "view/frustum.h"
 
-#include <GL/gl.h>
-#include <GL/glu.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>

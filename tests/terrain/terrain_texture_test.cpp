@@ -1,5 +1,6 @@
 #include "terrain/terrain.h"
 
+#include "platform/gl.h"
 #include "tests/support/headless_gl.h"
 #include "tests/support/temp_folder.h"
 #include "tests/terrain/heightmap_fixture.h"
@@ -7,7 +8,6 @@
 #include "tests/terrain/texture_fixture.h"
 #include "view/frustum.h"
 
-#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <array>

@@ -1,7 +1,6 @@
 #include "terrain/thread_team.h"
 
 #include <gtest/gtest.h>
-#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -74,24 +73,6 @@ TEST(ThreadTeamTest, ATasksExceptionReachesTheCaller) {
     auto counting = [&later](std::size_t) { later++; };
     team.Run(50, counting);
     EXPECT_EQ(later.load(), 50);
-}
-
-TEST(ThreadTeamTest, AvailableCoresFollowTheAffinityMask) {
-    cpu_set_t saved;
-    ASSERT_EQ(sched_getaffinity(0, sizeof(saved), &saved), 0);
-    EXPECT_EQ(AvailableCores(), CPU_COUNT(&saved));
-    // On one core of those allowed, the process counts one.
-    int first = 0;
-    while (!CPU_ISSET(first, &saved)) {
-        ++first;
-    }
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(first, &one);
-    ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
-    int cores = AvailableCores();
-    ASSERT_EQ(sched_setaffinity(0, sizeof(saved), &saved), 0);
-    EXPECT_EQ(cores, 1);
 }
 
 } // namespace

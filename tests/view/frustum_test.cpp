@@ -1,11 +1,10 @@
 #include "view/frustum.h"
 
+#include "platform/gl.h"
 #include "tests/support/headless_gl.h"
 #include "view/camera.h"
 #include "view/start_view.h"
 
-#include <GL/gl.h>
-#include <GL/glu.h>
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,6 +1,7 @@
 #include "tools/import/import_run.h"
 
 #include "app/scene_file.h"
+#include "platform/cores.h"
 #include "terrain/heightmap_format.h"
 #include "terrain/thread_team.h"
 #include "tools/image.h"
@@ -182,7 +183,7 @@ bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 
 // Everything after the layout: allocations here grow with the requested size.
 int Import(const ImportOptions& options, const ElevationSource& source, const MapLayout& layout) {
-    ThreadTeam team(options.threads > 0 ? options.threads : AvailableCores());
+    ThreadTeam team(options.threads > 0 ? options.threads : PlatformCountAvailableCores());
     ImportProgress progress;
     ImportReport report;
     report.textureSize = TextureSizeFor(options, source);

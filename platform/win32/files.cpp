@@ -1,0 +1,78 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+namespace {
+
+std::string OpenFailure(DWORD error) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+        return "does not exist";
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+        return "cannot be read: permission denied";
+    default:
+        return "cannot be opened: system error " + std::to_string(error);
+    }
+}
+
+// Empty for a file on disk, otherwise what the handle leads to instead.
+std::string KindOtherThanRegular(HANDLE handle) {
+    switch (GetFileType(handle)) {
+    case FILE_TYPE_DISK:
+        return "";
+    case FILE_TYPE_PIPE:
+        return "is a pipe, not a regular file";
+    case FILE_TYPE_CHAR:
+        return "is a device, not a regular file";
+    default:
+        return "is not a regular file";
+    }
+}
+
+void Explain(std::string* why, const std::string& cause) {
+    if (why != nullptr) {
+        *why = cause;
+    }
+}
+
+} // namespace
+
+// A folder is named as such before anything is opened, since opening one fails with the same
+// error as a file that may not be read. A pipe or a device (CON, NUL, a named pipe) is opened
+// but refused before anything is read from it, so that it cannot block the viewer.
+std::FILE* PlatformOpenRegularFile(const char* path, std::string* why) {
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        Explain(why, "is a folder, not a file");
+        return nullptr;
+    }
+    HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        Explain(why, OpenFailure(GetLastError()));
+        return nullptr;
+    }
+    std::string otherKind = KindOtherThanRegular(handle);
+    if (!otherKind.empty()) {
+        Explain(why, otherKind);
+        CloseHandle(handle);
+        return nullptr;
+    }
+    int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (descriptor < 0) {
+        Explain(why, OpenFailure(GetLastError()));
+        CloseHandle(handle);
+        return nullptr;
+    }
+    std::FILE* file = _fdopen(descriptor, "rb");
+    if (file == nullptr) {
+        Explain(why, "cannot be opened: out of file streams");
+        _close(descriptor);
+    }
+    return file;
+}

@@ -1,0 +1,72 @@
+#include "tests/e2e/picture_measures.h"
+
+#include <climits>
+#include <cstdlib>
+
+int ContentShift(const Screenshot& before, const Screenshot& after, int top, int bottom) {
+    int best = 0;
+    long bestDifference = LONG_MAX;
+    for (int d = -150; d <= 150; ++d) {
+        long difference = 0;
+        for (int y = top; y < bottom; y += 2) {
+            for (int x = 200; x < 600; x += 2) {
+                for (int channel = 0; channel < 3; ++channel) {
+                    int index = (y * after.width + x) * 3 + channel;
+                    int shifted = (y * before.width + x + d) * 3 + channel;
+                    difference += std::abs(after.rgb[index] - before.rgb[shifted]);
+                }
+            }
+        }
+        if (difference < bestDifference) {
+            bestDifference = difference;
+            best = d;
+        }
+    }
+    return best;
+}
+
+int RowsWithGrid(const Screenshot& shot) {
+    int rows = 0;
+    for (int y = 0; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width; ++x) {
+            if (shot.Red(x, y) == 0 && shot.Green(x, y) == 255 && shot.Blue(x, y) == 0) {
+                rows++;
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+namespace {
+
+bool Inside(const PictureArea& area, int x, int y) {
+    return x >= area.left && x < area.right && y >= area.top && y < area.bottom;
+}
+
+} // namespace
+
+double ShareOfDifferingPixels(const Screenshot& a, const Screenshot& b, int tolerance,
+                              const PictureArea& ignored) {
+    if (a.width != b.width || a.height != b.height) {
+        return 1.0;
+    }
+    long compared = 0;
+    long differing = 0;
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            if (Inside(ignored, x, y)) {
+                continue;
+            }
+            ++compared;
+            for (int channel = 0; channel < 3; ++channel) {
+                int index = (y * a.width + x) * 3 + channel;
+                if (std::abs(a.rgb[index] - b.rgb[index]) > tolerance) {
+                    ++differing;
+                    break;
+                }
+            }
+        }
+    }
+    return compared == 0 ? 1.0 : static_cast<double>(differing) / static_cast<double>(compared);
+}

@@ -1,0 +1,87 @@
+#include "platform/files.h"
+
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A folder with a file, a subfolder and, where the system has them, a FIFO or a named pipe
+// waiting for a reader that never writes: opening must not block on it.
+struct OddFiles {
+    TempFolder folder;
+    std::string file = folder.Write("terrain.raw", std::string("\x01\x02\x00\x03", 4));
+    std::string subfolder = folder.File("textures");
+#if defined(_WIN32)
+    std::string pipe = "\\\\.\\pipe\\veltra-files-test";
+    HANDLE pipeServer =
+        CreateNamedPipeA(pipe.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 16, 16, 0, nullptr);
+    std::string device = "NUL";
+    ~OddFiles() {
+        CloseHandle(pipeServer);
+    }
+#else
+    std::string pipe = folder.File("pipe.raw");
+    bool pipeMade = mkfifo(pipe.c_str(), 0644) == 0;
+    std::string device = "/dev/null";
+#endif
+    bool subfolderMade = std::filesystem::create_directory(subfolder);
+};
+
+TEST(PlatformFilesTest, ARegularFileOpensForReadingInBinary) {
+    OddFiles files;
+    std::string why = "unchanged";
+    std::FILE* file = PlatformOpenRegularFile(files.file.c_str(), &why);
+    ASSERT_NE(file, nullptr);
+    char bytes[8];
+    EXPECT_EQ(std::fread(bytes, 1, sizeof bytes, file), 4u);
+    EXPECT_EQ(std::string(bytes, 4), std::string("\x01\x02\x00\x03", 4));
+    EXPECT_EQ(why, "unchanged");
+    std::fclose(file);
+}
+
+TEST(PlatformFilesTest, WhatIsNotARegularFileIsRefusedWithTheReason) {
+    OddFiles files;
+    ASSERT_TRUE(files.subfolderMade);
+#if defined(_WIN32)
+    ASSERT_NE(files.pipeServer, INVALID_HANDLE_VALUE);
+    const char* pipeReason = "is a pipe, not a regular file";
+#else
+    ASSERT_TRUE(files.pipeMade);
+    const char* pipeReason = "is a FIFO, not a regular file";
+#endif
+    struct Case {
+        std::string path;
+        std::string why;
+    };
+    const std::vector<Case> cases = {
+        {files.folder.File("missing.raw"), "does not exist"},
+        {files.folder.File("missing/terrain.raw"), "does not exist"},
+        {files.subfolder, "is a folder, not a file"},
+        {files.pipe, pipeReason},
+        {files.device, "is a device, not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string why;
+        std::FILE* file = PlatformOpenRegularFile(c.path.c_str(), &why);
+        EXPECT_EQ(file, nullptr);
+        EXPECT_EQ(why, c.why);
+        if (file != nullptr) {
+            std::fclose(file);
+        }
+    }
+    EXPECT_EQ(PlatformOpenRegularFile(files.subfolder.c_str(), nullptr), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,80 @@
+# The Windows build beside the Linux one, in <build>/windows: cross-compiled with MinGW-w64 in
+# Release, packed into its zip and unpacked into <build>/windows/unpacked, on every build of
+# the Linux one (it is incremental, so this costs little once made). Its scene is this build's
+# generated one. Then the tests that run it under Wine on the X display.
+find_program(VELTRA_MINGW_CXX NAMES x86_64-w64-mingw32-g++-posix)
+find_program(VELTRA_WINE NAMES wine)
+find_program(VELTRA_MINGW_OBJDUMP NAMES x86_64-w64-mingw32-objdump)
+if(NOT VELTRA_MINGW_CXX OR NOT VELTRA_WINE OR NOT VELTRA_MINGW_OBJDUMP)
+    message(STATUS "No MinGW-w64 or Wine: the Windows build and its tests are left out "
+        "(scripts/install_packages.sh test installs them)")
+    return()
+endif()
+
+set_property(DIRECTORY PROPERTY LABELS windows)
+
+include(ExternalProject)
+set(windows_build ${CMAKE_BINARY_DIR}/windows)
+set(windows_zip_name Veltra-${PROJECT_VERSION}-win64)
+set(windows_unpacked ${windows_build}/unpacked)
+ExternalProject_Add(windows_build
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}
+    BINARY_DIR ${windows_build}
+    CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake
+        -DCMAKE_BUILD_TYPE=Release -DVELTRA_HOST_DATA_DIR=${VELTRA_DATA_DIR} -DVELTRA_TESTS=ON
+    BUILD_ALWAYS ON
+    INSTALL_COMMAND ${CMAKE_CPACK_COMMAND} -G ZIP
+        COMMAND ${CMAKE_COMMAND} -E rm -rf ${windows_unpacked}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${windows_unpacked}
+        COMMAND ${CMAKE_COMMAND} -E chdir ${windows_unpacked} ${CMAKE_COMMAND} -E tar xf
+            ${windows_build}/${windows_zip_name}.zip
+    DEPENDS scene_data)
+
+# One Wine prefix for the whole run, in the Windows build's folder: made (about 30 s the first
+# time) before the first test that needs it, its Wine server ended after the last one.
+set(wine_prefix ${windows_build}/wine-prefix)
+add_test(NAME windows_wine_prefix_made
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine_prefix.sh make ${wine_prefix})
+add_test(NAME windows_wine_prefix_ended
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine_prefix.sh end ${wine_prefix})
+set_tests_properties(windows_wine_prefix_made PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 400)
+set_tests_properties(windows_wine_prefix_ended PROPERTIES FIXTURES_CLEANUP wine_prefix TIMEOUT 60)
+
+# The unit tests of the Windows build, run by its own ctest under Wine.
+add_test(NAME windows_unit_tests
+    COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${windows_build} -L unit --output-on-failure -j 2)
+set_tests_properties(windows_unit_tests PROPERTIES FIXTURES_REQUIRED wine_prefix
+    ENVIRONMENT "WINEPREFIX=${wine_prefix}" TIMEOUT 600)
+
+# The Win32 backend's own test opens a window, so it has the display to itself.
+add_test(NAME windows_win32_backend_tests
+    COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${windows_build} -L window --output-on-failure)
+set_tests_properties(windows_win32_backend_tests PROPERTIES FIXTURES_REQUIRED wine_prefix
+    RESOURCE_LOCK x_display ENVIRONMENT "WINEPREFIX=${wine_prefix}" TIMEOUT 300)
+
+# The program imports nothing but Windows' own DLLs.
+add_test(NAME windows_imports_only_system_dlls
+    COMMAND ${PROJECT_SOURCE_DIR}/tests/windows/imported_dlls_test.sh ${VELTRA_MINGW_OBJDUMP}
+        ${windows_unpacked}/${windows_zip_name}/veltra.exe)
+
+# veltra.exe from the unpacked zip under Wine on the X display, beside the Linux viewer for the
+# comparison of their pictures.
+add_executable(windows_e2e_tests
+    ${PROJECT_SOURCE_DIR}/tests/e2e/x_display.cpp
+    ${PROJECT_SOURCE_DIR}/tests/e2e/viewer_process.cpp
+    ${PROJECT_SOURCE_DIR}/tests/e2e/viewer_session.cpp
+    ${PROJECT_SOURCE_DIR}/tests/e2e/picture_measures.cpp
+    ${PROJECT_SOURCE_DIR}/tests/e2e/shipped_view_checks.cpp
+    wine_viewer_test.cpp)
+target_link_libraries(windows_e2e_tests PRIVATE veltra_media veltra_test_support GTest::gtest_main)
+target_compile_definitions(windows_e2e_tests PRIVATE
+    VELTRA_VIEWER_PATH="$<TARGET_FILE:veltra>"
+    VELTRA_DATA_FOLDER="${VELTRA_DATA_DIR}"
+    VELTRA_WINDOWS_UNPACKED="${windows_unpacked}"
+    VELTRA_WINDOWS_ZIP_FOLDER="${windows_zip_name}"
+    VELTRA_WINE_RUN="${PROJECT_SOURCE_DIR}/scripts/wine_run.sh"
+    VELTRA_WINE_PREFIX="${wine_prefix}")
+add_dependencies(windows_e2e_tests veltra scene_data windows_build)
+gtest_discover_tests(windows_e2e_tests DISCOVERY_TIMEOUT 120
+    PROPERTIES RESOURCE_LOCK x_display FIXTURES_REQUIRED wine_prefix LABELS e2e TIMEOUT 300
+    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")

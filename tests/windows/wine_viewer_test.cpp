@@ -1,0 +1,187 @@
+#include "tests/e2e/picture_measures.h"
+#include "tests/e2e/shipped_view_checks.h"
+#include "tests/e2e/viewer_session.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+// veltra.exe under Wine on the X display, as a Windows user runs it: from the folder the zip
+// unpacks to, its scene beside it.
+
+namespace {
+
+constexpr int kWineTimeoutMs = 60000;
+constexpr int kCentreX = ViewerSession::kWidth / 2;
+constexpr int kCentreY = ViewerSession::kHeight / 2;
+
+std::string ZipFolder() {
+    return std::string(VELTRA_WINDOWS_UNPACKED) + "/" + VELTRA_WINDOWS_ZIP_FOLDER;
+}
+
+// The unpacked program under Wine in the run's prefix, started in the session's folder, which
+// holds the zip's files when the session has its scene.
+const char* const kEnv = "/usr/bin/env";
+std::vector<std::string> WineArguments() {
+    return {std::string("WINEPREFIX=") + VELTRA_WINE_PREFIX, VELTRA_WINE_RUN,
+            ZipFolder() + "/veltra.exe"};
+}
+
+ViewerLaunch WindowsViewer() {
+    return ViewerLaunch{kEnv, WineArguments(), ZipFolder(), kWineTimeoutMs, true};
+}
+
+std::string Contents(const std::filesystem::path& file) {
+    std::ifstream stream(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(stream), {});
+}
+
+TEST(WindowsZip, HoldsTheProgramTheShippedSceneAndTheDocumentsInOneFolder) {
+    std::set<std::string> top;
+    for (const auto& entry : std::filesystem::directory_iterator(VELTRA_WINDOWS_UNPACKED)) {
+        top.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(top, std::set<std::string>{VELTRA_WINDOWS_ZIP_FOLDER});
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(ZipFolder())) {
+        files.insert(entry.path().filename().string());
+    }
+    std::set<std::string> expected{"veltra.exe", "README.md", "LICENSE.txt"};
+    for (const auto& entry : std::filesystem::directory_iterator(ShippedDataFolder())) {
+        std::string name = entry.path().filename().string();
+        expected.insert(name);
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Contents(ZipFolder() + "/" + name), Contents(entry.path()))
+            << "the same scene file as the Linux viewer's";
+    }
+    EXPECT_EQ(files, expected);
+}
+
+// The same scene at the same view on the same Mesa renderer: only the frame rate's digits may
+// differ, and a few pixels where the two rasterise an edge apart.
+TEST(WindowsViewer, DrawsTheShippedSceneAsTheLinuxViewerDoesAndClosesWithZero) {
+    SKIP_WITHOUT_DISPLAY();
+    std::optional<Screenshot> onLinux;
+    {
+        ViewerSession viewer(true);
+        ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
+        SleepMs(1500);
+        onLinux = TakeScreenshot(*viewer.Window());
+    }
+    ViewerSession viewer(WindowsViewer(), true);
+    ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
+    EXPECT_EQ(viewer.Window()->width, ViewerSession::kWidth);
+    EXPECT_EQ(viewer.Window()->height, ViewerSession::kHeight);
+    SleepMs(1500);
+    auto onWindows = TakeScreenshot(*viewer.Window());
+    ASSERT_TRUE(onLinux);
+    ASSERT_TRUE(onWindows);
+    ExpectTerrainInFrontOfTheGrid(*onWindows);
+    PictureArea frameRate{0, ViewerSession::kHeight - 60, 200, ViewerSession::kHeight};
+    EXPECT_LT(ShareOfDifferingPixels(*onLinux, *onWindows, 24, frameRate), 0.01);
+}
+
+TEST(WindowsViewer, MovingTheMouseRightTurnsTheViewRightAndTheCursorReturnsToTheCentre) {
+    SKIP_WITHOUT_DISPLAY();
+    ViewerSession viewer(WindowsViewer(), true);
+    ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
+    SleepMs(1500);
+    auto before = TakeScreenshot(*viewer.Window());
+    ASSERT_TRUE(before);
+    MoveMouseBy(40, 0);
+    SleepMs(1000);
+    auto after = TakeScreenshot(*viewer.Window());
+    ASSERT_TRUE(after);
+    // 40 pixels turn the view 0.08 radians to the right, so the landscape slides left.
+    int shift = ContentShift(*before, *after, 150, 300);
+    EXPECT_GT(shift, 20);
+    EXPECT_LT(shift, 120);
+    EXPECT_EQ(MousePosition(), std::make_pair(kCentreX, kCentreY));
+}
+
+TEST(WindowsViewer, HoldingWFliesTowardTheGrid) {
+    SKIP_WITHOUT_DISPLAY();
+    ViewerSession viewer(WindowsViewer(), false);
+    ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
+    SleepMs(1500);
+    auto before = TakeScreenshot(*viewer.Window());
+    ASSERT_TRUE(before);
+    HoldKey("w");
+    SleepMs(1500);
+    ReleaseKey("w");
+    SleepMs(300);
+    auto after = TakeScreenshot(*viewer.Window());
+    ASSERT_TRUE(after);
+    // About 75 units nearer, the grid fills clearly more of the picture.
+    int rowsBefore = RowsWithGrid(*before);
+    EXPECT_GT(rowsBefore, 100);
+    EXPECT_GT(RowsWithGrid(*after), rowsBefore + 50);
+}
+
+TEST(WindowsViewer, WithoutOptionsShowsTheBoxThenADefaultWindow) {
+    SKIP_WITHOUT_DISPLAY();
+    TempFolder folder;
+    ViewerProcess viewer(kEnv, folder.Path(), WineArguments(), false);
+    auto box = FindWindow("Error", kWineTimeoutMs);
+    ASSERT_TRUE(box) << viewer.ErrorOutput();
+    EXPECT_FALSE(FindViewerWindow(0)) << "start-up must wait for the box";
+    ASSERT_TRUE(AnswerBox(*box));
+    auto window = SettledViewerWindow(kWineTimeoutMs);
+    ASSERT_TRUE(window) << viewer.ErrorOutput();
+    EXPECT_EQ(window->width, 640);
+    EXPECT_EQ(window->height, 480);
+    EXPECT_TRUE(CloseAsUser(*window));
+    EXPECT_EQ(viewer.WaitForExit(20000), 0);
+}
+
+// Full screen in the display's own mode covers the screen and closes with 0; in another mode
+// the display may not change (Xvfb has one mode), and then the designed box comes and the
+// program ends before its first frame, with the exit code of a failed start-up, 1.
+TEST(WindowsViewer, FullScreenCoversTheScreenOrShowsTheBoxAndEndsAsAFailedStartUp) {
+    SKIP_WITHOUT_DISPLAY();
+    struct Case {
+        const char* options;
+        int width;
+        int height;
+        bool boxAllowed;
+    };
+    const Case cases[] = {{"1024 768 1000 24 1", 1024, 768, false},
+                          {"800 600 1000 24 1", 800, 600, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        TempFolder folder;
+        folder.Write("options.txt", c.options);
+        ViewerProcess viewer(kEnv, folder.Path(), WineArguments(), false);
+        std::optional<XWindow> box;
+        std::optional<XWindow> window;
+        for (int waited = 0; waited < kWineTimeoutMs && !box && !window; waited += 250) {
+            box = FindWindow("Error", 0);
+            window = FindViewerWindow(0);
+            SleepMs(250);
+        }
+        if (box) {
+            EXPECT_TRUE(c.boxAllowed) << "the display's own mode can always be set";
+            EXPECT_TRUE(AnswerBox(*box));
+            EXPECT_EQ(viewer.WaitForExit(30000), 1) << viewer.ErrorOutput();
+            EXPECT_NE(viewer.ErrorOutput().find("the display has no mode of"), std::string::npos);
+            continue;
+        }
+        ASSERT_TRUE(window) << viewer.ErrorOutput();
+        window = SettledViewerWindow(0);
+        ASSERT_TRUE(window);
+        EXPECT_EQ(window->x, 0);
+        EXPECT_EQ(window->y, 0);
+        EXPECT_EQ(window->width, c.width);
+        EXPECT_EQ(window->height, c.height);
+        EXPECT_TRUE(CloseAsUser(*window));
+        EXPECT_EQ(viewer.WaitForExit(20000), 0) << viewer.ErrorOutput();
+    }
+}
+
+} // namespace
