@@ -13,6 +13,12 @@ enum class Relief {
     // The broad shape of real terrain (a valley between foothills and mountains, hills and
     // ridges down to a few dozen samples across) and no noise from sample to sample.
     Smooth,
+    // Rough mountains: every profile across the map has a 1/f^2 power spectrum (the heights
+    // of a random walk), from the whole map down to single samples.
+    Rough,
+    // The smooth map's own heights in a 16-bit heightmap (".r16"): the same shape, 256 times
+    // finer, with none of the one-unit terraces that rounding to bytes puts in.
+    Smooth16,
 };
 
 // The maps the benchmarks load: the shipped scene and larger generated ones, from about a
@@ -43,7 +49,9 @@ constexpr BenchMap kFrameMaps[] = {{"shipped", 1024, 16, Relief::Shipped},
                                    {"smooth 1024 step 2", 1024, 2, Relief::Smooth},
                                    {"smooth 2048 step 2", 2048, 2, Relief::Smooth},
                                    {"noisy 4096 step 2", 4096, 2, Relief::Noisy},
-                                   {"smooth 4096 step 2", 4096, 2, Relief::Smooth}};
+                                   {"rough 4096 step 2", 4096, 2, Relief::Rough},
+                                   {"smooth 4096 step 2", 4096, 2, Relief::Smooth},
+                                   {"smooth 16-bit 4096 step 2", 4096, 2, Relief::Smooth16}};
 
 // The path of a file of the shipped scene data (Terrain.raw, Terrain.tga, baseFont.tga).
 std::string SceneDataFile(const char* name);

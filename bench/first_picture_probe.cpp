@@ -2,8 +2,10 @@
 // takes it: defaults and options.txt, the main window, PrepareScene (rendering context,
 // heightmap, octree, texture, font), then the first DrawFrame, which ends with the buffer
 // swap; glFinish makes sure the picture is done. Run in the scene data folder, which holds
-// options.txt, the texture and the font. Prints the milliseconds "window prepare frame total".
-//     first_picture_probe DATA_FOLDER SCENE_FILE
+// options.txt, the texture and the font. With "lod" after the scene file the viewer starts with
+// the lod renderer, as "renderer lod" in options.txt makes it. Prints the milliseconds
+// "window prepare frame total".
+//     first_picture_probe DATA_FOLDER SCENE_FILE [lod]
 
 #include "app/app_context.h"
 #include "app/frame.h"
@@ -28,8 +30,9 @@ double MillisecondsBetween(Clock::time_point start, Clock::time_point end) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 || chdir(argv[1]) != 0) {
-        std::fprintf(stderr, "usage: %s DATA_FOLDER SCENE_FILE\n", argv[0]);
+    bool lod = argc == 4 && std::string(argv[3]) == "lod";
+    if ((argc != 3 && !lod) || chdir(argv[1]) != 0) {
+        std::fprintf(stderr, "usage: %s DATA_FOLDER SCENE_FILE [lod]\n", argv[0]);
         return 2;
     }
     std::string scene = argv[2];
@@ -40,12 +43,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     Clock::time_point opened = Clock::now();
+    if (lod) {
+        appContext.renderer = TerrainRenderer::Lod;
+    }
     PrepareScene(window);
     Clock::time_point prepared = Clock::now();
     DrawFrame();
     glFinish();
     Clock::time_point pictured = Clock::now();
-    bool loaded = terrain.root != nullptr && terrain.textureName != -1;
+    bool loaded = terrain.root != nullptr && terrain.textureName != -1 &&
+                  (!lod || appContext.renderer == TerrainRenderer::Lod);
     std::printf("%.2f %.2f %.2f %.2f\n", MillisecondsBetween(start, opened),
                 MillisecondsBetween(opened, prepared), MillisecondsBetween(prepared, pictured),
                 MillisecondsBetween(start, pictured));

@@ -53,6 +53,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -148,11 +149,26 @@ const char* RunName(Relief relief) {
         return "noisy";
     case Relief::Smooth:
         return "smooth";
+    case Relief::Rough:
+        return "rough";
+    case Relief::Smooth16:
+        return "smooth16";
     }
     return "";
 }
 
 void UploadMesh();
+
+// A 16-bit map read as 16 bits has heights between whole units; read one byte a sample it
+// would have none.
+bool HeightsAsWritten(const BenchMap& map) {
+    if (map.relief != Relief::Smooth16) {
+        return true;
+    }
+    return std::any_of(terrain.vertices.begin(), terrain.vertices.end(), [](const Vector3& v) {
+        return v.y != static_cast<float>(static_cast<int>(v.y));
+    });
+}
 
 // Loads the map into the viewer's terrain, textures it with the shipped texture and uploads it
 // for the limit's buffer objects, unless it is the map loaded last.
@@ -166,10 +182,11 @@ bool LoadMap(const BenchMap& map) {
     terrain.LoadHeightmap(HeightmapPath(map).c_str(), map.size, map.size, map.step);
     terrain.ApplyTexture(SceneDataFile("Terrain.tga").c_str(), terrain.patchesAcross,
                          terrain.patchesDown, true);
-    if (terrain.root == nullptr || terrain.textureName == -1) {
+    if (terrain.root == nullptr || terrain.textureName == -1 || !HeightsAsWritten(map)) {
         return false;
     }
     UploadMesh();
+    terrainLod.ReleaseBuffers();
     if (!terrainLod.Build(terrain)) {
         return false;
     }
@@ -389,6 +406,16 @@ struct FrameRunner {
     }
     double FixedCost() { return FrameWithOctree(&noTerrain); }
 
+    // The lod renderer's choice of triangles alone (TerrainLod::Update) for the frame's view
+    // at `pixelError`, as DrawTerrainLod makes it.
+    double LodUpdate(float pixelError) {
+        LodView view{appContext.camera.position, appContext.clientRect.right,
+                     appContext.clientRect.bottom, static_cast<float>(kFieldOfViewY), pixelError};
+        Clock::time_point start = Clock::now();
+        terrainLod.Update(view, appContext.frustum);
+        return SecondsSince(start);
+    }
+
     double Walk() {
         SetDrawRoutines(*terrain.root, SendNothing);
         Clock::time_point start = Clock::now();
@@ -404,6 +431,7 @@ struct FrameSamples {
     Samples frame, fixedCost, walk;
     std::array<Samples, kLimitWayCount> limit;
     std::array<Samples, kLodErrorCount> lod;
+    std::array<Samples, kLodErrorCount> lodUpdate;
     std::array<int, kLodErrorCount> lodTriangles{};
 
     void Reserve(std::size_t count) {
@@ -414,6 +442,9 @@ struct FrameSamples {
             samples.Reserve(count);
         }
         for (Samples& samples : lod) {
+            samples.Reserve(count);
+        }
+        for (Samples& samples : lodUpdate) {
             samples.Reserve(count);
         }
     }
@@ -436,11 +467,44 @@ ResultsTable& LodTable() {
     static ResultsTable table{
         "The lod renderer (the same frames in lod mode; median times in ms; the limit and the "
         "designed frame as above)",
-        {"map", "view", "pixel error", "lod: triangles", "lod", "limit", "designed", "lod / limit",
-         "lod / designed", "designed / limit"},
+        {"map", "view", "pixel error", "lod: triangles", "lod", "of it: choosing", "limit",
+         "designed", "lod / limit", "lod / designed", "designed / lod", "designed / limit"},
         {},
         {}};
     return table;
+}
+
+// The lod renderer's triangles of each smooth map, view and pixel error, for the twin table.
+std::map<std::string, int> smoothTriangles;
+
+std::string TwinKey(Relief relief, View view, std::size_t error) {
+    return std::string(RunName(relief)) + "/" + ViewName(view) + "/" + std::to_string(error);
+}
+
+ResultsTable& TwinTable() {
+    static ResultsTable table{
+        "The smooth map in one byte a sample and its 16-bit twin (the same heights 256 times "
+        "finer): the lod renderer's triangles in the same frames",
+        {"view", "pixel error", "8-bit: triangles", "16-bit: triangles", "8-bit / 16-bit"},
+        {},
+        {}};
+    return table;
+}
+
+void FillTwinTable() {
+    for (View view : kViews) {
+        for (std::size_t e = 0; e < kLodErrorCount; ++e) {
+            auto eight = smoothTriangles.find(TwinKey(Relief::Smooth, view, e));
+            auto sixteen = smoothTriangles.find(TwinKey(Relief::Smooth16, view, e));
+            if (eight == smoothTriangles.end() || sixteen == smoothTriangles.end()) {
+                continue;
+            }
+            TwinTable().SetRow(
+                std::string(ViewName(view)) + "/" + Cell(kLodErrors[e]),
+                {ViewName(view), Cell(kLodErrors[e]), Count(eight->second), Count(sixteen->second),
+                 Cell(static_cast<double>(eight->second) / std::max(sixteen->second, 1))});
+        }
+    }
 }
 
 ResultsTable& WalkTable() {
@@ -483,12 +547,14 @@ void Report(benchmark::State& state, const BenchMap& map, View view, const Frame
               Cell(limit * 1e3), kLimitWays[fastest].name, Cell(frame / limit),
               Cell(samples.fixedCost.Median() * 1e3), Cell(allocationsPerFrame)});
     for (std::size_t e = 0; e < kLodErrorCount; ++e) {
+        smoothTriangles[TwinKey(map.relief, view, e)] = samples.lodTriangles[e];
         double lod = samples.lod[e].Median();
         LodTable().SetRow(key + "/" + Cell(kLodErrors[e]),
                           {map.label, ViewName(view), Cell(kLodErrors[e]),
-                           Count(samples.lodTriangles[e]), Cell(lod * 1e3), Cell(limit * 1e3),
+                           Count(samples.lodTriangles[e]), Cell(lod * 1e3),
+                           Cell(samples.lodUpdate[e].Median() * 1e3), Cell(limit * 1e3),
                            Cell(frame * 1e3), Cell(lod / limit), Cell(lod / frame),
-                           Cell(frame / limit)});
+                           Cell(frame / lod), Cell(frame / limit)});
     }
     WalkTable().SetRow(key,
                        {map.label, ViewName(view), Count(SurveyOctree(terrain).nodes),
@@ -554,6 +620,7 @@ void DrawFrameCase(benchmark::State& state, const BenchMap& map, View view) {
         }
         for (std::size_t e = 0; e < kLodErrorCount; ++e) {
             samples.lod[e].Add(runner.Lod(kLodErrors[e], &samples.lodTriangles[e]));
+            samples.lodUpdate[e].Add(runner.LodUpdate(kLodErrors[e]));
         }
         samples.fixedCost.Add(runner.FixedCost());
         samples.walk.Add(runner.Walk());
@@ -598,6 +665,8 @@ int main(int argc, char** argv) {
     PrintRenderer();
     FrameTable().Print();
     LodTable().Print();
+    FillTwinTable();
+    TwinTable().Print();
     WalkTable().Print();
     if (frameAllocations != 0) {
         std::printf("\nDrawFrame allocated %zu times; a frame must allocate nothing.\n",

@@ -1,8 +1,8 @@
 // Which GL path draws the lod renderer's triangles fastest on this machine: the same frame's
-// index list sent as client arrays with glDrawElements (the renderer's path), from buffer
-// objects (vertices uploaded once, the frame's indices each frame), as a display list compiled
-// once from the same triangles (the best a display list can do: no recompiling as the levels
-// change), in immediate mode, and as client arrays of the triangles' corners copied out each
+// index list drawn by the renderer from buffer objects (vertices uploaded once, the frame's
+// indices each frame) and from client arrays, each with one glDrawElements, as a display list
+// compiled once from the same triangles (the best a display list can do: no recompiling as the
+// levels change), in immediate mode, and as client arrays of the triangles' corners copied out each
 // frame and drawn with glDrawArrays. Each round draws every path once, in turn, so the ratios hold
 // on a busy machine; a frame is clear, draw and glFinish. Prints the median frame times.
 #define GL_GLEXT_PROTOTYPES
@@ -100,46 +100,27 @@ void MeasureCase(const char* label, const std::string& path, int size, int step,
     lod.Update(LodView{eye, kWidth, kHeight, 45.0f, pixelError}, frustum);
     glEnable(GL_DEPTH_TEST);
 
-    GLuint buffers[3];
-    glGenBuffers(3, buffers);
-    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-    glBufferData(GL_ARRAY_BUFFER, terrain.vertices.size() * sizeof(Vector3),
-                 terrain.vertices.data(), GL_STATIC_DRAW);
-    glBindBuffer(GL_ARRAY_BUFFER, buffers[1]);
-    glBufferData(GL_ARRAY_BUFFER, terrain.texCoords.size() * sizeof(TexCoord),
-                 terrain.texCoords.data(), GL_STATIC_DRAW);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
     GLuint list = glGenLists(1);
+    lod.allowBufferObjects = false;
     glNewList(list, GL_COMPILE);
     lod.Draw(true);
     glEndList();
 
-    auto bufferObjects = [&] {
-        glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(terrain.textureName));
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-        glVertexPointer(3, GL_FLOAT, sizeof(Vector3), nullptr);
-        glBindBuffer(GL_ARRAY_BUFFER, buffers[1]);
-        glTexCoordPointer(2, GL_FLOAT, sizeof(TexCoord), nullptr);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[2]);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, lod.indexCount * sizeof(std::uint32_t),
-                     lod.indices.data(), GL_STREAM_DRAW);
-        glDrawElements(GL_TRIANGLES, lod.indexCount, GL_UNSIGNED_INT, nullptr);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        glDisableClientState(GL_VERTEX_ARRAY);
+    auto fromBuffers = [&] {
+        lod.allowBufferObjects = true;
+        lod.Draw(true);
+    };
+    auto fromClientArrays = [&] {
+        lod.allowBufferObjects = false;
+        lod.Draw(true);
     };
     auto immediate = [&] {
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(terrain.textureName));
         glBegin(GL_TRIANGLES);
         for (int at = 0; at < lod.indexCount; ++at) {
-            const TexCoord& t = terrain.texCoords[lod.indices[at]];
-            const Vector3& v = terrain.vertices[lod.indices[at]];
-            glTexCoord2f(t.u, t.v);
+            const LodVertex& v = lod.vertices[lod.indices[at]];
+            glTexCoord2f(v.u, v.v);
             glVertex3f(v.x, v.y, v.z);
         }
         glEnd();
@@ -150,10 +131,9 @@ void MeasureCase(const char* label, const std::string& path, int size, int step,
     auto unrolledArrays = [&] {
         float* out = unrolled.data();
         for (int at = 0; at < lod.indexCount; ++at) {
-            const TexCoord& t = terrain.texCoords[lod.indices[at]];
-            const Vector3& v = terrain.vertices[lod.indices[at]];
-            *out++ = t.u;
-            *out++ = t.v;
+            const LodVertex& v = lod.vertices[lod.indices[at]];
+            *out++ = v.u;
+            *out++ = v.v;
             *out++ = v.x;
             *out++ = v.y;
             *out++ = v.z;
@@ -166,8 +146,8 @@ void MeasureCase(const char* label, const std::string& path, int size, int step,
         glDisableClientState(GL_VERTEX_ARRAY);
     };
     std::vector<PathCase> paths = {
-        {"client arrays + indices", [&] { lod.Draw(true); }, {}},
-        {"buffer objects", bufferObjects, {}},
+        {"buffer objects", fromBuffers, {}},
+        {"client arrays", fromClientArrays, {}},
         {"display list", [&] { glCallList(list); }, {}},
         {"immediate mode", immediate, {}},
         {"unrolled client arrays", unrolledArrays, {}},
@@ -192,7 +172,7 @@ void MeasureCase(const char* label, const std::string& path, int size, int step,
                     lod.TriangleCount(), path.name, ms, ms / best);
     }
     glDeleteLists(list, 1);
-    glDeleteBuffers(3, buffers);
+    lod.ReleaseBuffers();
 }
 
 } // namespace

@@ -18,7 +18,8 @@
 // Each figure is the median over the iterations. The peak memory of each map comes from a fresh
 // process (terrain_peak_memory), so that it holds nothing of this one's work, and so does the
 // time to the first picture (first_picture_probe: the viewer's own start in a real window,
-// first buffer swap included; it needs a display, and is left out without one).
+// first buffer swap included, with the designed renderer and with the lod renderer, whose
+// structures are then built at start-up; it needs a display, and is left out without one).
 
 #include "bench/bench_scene.h"
 #include "bench/octree_survey.h"
@@ -255,13 +256,27 @@ PeakMemory MeasurePeakMemory(const BenchMap& map, const MapFiles& files) {
 }
 
 // The median milliseconds from a fresh viewer process's start to its first picture of the map
-// (the probe's "window prepare frame total"), over a few starts; all -1 when the probe fails,
-// as it does without a display.
+// (the probe's "window prepare frame total"), over a few starts, with the designed renderer and
+// with the lod renderer, their starts taken in turn so that both see the same machine; all -1
+// when the probe fails, as it does without a display.
 struct FirstPicture {
     double prepare = -1;
     double frame = -1;
     double total = -1;
+    double lodTotal = -1;
+    double lodFrame = -1;
 };
+
+// One start of the probe: its four times, false when it fails.
+bool StartProbe(const std::string& command, double times[4]) {
+    std::FILE* probe = popen(command.c_str(), "r");
+    if (probe == nullptr) {
+        return false;
+    }
+    bool read =
+        std::fscanf(probe, "%lf %lf %lf %lf", &times[0], &times[1], &times[2], &times[3]) == 4;
+    return pclose(probe) == 0 && read;
+}
 
 FirstPicture MeasureFirstPicture(const BenchMap& map, const MapFiles& files) {
     std::string scene = ScratchFile("first_picture.scene");
@@ -272,26 +287,23 @@ FirstPicture MeasureFirstPicture(const BenchMap& map, const MapFiles& files) {
     std::fprintf(description, "%s %d %d %d Terrain.tga\n", files.heightmap.c_str(), map.size,
                  map.size, map.step);
     std::fclose(description);
-    std::string command =
-        std::string(FIRST_PICTURE_PROBE) + " " + SceneDataFile("") + " " + scene + " 2>/dev/null";
+    std::string command = std::string(FIRST_PICTURE_PROBE) + " " + SceneDataFile("") + " " + scene;
     constexpr int kStarts = 5;
-    Samples prepare, frame, total;
+    Samples prepare, frame, total, lodFrame, lodTotal;
     for (int start = 0; start < kStarts; ++start) {
-        std::FILE* probe = popen(command.c_str(), "r");
-        if (probe == nullptr) {
-            return {};
-        }
         double times[4] = {};
-        bool read =
-            std::fscanf(probe, "%lf %lf %lf %lf", &times[0], &times[1], &times[2], &times[3]) == 4;
-        if (pclose(probe) != 0 || !read) {
+        double lodTimes[4] = {};
+        if (!StartProbe(command + " 2>/dev/null", times) ||
+            !StartProbe(command + " lod 2>/dev/null", lodTimes)) {
             return {};
         }
         prepare.Add(times[1]);
         frame.Add(times[2]);
         total.Add(times[3]);
+        lodFrame.Add(lodTimes[2]);
+        lodTotal.Add(lodTimes[3]);
     }
-    return {prepare.Median(), frame.Median(), total.Median()};
+    return {prepare.Median(), frame.Median(), total.Median(), lodTotal.Median(), lodFrame.Median()};
 }
 
 ResultsTable& TimeTable() {
@@ -318,7 +330,10 @@ ResultsTable& TimeTable() {
          "terrain ns / (n log2 n)",
          "octree ns / (n log2 n)",
          "first picture",
-         "of it: first frame"},
+         "of it: first frame",
+         "first picture, lod",
+         "of it: first frame, lod",
+         "lod / designed"},
         {},
         {}};
     return table;
@@ -349,6 +364,7 @@ void Report(benchmark::State& state, const BenchMap& map, const StartupSamples& 
     state.counters["octree_per_mesh"] = octree / mesh;
     state.counters["octree_1_thread_ms"] = samples.octreeAlone.Median() * 1e3;
     state.counters["first_picture_ms"] = first.total;
+    state.counters["lod_first_picture_ms"] = first.lodTotal;
     state.counters["terrain_ns_per_nlog2n"] = samples.terrain.Median() * 1e9 / nLogN;
     state.counters["peak_MB"] = peak.startup / (1024.0 * 1024.0);
 
@@ -372,7 +388,10 @@ void Report(benchmark::State& state, const BenchMap& map, const StartupSamples& 
                                    Cell(samples.terrain.Median() * 1e9 / nLogN),
                                    Cell(octree * 1e9 / nLogN),
                                    first.total < 0 ? "-" : Cell(first.total),
-                                   first.frame < 0 ? "-" : Cell(first.frame)});
+                                   first.frame < 0 ? "-" : Cell(first.frame),
+                                   first.lodTotal < 0 ? "-" : Cell(first.lodTotal),
+                                   first.lodFrame < 0 ? "-" : Cell(first.lodFrame),
+                                   first.total < 0 ? "-" : Cell(first.lodTotal / first.total)});
     MemoryTable().SetRow(map.label,
                          {map.label, Count(survey.patches), Count(survey.nodes),
                           Count(survey.leaves), Count(survey.deepest),

@@ -1,80 +1,153 @@
 #include "terrain/terrain_lod.h"
 
+#include "platform/cores.h"
 #include "platform/gl.h"
-#include "terrain/patch_triangles.h"
 #include "terrain/terrain.h"
+#include "terrain/terrain_texture.h"
+#include "terrain/thread_team.h"
 #include "view/frustum.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstddef>
+#include <limits>
 #include <new>
+#include <utility>
 
-static_assert(sizeof(Vector3) == 3 * sizeof(float), "the mesh is handed to GL as packed floats");
-static_assert(sizeof(TexCoord) == 2 * sizeof(float), "the table is handed to GL as packed floats");
+static_assert(sizeof(LodVertex) == 5 * sizeof(float), "the vertices go to GL as packed floats");
 
 namespace {
 
 // Everything drawn lies at least this far from the eye: the projection's near distance.
 constexpr float kNearDistance = 1.0f;
-// Skirts reach this much further down than the two levels' errors need, so that rounding
-// leaves no seam.
-constexpr float kSkirtMargin = 0.5f;
 constexpr double kPi = 3.14159265358979323846;
+// The error of a split that crosses the grid's edge: it is always made.
+constexpr float kAlwaysSplit = std::numeric_limits<float>::infinity();
+// Splits of sides up to twice this long have their error measured at every sample; longer
+// ones have it bounded from the splits below.
+constexpr int kExactHalfSpan = 8;
+// Grid samples a thread is worth starting for.
+constexpr std::size_t kSamplesPerThread = 1 << 16;
 
-// Positions inside a block are counted in half patches ("lattice units") from its first
-// patch's vertex 0: a block of c x r patches spans 2c x 2r units, and every whole-numbered
-// point is one of its patches' vertices.
-int Spacing(int level) {
-    return 1 << level;
-}
-
-int CellsAlong(int length, int spacing) {
-    return (length + spacing - 1) / spacing;
-}
-
-// The n-th grid line of a level along a side of `length` units; the last cell may be narrower.
-int LineAt(int n, int length, int spacing) {
-    return std::min(n * spacing, length);
-}
-
-// The mesh vertex at lattice point (a, b) of the block, taken from the block's own patches.
-std::uint32_t BlockVertex(const Terrain& terrain, const LodBlock& block, int a, int b) {
-    int j = std::min(a / 2, block.columns - 1);
-    int i = std::min(b / 2, block.rows - 1);
-    int c = a - 2 * j;
-    int r = b - 2 * i;
-    int patch = (block.firstRow + i) * terrain.patchesAcross + block.firstColumn + j;
-    return static_cast<std::uint32_t>(9 * patch + 3 * r + c);
-}
-
-// A cell of a level: lattice corners (a0, b0) and (a1, b1).
-struct Cell {
-    int a0, b0, a1, b1;
+// A grid point: a along x, b along z, in half patches from the mesh's first vertex.
+struct Point {
+    int a, b;
 };
 
-// Calls visit(cell) for every cell of the level over the block, row by row.
-template <typename Visit> void ForEachCell(const LodBlock& block, int level, Visit visit) {
-    int spacing = Spacing(level);
-    int width = 2 * block.columns;
-    int height = 2 * block.rows;
-    for (int m = 0; m < CellsAlong(height, spacing); ++m) {
-        for (int n = 0; n < CellsAlong(width, spacing); ++n) {
-            visit(Cell{n * spacing, m * spacing, LineAt(n + 1, width, spacing),
-                       LineAt(m + 1, height, spacing)});
-        }
-    }
+Point Middle(Point p, Point q) {
+    return {(p.a + q.a) / 2, (p.b + q.b) / 2};
 }
 
-// A cell's two triangles share the diagonal from (a0, b0) to (a1, b1), which runs along the
-// patches' own diagonals, and wind as the patch triangles do.
-void CellTriangles(const Terrain& terrain, const LodBlock& block, const Cell& cell,
-                   std::uint32_t* out) {
-    std::uint32_t v00 = BlockVertex(terrain, block, cell.a0, cell.b0);
-    std::uint32_t v10 = BlockVertex(terrain, block, cell.a1, cell.b0);
-    std::uint32_t v01 = BlockVertex(terrain, block, cell.a0, cell.b1);
-    std::uint32_t v11 = BlockVertex(terrain, block, cell.a1, cell.b1);
-    const std::uint32_t triangles[6] = {v00, v01, v11, v00, v11, v10};
-    std::copy(triangles, triangles + 6, out);
+// A right triangle of the triangulation: the right angle at `apex`, the long side from `left`
+// to `right`, wound as the patch triangles are (their normals point up on flat ground).
+// Splitting it at the middle m of its long side gives (m, apex, left) and (m, right, apex),
+// wound the same way.
+struct LodTriangle {
+    Point apex, left, right;
+};
+
+// The mesh vertex behind grid point (a, b), taken from the patch that starts there; the last
+// patch of a row or column also gives the grid's last point.
+std::size_t MeshIndex(const Terrain& terrain, int a, int b, int* i, int* j, int* r, int* c) {
+    *j = std::min(a / 2, terrain.patchesAcross - 1);
+    *i = std::min(b / 2, terrain.patchesDown - 1);
+    *c = a - 2 * *j;
+    *r = b - 2 * *i;
+    return static_cast<std::size_t>(9 * (*i * terrain.patchesAcross + *j) + 3 * *r + *c);
+}
+
+// Where a triangle lies against the grid [0, width] x [0, height]: wholly on it, off it (at
+// most touching it), or across its edge. A triangle beside a corner that only touches it there
+// counts as across: it is split, which does no harm.
+enum class Coverage { Inside, Outside, Across };
+
+Coverage CoverageOf(const LodTriangle& t, int width, int height) {
+    const Point corners[3] = {t.apex, t.left, t.right};
+    int inside = 0;
+    int beyondRight = 0, beyondBottom = 0, beforeLeft = 0, beforeTop = 0;
+    for (const Point& p : corners) {
+        inside += p.a >= 0 && p.a <= width && p.b >= 0 && p.b <= height ? 1 : 0;
+        beyondRight += p.a >= width ? 1 : 0;
+        beyondBottom += p.b >= height ? 1 : 0;
+        beforeLeft += p.a <= 0 ? 1 : 0;
+        beforeTop += p.b <= 0 ? 1 : 0;
+    }
+    if (inside == 3) {
+        return Coverage::Inside;
+    }
+    if (beyondRight == 3 || beyondBottom == 3 || beforeLeft == 3 || beforeTop == 3) {
+        return Coverage::Outside;
+    }
+    return Coverage::Across;
+}
+
+// The largest power of two that divides both coordinates of a point other than (0, 0): half
+// the long side of the triangles its split divides.
+int HalfSpan(Point m) {
+    int bits = m.a | m.b;
+    return bits & -bits;
+}
+
+// The triangles whose split adds point m: two, sharing the long side through m (one beyond
+// the root square's edge); none for a corner of the root square. A point with both
+// coordinates odd multiples of g = HalfSpan(m) is the centre of a square of side 2g, halved
+// along the diagonal that runs through the centre of the square of side 4g holding it;
+// otherwise m is the middle of a side of length 2g, along x or z.
+int DiamondOf(Point m, int rootSize, LodTriangle out[2]) {
+    int g = HalfSpan(m);
+    if (g >= rootSize) {
+        return 0;
+    }
+    // m's coordinates are multiples of g; an odd multiple has the bit g set.
+    bool oddA = (m.a & g) != 0;
+    bool oddB = (m.b & g) != 0;
+    if (oddA && oddB) {
+        int a0 = m.a - g;
+        int b0 = m.b - g;
+        int a1 = m.a + g;
+        int b1 = m.b + g;
+        bool mainDiagonal = ((a0 + b0) & (2 * g)) == 0;
+        if (mainDiagonal) {
+            out[0] = {{a1, b0}, {a0, b0}, {a1, b1}};
+            out[1] = {{a0, b1}, {a1, b1}, {a0, b0}};
+        } else {
+            out[0] = {{a0, b0}, {a0, b1}, {a1, b0}};
+            out[1] = {{a1, b1}, {a1, b0}, {a0, b1}};
+        }
+    } else if (oddB) {
+        // The long side runs along z.
+        out[0] = {{m.a - g, m.b}, {m.a, m.b + g}, {m.a, m.b - g}};
+        out[1] = {{m.a + g, m.b}, {m.a, m.b - g}, {m.a, m.b + g}};
+    } else {
+        // The long side runs along x.
+        out[0] = {{m.a, m.b - g}, {m.a - g, m.b}, {m.a + g, m.b}};
+        out[1] = {{m.a, m.b + g}, {m.a + g, m.b}, {m.a - g, m.b}};
+    }
+    return 2;
+}
+
+// The points whose splits come next below m's: the middles of the long sides of the
+// triangles that m's split makes. None for the middle of a side of length 2.
+int ChildrenOf(Point m, Point out[4]) {
+    int g = HalfSpan(m);
+    bool centre = (m.a & g) != 0 && (m.b & g) != 0;
+    if (centre) {
+        out[0] = {m.a - g, m.b};
+        out[1] = {m.a + g, m.b};
+        out[2] = {m.a, m.b - g};
+        out[3] = {m.a, m.b + g};
+        return 4;
+    }
+    if (g == 1) {
+        return 0;
+    }
+    int h = g / 2;
+    out[0] = {m.a - h, m.b - h};
+    out[1] = {m.a + h, m.b - h};
+    out[2] = {m.a - h, m.b + h};
+    out[3] = {m.a + h, m.b + h};
+    return 4;
 }
 
 // The plane y = y0 + gx (x - x0) + gz (z - z0) through three vertices; flat at the first
@@ -82,7 +155,7 @@ void CellTriangles(const Terrain& terrain, const LodBlock& block, const Cell& ce
 struct Plane {
     float x0, y0, z0, gx, gz;
 
-    Plane(const Vector3& p0, const Vector3& p1, const Vector3& p2)
+    Plane(const LodVertex& p0, const LodVertex& p1, const LodVertex& p2)
         : x0(p0.x), y0(p0.y), z0(p0.z), gx(0.0f), gz(0.0f) {
         float det = (p1.x - p0.x) * (p2.z - p0.z) - (p2.x - p0.x) * (p1.z - p0.z);
         if (std::fabs(det) < 1e-6f) {
@@ -91,78 +164,233 @@ struct Plane {
         gx = ((p1.y - p0.y) * (p2.z - p0.z) - (p2.y - p0.y) * (p1.z - p0.z)) / det;
         gz = ((p2.y - p0.y) * (p1.x - p0.x) - (p1.y - p0.y) * (p2.x - p0.x)) / det;
     }
-    float HeightAt(float x, float z) const { return y0 + gx * (x - x0) + gz * (z - z0); }
 };
 
-// The largest vertical distance between the cell's two triangles and the mesh samples they
-// cover.
-float CellError(const Terrain& terrain, const LodBlock& block, const Cell& cell) {
-    std::uint32_t corners[6];
-    CellTriangles(terrain, block, cell, corners);
-    const Vector3* mesh = terrain.vertices.data();
-    // The first triangle lies on the (a0, b1) side of the diagonal.
-    Plane first(mesh[corners[0]], mesh[corners[1]], mesh[corners[2]]);
-    Plane second(mesh[corners[3]], mesh[corners[4]], mesh[corners[5]]);
-    long width = cell.a1 - cell.a0;
-    long height = cell.b1 - cell.b0;
-    float error = 0.0f;
-    for (int b = cell.b0; b <= cell.b1; ++b) {
-        for (int a = cell.a0; a <= cell.a1; ++a) {
-            const Vector3& p = mesh[BlockVertex(terrain, block, a, b)];
-            bool onFirst = (b - cell.b0) * width >= (a - cell.a0) * height;
-            float surface = onFirst ? first.HeightAt(p.x, p.z) : second.HeightAt(p.x, p.z);
-            error = std::max(error, std::fabs(p.y - surface));
+// The grid points of row b inside the triangle, sides included: from *first to *last. The
+// sides run along the grid or its diagonals, so every crossing is a grid point.
+void RowSpan(const LodTriangle& t, int b, int* first, int* last) {
+    const Point corners[3] = {t.apex, t.left, t.right};
+    *first = INT_MAX;
+    *last = INT_MIN;
+    for (int k = 0; k < 3; ++k) {
+        const Point& p = corners[k];
+        const Point& q = corners[(k + 1) % 3];
+        if (b < std::min(p.b, q.b) || b > std::max(p.b, q.b)) {
+            continue;
         }
+        if (p.b == q.b) {
+            *first = std::min({*first, p.a, q.a});
+            *last = std::max({*last, p.a, q.a});
+            continue;
+        }
+        // Along z or along a diagonal: a moves by 0 or 1 a row.
+        int slope = q.a == p.a ? 0 : ((q.a > p.a) == (q.b > p.b) ? 1 : -1);
+        int a = p.a + slope * (b - p.b);
+        *first = std::min(*first, a);
+        *last = std::max(*last, a);
     }
-    return error;
 }
 
-float LevelError(const Terrain& terrain, const LodBlock& block, int level) {
+struct Grid {
+    const LodVertex* vertices;
+    int columns;
+
+    const LodVertex& At(Point p) const {
+        return vertices[static_cast<std::size_t>(p.b) * columns + p.a];
+    }
+};
+
+// The largest vertical distance between the triangle and the mesh samples it covers.
+float TriangleError(const Grid& grid, const LodTriangle& t) {
+    Plane plane(grid.At(t.apex), grid.At(t.left), grid.At(t.right));
+    int firstRow = std::min({t.apex.b, t.left.b, t.right.b});
+    int lastRow = std::max({t.apex.b, t.left.b, t.right.b});
     float error = 0.0f;
-    ForEachCell(block, level, [&](const Cell& cell) {
-        error = std::max(error, CellError(terrain, block, cell));
-    });
-    return error;
-}
-
-// The block's box holds every vertex of its patches.
-void MeasureBox(const Terrain& terrain, LodBlock* block) {
-    const Vector3* mesh = terrain.vertices.data();
-    block->boxMin = block->boxMax = mesh[BlockVertex(terrain, *block, 0, 0)];
-    for (int i = 0; i < block->rows; ++i) {
-        for (int j = 0; j < block->columns; ++j) {
-            int first =
-                9 * ((block->firstRow + i) * terrain.patchesAcross + block->firstColumn + j);
-            for (int q = 0; q < 9; ++q) {
-                const Vector3& v = mesh[first + q];
-                block->boxMin.Set(std::min(block->boxMin.x, v.x), std::min(block->boxMin.y, v.y),
-                                  std::min(block->boxMin.z, v.z));
-                block->boxMax.Set(std::max(block->boxMax.x, v.x), std::max(block->boxMax.y, v.y),
-                                  std::max(block->boxMax.z, v.z));
+    for (int b = firstRow; b <= lastRow; ++b) {
+        int first = 0;
+        int last = 0;
+        RowSpan(t, b, &first, &last);
+        const LodVertex* row = grid.vertices + static_cast<std::size_t>(b) * grid.columns;
+        float base = plane.y0 + plane.gz * (row[first].z - plane.z0) - plane.gx * plane.x0;
+        // Four running maxima, so that the samples need not wait on each other.
+        float most[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        int a = first;
+        for (; a + 3 <= last; a += 4) {
+            for (int k = 0; k < 4; ++k) {
+                const LodVertex& p = row[a + k];
+                most[k] = std::max(most[k], std::fabs(p.y - (base + plane.gx * p.x)));
             }
         }
+        for (; a <= last; ++a) {
+            most[0] = std::max(most[0], std::fabs(row[a].y - (base + plane.gx * row[a].x)));
+        }
+        error = std::max({error, most[0], most[1], most[2], most[3]});
     }
+    return error;
 }
 
-LodBlock MakeBlock(const Terrain& terrain, int blockRow, int blockColumn) {
-    LodBlock block{};
-    block.firstRow = blockRow * kLodBlockPatches;
-    block.firstColumn = blockColumn * kLodBlockPatches;
-    block.rows = std::min(kLodBlockPatches, terrain.patchesDown - block.firstRow);
-    block.columns = std::min(kLodBlockPatches, terrain.patchesAcross - block.firstColumn);
-    MeasureBox(terrain, &block);
-    block.errors[0] = 0.0f;
-    for (int level = 1; level < kLodLevels; ++level) {
-        block.errors[level] = LevelError(terrain, block, level);
-    }
-    return block;
+// The vertical distance of a vertex from the triangle's plane.
+float DistanceFromPlane(const Grid& grid, const LodTriangle& t, const LodVertex& p) {
+    Plane plane(grid.At(t.apex), grid.At(t.left), grid.At(t.right));
+    return std::fabs(p.y - (plane.y0 + plane.gx * (p.x - plane.x0) + plane.gz * (p.z - plane.z0)));
 }
 
-float DistanceToBox(const Vector3& eye, const Vector3& low, const Vector3& high) {
-    float dx = std::max({low.x - eye.x, 0.0f, eye.x - high.x});
-    float dy = std::max({low.y - eye.y, 0.0f, eye.y - high.y});
-    float dz = std::max({low.z - eye.z, 0.0f, eye.z - high.z});
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
+float SquaredDistance(const LodVertex& p, const LodVertex& q) {
+    float dx = p.x - q.x;
+    float dy = p.y - q.y;
+    float dz = p.z - q.z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+// What a build needs to measure the samples.
+struct Measure {
+    TerrainLod* lod;
+    int width;
+    int height;
+
+    bool OnGrid(Point p) const { return p.a >= 0 && p.a <= width && p.b >= 0 && p.b <= height; }
+    std::size_t Index(Point p) const { return static_cast<std::size_t>(p.b) * lod->columns + p.a; }
+
+    // The sample's own error and sphere from the triangles its split divides, then those of
+    // the splits below it, measured before.
+    // The middle of a side of length 2: the triangles it splits hold no other sample but
+    // their corners, so its error is its own distance from that side.
+    void FinestSample(Point m, bool alongX) const {
+        Grid grid{lod->vertices.get(), lod->columns};
+        const LodVertex& centre = grid.At(m);
+        Point ends[2] = {{m.a - 1, m.b}, {m.a + 1, m.b}};
+        Point apexes[2] = {{m.a, m.b - 1}, {m.a, m.b + 1}};
+        if (!alongX) {
+            std::swap(ends, apexes);
+        }
+        const LodVertex& p = grid.At(ends[0]);
+        const LodVertex& q = grid.At(ends[1]);
+        float along = alongX ? (centre.x - p.x) / (q.x - p.x) : (centre.z - p.z) / (q.z - p.z);
+        float error = std::fabs(centre.y - (p.y + along * (q.y - p.y)));
+        float reach = std::max(SquaredDistance(centre, p), SquaredDistance(centre, q));
+        for (const Point& apex : apexes) {
+            if (OnGrid(apex)) {
+                reach = std::max(reach, SquaredDistance(centre, grid.At(apex)));
+            }
+        }
+        lod->bounds[lod->BoundIndex(m.a, m.b)] =
+            TerrainLod::Bound{centre.y, error, std::sqrt(reach)};
+    }
+
+    // The sample's error and sphere from the triangles its split divides, then those of the
+    // splits below it, measured before. Up to kExactHalfSpan the error is the largest distance
+    // found at the mesh samples the triangles cover. Above it, where every triangle covers
+    // hundreds of samples and the whole grid would be read again at every level, it is bounded
+    // instead: a sample of a triangle lies within the error of the half it falls in, and that
+    // half's surface within the split sample's own distance from the long side, so the
+    // triangle's error is at most that distance plus the larger error below.
+    void Sample(Point m) const {
+        Grid grid{lod->vertices.get(), lod->columns};
+        const LodVertex& centre = grid.At(m);
+        bool exact = HalfSpan(m) <= kExactHalfSpan;
+        float error = 0.0f;
+        float own = 0.0f;
+        // Squared, to the corners of the triangles it splits.
+        float reach = 0.0f;
+        LodTriangle diamond[2];
+        int triangles = DiamondOf(m, lod->rootSize, diamond);
+        for (int k = 0; k < triangles; ++k) {
+            const LodTriangle& t = diamond[k];
+            Coverage coverage = CoverageOf(t, width, height);
+            if (coverage == Coverage::Outside) {
+                continue;
+            }
+            if (coverage == Coverage::Across) {
+                error = kAlwaysSplit;
+            } else if (exact) {
+                error = std::max(error, TriangleError(grid, t));
+            } else {
+                own = std::max(own, DistanceFromPlane(grid, t, centre));
+            }
+            for (const Point& corner : {t.apex, t.left, t.right}) {
+                if (OnGrid(corner)) {
+                    reach = std::max(reach, SquaredDistance(centre, grid.At(corner)));
+                }
+            }
+        }
+        float radius = std::sqrt(reach);
+        float below = 0.0f;
+        Point children[4];
+        int count = ChildrenOf(m, children);
+        for (int k = 0; k < count; ++k) {
+            if (OnGrid(children[k])) {
+                const TerrainLod::Bound& child =
+                    lod->bounds[lod->BoundIndex(children[k].a, children[k].b)];
+                below = std::max(below, child.error);
+                radius = std::max(radius, std::sqrt(SquaredDistance(centre, grid.At(children[k]))) +
+                                              child.radius);
+            }
+        }
+        error = std::max(error, exact ? below : own + below);
+        lod->bounds[lod->BoundIndex(m.a, m.b)] = TerrainLod::Bound{centre.y, error, radius};
+    }
+
+    // Every sample whose split halves sides of length 2g: the middles of sides (`centres`
+    // false) or the centres of squares of side 2g. Row by row on the team; the rows of a
+    // rank do not depend on each other.
+    void Rank(ThreadTeam* team, int g, bool centres) const {
+        auto row = [this, g, centres](std::size_t n) {
+            int b = static_cast<int>(n) * g;
+            bool oddRow = n % 2 == 1;
+            if (centres && !oddRow) {
+                return;
+            }
+            // On an odd row the centres and the sides along z sit at odd multiples of g;
+            // on an even row the sides along x sit at odd multiples, the rest at even ones.
+            int firstA = centres ? g : (oddRow ? 0 : g);
+            if (g == 1 && !centres) {
+                for (int a = firstA; a <= width; a += 2) {
+                    FinestSample({a, b}, !oddRow);
+                }
+                return;
+            }
+            for (int a = firstA; a <= width; a += 2 * g) {
+                if (a != 0 || b != 0) {
+                    Sample({a, b});
+                }
+            }
+        };
+        team->Run(static_cast<std::size_t>(height / g) + 1, row);
+    }
+};
+
+// Takes every grid sample from the mesh, and the lowest and highest of them.
+bool FillVertices(TerrainLod* lod, const Terrain& terrain, ThreadTeam* team) {
+    float uStep = 1.0f / static_cast<float>(terrain.patchesAcross);
+    float vStep = 1.0f / static_cast<float>(terrain.patchesDown);
+    std::unique_ptr<float[]> rowRange(new (std::nothrow) float[2 * lod->rows]);
+    if (!rowRange) {
+        return false;
+    }
+    auto row = [&](std::size_t n) {
+        int b = static_cast<int>(n);
+        LodVertex* out = lod->vertices.get() + n * lod->columns;
+        float low = std::numeric_limits<float>::max();
+        float high = -low;
+        for (int a = 0; a < lod->columns; ++a) {
+            int i = 0, j = 0, r = 0, c = 0;
+            const Vector3& p = terrain.vertices[MeshIndex(terrain, a, b, &i, &j, &r, &c)];
+            TexCoord t = GridTexCoord(uStep, vStep, i, j, r, c);
+            out[a] = LodVertex{p.x, p.y, p.z, t.u, t.v};
+            low = std::min(low, p.y);
+            high = std::max(high, p.y);
+        }
+        rowRange[2 * n] = low;
+        rowRange[2 * n + 1] = high;
+    };
+    team->Run(static_cast<std::size_t>(lod->rows), row);
+    lod->lowest = rowRange[0];
+    lod->highest = rowRange[1];
+    for (int n = 1; n < lod->rows; ++n) {
+        lod->lowest = std::min(lod->lowest, rowRange[2 * n]);
+        lod->highest = std::max(lod->highest, rowRange[2 * n + 1]);
+    }
+    return true;
 }
 
 // Pixels on the screen per world unit of a short segment at distance 1 from the eye, at
@@ -178,175 +406,276 @@ float PixelsPerUnitAtDistanceOne(const LodView& view) {
     return focal * (1.0f + tanCorner * tanCorner);
 }
 
-// The coarsest level whose error, seen from the block's nearest point, stays within the
-// pixel error; an error bound of 0 (or less) keeps every mesh triangle.
-int ChooseLevel(const LodBlock& block, const LodView& view, float pixelsPerUnit) {
-    if (!(view.pixelError > 0.0f)) {
-        return 0;
-    }
-    float distance = std::max(DistanceToBox(view.eye, block.boxMin, block.boxMax), kNearDistance);
-    float allowed = view.pixelError * distance / pixelsPerUnit;
-    for (int level = kLodLevels - 1; level > 0; --level) {
-        if (block.errors[level] <= allowed) {
-            return level;
-        }
-    }
-    return 0;
-}
+// One frame's walk down the triangulation.
+struct Refinement {
+    const TerrainLod& lod;
+    const LodView& view;
+    const Frustum& frustum;
+    float pixelsPerUnit;
+    int width;
+    int height;
+    std::uint32_t* out;
 
-bool IsInFrustum(const LodBlock& block, const Frustum& frustum) {
-    Vector3 centre((block.boxMin.x + block.boxMax.x) * 0.5f,
-                   (block.boxMin.y + block.boxMax.y) * 0.5f,
-                   (block.boxMin.z + block.boxMax.z) * 0.5f);
-    float half = 0.5f * std::max({block.boxMax.x - block.boxMin.x, block.boxMax.y - block.boxMin.y,
-                                  block.boxMax.z - block.boxMin.z});
-    return frustum.ContainsCube(centre.x, centre.y, centre.z, half);
-}
+    std::size_t Index(Point p) const { return static_cast<std::size_t>(p.b) * lod.columns + p.a; }
 
-// Writes the block's triangles at its level from `out` on; returns the index count.
-int FillBlock(const Terrain& terrain, const LodBlock& block, std::uint32_t* out) {
-    std::uint32_t* start = out;
-    if (block.level == 0) {
-        for (int i = 0; i < block.rows; ++i) {
-            int first = 9 * ((block.firstRow + i) * terrain.patchesAcross + block.firstColumn);
-            for (int j = 0; j < block.columns; ++j, first += 9) {
-                for (int q : kPatchTriangleVertices) {
-                    *out++ = static_cast<std::uint32_t>(first + q);
-                }
+    // False when the sphere lies wholly outside one of the planes still to test; planes it
+    // lies wholly inside are dropped from `planes` for the triangles below.
+    bool SphereInView(const Vector3& c, float radius, int* planes) const {
+        for (int k = 0; k < 6; ++k) {
+            if ((*planes & (1 << k)) == 0) {
+                continue;
+            }
+            const float* p = frustum.planes[k];
+            float distance = p[0] * c.x + p[1] * c.y + p[2] * c.z + p[3];
+            if (distance < -radius) {
+                return false;
+            }
+            if (distance > radius) {
+                *planes &= ~(1 << k);
             }
         }
-        return static_cast<int>(out - start);
+        return true;
     }
-    ForEachCell(block, block.level, [&](const Cell& cell) {
-        CellTriangles(terrain, block, cell, out);
-        out += 6;
-    });
-    return static_cast<int>(out - start);
-}
 
-// The four sides of a block, each as the lattice point where it starts, the direction it
-// runs in and its length; and the block beside it.
-struct Side {
-    int a, b;   // start
-    int da, db; // direction
-    int length;
-    int neighbourRow, neighbourColumn;
+    // Whether the sample's error, seen from the nearest point of its sphere (at least the near
+    // distance away), exceeds the pixel error: whether the distance at which the error shrinks
+    // to the pixel error lies beyond that point. Always with an error bound of 0 (or less), so
+    // that every mesh triangle is kept.
+    bool Splits(float error, const Vector3& c, float radius) const {
+        if (!(view.pixelError > 0.0f)) {
+            return true;
+        }
+        float reach = error * pixelsPerUnit / view.pixelError;
+        if (!(reach > kNearDistance)) {
+            return false;
+        }
+        float dx = c.x - view.eye.x;
+        float dy = c.y - view.eye.y;
+        float dz = c.z - view.eye.z;
+        float farthest = reach + radius;
+        return farthest * farthest > dx * dx + dy * dy + dz * dz;
+    }
+
+    // False when the box over the triangle's part of the grid, from the lowest sample to the
+    // highest, lies wholly outside one frustum plane.
+    bool BoxInView(const LodTriangle& t) const {
+        int a0 = std::clamp(std::min({t.apex.a, t.left.a, t.right.a}), 0, width);
+        int a1 = std::clamp(std::max({t.apex.a, t.left.a, t.right.a}), 0, width);
+        int b0 = std::clamp(std::min({t.apex.b, t.left.b, t.right.b}), 0, height);
+        int b1 = std::clamp(std::max({t.apex.b, t.left.b, t.right.b}), 0, height);
+        for (const auto& p : frustum.planes) {
+            // The box corner furthest along the plane's normal.
+            float x = lod.columnX[p[0] > 0.0f ? a1 : a0];
+            float y = p[1] > 0.0f ? lod.highest : lod.lowest;
+            float z = lod.rowZ[p[2] > 0.0f ? b1 : b0];
+            if (p[0] * x + p[1] * y + p[2] * z + p[3] < 0.0f) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void Emit(const LodTriangle& t) {
+        *out++ = static_cast<std::uint32_t>(Index(t.apex));
+        *out++ = static_cast<std::uint32_t>(Index(t.left));
+        *out++ = static_cast<std::uint32_t>(Index(t.right));
+    }
+
+    // `inside`: the triangle is known to lie on the grid; `planes`: the frustum planes its
+    // parent's sphere did not lie wholly inside.
+    void Visit(const LodTriangle& t, bool inside, int planes) {
+        if (!inside) {
+            Coverage coverage = CoverageOf(t, width, height);
+            if (coverage == Coverage::Outside) {
+                return;
+            }
+            inside = coverage == Coverage::Inside;
+            if (!inside && !BoxInView(t)) {
+                return;
+            }
+        }
+        // The mesh's own triangles, half a grid cell, have a long side that ends in odd and
+        // even coordinates; they always lie on the grid or off it.
+        if ((t.left.a + t.right.a) % 2 != 0) {
+            Emit(t);
+            return;
+        }
+        Point m = Middle(t.left, t.right);
+        if (inside) {
+            const TerrainLod::Bound& bound = lod.bounds[lod.BoundIndex(m.a, m.b)];
+            Vector3 centre(lod.columnX[m.a], bound.y, lod.rowZ[m.b]);
+            if (!SphereInView(centre, bound.radius, &planes)) {
+                return;
+            }
+            if (!Splits(bound.error, centre, bound.radius)) {
+                Emit(t);
+                return;
+            }
+        }
+        // The half nearer the eye first, so that the frame goes out roughly front to back and
+        // the depth test spares the texturing of hidden ground.
+        if (GroundDistanceSquared(t.left) <= GroundDistanceSquared(t.right)) {
+            Visit({m, t.apex, t.left}, inside, planes);
+            Visit({m, t.right, t.apex}, inside, planes);
+        } else {
+            Visit({m, t.right, t.apex}, inside, planes);
+            Visit({m, t.apex, t.left}, inside, planes);
+        }
+    }
+
+    // The squared distance from the eye to a grid point's place on the ground plane; points
+    // off the grid take the nearest column and row.
+    float GroundDistanceSquared(Point p) const {
+        float dx = lod.columnX[std::clamp(p.a, 0, width)] - view.eye.x;
+        float dz = lod.rowZ[std::clamp(p.b, 0, height)] - view.eye.z;
+        return dx * dx + dz * dz;
+    }
 };
-
-void SidesOf(const TerrainLod& lod, int row, int column, Side sides[4]) {
-    const LodBlock& block = lod.blocks[row * lod.blocksAcross + column];
-    int width = 2 * block.columns;
-    int height = 2 * block.rows;
-    sides[0] = Side{0, 0, 1, 0, width, row - 1, column};
-    sides[1] = Side{0, height, 1, 0, width, row + 1, column};
-    sides[2] = Side{0, 0, 0, 1, height, row, column - 1};
-    sides[3] = Side{width, 0, 0, 1, height, row, column + 1};
-}
-
-// The block beside a side that needs a skirt there: visible itself, and a neighbour inside the
-// map at a different level. Null when no skirt is needed.
-const LodBlock* SkirtNeighbour(const TerrainLod& lod, const LodBlock& block, const Side& side) {
-    if (!block.visible || side.neighbourRow < 0 || side.neighbourColumn < 0 ||
-        side.neighbourRow >= lod.blocksDown || side.neighbourColumn >= lod.blocksAcross) {
-        return nullptr;
-    }
-    const LodBlock& other = lod.blocks[side.neighbourRow * lod.blocksAcross + side.neighbourColumn];
-    return other.level == block.level ? nullptr : &other;
-}
-
-// Calls visit(block, side, neighbour) for every side that needs a skirt this frame.
-template <typename Visit> void ForEachSkirt(const TerrainLod& lod, Visit visit) {
-    for (int row = 0; row < lod.blocksDown; ++row) {
-        for (int column = 0; column < lod.blocksAcross; ++column) {
-            const LodBlock& block = lod.blocks[row * lod.blocksAcross + column];
-            Side sides[4];
-            SidesOf(lod, row, column, sides);
-            for (const Side& side : sides) {
-                const LodBlock* other = SkirtNeighbour(lod, block, side);
-                if (other != nullptr) {
-                    visit(block, side, *other);
-                }
-            }
-        }
-    }
-}
-
-void SendVertex(const Terrain& terrain, std::uint32_t index, float drop, bool withTexCoords) {
-    if (withTexCoords) {
-        const TexCoord& t = terrain.texCoords[index];
-        glTexCoord2f(t.u, t.v);
-    }
-    const Vector3& v = terrain.vertices[index];
-    glVertex3f(v.x, v.y - drop, v.z);
-}
-
-// A vertical strip from the side's edge at the block's level down by `drop`.
-void DrawSkirt(const Terrain& terrain, const LodBlock& block, const Side& side, float drop,
-               bool withTexCoords) {
-    int spacing = Spacing(block.level);
-    int segments = CellsAlong(side.length, spacing);
-    for (int n = 0; n < segments; ++n) {
-        int from = LineAt(n, side.length, spacing);
-        int to = LineAt(n + 1, side.length, spacing);
-        std::uint32_t p =
-            BlockVertex(terrain, block, side.a + side.da * from, side.b + side.db * from);
-        std::uint32_t q = BlockVertex(terrain, block, side.a + side.da * to, side.b + side.db * to);
-        SendVertex(terrain, p, 0.0f, withTexCoords);
-        SendVertex(terrain, q, 0.0f, withTexCoords);
-        SendVertex(terrain, q, drop, withTexCoords);
-        SendVertex(terrain, p, 0.0f, withTexCoords);
-        SendVertex(terrain, q, drop, withTexCoords);
-        SendVertex(terrain, p, drop, withTexCoords);
-    }
-}
 
 } // namespace
 
+void TerrainLod::Release() {
+    vertices.reset();
+    bounds.reset();
+    columnX.reset();
+    rowZ.reset();
+    indices.reset();
+    indexCapacity = 0;
+    tilesAcross = 0;
+}
+
 bool TerrainLod::Build(const Terrain& source) {
-    *this = TerrainLod{};
-    if (source.vertices.empty() || source.patchesAcross <= 0 || source.patchesDown <= 0) {
+    // Buffers of an earlier build stay with the context they were made in.
+    buffers = GLBufferObjects{};
+    buffersTried = false;
+    vertexBuffer = 0;
+    indexBuffer = 0;
+    terrain = nullptr;
+    columns = rows = rootSize = 0;
+    indexCount = 0;
+    Release();
+    if (source.vertices.empty() || source.patchesAcross <= 0 || source.patchesDown <= 0 ||
+        source.vertices.size() <
+            static_cast<std::size_t>(source.patchesAcross) * source.patchesDown * 9) {
         return false;
     }
-    int across = (source.patchesAcross + kLodBlockPatches - 1) / kLodBlockPatches;
-    int down = (source.patchesDown + kLodBlockPatches - 1) / kLodBlockPatches;
-    try {
-        indices.resize(source.vertices.size() / 9 * 24);
-        blocks.reserve(static_cast<std::size_t>(across) * down);
-    } catch (const std::bad_alloc&) {
-        *this = TerrainLod{};
+    int width = 2 * source.patchesAcross;
+    int height = 2 * source.patchesDown;
+    std::size_t samples = static_cast<std::size_t>(width + 1) * (height + 1);
+    // Every frame's triangles are mesh triangles or unions of them: at most two a grid cell.
+    std::size_t capacity = static_cast<std::size_t>(width) * height * 2 * 3;
+    // Written in full below, or as each frame needs: no zero-filling.
+    tilesAcross = (width + kBoundTile) / kBoundTile;
+    int tilesDown = (height + kBoundTile) / kBoundTile;
+    std::size_t tiled = static_cast<std::size_t>(tilesAcross) * tilesDown * kBoundTile * kBoundTile;
+    vertices.reset(new (std::nothrow) LodVertex[samples]);
+    bounds.reset(new (std::nothrow) Bound[tiled]);
+    columnX.reset(new (std::nothrow) float[width + 1]);
+    rowZ.reset(new (std::nothrow) float[height + 1]);
+    indices.reset(new (std::nothrow) std::uint32_t[capacity]);
+    if (!vertices || !bounds || !columnX || !rowZ || !indices) {
+        Release();
         return false;
     }
-    for (int row = 0; row < down; ++row) {
-        for (int column = 0; column < across; ++column) {
-            blocks.push_back(MakeBlock(source, row, column));
-        }
+    columns = width + 1;
+    rows = height + 1;
+    rootSize = 1;
+    while (rootSize < std::max(width, height)) {
+        rootSize *= 2;
     }
-    blocksAcross = across;
-    blocksDown = down;
+    indexCapacity = capacity;
+    ThreadTeam team(static_cast<int>(
+        std::clamp<std::size_t>(samples / kSamplesPerThread, 1, PlatformCountAvailableCores())));
+    if (!FillVertices(this, source, &team)) {
+        Release();
+        return false;
+    }
+    for (int a = 0; a <= width; ++a) {
+        columnX[a] = vertices[a].x;
+    }
+    for (int b = 0; b <= height; ++b) {
+        rowZ[b] = vertices[static_cast<std::size_t>(b) * columns].z;
+    }
+    Measure measure{this, width, height};
+    for (int g = 1; g < rootSize; g *= 2) {
+        measure.Rank(&team, g, false);
+        measure.Rank(&team, g, true);
+    }
     terrain = &source;
     return true;
 }
 
 void TerrainLod::Update(const LodView& view, const Frustum& frustum) {
     indexCount = 0;
-    skirtTriangles = 0;
     if (terrain == nullptr) {
         return;
     }
-    float pixelsPerUnit = PixelsPerUnitAtDistanceOne(view);
-    for (LodBlock& block : blocks) {
-        block.level = ChooseLevel(block, view, pixelsPerUnit);
-        block.visible = IsInFrustum(block, frustum);
-        if (block.visible) {
-            indexCount += FillBlock(*terrain, block, indices.data() + indexCount);
-        }
-    }
-    ForEachSkirt(*this, [this](const LodBlock& block, const Side& side, const LodBlock&) {
-        skirtTriangles += 2 * CellsAlong(side.length, Spacing(block.level));
-    });
+    Refinement walk{*this,       view,     frustum,      PixelsPerUnitAtDistanceOne(view),
+                    columns - 1, rows - 1, indices.get()};
+    const int s = rootSize;
+    constexpr int kAllPlanes = (1 << 6) - 1;
+    walk.Visit({{s, 0}, {0, 0}, {s, s}}, false, kAllPlanes);
+    walk.Visit({{0, s}, {s, s}, {0, 0}}, false, kAllPlanes);
+    indexCount = static_cast<int>(walk.out - indices.get());
 }
 
-void TerrainLod::Draw(bool texturing) const {
+bool TerrainLod::UploadVertices() {
+    GLuint names[2] = {0, 0};
+    buffers.genBuffers(2, names);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    buffers.bindBuffer(GL_ARRAY_BUFFER, names[0]);
+    buffers.bufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(VertexCount() * sizeof(LodVertex)),
+                       vertices.get(), GL_STATIC_DRAW);
+    bool stored = glGetError() == GL_NO_ERROR;
+    buffers.bindBuffer(GL_ARRAY_BUFFER, 0);
+    if (!stored) {
+        // Too large for the driver: the client arrays do the drawing.
+        buffers.deleteBuffers(2, names);
+        return false;
+    }
+    vertexBuffer = names[0];
+    indexBuffer = names[1];
+    return true;
+}
+
+void TerrainLod::DrawElements(bool withTexCoords) {
+    if (!buffersTried) {
+        buffersTried = true;
+        if (buffers.Load()) {
+            UploadVertices();
+        }
+    }
+    bool fromBuffers = allowBufferObjects && vertexBuffer != 0;
+    const char* base = reinterpret_cast<const char*>(vertices.get());
+    const void* list = indices.get();
+    if (fromBuffers) {
+        buffers.bindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+        buffers.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+        // A new store each frame, so that the driver need not wait for the last frame's.
+        buffers.bufferData(GL_ELEMENT_ARRAY_BUFFER,
+                           static_cast<GLsizeiptr>(indexCount) * sizeof(std::uint32_t),
+                           indices.get(), GL_STREAM_DRAW);
+        base = nullptr;
+        list = nullptr;
+    }
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, sizeof(LodVertex), base + offsetof(LodVertex, x));
+    if (withTexCoords) {
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, sizeof(LodVertex), base + offsetof(LodVertex, u));
+    }
+    glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, list);
+    glPopClientAttrib();
+    if (fromBuffers) {
+        buffers.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        buffers.bindBuffer(GL_ARRAY_BUFFER, 0);
+    }
+    drewFromBuffers = fromBuffers;
+}
+
+void TerrainLod::Draw(bool texturing) {
     glPushAttrib(GL_CURRENT_BIT);
     bool textured = terrain != nullptr && terrain->textured;
     if (textured) {
@@ -356,31 +685,21 @@ void TerrainLod::Draw(bool texturing) const {
         glDisable(GL_TEXTURE_2D);
         glColor3f(0.0f, 1.0f, 0.0f);
     }
-    if (indexCount > 0 || skirtTriangles > 0) {
-        bool withTexCoords = textured && terrain->hasTexCoordTable &&
-                             terrain->texCoords.size() == terrain->vertices.size();
-        glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glVertexPointer(3, GL_FLOAT, sizeof(Vector3), terrain->vertices.data());
-        if (withTexCoords) {
-            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-            glTexCoordPointer(2, GL_FLOAT, sizeof(TexCoord), terrain->texCoords.data());
-        }
-        glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, indices.data());
-        glPopClientAttrib();
-        if (skirtTriangles > 0) {
-            glBegin(GL_TRIANGLES);
-            ForEachSkirt(*this, [this, withTexCoords](const LodBlock& block, const Side& side,
-                                                      const LodBlock& other) {
-                // The two edges part by at most the sum of their levels' errors.
-                float drop = block.errors[block.level] + other.errors[other.level] + kSkirtMargin;
-                DrawSkirt(*terrain, block, side, drop, withTexCoords);
-            });
-            glEnd();
-        }
+    if (indexCount > 0) {
+        DrawElements(textured);
     }
     glPopAttrib();
     if (!texturing) {
         glDisable(GL_TEXTURE_2D);
     }
+}
+
+void TerrainLod::ReleaseBuffers() {
+    if (vertexBuffer != 0) {
+        GLuint names[2] = {vertexBuffer, indexBuffer};
+        buffers.deleteBuffers(2, names);
+    }
+    vertexBuffer = 0;
+    indexBuffer = 0;
+    buffersTried = false;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "terrain/gl_buffer_objects.h"
 #include "view/vector3.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 struct Frustum;
 struct Terrain;
@@ -19,59 +21,100 @@ struct LodView {
     float pixelError;
 };
 
-// Levels of a block: level 0 is the mesh's own patches; level k >= 1 is a grid of cells
-// 2^(k-1) patches wide over the patch corners, two triangles a cell.
-constexpr int kLodLevels = 5;
-// A block is at most this many patches along each side: one cell at the coarsest level.
-constexpr int kLodBlockPatches = 1 << (kLodLevels - 2);
-
-// A square of patches drawn at one level.
-struct LodBlock {
-    int firstRow;    // patch row of its first patch
-    int firstColumn; // patch column of its first patch
-    int rows;
-    int columns;
-    Vector3 boxMin;
-    Vector3 boxMax;
-    // The largest vertical distance at any mesh sample of the block between the surface of
-    // that level and the mesh; 0 for level 0.
-    float errors[kLodLevels];
-    // Chosen for the current view by TerrainLod::Update.
-    int level;
-    bool visible;
+// One vertex of the lod renderer: a sample of the mesh's grid with its texture coordinate.
+struct LodVertex {
+    float x, y, z;
+    float u, v;
 };
 
-// The level-of-detail renderer over a terrain's mesh: the mesh is cut into blocks of up to
-// kLodBlockPatches x kLodBlockPatches patches, each drawn at the coarsest level whose error
-// seen from the eye stays within the pixel error. It draws the mesh's own vertices and texture
-// coordinates through client arrays with one index list a frame, each block once; where two
-// neighbouring blocks are at different levels, both hang a skirt down from their common edge
-// so that no gap opens between them.
+// The level-of-detail renderer over a terrain's mesh. The patches' vertices form a grid of
+// (2 x patchesAcross + 1) x (2 x patchesDown + 1) samples, each held once here. The grid is
+// triangulated by halving right triangles: two triangles over a power-of-two square that holds
+// the grid, each split at the middle of its longest side into two, down to the mesh's own
+// triangles. A sample that such a split adds carries the largest vertical distance between the
+// mesh and the two triangles it splits, and the largest of its descendants' (so that a split
+// is needed wherever one further down is), and a sphere holding those triangles and its
+// descendants' spheres. Every frame a triangle is split when its new sample's error, seen from
+// the nearest point of the sphere, exceeds the pixel error; the two triangles that share a
+// side split together, so no crack opens. Triangles beyond the grid's edges are left out;
+// those across them are always split.
 //
-// Build once; then each frame Update for the view and Draw. Update and Draw allocate nothing.
+// The frame's triangles go to OpenGL with one glDrawElements: from buffer objects when the
+// context has them (the vertices uploaded once, the frame's indices each frame), else from
+// client arrays. Build once; then each frame Update for the view and Draw. Update and Draw
+// allocate nothing.
 struct TerrainLod {
     // Not owned; its mesh must not change after Build.
     const Terrain* terrain = nullptr;
-    int blocksAcross = 0;
-    int blocksDown = 0;
-    std::vector<LodBlock> blocks;
+    // Samples along x and along z; sample (a, b) is vertices[b * columns + a].
+    int columns = 0;
+    int rows = 0;
+    // The side of the square the triangulation starts from, a power of two.
+    int rootSize = 0;
+    std::unique_ptr<LodVertex[]> vertices;
+    // Per sample: what the frame's walk reads of it, in squares of kBoundTile x kBoundTile
+    // samples (BoundIndex), so that the walk's steps through the finer triangles stay close
+    // in memory.
+    struct Bound {
+        float y;
+        // Infinite where the split crosses the grid's edge.
+        float error;
+        // Of its sphere, centred on the sample.
+        float radius;
+    };
+    static constexpr int kBoundTile = 16;
+    std::unique_ptr<Bound[]> bounds;
+    int tilesAcross = 0;
+    // The x of each column and the z of each row of samples.
+    std::unique_ptr<float[]> columnX;
+    std::unique_ptr<float[]> rowZ;
+    // The lowest and highest sample, for the triangles across the grid's edge.
+    float lowest = 0.0f;
+    float highest = 0.0f;
     // Room for every mesh triangle; the first indexCount are this frame's.
-    std::vector<std::uint32_t> indices;
+    std::unique_ptr<std::uint32_t[]> indices;
+    std::size_t indexCapacity = 0;
     int indexCount = 0;
-    int skirtTriangles = 0;
+    // False draws from client arrays even where buffer objects are offered.
+    bool allowBufferObjects = true;
 
-    // Cuts the terrain's mesh into blocks and measures each block's error at every level.
-    // False, leaving the renderer empty, when the terrain has no mesh or the index list cannot
-    // be had.
+    TerrainLod() = default;
+    TerrainLod(const TerrainLod&) = delete;
+    TerrainLod& operator=(const TerrainLod&) = delete;
+
+    // Takes the grid from the terrain's mesh and measures every sample's error, on all cores.
+    // False, leaving the renderer empty, when the terrain has no mesh or the memory cannot be
+    // had.
     bool Build(const Terrain& terrain);
     bool IsBuilt() const { return terrain != nullptr; }
-    // Culls the blocks against the frustum, picks each block's level for the view and fills
-    // the index list.
+    std::size_t VertexCount() const { return static_cast<std::size_t>(columns) * rows; }
+    std::size_t BoundIndex(int a, int b) const {
+        std::size_t tile = static_cast<std::size_t>(b / kBoundTile) * tilesAcross + a / kBoundTile;
+        return tile * kBoundTile * kBoundTile + (b % kBoundTile) * kBoundTile + a % kBoundTile;
+    }
+    // Picks this frame's triangles for the view, leaving out those outside the frustum, and
+    // fills the index list.
     void Update(const LodView& view, const Frustum& frustum);
-    // Draws this frame's triangles and skirts with the same state handling as Terrain::Draw:
-    // textured when the terrain is, else pure green; GL_TEXTURE_2D is left disabled when
-    // `texturing` is off.
-    void Draw(bool texturing) const;
-    // Triangles this frame, skirts included.
-    int TriangleCount() const { return indexCount / 3 + skirtTriangles; }
+    // Draws this frame's triangles with the same state handling as Terrain::Draw: textured
+    // when the terrain is, else pure green; GL_TEXTURE_2D is left disabled when `texturing`
+    // is off. Needs the rendering context the renderer was first drawn in.
+    void Draw(bool texturing);
+    // Whether the last Draw went through buffer objects.
+    bool DrewFromBufferObjects() const { return drewFromBuffers; }
+    // Deletes the buffer objects, in the context they were made in; the next Draw makes them
+    // anew. A later Build leaves them to that context.
+    void ReleaseBuffers();
+    int TriangleCount() const { return indexCount / 3; }
+
+private:
+    void Release();
+    bool UploadVertices();
+    void DrawElements(bool withTexCoords);
+
+    GLBufferObjects buffers;
+    // Whether the buffers were looked for in this build's context.
+    bool buffersTried = false;
+    unsigned vertexBuffer = 0;
+    unsigned indexBuffer = 0;
+    bool drewFromBuffers = false;
 };

@@ -11,14 +11,11 @@
 #include <new>
 #include <string>
 
-namespace {
-
-// Inner vertex (r, c) of the patch in row i and column j, on a grid whose patches are uStep =
-// 1 / across wide and vStep = 1 / down deep: u = (j + c / 2) / across along x and
-// v = 1 - (i + r / 2) / down along z, so that the texture's first row lies at the far edge.
 TexCoord GridTexCoord(float uStep, float vStep, int i, int j, int r, int c) {
     return {j * uStep + c * (uStep * 0.5f), 1.0f - (i * vStep + r * (vStep * 0.5f))};
 }
+
+namespace {
 
 // Entry 9 x (i x across + j) + 3r + c gets the coordinate of its vertex, filled in mesh order
 // and stopping at the table's end.

@@ -20,4 +20,7 @@ struct HeightField {
     // Writes the heights as a headerless RAW file of one byte per sample, each rounded to the
     // nearest byte value; false when the file cannot be written.
     bool WriteRaw(const char* path) const;
+    // Writes the heights as a 16-bit heightmap (".r16", terrain/heightmap_format.h), each
+    // rounded to the nearest of its steps; false when the file cannot be written.
+    bool WriteR16(const char* path) const;
 };

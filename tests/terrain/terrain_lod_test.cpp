@@ -1,6 +1,7 @@
 #include "terrain/terrain_lod.h"
 
 #include "platform/gl.h"
+#include "terrain/gl_buffer_objects.h"
 #include "terrain/patch_triangles.h"
 #include "terrain/terrain.h"
 #include "tests/support/headless_gl.h"
@@ -84,12 +85,17 @@ protected:
     }
 
     int MeshTriangles() const { return static_cast<int>(terrain.vertices.size() / 9 * 8); }
+    double MeshArea() const {
+        const Vector3& last = terrain.vertices.back();
+        return static_cast<double>(last.x) * last.z;
+    }
 
-    // This frame's indexed triangles, skirts not included.
-    std::vector<std::array<std::uint32_t, 3>> EmittedTriangles() const {
-        std::vector<std::array<std::uint32_t, 3>> triangles;
+    // This frame's triangles as their corners.
+    std::vector<std::array<LodVertex, 3>> EmittedTriangles() const {
+        std::vector<std::array<LodVertex, 3>> triangles;
         for (int at = 0; at + 3 <= lod.indexCount; at += 3) {
-            triangles.push_back({lod.indices[at], lod.indices[at + 1], lod.indices[at + 2]});
+            triangles.push_back({lod.vertices[lod.indices[at]], lod.vertices[lod.indices[at + 1]],
+                                 lod.vertices[lod.indices[at + 2]]});
         }
         return triangles;
     }
@@ -103,8 +109,9 @@ TexturedCorner Rounded(float x, float y, float z, float u, float v) {
 }
 
 TEST_F(TerrainLodTest, ErrorZeroEmitsEveryMeshTriangleWithItsTextureCoordinates) {
-    // An odd step leaves a gap between neighbouring patches; level 0 keeps it as the mesh has it.
-    for (int step : {2, 3}) {
+    // 63 x 63 patches at step 2, and 31 x 31 at step 4: grids of 127 and 63 samples, both
+    // short of the power-of-two square the triangulation starts from.
+    for (int step : {2, 4}) {
         SCOPED_TRACE(testing::Message() << "step " << step);
         Load(HillySample, kMapSize, step);
         terrain.ApplyTexture(WritePatternTga(folder, "pattern.tga", 16).c_str(),
@@ -116,7 +123,6 @@ TEST_F(TerrainLodTest, ErrorZeroEmitsEveryMeshTriangleWithItsTextureCoordinates)
         frustum.Extract();
         lod.Update(ViewFrom({63, 40, 63}, 0.0f), frustum);
         EXPECT_EQ(lod.TriangleCount(), MeshTriangles());
-        EXPECT_EQ(lod.skirtTriangles, 0);
 
         std::vector<CapturedVertex> stream =
             CaptureTriangles([&] { lod.Draw(true); }, MeshTriangles() + 1);
@@ -136,41 +142,48 @@ TEST_F(TerrainLodTest, ErrorZeroEmitsEveryMeshTriangleWithItsTextureCoordinates)
     }
 }
 
-// The area of a triangle's shadow on the ground.
-double GroundArea(const Vector3& a, const Vector3& b, const Vector3& c) {
-    return 0.5 * std::fabs((b.x - a.x) * (c.z - a.z) - (c.x - a.x) * (b.z - a.z));
+// The area of a triangle's shadow on the ground, positive when it is wound as the patch
+// triangles are (facing up).
+double GroundArea(const std::array<LodVertex, 3>& t) {
+    const LodVertex& a = t[0];
+    const LodVertex& b = t[1];
+    const LodVertex& c = t[2];
+    return -0.5 * ((b.x - a.x) * (c.z - a.z) - (c.x - a.x) * (b.z - a.z));
 }
 
-TEST_F(TerrainLodTest, FlatMapIsTwoTrianglesABlockAndCoversTheMeshOnce) {
-    Load(FlatSample);
-    LoadPlanView();
-    Frustum frustum{};
-    frustum.Extract();
-    lod.Update(ViewFrom({63, 40, 63}, 1.0f), frustum);
-    // 63 patches make 8 blocks along each side; every one is a single flat cell.
-    EXPECT_EQ(lod.blocksAcross * lod.blocksDown, 64);
-    EXPECT_EQ(lod.TriangleCount(), 128);
-    EXPECT_EQ(lod.skirtTriangles, 0);
-    double area = 0.0;
-    for (const auto& t : EmittedTriangles()) {
-        area += GroundArea(terrain.vertices[t[0]], terrain.vertices[t[1]], terrain.vertices[t[2]]);
+TEST_F(TerrainLodTest, FlatMapTakesFewTrianglesAndCoversTheMeshOnceFacingUp) {
+    // 63 x 63 patches: 127 samples a side in a square of 128, so that the triangles along the
+    // far edges are split down to where the grid ends; a square grid needs two triangles.
+    for (int mapSize : {256, 260}) {
+        SCOPED_TRACE(testing::Message() << "map " << mapSize);
+        Load(FlatSample, mapSize);
+        LoadPlanView();
+        Frustum frustum{};
+        frustum.Extract();
+        lod.Update(ViewFrom({63, 40, 63}, 1.0f), frustum);
+        EXPECT_LT(lod.TriangleCount(), mapSize == 260 ? 3 : MeshTriangles() / 10);
+        double area = 0.0;
+        for (const auto& t : EmittedTriangles()) {
+            EXPECT_GT(GroundArea(t), 0.0);
+            area += GroundArea(t);
+        }
+        EXPECT_DOUBLE_EQ(area, MeshArea());
     }
-    EXPECT_DOUBLE_EQ(area, 126.0 * 126.0);
 }
 
 // Finds, for every mesh vertex, the height of the drawn surface above or below it: the
 // emitted triangle whose ground shadow holds the vertex. NaN where no triangle covers it.
 std::vector<float> DrawnHeights(const Terrain& terrain,
-                                const std::vector<std::array<std::uint32_t, 3>>& triangles,
+                                const std::vector<std::array<LodVertex, 3>>& triangles,
                                 double* groundArea) {
     std::vector<float> heights(terrain.vertices.size(), NAN);
     const float patchSize = static_cast<float>(kStep);
     *groundArea = 0.0;
     for (const auto& t : triangles) {
-        const Vector3& a = terrain.vertices[t[0]];
-        const Vector3& b = terrain.vertices[t[1]];
-        const Vector3& c = terrain.vertices[t[2]];
-        *groundArea += GroundArea(a, b, c);
+        const LodVertex& a = t[0];
+        const LodVertex& b = t[1];
+        const LodVertex& c = t[2];
+        *groundArea += GroundArea(t);
         float det = (b.x - a.x) * (c.z - a.z) - (c.x - a.x) * (b.z - a.z);
         if (std::fabs(det) < 1e-6f) {
             continue;
@@ -248,8 +261,8 @@ TEST_F(TerrainLodTest, DrawnSurfaceStaysWithinThePixelErrorOfTheMeshInView) {
             }
             EXPECT_GT(checked, 1000);
             EXPECT_LE(worst, pixelError + 1e-3);
-            // Culled blocks draw nothing, and the drawn ones never overlap.
-            EXPECT_LE(area, 126.0 * 126.0 + 1e-3);
+            // Culled triangles draw nothing, and the drawn ones never overlap.
+            EXPECT_LE(area, MeshArea() + 1e-3);
         }
     }
 }
@@ -275,12 +288,25 @@ template <typename DrawTerrain> std::vector<std::uint8_t> Render(const Eye& eye,
     return ReadPicture();
 }
 
-// Broad hills with bumps a few patches wide on them, so that neighbouring blocks take
-// different levels and their seams would open without skirts.
+// Broad hills with bumps a few patches wide on them, so that neighbouring parts take very
+// different detail.
 unsigned char BumpySample(int x, int z) {
     double hills = 60.0 * std::sin(x / 120.0) * std::cos(z / 150.0);
     double bumps = 14.0 * std::sin(x / 21.0) * std::sin(z / 17.0);
     return static_cast<unsigned char>(120.0 + hills + bumps);
+}
+
+// Rough ground: ridges and pits of every size from the whole map down to single samples, each
+// octave half the height of the one above, as real mountains are.
+unsigned char FractalSample(int x, int z) {
+    double height = 128.0;
+    double amplitude = 60.0;
+    for (int wavelength = 512; wavelength >= 2; wavelength /= 2, amplitude /= 2) {
+        double phase = wavelength * 0.37;
+        height += amplitude * std::sin((x + phase) * 6.283 / wavelength) *
+                  std::cos((z - 1.7 * phase) * 6.283 / (wavelength * 1.3));
+    }
+    return static_cast<unsigned char>(std::clamp(height, 0.0, 255.0));
 }
 
 // Low views over the bumpy 1024 x 1024 map at step 8 (504 units across), from outside and
@@ -292,36 +318,44 @@ const Eye kLowEyes[] = {
 };
 
 TEST_F(TerrainLodTest, NoBackgroundShowsThroughTheTerrainFromLowAngles) {
-    Load(BumpySample, 1024, 8);
-    for (const Eye& eye : kLowEyes) {
-        for (float pixelError : {1.5f, 4.0f}) {
-            SCOPED_TRACE(testing::Message() << eye.name << ", " << pixelError << " px");
-            Frustum frustum = LoadCameraView(eye);
-            std::vector<std::uint8_t> designed = Render(eye, [&] { terrain.Draw(frustum, false); });
-            lod.Update(ViewFrom(eye.position, pixelError), frustum);
-            EXPECT_GT(lod.skirtTriangles, 0) << "no seam between levels in view";
-            std::vector<std::uint8_t> levels = Render(eye, [&] { lod.Draw(false); });
-            // A background pixel of the lod picture must lie next to background in the
-            // designed one: the silhouette may move by the pixel error, no hole may open.
-            int reach = static_cast<int>(std::ceil(pixelError)) + 1;
-            int holes = 0;
-            for (int y = 0; y < kHeight; ++y) {
-                for (int x = 0; x < kWidth; ++x) {
-                    if (!IsBackground(levels, x, y)) {
-                        continue;
-                    }
-                    bool nearBackground = false;
-                    for (int ny = std::max(0, y - reach); ny <= std::min(kHeight - 1, y + reach);
-                         ++ny) {
-                        for (int nx = std::max(0, x - reach);
-                             nx <= std::min(kWidth - 1, x + reach) && !nearBackground; ++nx) {
-                            nearBackground = IsBackground(designed, nx, ny);
+    const struct {
+        const char* name;
+        SampleRule sample;
+    } kMaps[] = {{"bumpy", BumpySample}, {"rough", FractalSample}};
+    for (const auto& map : kMaps) {
+        Load(map.sample, 1024, 8);
+        for (const Eye& eye : kLowEyes) {
+            for (float pixelError : {1.5f, 4.0f}) {
+                SCOPED_TRACE(testing::Message()
+                             << map.name << ", " << eye.name << ", " << pixelError << " px");
+                Frustum frustum = LoadCameraView(eye);
+                std::vector<std::uint8_t> designed =
+                    Render(eye, [&] { terrain.Draw(frustum, false); });
+                lod.Update(ViewFrom(eye.position, pixelError), frustum);
+                EXPECT_LT(lod.TriangleCount(), MeshTriangles());
+                std::vector<std::uint8_t> levels = Render(eye, [&] { lod.Draw(false); });
+                // A background pixel of the lod picture must lie next to background in the
+                // designed one: the silhouette may move by the pixel error, no hole may open.
+                int reach = static_cast<int>(std::ceil(pixelError)) + 1;
+                int holes = 0;
+                for (int y = 0; y < kHeight; ++y) {
+                    for (int x = 0; x < kWidth; ++x) {
+                        if (!IsBackground(levels, x, y)) {
+                            continue;
                         }
+                        bool nearBackground = false;
+                        for (int ny = std::max(0, y - reach);
+                             ny <= std::min(kHeight - 1, y + reach); ++ny) {
+                            for (int nx = std::max(0, x - reach);
+                                 nx <= std::min(kWidth - 1, x + reach) && !nearBackground; ++nx) {
+                                nearBackground = IsBackground(designed, nx, ny);
+                            }
+                        }
+                        holes += nearBackground ? 0 : 1;
                     }
-                    holes += nearBackground ? 0 : 1;
                 }
+                EXPECT_EQ(holes, 0);
             }
-            EXPECT_EQ(holes, 0);
         }
     }
 }
@@ -346,6 +380,64 @@ TEST_F(TerrainLodTest, SameViewFromBothRenderersDiffersInFewPixels) {
             }
         }
         EXPECT_LT(differing, kWidth * kHeight / 50);
+    }
+}
+
+TEST_F(TerrainLodTest, BufferObjectsAndClientArraysDrawTheSamePicture) {
+    Load(HillySample);
+    terrain.ApplyTexture(WritePatternTga(folder, "pattern.tga", 64).c_str(), terrain.patchesAcross,
+                         terrain.patchesDown, true);
+    for (const Eye& eye : kEyes) {
+        SCOPED_TRACE(eye.name);
+        Frustum frustum = LoadCameraView(eye);
+        lod.Update(ViewFrom(eye.position, 1.0f), frustum);
+        lod.allowBufferObjects = true;
+        std::vector<std::uint8_t> fromBuffers = Render(eye, [&] { lod.Draw(true); });
+        // Mesa offers buffer objects, so this draw went through them.
+        EXPECT_TRUE(lod.DrewFromBufferObjects());
+        lod.allowBufferObjects = false;
+        std::vector<std::uint8_t> fromClient = Render(eye, [&] { lod.Draw(true); });
+        EXPECT_FALSE(lod.DrewFromBufferObjects());
+        EXPECT_EQ(fromBuffers, fromClient);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        // The picture is of terrain, not an empty screen.
+        int background = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                background += IsBackground(fromBuffers, x, y) ? 1 : 0;
+            }
+        }
+        EXPECT_LT(background, kWidth * kHeight * 9 / 10);
+    }
+}
+
+TEST(GLBufferObjectsTest, BufferObjectsAreFoundByVersionOrExtension) {
+    const struct {
+        const char* version;
+        bool core;
+    } kVersions[] = {{"1.1 Mesa", false},
+                     {"1.4", false},
+                     {"1.5", true},
+                     {"2.1 Mesa 23.2.1", true},
+                     {"4.5 (Compatibility Profile) Mesa", true},
+                     {"", false},
+                     {nullptr, false}};
+    for (const auto& c : kVersions) {
+        SCOPED_TRACE(c.version == nullptr ? "null" : c.version);
+        EXPECT_EQ(HasCoreBufferObjects(c.version), c.core);
+    }
+    const struct {
+        const char* extensions;
+        bool found;
+    } kLists[] = {{"GL_ARB_vertex_buffer_object", true},
+                  {"GL_EXT_a GL_ARB_vertex_buffer_object GL_EXT_b", true},
+                  {"GL_ARB_vertex_buffer_object_rgb32", false},
+                  {"GL_XARB_vertex_buffer_object GL_EXT_b", false},
+                  {"GL_EXT_a", false},
+                  {nullptr, false}};
+    for (const auto& c : kLists) {
+        SCOPED_TRACE(c.extensions == nullptr ? "null" : c.extensions);
+        EXPECT_EQ(HasBufferObjectExtension(c.extensions), c.found);
     }
 }
 
