@@ -74,7 +74,7 @@ if [ "${1:-}" = import ]; then
     # Relative paths in FILE and the options are the caller's.
     summary=$(cd "$caller" && "$build/tools/import/veltra-import" "$@" --output "$folder")
     echo "$summary"
-    set -- "$folder/$(sed -n 's/^View it: .* veltra \(.*\)$/\1/p' <<<"$summary")"
+    set -- "$folder/$(sed -n "s/^View it: .*veltra'\{0,1\} \(.*\)\$/\1/p" <<<"$summary")"
 fi
 arguments=("$@")
 # The viewer takes its whole command line as the scene file's path.

@@ -26,6 +26,8 @@ PressedKey PressedKeyOf(WPARAM virtualKey) {
         return PressedKey::PageDown;
     case VK_ESCAPE:
         return PressedKey::Escape;
+    case VK_HOME:
+        return PressedKey::Home;
     default:
         return PressedKey::None;
     }

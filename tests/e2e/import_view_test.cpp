@@ -178,14 +178,11 @@ TEST(ImportedScene, ThePrintedLineShowsTheWholeMapFramedNorthUp) {
     std::size_t at = run.out.find("View it: ");
     ASSERT_NE(at, std::string::npos) << run.out;
     std::string line = run.out.substr(at + 9, run.out.find('\n', at) - at - 9);
-    EXPECT_EQ(line, "cd '" + output + "' && veltra olinda_dem_utm25s.scene");
+    // The build's viewer is not on PATH, so the line calls it by its path.
+    EXPECT_EQ(line, "cd '" + output + "' && " + fs::absolute(VELTRA_VIEWER_PATH).string() +
+                        " olinda_dem_utm25s.scene");
 
-    // The shell finds the viewer on PATH, as an installed one would be.
-    fs::create_directories(home.File("bin"));
-    fs::create_symlink(VELTRA_VIEWER_PATH, home.File("bin/veltra"));
-    const char* path = std::getenv("PATH");
-    ProgramGroup shell({"/bin/sh", "-c", line}, home.Path(),
-                       {{"PATH", home.File("bin") + ":" + (path == nullptr ? "" : path)}});
+    ProgramGroup shell({"/bin/sh", "-c", line}, home.Path(), {});
     std::optional<XWindow> window = FindViewerWindow(30000);
     ASSERT_TRUE(window) << shell.Errors();
     SleepMs(1500);

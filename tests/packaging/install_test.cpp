@@ -201,14 +201,23 @@ TEST_F(Installed, ImportAddsTheInstalledViewerFilesToTheSceneFolder) {
     std::string own = work.File("own");
     fs::create_directories(own);
     work.Write("own/options.txt", "1024 768 3000 24 0\n");
-    for (const std::string& folder : {fresh, own}) {
-        SCOPED_TRACE(folder);
-        CommandResult run = RunShell(Quoted(Path("usr/bin/veltra-import")) + " " + Quoted(input) +
-                                     " --output " + Quoted(folder) + " 2>&1");
+    // The printed line calls the installed viewer by name where PATH leads the shell to it, by
+    // its path where it does not.
+    struct Case {
+        std::string folder;
+        std::string pathPrefix;
+        std::string viewer;
+    };
+    const Case cases[] = {{fresh, "", Path("usr/bin/veltra")},
+                          {own, "PATH=" + Quoted(Path("usr/bin")) + ":\"$PATH\" ", "veltra"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        CommandResult run = RunShell(c.pathPrefix + Quoted(Path("usr/bin/veltra-import")) + " " +
+                                     Quoted(input) + " --output " + Quoted(c.folder) + " 2>&1");
         ASSERT_EQ(run.exitCode, 0) << run.output;
-        EXPECT_EQ(ReadContents(folder + "/baseFont.tga"),
+        EXPECT_EQ(ReadContents(c.folder + "/baseFont.tga"),
                   ReadContents(Path("usr/share/veltra/baseFont.tga")));
-        EXPECT_NE(run.output.find("View it: cd " + folder + " && veltra hill.scene"),
+        EXPECT_NE(run.output.find("View it: cd " + c.folder + " && " + c.viewer + " hill.scene"),
                   std::string::npos)
             << run.output;
     }

@@ -118,6 +118,7 @@ TEST(Win32Backend, TheSystemsMessagesBecomeTheWindowsMessages) {
         {"Page Up", WM_KEYDOWN, VK_PRIOR, 0, {MessageKind::KeyPress}, PressedKey::PageUp, 0},
         {"Page Down", WM_KEYDOWN, VK_NEXT, 0, {MessageKind::KeyPress}, PressedKey::PageDown, 0},
         {"Escape", WM_KEYDOWN, VK_ESCAPE, 0, {MessageKind::KeyPress}, PressedKey::Escape, 0},
+        {"Home", WM_KEYDOWN, VK_HOME, 0, {MessageKind::KeyPress}, PressedKey::Home, 0},
         {"W, a movement key read as held", WM_KEYDOWN, 'W', 0, {}, PressedKey::None, 0},
         {"one wheel notch away",
          WM_MOUSEWHEEL,

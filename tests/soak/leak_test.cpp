@@ -25,7 +25,10 @@ TEST(ViewerLeaks, StartDrawAndCloseLeaveNoLeak) {
         {"a scene description file", {"valley.scene"}, nullptr},
         {"the lod renderer", {}, "800 600 1000 24 0\nrenderer lod\n"},
     };
-    setenv("ASAN_OPTIONS", "detect_leaks=1", 1);
+    // Unwatched __tls_get_addr, as in the test programs (tests/support/leak_suppressions.cpp):
+    // watched, the leak check can scan a made-up range of a library's thread-local block and
+    // crash at exit.
+    setenv("ASAN_OPTIONS", "detect_leaks=1:intercept_tls_get_addr=0", 1);
     setenv("LSAN_OPTIONS", "suppressions=" VELTRA_LEAK_SUPPRESSIONS, 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,5 +1,6 @@
 #include "tools/import/scene_folder.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -110,6 +111,27 @@ std::string ShellQuoted(const std::string& word) {
     return quoted + "'";
 }
 
+std::string ViewerCommandWord(const std::string& viewer, const char* searchPath) {
+    if (viewer == "veltra") {
+        return viewer;
+    }
+    std::error_code error;
+    std::string folders = searchPath == nullptr ? "" : searchPath;
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        std::size_t end = std::min(folders.find(':', start), folders.size());
+        // An empty entry is the working folder, which changes once the line is pasted.
+        fs::path folder = folders.substr(start, end - start);
+        if (!folder.empty() && fs::is_regular_file(folder / "veltra", error)) {
+            // The shell takes the first veltra on PATH: only this viewer may be called by name.
+            return fs::equivalent(folder / "veltra", viewer, error) ? "veltra"
+                                                                    : ShellQuoted(viewer);
+        }
+        start = end + 1;
+    }
+    return ShellQuoted(viewer);
+}
+
 std::string ViewCommand(const std::string& folder, const std::string& sceneFile) {
     std::error_code error;
     fs::path absolute = fs::absolute(folder, error).lexically_normal();
@@ -117,5 +139,11 @@ std::string ViewCommand(const std::string& folder, const std::string& sceneFile)
     if (where.size() > 1 && where.back() == '/') {
         where.pop_back();
     }
-    return "cd " + ShellQuoted(where) + " && veltra " + ShellQuoted(sceneFile);
+    std::string viewer = FindViewerProgram();
+    fs::path absoluteViewer = fs::absolute(viewer, error).lexically_normal();
+    if (viewer != "veltra" && !error) {
+        viewer = absoluteViewer.string();
+    }
+    return "cd " + ShellQuoted(where) + " && " + ViewerCommandWord(viewer, std::getenv("PATH")) +
+           " " + ShellQuoted(sceneFile);
 }

@@ -643,6 +643,32 @@ TEST(ImportMemory, EnlargingMoreThanFourTimesWarns) {
     }
 }
 
+// --band N imports that one band of a colour image as heights, as the refusal offers: band b
+// of the fixture holds the first band's values plus 10 (b - 1).
+TEST(ImportBands, BandNImportsThatBandOfAColourImage) {
+    TempFolder inputs;
+    std::string photograph = ColourImage(inputs, 3, true, false);
+    struct Case {
+        const char* band;
+        double lowest;
+        double highest;
+    };
+    for (const Case& c : {Case{"1", 0.0, 191.0}, Case{"3", 20.0, 211.0}}) {
+        SCOPED_TRACE(c.band);
+        TempFolder output;
+        ToolRun run = RunImportTool({photograph, "--output", output.Path(), "--band", c.band});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(SummaryNumber(run.out, "Heights: "), c.lowest) << run.out;
+        EXPECT_NE(
+            run.out.find(" to " + std::to_string(static_cast<int>(c.highest)) + " (input units)"),
+            std::string::npos)
+            << run.out;
+        ImportedScene scene;
+        std::string failure;
+        EXPECT_TRUE(LoadImportedScene(output.Path(), "colour", &scene, &failure)) << failure;
+    }
+}
+
 // Every value an option refuses is answered with what it allows.
 TEST(ImportOptions, EveryInvalidValueSaysWhatIsAllowed) {
     TempFolder inputs;
