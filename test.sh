@@ -10,4 +10,5 @@ scripts/install_packages.sh test
 fuzz/run_fuzzers.sh 30
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DVELTRA_SANITIZE=ON >/dev/null
 cmake --build build/test -j "$(nproc)"
-scripts/with_display.sh ctest --test-dir build/test --output-on-failure -j "$(nproc)"
+# Every test has a timeout: those that start programs set their own, the rest take this one.
+scripts/with_display.sh ctest --test-dir build/test --output-on-failure -j "$(nproc)" --timeout 300

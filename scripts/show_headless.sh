@@ -3,7 +3,7 @@
 # window, closes the window with Alt+F4 and prints where the screenshot is. Needs an X display
 # with a window manager. No error box is waited on: each one is saved in a screenshot of the
 # screen, then its OK button is pressed and the run goes on. A viewer that does not end is
-# stopped, and the script fails.
+# stopped, and the script fails; nothing the viewer started outlives the script.
 # Usage: scripts/show_headless.sh VIEWER FOLDER SCREENSHOT [VIEWER ARGS...]
 set -euo pipefail
 viewer=$1 folder=$2 screenshot=$3
@@ -16,8 +16,12 @@ cd "$folder"
 # size in options.txt, or of 640 x 480); resting the cursor there keeps the start-up view.
 read -r width height _ < options.txt 2>/dev/null || true
 xdotool mousemove "$(( ${width:-640} / 2 ))" "$(( ${height:-480} / 2 ))"
-"$viewer" "$@" &
+# The viewer runs in a process group of its own, which ends with the script however the script
+# ends: a box's process the viewer left behind goes with it, and the system ends the viewer if
+# the script itself is killed.
+setsid setpriv --pdeathsig KILL "$viewer" "$@" &
 viewer_pid=$!
+trap 'kill -KILL -- "-$viewer_pid" 2>/dev/null || true' EXIT
 
 boxes=0
 # Saves each open error box in a screenshot of the screen, then presses its OK button (Return).
@@ -29,7 +33,7 @@ dismiss_boxes() {
         local picture="${screenshot%.png}-error-$boxes.png"
         import -window root "$picture"
         echo "The viewer showed an error box; it is in $picture"
-        xdotool windowactivate --sync "$box" key Return 2>/dev/null || true
+        timeout 5 xdotool windowactivate --sync "$box" key Return 2>/dev/null || true
         sleep 0.3
     done
 }
@@ -55,10 +59,10 @@ done
 if [ -n "$window" ] && running; then
     import -window "$window" "$screenshot"
     # A key press can be lost while the window manager settles the focus: repeat until it
-    # closes.
+    # closes. The activation waits a few seconds at most, as xdotool's --sync would for ever.
     for _ in 1 2 3 4 5; do
         dismiss_boxes
-        xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4 2>/dev/null || true
+        timeout 5 xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4 2>/dev/null || true
         for _ in $(seq 20); do
             running || break 2
             sleep 0.1

@@ -2,7 +2,10 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -10,17 +13,32 @@
 
 namespace {
 
-// The signals that end the viewer while a box is open.
-constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
-constexpr int kEndingSignalCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
-
 // SDL shows the box from a child process that it forks, and waits for that child whatever
-// signal comes. The list of the showing thread's children is named before the box opens, so
-// that the handler needs nothing but calls that are safe in a signal handler.
+// signal comes. However the viewer ends, SIGKILL included, the box's process ends with it:
+// forked while a box opens, the child asks the system to kill it when the viewer dies.
+// Signals that the viewer can catch also end and reap the box's process before the viewer
+// ends as the signal would have it.
+
+// The viewer's process id while a box opens, 0 otherwise; read in the forked child.
+pid_t boxParent = 0;
+
+void EndWithTheParent() {
+    if (boxParent == 0) {
+        return;
+    }
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The viewer may have died before the child asked.
+    if (getppid() != boxParent) {
+        _exit(1);
+    }
+}
+
+// The list of the showing thread's children is named before the box opens, so that the
+// handler needs nothing but calls that are safe in a signal handler.
 char boxChildrenPath[64];
 
-// Kills every child that the list names: the box's process.
-void KillBoxProcess() {
+// Kills and reaps every child that the list names: the box's process.
+void EndBoxProcess() {
     int file = open(boxChildrenPath, O_RDONLY | O_CLOEXEC);
     if (file < 0) {
         return;
@@ -34,45 +52,89 @@ void KillBoxProcess() {
             pid = pid * 10 + (text[at] - '0');
         } else if (pid > 0) {
             kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
             pid = 0;
         }
     }
 }
 
-// SIGTERM and SIGINT end the viewer at once with exit code 0, as they do while it draws; a
-// hang-up ends it as the signal would. Either way the box goes with it.
+// SIGTERM and SIGINT end the viewer at once with exit code 0, as they do while it draws; every
+// other signal ends it as the signal's own action does (a core dump included), now that its
+// handler has run.
 void EndWithTheBox(int signal) {
-    KillBoxProcess();
-    if (signal == SIGHUP) {
-        std::signal(SIGHUP, SIG_DFL);
-        raise(SIGHUP);
+    EndBoxProcess();
+    if (signal == SIGTERM || signal == SIGINT) {
+        _exit(0);
     }
-    _exit(0);
+    struct sigaction usual {};
+    usual.sa_handler = SIG_DFL;
+    sigaction(signal, &usual, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signal);
+    _exit(128 + signal);
 }
 
-// The ending signals' handlers while one box is open; the previous ones come back after it.
+// Whether the signal's own action ends the process and a handler can take it. The faults that
+// the program's own code would raise (SIGSEGV, SIGBUS, SIGFPE, SIGILL) keep their handlers,
+// the sanitizers' in a test build; the system still ends the box's process after them.
+bool EndsTheViewer(int signal) {
+    switch (signal) {
+    case SIGKILL:
+    case SIGSTOP:
+    case SIGTSTP:
+    case SIGTTIN:
+    case SIGTTOU:
+    case SIGCONT:
+    case SIGCHLD:
+    case SIGURG:
+    case SIGWINCH:
+    case SIGSEGV:
+    case SIGBUS:
+    case SIGFPE:
+    case SIGILL:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// The ending signals' handlers while one box is open; the previous ones come back after it. A
+// signal that the viewer was started with ignored stays ignored.
 class BoxSignals {
 public:
     BoxSignals() {
+        static const bool registered = pthread_atfork(nullptr, nullptr, EndWithTheParent) == 0;
+        (void)registered;
+        boxParent = getpid();
         std::snprintf(boxChildrenPath, sizeof boxChildrenPath, "/proc/self/task/%ld/children",
                       static_cast<long>(syscall(SYS_gettid)));
         struct sigaction action {};
         action.sa_handler = EndWithTheBox;
         sigemptyset(&action.sa_mask);
-        for (int index = 0; index < kEndingSignalCount; ++index) {
-            sigaction(kEndingSignals[index], &action, &previous[index]);
+        for (int signal = 1; signal < kSignals; ++signal) {
+            installed[signal] =
+                EndsTheViewer(signal) && sigaction(signal, nullptr, &previous[signal]) == 0 &&
+                previous[signal].sa_handler != SIG_IGN && sigaction(signal, &action, nullptr) == 0;
         }
     }
     ~BoxSignals() {
-        for (int index = 0; index < kEndingSignalCount; ++index) {
-            sigaction(kEndingSignals[index], &previous[index], nullptr);
+        for (int signal = 1; signal < kSignals; ++signal) {
+            if (installed[signal]) {
+                sigaction(signal, &previous[signal], nullptr);
+            }
         }
+        boxParent = 0;
     }
     BoxSignals(const BoxSignals&) = delete;
     BoxSignals& operator=(const BoxSignals&) = delete;
 
 private:
-    struct sigaction previous[kEndingSignalCount];
+    static constexpr int kSignals = _NSIG;
+    struct sigaction previous[kSignals];
+    bool installed[kSignals] = {};
 };
 
 } // namespace

@@ -1,10 +1,14 @@
 #include "tests/e2e/viewer_process.h"
 #include "tests/e2e/x_display.h"
+#include "tests/support/process_group.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -44,9 +48,99 @@ bool WindowGoneWithin(const std::string& title, int timeoutMs) {
     return false;
 }
 
-// SIGTERM or SIGINT while an error box is open ends the viewer at once with exit code 0, and
-// the box with it: whether the box came before the window (no options.txt) or after it (a
-// scene file that cannot be opened).
+// Where a file descriptor of a process leads.
+std::string Target(const std::string& process, int descriptor) {
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/" + process + "/fd/" + std::to_string(descriptor),
+                                         error)
+        .string();
+}
+
+// A test that gives up on a viewer whose box nobody answers ends the viewer and the box's
+// process with it, and reaps both; nothing of theirs ever held the test's own output, which
+// the test runner reads until every writer has closed it.
+TEST(ViewerSignals, ATestThatEndsTheViewerEndsItsBoxAndLeavesNothingOnItsOutput) {
+    SKIP_WITHOUT_DISPLAY();
+    TempFolder folder;
+    pid_t box = -1;
+    {
+        ViewerProcess viewer(folder.Path(), {});
+        ASSERT_TRUE(FindWindow("Error", 20000)) << viewer.ErrorOutput();
+        std::vector<pid_t> children = ChildrenOf(viewer.Pid());
+        ASSERT_EQ(children.size(), 1u) << "the box is shown by one child process";
+        box = children[0];
+        for (int descriptor : {STDOUT_FILENO, STDERR_FILENO}) {
+            EXPECT_NE(Target(std::to_string(box), descriptor), Target("self", descriptor))
+                << "descriptor " << descriptor;
+        }
+    }
+    EXPECT_TRUE(WindowGoneWithin("Error", 3000)) << "no orphaned box";
+    EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(box)))
+        << "the box's process has ended and been reaped";
+    if (!HasEnded(box)) {
+        kill(box, SIGKILL);
+    }
+}
+
+bool Exists(pid_t pid) {
+    return std::filesystem::exists("/proc/" + std::to_string(pid));
+}
+
+bool EndsWithin(pid_t pid, int timeoutMs) {
+    for (int waited = 0; waited <= timeoutMs; waited += 50) {
+        if (HasEnded(pid)) {
+            return true;
+        }
+        SleepMs(50);
+    }
+    return false;
+}
+
+// The runner's timeout kills a stuck test outright (SIGKILL): the viewer it started and the
+// box's process then end too, as the system ends each with its parent. The stuck test here is
+// a child of this one that starts the viewer, sees its box and waits for ever.
+TEST(ViewerSignals, ATestKilledByItsRunnerTakesTheViewerAndItsBoxWithIt) {
+    SKIP_WITHOUT_DISPLAY();
+    TempFolder folder;
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    pid_t stuckTest = ForkInOwnGroup();
+    ASSERT_GE(stuckTest, 0);
+    if (stuckTest == 0) {
+        close(pipe[0]);
+        ViewerProcess viewer(folder.Path(), {});
+        std::vector<pid_t> children;
+        if (FindWindow("Error", 20000)) {
+            children = ChildrenOf(viewer.Pid());
+        }
+        pid_t seen[2] = {viewer.Pid(), children.size() == 1 ? children[0] : -1};
+        if (write(pipe[1], seen, sizeof seen) == sizeof seen) {
+            pause();
+        }
+        _exit(1);
+    }
+    close(pipe[1]);
+    pid_t seen[2] = {-1, -1};
+    ssize_t got = read(pipe[0], seen, sizeof seen);
+    close(pipe[0]);
+    kill(stuckTest, SIGKILL);
+    EndProcessGroup(stuckTest);
+    ASSERT_EQ(got, static_cast<ssize_t>(sizeof seen));
+    ASSERT_GT(seen[1], 0) << "the box is shown by one child process";
+    EXPECT_TRUE(WindowGoneWithin("Error", 3000)) << "no orphaned box";
+    for (pid_t pid : seen) {
+        EXPECT_TRUE(EndsWithin(pid, 3000)) << "process " << pid << " outlived the test";
+        // Orphans of the killed test come to this one, which reaps them.
+        waitpid(pid, nullptr, WNOHANG);
+    }
+}
+
+// Any signal that ends the viewer while an error box is open ends the box with it, whether the
+// box came before the window (no options.txt) or after it (a scene file that cannot be opened).
+// SIGTERM and SIGINT end the viewer at once with exit code 0, as they do while it draws; every
+// other signal ends it as that signal does, after the viewer has ended and reaped the box's
+// process. SIGKILL leaves the viewer no say: the system ends the box's process then, which
+// comes to the test to be reaped.
 TEST(ViewerSignals, EndTheViewerAndItsBoxWhileABoxIsOpen) {
     SKIP_WITHOUT_DISPLAY();
     struct Case {
@@ -54,12 +148,24 @@ TEST(ViewerSignals, EndTheViewerAndItsBoxWhileABoxIsOpen) {
         bool withOptions;
         std::vector<std::string> arguments;
         int signal;
+        int exitCode;
     };
     const std::vector<Case> cases = {
-        {"SIGTERM, box before the window", false, {}, SIGTERM},
-        {"SIGINT, box before the window", false, {}, SIGINT},
-        {"SIGTERM, box after the window", true, {"nope.scene"}, SIGTERM},
-        {"SIGINT, box after the window", true, {"nope.scene"}, SIGINT},
+        {"SIGTERM, box before the window", false, {}, SIGTERM, 0},
+        {"SIGINT, box before the window", false, {}, SIGINT, 0},
+        {"SIGTERM, box after the window", true, {"nope.scene"}, SIGTERM, 0},
+        {"SIGINT, box after the window", true, {"nope.scene"}, SIGINT, 0},
+        {"SIGHUP", false, {}, SIGHUP, 128 + SIGHUP},
+        {"SIGQUIT", false, {}, SIGQUIT, 128 + SIGQUIT},
+        {"SIGUSR1", false, {}, SIGUSR1, 128 + SIGUSR1},
+        {"SIGUSR2, box after the window", true, {"nope.scene"}, SIGUSR2, 128 + SIGUSR2},
+        {"SIGPIPE", false, {}, SIGPIPE, 128 + SIGPIPE},
+        {"SIGALRM", false, {}, SIGALRM, 128 + SIGALRM},
+        {"SIGXCPU", false, {}, SIGXCPU, 128 + SIGXCPU},
+        {"SIGABRT", false, {}, SIGABRT, 128 + SIGABRT},
+        {"the first real-time signal", false, {}, SIGRTMIN, 128 + SIGRTMIN},
+        {"SIGKILL, box before the window", false, {}, SIGKILL, 128 + SIGKILL},
+        {"SIGKILL, box after the window", true, {"nope.scene"}, SIGKILL, 128 + SIGKILL},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -73,12 +179,12 @@ TEST(ViewerSignals, EndTheViewerAndItsBoxWhileABoxIsOpen) {
         std::vector<pid_t> box = ChildrenOf(viewer.Pid());
         ASSERT_EQ(box.size(), 1u) << "the box is shown by one child process";
         viewer.Signal(c.signal);
-        EXPECT_EQ(viewer.WaitForExit(3000), 0);
-        EXPECT_TRUE(WindowGoneWithin("Error", 3000)) << "no orphaned box";
-        EXPECT_TRUE(HasEnded(box[0])) << "no process of the viewer left running";
-        if (!HasEnded(box[0])) {
-            kill(box[0], SIGKILL); // so that a failed case leaves no box for the next one
+        EXPECT_EQ(viewer.WaitForExit(3000), c.exitCode);
+        if (c.signal != SIGKILL) {
+            EXPECT_FALSE(Exists(box[0])) << "the viewer reaps the box's process before it ends";
         }
+        EXPECT_TRUE(WindowGoneWithin("Error", 3000)) << "no orphaned box";
+        EXPECT_TRUE(EndsWithin(box[0], 3000)) << "no process of the viewer left running";
     }
 }
 

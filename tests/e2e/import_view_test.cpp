@@ -1,6 +1,7 @@
 #include "tests/e2e/shipped_view_checks.h"
 #include "tests/e2e/viewer_process.h"
 #include "tests/e2e/x_display.h"
+#include "tests/support/process_group.h"
 #include "tests/support/temp_folder.h"
 #include "tests/tools/import/import_fixtures.h"
 
@@ -29,19 +30,17 @@ std::string Contents(const std::string& path) {
     return text.str();
 }
 
-// A program started in a process group of its own, with its standard output and error in
-// files; the whole group is killed when the test is done with it.
+// A program started in a process group of its own (tests/support/process_group.h), with its
+// standard output and error in files; the whole group is killed when the test is done with it.
 class ProgramGroup {
 public:
     ProgramGroup(const std::vector<std::string>& argv, const std::string& outputFolder,
                  const std::vector<std::pair<std::string, std::string>>& environment)
         : out(outputFolder + "/program-out.txt"), err(outputFolder + "/program-err.txt") {
-        pid = fork();
+        pid = ForkInOwnGroup();
         if (pid != 0) {
-            setpgid(pid, pid);
             return;
         }
-        setpgid(0, 0);
         int outFile = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int errFile = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (outFile < 0 || errFile < 0) {
@@ -62,8 +61,7 @@ public:
     }
     ~ProgramGroup() {
         if (pid > 0) {
-            kill(-pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
+            EndProcessGroup(pid);
         }
     }
     ProgramGroup(const ProgramGroup&) = delete;

@@ -1,3 +1,4 @@
+#include "tests/support/process_group.h"
 #include "tests/support/temp_folder.h"
 #include "tests/tools/import/import_fixtures.h"
 
@@ -8,20 +9,6 @@
 #include <set>
 
 namespace {
-
-std::string Output(const std::string& command) {
-    std::string text;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return text;
-    }
-    char chunk[4096];
-    for (std::size_t read; (read = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) {
-        text.append(chunk, read);
-    }
-    pclose(pipe);
-    return text;
-}
 
 // `./run.sh import` on a real model with no display, on this build's programs laid out like the
 // Release build in a folder of the test's own (the viewer is copied there, as run.sh takes the
@@ -43,7 +30,7 @@ TEST(RunImport, HeadlessShowsTheTexturedTerrainInAScreenshot) {
         "env -u DISPLAY -u WAYLAND_DISPLAY VELTRA_VIEWER='" + build.File("app/veltra") +
         "' ASAN_OPTIONS=detect_leaks=0 timeout 120 '" VELTRA_SOURCE_DIR "/run.sh' import '" +
         SampleDem("olinda_dem_utm25s.tif") + "' 2>&1";
-    std::string output = Output(command);
+    std::string output = RunShell(command).output;
     std::string screenshot = build.File("screenshot.png");
     ASSERT_NE(output.find("its window is in " + screenshot), std::string::npos) << output;
     EXPECT_NE(output.find("Vertical exaggeration:"), std::string::npos) << output;

@@ -66,15 +66,14 @@ TEST(ViewerInput, TheCursorIsFreeWhileAnotherWindowHasTheFocus) {
     ViewerSession viewer(true);
     ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
     SleepMs(1000);
-    std::string pid =
-        RunCommand("timeout 30 xmessage -title Other -geometry +850+650 other >/dev/null "
-                   "2>&1 & echo $!");
+    TempFolder otherFolder;
+    ViewerProcess otherProgram("/usr/bin/xmessage", otherFolder.Path(),
+                               {"-title", "Other", "-geometry", "+850+650", "other"}, false);
     auto other = FindWindow("Other", 10000);
     ASSERT_TRUE(other);
     RunCommand("xdotool windowactivate --sync " + std::to_string(other->id));
     SleepMs(300);
     ExpectMotionIgnored(*viewer.Window());
-    RunCommand("kill " + pid);
 }
 
 // Escape lets the cursor go without closing the viewer; a click on the window takes it back,

@@ -1,6 +1,7 @@
 #include "tests/e2e/viewer_process.h"
 
 #include "app/window_title.h"
+#include "tests/support/process_group.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -57,14 +58,11 @@ ViewerProcess::ViewerProcess(const std::string& program, const std::string& work
     : errorFile(workingFolder + "/viewer-stderr.txt") {
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    pid = fork();
+    pid = ForkInOwnGroup();
     if (pid != 0) {
-        if (pid > 0) {
-            setpgid(pid, pid);
-        }
+        group = pid;
         return;
     }
-    setpgid(0, 0);
     std::vector<char*> pointers;
     for (std::string& argument : argv) {
         pointers.push_back(argument.data());
@@ -75,6 +73,10 @@ ViewerProcess::ViewerProcess(const std::string& program, const std::string& work
         _exit(127);
     }
     dup2(error, STDERR_FILENO);
+    // Nothing of the viewer's holds the test's own output, which its runner reads to the end.
+    int nothing = open("/dev/null", O_RDWR);
+    dup2(nothing, STDIN_FILENO);
+    dup2(nothing, STDOUT_FILENO);
     if (withoutDisplay) {
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
@@ -87,18 +89,19 @@ ViewerProcess::ViewerProcess(const std::string& program, const std::string& work
 }
 
 ViewerProcess::~ViewerProcess() {
-    if (pid > 0) {
-        kill(-pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+    if (group > 0) {
+        EndProcessGroup(group);
     }
 }
 
 std::optional<int> ViewerProcess::WaitForExit(int timeoutMs) {
-    for (int waited = 0; waited <= timeoutMs; waited += 50) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
+    for (int waited = 0; pid > 0 && waited <= timeoutMs; waited += 50) {
+        // The ended viewer stays unreaped, so that its group keeps its id until the group ends.
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == pid) {
             pid = -1;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
         }
         SleepMs(50);
     }

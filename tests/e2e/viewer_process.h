@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-// The real viewer, started in a working folder of its own and a process group of its own. The
-// group is killed if a test leaves the viewer running, so that what it started goes with it.
+// The real viewer, started in a working folder of its own and in a process group of its own
+// (tests/support/process_group.h). When the object goes, the whole group is killed and
+// reaped: the viewer if the test left it running, and whatever it left behind, a box's process
+// included. Its standard error goes to a file; it has no standard input or output.
 class ViewerProcess {
 public:
     // Starts the viewer with these arguments; `withoutDisplay` starts it with no X display.
@@ -26,7 +28,8 @@ public:
     ViewerProcess(const ViewerProcess&) = delete;
     ViewerProcess& operator=(const ViewerProcess&) = delete;
 
-    // The exit code, once the viewer has ended within `timeoutMs`.
+    // The exit code (128 and the signal's number for a signal), once the viewer has ended
+    // within `timeoutMs`.
     std::optional<int> WaitForExit(int timeoutMs);
 
     // Sends the signal to the viewer, while it runs.
@@ -39,6 +42,7 @@ public:
 
 private:
     pid_t pid;
+    pid_t group = -1;
     std::string errorFile;
 };
 

@@ -1,5 +1,7 @@
 #include "tests/e2e/viewer_session.h"
 
+#include "app/window_title.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,8 +26,9 @@ ViewerSession::ViewerSession(const ViewerLaunch& launch, bool withScene, const s
         viewer =
             std::make_unique<ViewerProcess>(launch.program, folder.Path(), launch.arguments, false);
     }
+    // Placed, so that its position is worth a click.
     window = launch.settled ? SettledViewerWindow(launch.windowTimeoutMs)
-                            : FindViewerWindow(launch.windowTimeoutMs);
+                            : FindPlacedWindow(kWindowTitle, launch.windowTimeoutMs);
 }
 
 ViewerSession::~ViewerSession() {

@@ -43,7 +43,8 @@ public:
     ViewerSession(const ViewerSession&) = delete;
     ViewerSession& operator=(const ViewerSession&) = delete;
 
-    // The viewer's window, or nothing when it did not appear.
+    // The viewer's window once the window manager has placed it, or nothing when it did not
+    // appear.
     const std::optional<XWindow>& Window() const { return window; }
     const TempFolder& Folder() const { return folder; }
     std::string ErrorOutput() const { return viewer->ErrorOutput(); }

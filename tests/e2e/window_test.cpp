@@ -104,11 +104,12 @@ std::pair<int, int> OkButtonCentre(const XWindow& box, const Screenshot& shot) {
     return {box.x + static_cast<int>(sumX / count), box.y + static_cast<int>(sumY / count)};
 }
 
+// The box answered with the mouse, on its OK button once the window manager has placed it.
 TEST(ViewerWindow, WithoutOptionsShowsTheBoxThenADefaultWindow) {
     SKIP_WITHOUT_DISPLAY();
     TempFolder folder;
     ViewerProcess viewer(folder.Path(), {});
-    auto box = FindWindow("Error", kWindowTimeoutMs);
+    auto box = FindPlacedWindow("Error", kWindowTimeoutMs);
     ASSERT_TRUE(box) << viewer.ErrorOutput();
     EXPECT_FALSE(FindViewerWindow(0)) << "start-up must wait for the box";
     auto shot = TakeScreenshot(*box);
@@ -121,6 +122,38 @@ TEST(ViewerWindow, WithoutOptionsShowsTheBoxThenADefaultWindow) {
     EXPECT_EQ(window->height, 480);
     EXPECT_FALSE(FindWindow("Error", 0));
     CloseAsUser(*window);
+    EXPECT_EQ(viewer.WaitForExit(kExitTimeoutMs), 0);
+}
+
+// On a busy machine the window manager may place a box well after it has appeared. A click
+// where the box was first seen then lands on the empty screen and the viewer waits for ever;
+// a key press on the box answers it wherever it stands. The late placement is made here by
+// moving the box once it has been seen.
+TEST(ViewerWindow, ABoxPlacedLateIsStillAnswered) {
+    SKIP_WITHOUT_DISPLAY();
+    TempFolder folder;
+    ViewerProcess viewer(folder.Path(), {});
+    auto seen = FindWindow("Error", kWindowTimeoutMs);
+    ASSERT_TRUE(seen) << viewer.ErrorOutput();
+    auto shot = TakeScreenshot(*seen);
+    ASSERT_TRUE(shot);
+    auto [x, y] = OkButtonCentre(*seen, *shot);
+    ASSERT_TRUE(FindPlacedWindow("Error", kWindowTimeoutMs));
+    RunCommand("xdotool windowmove --sync " + std::to_string(seen->id) + " " +
+               std::to_string(seen->x + 150) + " " + std::to_string(seen->y + 120));
+    auto placed = FindPlacedWindow("Error", kWindowTimeoutMs);
+    ASSERT_TRUE(placed);
+    ASSERT_GE(placed->y, y) << "the box must have moved away from where it was seen";
+
+    ClickAt(x, y);
+    SleepMs(1000);
+    EXPECT_TRUE(FindWindow("Error", 0)) << "a click where the box was seen missed it";
+    EXPECT_FALSE(FindViewerWindow(0)) << "start-up still waits for the box";
+
+    ASSERT_TRUE(AnswerBox(*placed));
+    auto window = FindViewerWindow(kWindowTimeoutMs);
+    ASSERT_TRUE(window) << viewer.ErrorOutput();
+    EXPECT_TRUE(CloseAsUser(*window));
     EXPECT_EQ(viewer.WaitForExit(kExitTimeoutMs), 0);
 }
 
@@ -166,10 +199,7 @@ TEST(ViewerFullScreen, AModeTheDisplayLacksShowsTheBoxAndEndsWithOne) {
     ViewerProcess viewer(folder.Path(), {});
     auto box = FindWindow("Error", kWindowTimeoutMs);
     ASSERT_TRUE(box) << viewer.ErrorOutput();
-    auto shot = TakeScreenshot(*box);
-    ASSERT_TRUE(shot);
-    auto [x, y] = OkButtonCentre(*box, *shot);
-    ClickAt(x, y);
+    ASSERT_TRUE(AnswerBox(*box));
     // The quit request ends the run before any frame, without the user closing anything.
     EXPECT_EQ(viewer.WaitForExit(kExitTimeoutMs), 1);
     EXPECT_NE(viewer.ErrorOutput().find("veltra: the display has no mode of 701 x 503 pixels at "),

@@ -1,6 +1,7 @@
 #include "tests/e2e/x_display.h"
 
-#include <array>
+#include "tests/support/process_group.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,18 +26,7 @@ PixelTally TallyPixels(const Screenshot& shot, int left, int top, int right, int
 }
 
 std::string RunCommand(const std::string& command) {
-    std::string output;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return output;
-    }
-    std::array<char, 4096> chunk;
-    size_t read = 0;
-    while ((read = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0) {
-        output.append(chunk.data(), read);
-    }
-    pclose(pipe);
-    return output;
+    return RunShell(command).output;
 }
 
 namespace {
@@ -144,19 +134,63 @@ void PressKey(const std::string& key) {
     RunCommand("xdotool key " + key);
 }
 
-// A key press can be lost while the window manager is still settling the focus, so the close
-// is repeated until the window has gone.
-bool CloseAsUser(const XWindow& window) {
+namespace {
+
+bool WindowExists(unsigned long id) {
+    return RunShell("xwininfo -id " + std::to_string(id) + " >/dev/null 2>&1").exitCode == 0;
+}
+
+// Whether the window manager has taken the window in: it then sits in the manager's frame
+// rather than directly on the root window.
+bool IsFramed(unsigned long id) {
+    CommandResult tree = RunShell("xwininfo -tree -id " + std::to_string(id) + " 2>/dev/null");
+    std::size_t parent = tree.output.find("Parent window id:");
+    if (tree.exitCode != 0 || parent == std::string::npos) {
+        return false;
+    }
+    std::string line = tree.output.substr(parent, tree.output.find('\n', parent) - parent);
+    return line.find("(the root window)") == std::string::npos;
+}
+
+// Presses `keys` on the window once the window manager has given it the focus, until the
+// window has gone: a key press can be lost while the window manager is still settling the
+// focus. The activation waits at most a few seconds, as the window may go meanwhile.
+bool PressUntilGone(const XWindow& window, const std::string& keys) {
     const std::string id = std::to_string(window.id);
     for (int attempt = 0; attempt < 5; ++attempt) {
-        RunCommand("xdotool windowactivate --sync " + id + " key --clearmodifiers alt+F4");
+        RunShell("xdotool windowactivate --sync " + id + " key --clearmodifiers " + keys, 5000);
         for (int waited = 0; waited < 2000; waited += 100) {
-            if (RunCommand("xwininfo -id " + id + " >/dev/null 2>&1 || echo gone").find("gone") !=
-                std::string::npos) {
+            if (!WindowExists(window.id)) {
                 return true;
             }
             SleepMs(100);
         }
     }
     return false;
+}
+
+} // namespace
+
+std::optional<XWindow> FindPlacedWindow(const std::string& title, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::optional<XWindow> seen;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::optional<XWindow> now = FindWindow(title, 0);
+        bool same = now && seen && now->id == seen->id && now->x == seen->x && now->y == seen->y &&
+                    now->width == seen->width && now->height == seen->height;
+        if (same && IsFramed(now->id)) {
+            return now;
+        }
+        seen = now;
+        SleepMs(300);
+    }
+    return std::nullopt;
+}
+
+bool AnswerBox(const XWindow& box) {
+    return PressUntilGone(box, "Return");
+}
+
+bool CloseAsUser(const XWindow& window) {
+    return PressUntilGone(window, "alt+F4");
 }

@@ -54,7 +54,8 @@ std::optional<std::string> WhyNoDisplay();
         }                                                                                          \
     } while (false)
 
-// The standard output of a shell command.
+// The standard output of a shell command, run in a process group of its own that ends with the
+// shell (tests/support/process_group.h).
 std::string RunCommand(const std::string& command);
 
 // The window titled exactly `title`, waiting up to `timeoutMs` for it to appear.
@@ -69,6 +70,16 @@ void HoldKey(const std::string& key);
 void ReleaseKey(const std::string& key);
 // Presses and releases the key once.
 void PressKey(const std::string& key);
+
+// The window titled exactly `title` once the window manager has placed it: taken into the
+// manager's frame and found at the same place twice, 300 ms apart. A window is first seen
+// where its program asked for it, and on a busy machine the manager may move it a good while
+// later; only a placed window's position is worth a click. Waits up to `timeoutMs`.
+std::optional<XWindow> FindPlacedWindow(const std::string& title, int timeoutMs);
+
+// Answers an error box as a user does from the keyboard, with Return on the box: its one
+// button, OK, takes it wherever the box stands. True once the box has gone.
+bool AnswerBox(const XWindow& box);
 
 // Alt+F4 on the window, which the window manager turns into a close request; true once the
 // window has gone.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/process_group.h"
 #include "tests/support/temp_folder.h"
 
 #include <map>
@@ -34,12 +35,5 @@ private:
 
 // The bytes of a file, decompressed when its name ends in ".gz".
 std::string ReadContents(const std::string& path);
-
-// The standard output of a command and its exit code.
-struct CommandResult {
-    int exitCode;
-    std::string output;
-};
-CommandResult RunShell(const std::string& command);
 
 std::string Quoted(const std::string& text);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,8 @@ const std::vector<WindowSize> kWindowSizes = {{640, 480}, {1000, 700}, {800, 600
 // Rounds of input before memory is taken as settled: the C library's and the graphics
 // library's allocators reach their working sizes within the first few cycles of window sizes.
 const int kWarmUpRounds = 3 * static_cast<int>(kWindowSizes.size());
+// Settled samples at each window size that memory is judged over: the first and a later one.
+constexpr std::size_t kSamplesToJudge = 2;
 
 // The keys held in turn each round, in pairs that undo each other's flight.
 const std::vector<std::string> kKeys = {"w", "s", "a", "d", "Up", "Down", "Left", "Right"};
@@ -120,10 +123,22 @@ TEST(ViewerSoak, KeepsMemoryFlatAndDrawingUnderInputAndResizes) {
     RunCommand("xdotool windowactivate --sync " + std::to_string(window->id));
     auto start = std::chrono::steady_clock::now();
     auto end = start + std::chrono::seconds(SoakSeconds());
+    // On a busy machine a round takes longer, and the soak's time may end before each size has
+    // the samples to judge: it then goes on until they are there, for at most as long again
+    // (three minutes at least), well within the test's timeout.
+    auto latest = end + std::chrono::seconds(std::max(SoakSeconds(), 180));
     // Resident memory follows the window size (the frame buffers), so samples are compared
     // with earlier ones taken at the same size.
     std::vector<std::vector<long>> settledKiB(kWindowSizes.size());
-    for (int round = 0; std::chrono::steady_clock::now() < end; ++round) {
+    auto enoughSamples = [&settledKiB] {
+        return std::all_of(
+            settledKiB.begin(), settledKiB.end(),
+            [](const std::vector<long>& samples) { return samples.size() >= kSamplesToJudge; });
+    };
+    int rounds = 0;
+    for (auto now = start; now < latest && (now < end || !enoughSamples());
+         now = std::chrono::steady_clock::now()) {
+        int round = rounds++;
         TurnAndCheckFrames(*window);
         FlyWithEveryKey();
         std::size_t size = round % kWindowSizes.size();
@@ -144,9 +159,14 @@ TEST(ViewerSoak, KeepsMemoryFlatAndDrawingUnderInputAndResizes) {
             break;
         }
     }
+    long seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
+            .count();
     for (std::size_t size = 0; size < kWindowSizes.size(); ++size) {
         const std::vector<long>& samples = settledKiB[size];
-        ASSERT_GE(samples.size(), 2u) << "too short a soak to judge memory";
+        ASSERT_GE(samples.size(), kSamplesToJudge)
+            << "too few rounds to judge memory: " << rounds << " in " << seconds << " s, of which "
+            << kWarmUpRounds << " to settle";
         std::printf("soak: at %dx%d resident memory went from %ld KiB to %ld KiB\n",
                     kWindowSizes[size].width, kWindowSizes[size].height, samples.front(),
                     samples.back());

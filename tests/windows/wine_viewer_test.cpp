@@ -124,11 +124,6 @@ TEST(WindowsViewer, HoldingWFliesTowardTheGrid) {
     EXPECT_GT(RowsWithGrid(*after), rowsBefore + 50);
 }
 
-// Presses the box's OK button with the keyboard, the button having the focus.
-void DismissBox(const XWindow& box) {
-    RunCommand("xdotool windowactivate --sync " + std::to_string(box.id) + " key Return");
-}
-
 TEST(WindowsViewer, WithoutOptionsShowsTheBoxThenADefaultWindow) {
     SKIP_WITHOUT_DISPLAY();
     TempFolder folder;
@@ -136,7 +131,7 @@ TEST(WindowsViewer, WithoutOptionsShowsTheBoxThenADefaultWindow) {
     auto box = FindWindow("Error", kWineTimeoutMs);
     ASSERT_TRUE(box) << viewer.ErrorOutput();
     EXPECT_FALSE(FindViewerWindow(0)) << "start-up must wait for the box";
-    DismissBox(*box);
+    ASSERT_TRUE(AnswerBox(*box));
     auto window = SettledViewerWindow(kWineTimeoutMs);
     ASSERT_TRUE(window) << viewer.ErrorOutput();
     EXPECT_EQ(window->width, 640);
@@ -172,7 +167,7 @@ TEST(WindowsViewer, FullScreenCoversTheScreenOrShowsTheBoxAndEndsAsAFailedStartU
         }
         if (box) {
             EXPECT_TRUE(c.boxAllowed) << "the display's own mode can always be set";
-            DismissBox(*box);
+            EXPECT_TRUE(AnswerBox(*box));
             EXPECT_EQ(viewer.WaitForExit(30000), 1) << viewer.ErrorOutput();
             EXPECT_NE(viewer.ErrorOutput().find("the display has no mode of"), std::string::npos);
             continue;
