@@ -1,5 +1,6 @@
 #include "tools/terrain_colouring.h"
 
+#include "terrain/patch_grid.h"
 #include "tools/fractal_noise.h"
 #include "tools/landscape.h"
 #include "tools/smooth_step.h"
@@ -110,11 +111,10 @@ Image ColourTerrain(const HeightField& heights, int meshExtent, int textureSize,
                     std::uint32_t seed) {
     FractalNoise noise(seed);
     Image texture(textureSize, textureSize, 3);
-    float samplesPerTexel = static_cast<float>(meshExtent) / textureSize;
     for (int row = 0; row < textureSize; ++row) {
-        float z = meshExtent - (row + 0.5f) * samplesPerTexel;
+        float z = TexelCentreZ(meshExtent, row, textureSize);
         for (int column = 0; column < textureSize; ++column) {
-            float x = (column + 0.5f) * samplesPerTexel;
+            float x = TexelCentreX(meshExtent, column, textureSize);
             Ground ground = SampleGround(heights, x, z);
             Colour colour;
             if (ground.height < kWaterLevel + 0.5f) {

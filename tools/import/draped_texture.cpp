@@ -1,7 +1,7 @@
 #include "tools/import/draped_texture.h"
 
+#include "terrain/patch_grid.h"
 #include "terrain/thread_team.h"
-#include "tools/import/elevation_colouring.h"
 
 #include <algorithm>
 #include <cmath>
@@ -96,8 +96,8 @@ bool DrapeTexture(const std::string& path, const ElevationSource& dem, const Map
         return false;
     }
     auto positionOf = [&](int column, int row) {
-        return PositionIn(dem, image, inverse, layout, TexelX(layout, column, size),
-                          TexelZ(layout, row, size));
+        return PositionIn(dem, image, inverse, layout, TexelCentreX(layout.ExtentX(), column, size),
+                          TexelCentreZ(layout.ExtentZ(), row, size));
     };
     // A texel's image position is an affine map of its column and row, so the four corner
     // texels bound them all.

@@ -1,5 +1,6 @@
 #include "tools/import/elevation_colouring.h"
 
+#include "terrain/patch_grid.h"
 #include "terrain/thread_team.h"
 
 #include <algorithm>
@@ -155,14 +156,6 @@ double SnowLineMetres(double latitude) {
     return kTropicalSnowLine * std::pow(share, 1.5);
 }
 
-float TexelX(const MapLayout& layout, int column, int size) {
-    return static_cast<float>(layout.ExtentX() * ((column + 0.5) / size));
-}
-
-float TexelZ(const MapLayout& layout, int row, int size) {
-    return static_cast<float>(layout.ExtentZ() * (1.0 - (row + 0.5) / size));
-}
-
 Image ColourElevation(const HeightField& grid, const MapLayout& layout, const VerticalScale& scale,
                       const HeightMeaning& meaning, int size, ThreadTeam* team) {
     auto [lowest, highest] = std::minmax_element(grid.heights.begin(), grid.heights.end());
@@ -174,9 +167,9 @@ Image ColourElevation(const HeightField& grid, const MapLayout& layout, const Ve
     // Each texel depends on the heights alone: the rows are coloured on the team's threads.
     auto colourRow = [&](std::size_t task) {
         int row = static_cast<int>(task);
-        float z = TexelZ(layout, row, size);
+        float z = TexelCentreZ(layout.ExtentZ(), row, size);
         for (int column = 0; column < size; ++column) {
-            float x = TexelX(layout, column, size);
+            float x = TexelCentreX(layout.ExtentX(), column, size);
             double height = grid.Interpolate(x, z);
             double aheadX = grid.Interpolate(x + 0.5f, z);
             double behindX = grid.Interpolate(x - 0.5f, z);
