@@ -48,6 +48,9 @@ struct TextureManager {
                                                     int maxSide = kLargestSide);
     // The largest power of two an int holds: the size test's own limit.
     static constexpr int kLargestSide = 1 << 30;
-    // The size test for image sides: a power of two of at least 2.
-    static bool IsPowerOfTwo(int value);
+    // The size test for image sides: a power of two of at least 2. The importer holds the
+    // textures it writes to it too.
+    static constexpr bool IsPowerOfTwo(int value) {
+        return value > 1 && (value & (value - 1)) == 0;
+    }
 };

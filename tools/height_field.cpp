@@ -1,6 +1,7 @@
 #include "tools/height_field.h"
 
 #include "terrain/heightmap_format.h"
+#include "tools/blend.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,9 +31,9 @@ float HeightField::Interpolate(float x, float z) const {
     // The blend lies between the four heights, so it is a float again.
     double fx = x - x0;
     double fz = z - z0;
-    double near = At(x0, z0) + (double{At(x1, z0)} - At(x0, z0)) * fx;
-    double far = At(x0, z1) + (double{At(x1, z1)} - At(x0, z1)) * fx;
-    return static_cast<float>(near + (far - near) * fz);
+    double near = Lerp<double>(At(x0, z0), At(x1, z0), fx);
+    double far = Lerp<double>(At(x0, z1), At(x1, z1), fx);
+    return static_cast<float>(Lerp(near, far, fz));
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "platform/gl.h"
 #include "platform/messages.h"
 #include "tests/app/shell_fixture.h"
+#include "view/angles.h"
 
 #include <array>
 #include <cmath>
@@ -158,7 +159,7 @@ std::array<GLint, 4> Viewport() {
 
 // gluPerspective puts cot(fov / 2) / aspect in the first element.
 float FirstElementFor(double width, double height) {
-    return static_cast<float>(1.0 / std::tan(22.5 * M_PI / 180.0) / (width / height));
+    return static_cast<float>(1.0 / std::tan(Radians(22.5)) / (width / height));
 }
 
 TEST_F(Frame, ProjectionTreatsAHeightOfZeroAsOne) {
@@ -177,7 +178,7 @@ TEST_F(Frame, ProjectionTakesTheFieldOfViewSetting) {
         SCOPED_TRACE(degrees);
         appContext.fieldOfView = degrees;
         ConfigureProjection(kWidth, kHeight, 200);
-        EXPECT_NEAR(ProjectionMatrix()[5], 1.0 / std::tan(degrees / 2.0 * M_PI / 180.0), 1e-5);
+        EXPECT_NEAR(ProjectionMatrix()[5], 1.0 / std::tan(Radians(degrees / 2.0)), 1e-5);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "terrain/patch_grid.h"
 #include "terrain/thread_team.h"
+#include "tools/blend.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,9 +76,9 @@ void Sample(const ImageWindow& window, ImagePosition position, std::uint8_t* tex
         return window.pixels[(static_cast<std::size_t>(r) * window.width + c) * 3 + channel];
     };
     for (int channel = 0; channel < 3; ++channel) {
-        double top = at(c0, r0, channel) + (at(c1, r0, channel) - at(c0, r0, channel)) * tc;
-        double bottom = at(c0, r1, channel) + (at(c1, r1, channel) - at(c0, r1, channel)) * tc;
-        texel[channel] = static_cast<std::uint8_t>(std::lround(top + (bottom - top) * tr));
+        double top = Lerp<double>(at(c0, r0, channel), at(c1, r0, channel), tc);
+        double bottom = Lerp<double>(at(c0, r1, channel), at(c1, r1, channel), tc);
+        texel[channel] = static_cast<std::uint8_t>(std::lround(Lerp(top, bottom, tr)));
     }
 }
 

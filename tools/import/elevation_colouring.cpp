@@ -2,6 +2,8 @@
 
 #include "terrain/patch_grid.h"
 #include "terrain/thread_team.h"
+#include "tools/colour.h"
+#include "view/angles.h"
 
 #include <algorithm>
 #include <array>
@@ -9,11 +11,10 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kSunAltitude = 45.0 * kPi / 180.0;
+constexpr double kSunAltitude = Radians(45.0);
 // The four azimuths of the multidirectional hillshade, clockwise from north.
-constexpr std::array<double, 4> kSunAzimuths = {225.0 * kPi / 180.0, 270.0 * kPi / 180.0,
-                                                315.0 * kPi / 180.0, 360.0 * kPi / 180.0};
+constexpr std::array<double, 4> kSunAzimuths = {Radians(225.0), Radians(270.0), Radians(315.0),
+                                                Radians(360.0)};
 // The snow line stays at its tropical height up to this latitude, then falls to 0 at the pole.
 constexpr double kTropicalSnowLine = 5000.0;
 constexpr double kTropicsDegrees = 23.4;
@@ -25,11 +26,7 @@ constexpr double kRelativeSnowShare = 0.9;
 constexpr double kSnowSlideFrom = 30.0;
 constexpr double kSnowSlideFull = 40.0;
 
-struct Colour {
-    double red;
-    double green;
-    double blue;
-};
+using Colour = ColourOf<double>;
 
 struct TintStop {
     double at;
@@ -52,20 +49,6 @@ constexpr Colour kSnow = {246, 247, 252};
 constexpr Colour kWater = {54, 104, 168};
 // Slopes beyond this (89.9999 degrees) shade as this.
 constexpr double kSteepestSlope = 1e6;
-
-double SmoothStep(double from, double to, double value) {
-    // Heights far from 0 can make the two edges one double: then a plain step.
-    if (!(to > from)) {
-        return value >= from ? 1.0 : 0.0;
-    }
-    double t = std::clamp((value - from) / (to - from), 0.0, 1.0);
-    return t * t * (3.0 - 2.0 * t);
-}
-
-Colour Mix(const Colour& a, const Colour& b, double t) {
-    return {a.red + (b.red - a.red) * t, a.green + (b.green - a.green) * t,
-            a.blue + (b.blue - a.blue) * t};
-}
 
 Colour TintAt(const std::array<TintStop, 5>& tint, double t) {
     t = std::clamp(t, tint.front().at, tint.back().at);
@@ -138,7 +121,7 @@ Colour GroundColour(const Palette& palette, double height, double trueAngle) {
 }
 
 double AngleOf(double slopeX, double slopeZ) {
-    return std::atan(std::hypot(slopeX, slopeZ)) * 180.0 / kPi;
+    return Degrees(std::atan(std::hypot(slopeX, slopeZ)));
 }
 
 // The slope between two heights one world unit apart, as the viewer shows it. The difference is
@@ -182,8 +165,7 @@ Image ColourElevation(const HeightField& grid, const MapLayout& layout, const Ve
             Colour colour = kWater;
             if (!(palette.water && height <= 0.0)) {
                 double shade = std::clamp(0.25 + 0.75 * Hillshade(slopeX, slopeZ), 0.0, 1.2);
-                Colour ground = GroundColour(palette, height, trueAngle);
-                colour = {ground.red * shade, ground.green * shade, ground.blue * shade};
+                colour = Shaded(GroundColour(palette, height, trueAngle), shade);
             }
             std::uint8_t* texel = image.Pixel(column, row);
             texel[0] = static_cast<std::uint8_t>(std::clamp(colour.red, 0.0, 255.0));
