@@ -4,6 +4,12 @@
 #include <string>
 #include <vector>
 
+// What every image reader is, ReadBmp and ReadTga alike (TextureManager below): the path, the
+// image's size and channels out, the reason for a refusal, the largest side it takes.
+using ImageReader = std::unique_ptr<unsigned char[]> (*)(const char* path, int* width, int* height,
+                                                         int* channels, std::string* why,
+                                                         int maxSide);
+
 // Loads BMP and TGA images into OpenGL texture objects and keeps a table of the texture names
 // it has recorded, so that a name can later be loaded again in place or released. Texture
 // names are held as ints; -1 is never a name: passed in it asks for a new one, returned it
