@@ -3,10 +3,12 @@
 #include "platform/gl.h"
 #include "platform/messages.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/support/gl_state_balance.h"
 #include "view/angles.h"
 
 #include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -126,21 +128,12 @@ TEST_F(Frame, ClearsToBlackAndDrawsTheGridInPureGreen) {
 TEST_F(Frame, LeavesMatricesAndAttributeStacksBalanced) {
     glColor3f(0.25f, 0.5f, 0.75f);
     for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
         DrawFrame();
-        GLint depth = -1;
-        glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
-        EXPECT_EQ(depth, 1);
-        glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &depth);
-        EXPECT_EQ(depth, 1);
-        glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depth);
-        EXPECT_EQ(depth, 0);
-        GLint mode = 0;
-        glGetIntegerv(GL_MATRIX_MODE, &mode);
-        EXPECT_EQ(mode, GL_MODELVIEW);
+        ExpectGlStateBalanced();
         GLfloat colour[4];
         glGetFloatv(GL_CURRENT_COLOR, colour);
         EXPECT_FLOAT_EQ(colour[1], 0.5f);
-        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
     EXPECT_EQ(Script().bufferSwaps, 3);
 }
