@@ -286,7 +286,8 @@ std::string AbsolutePath(const std::string& folder, const std::string& file) {
     return error ? folder + "/" + file : path.lexically_normal().string();
 }
 
-// Everything from opening the input on, in the folder that exists (or was made) for it.
+// Everything after the output folder's first check: the input opened and laid out, the checks
+// made before any work, the output folder made, then the scene.
 ImportResult ImportInto(const ImportOptions& options, const ImportProgress& progress) {
     std::string reason;
     ElevationSource source;

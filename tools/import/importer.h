@@ -54,8 +54,8 @@ struct ImportResult {
     // import is left behind (nor the output folder, when the import made it).
     bool imported = false;
     ImportRefusal refusal;
-    // The output folder as given, the names of the heightmap, texture and scene files written
-    // there, and the scene file's absolute path.
+    // When imported: the output folder as given, the names of the heightmap, texture and scene
+    // files written there, and the scene file's absolute path.
     std::string folder;
     std::string heightmapFile;
     std::string textureFile;
