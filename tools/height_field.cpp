@@ -2,6 +2,7 @@
 
 #include "terrain/heightmap_format.h"
 #include "tools/blend.h"
+#include "tools/file_output.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,25 +37,12 @@ float HeightField::Interpolate(float x, float z) const {
     return static_cast<float>(Lerp(near, far, fz));
 }
 
-namespace {
-
-bool WriteBytes(const char* path, const std::vector<std::uint8_t>& bytes) {
-    std::FILE* file = std::fopen(path, "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
-}
-
-} // namespace
-
 bool HeightField::WriteRaw(const char* path) const {
     std::vector<std::uint8_t> bytes(heights.size());
     for (std::size_t i = 0; i < heights.size(); ++i) {
         bytes[i] = static_cast<std::uint8_t>(std::lround(std::clamp(heights[i], 0.0f, 255.0f)));
     }
-    return WriteBytes(path, bytes);
+    return WriteWholeFile(path, bytes.data(), bytes.size());
 }
 
 bool HeightField::WriteR16(const char* path) const {
@@ -63,5 +51,5 @@ bool HeightField::WriteR16(const char* path) const {
         long word = std::lround(std::clamp(heights[i], 0.0f, 255.0f) * kWordSamplesPerUnit);
         StoreHeightmapSample(&bytes[2 * i], static_cast<unsigned>(std::min(word, 65535L)), 2);
     }
-    return WriteBytes(path, bytes);
+    return WriteWholeFile(path, bytes.data(), bytes.size());
 }
