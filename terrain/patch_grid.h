@@ -12,6 +12,11 @@ constexpr int PatchesAlong(int samples, int step) {
     return (samples / step - 1) / 2;
 }
 
+// The world units the mesh covers along that axis, from 0: its patches' origins `step` apart.
+constexpr int MeshExtent(int samples, int step) {
+    return PatchesAlong(samples, step) * step;
+}
+
 struct TexCoord {
     float u;
     float v;

@@ -53,11 +53,6 @@ const char* const kFontImage = "baseFont.tga";
 // 800 x 600 windowed, 24 colour bits, and a far plane beyond the whole default mesh.
 const char* const kOptions = "800 600 1000 24 0\n";
 
-// The viewer's mesh reaches samples 0 to patches * step on each axis.
-int MeshExtent(int size, int step) {
-    return PatchesAlong(size, step) * step;
-}
-
 bool Fail(const std::string& what) {
     std::fprintf(stderr, "make_scene_data: %s\n", what.c_str());
     return false;
