@@ -1,7 +1,7 @@
 #include "tools/landscape.h"
 
-#include "tools/fractal_noise.h"
 #include "tools/blend.h"
+#include "tools/fractal_noise.h"
 
 #include <algorithm>
 #include <cmath>
