@@ -28,7 +28,7 @@ char* CopyOfText(const char* text) {
 void LoadTerrain(const SceneDescription& scene) {
     const char* path = scene.heightmapFile.c_str();
     std::string why;
-    if (!terrain.LoadHeightmap(path, scene.width, scene.height, scene.step, &why)) {
+    if (!terrain.LoadMesh(path, scene.width, scene.height, scene.step, &why)) {
         ReportFileProblem("heightmap", path, why + "; no terrain is drawn");
         return;
     }
@@ -82,12 +82,12 @@ void PrepareScene(PlatformWindow* window) {
                             appContext.viewDepth);
     }
     PlaceAtStartView(appContext.camera, appContext.startView);
+    // The mesh and the texture serve every renderer (and the heights under the camera); the
+    // structures of the starting renderer alone are built, the others' at their first F2.
     LoadTerrain(scene);
     terrain.ApplyTexture(scene.textureFile.c_str(), terrain.patchesAcross, terrain.patchesDown,
-                         true);
-    if (appContext.renderer == TerrainRenderer::Lod) {
-        UseRenderer(TerrainRenderer::Lod);
-    }
+                         false);
+    StartRenderer();
     appContext.font.Build("baseFont.tga", 16, 16);
     appContext.runTimeView.hintArmed = appContext.settingsGiven;
     if (appContext.lighting) {

@@ -51,8 +51,11 @@ int main(int argc, char** argv) {
     DrawFrame();
     glFinish();
     Clock::time_point pictured = Clock::now();
-    bool loaded = terrain.root != nullptr && terrain.textureName != -1 &&
-                  (!lod || appContext.renderer == TerrainRenderer::Lod);
+    // Only the starting renderer's structures are built: the octree with the designed one, the
+    // lod renderer's grid with it.
+    bool loaded = terrain.textureName != -1 &&
+                  (lod ? appContext.renderer == TerrainRenderer::Lod && terrainLod.IsBuilt()
+                       : terrain.root != nullptr);
     std::printf("%.2f %.2f %.2f %.2f\n", MillisecondsBetween(start, opened),
                 MillisecondsBetween(opened, prepared), MillisecondsBetween(prepared, pictured),
                 MillisecondsBetween(start, pictured));

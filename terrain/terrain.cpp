@@ -132,14 +132,15 @@ void DropMesh(Terrain* terrain) {
     terrain->vertexCount = 0;
 }
 
-// Builds the mesh in place from the samples, frees them, then builds the octree. Both grow
-// with the map: false when the memory for either runs out.
+// Builds the mesh in place from the samples, frees them, then, when asked, builds the octree.
+// Both grow with the map: false when the memory for either runs out.
 bool BuildMeshAndOctree(Terrain* terrain, HeightmapSamples samples, int width, int step, int across,
-                        int down) {
+                        int down, bool withOctree) {
     try {
         bool built = BuildPatchVertices(samples, width, step, across, down, &terrain->vertices);
         samples.bytes.reset();
-        if (built) {
+        terrain->vertexCount = static_cast<int>(terrain->vertices.size());
+        if (built && withOctree) {
             terrain->BuildOctree();
         }
         return built;
@@ -148,9 +149,9 @@ bool BuildMeshAndOctree(Terrain* terrain, HeightmapSamples samples, int width, i
     }
 }
 
-} // namespace
-
-bool Terrain::LoadHeightmap(const char* path, int width, int height, int step, std::string* why) {
+// LoadHeightmap, with or without the octree.
+bool LoadSamples(Terrain* terrain, const char* path, int width, int height, int step,
+                 bool withOctree, std::string* why) {
     if (!AreArgumentsValid(path, width, height, step, why)) {
         return false;
     }
@@ -163,8 +164,8 @@ bool Terrain::LoadHeightmap(const char* path, int width, int height, int step, s
     if (samples.bytes == nullptr) {
         return false;
     }
-    patchesAcross = across;
-    patchesDown = down;
+    terrain->patchesAcross = across;
+    terrain->patchesDown = down;
     // A map too small for one patch makes no mesh and leaves the terrain as it was; the load
     // itself still succeeds.
     if (across < 1 || down < 1) {
@@ -172,14 +173,24 @@ bool Terrain::LoadHeightmap(const char* path, int width, int height, int step, s
     }
     // The mesh is built in place, with no temporary list to copy from; the samples go before
     // the octree is built.
-    if (!BuildMeshAndOctree(this, std::move(samples), width, step, across, down)) {
-        DropMesh(this);
-        patchesAcross = 0;
-        patchesDown = 0;
+    if (!BuildMeshAndOctree(terrain, std::move(samples), width, step, across, down, withOctree)) {
+        DropMesh(terrain);
+        terrain->patchesAcross = 0;
+        terrain->patchesDown = 0;
         return Refuse(why, "is too large to hold: no memory for its mesh of " +
                                MapSize(across, down) + " patches");
     }
     return true;
+}
+
+} // namespace
+
+bool Terrain::LoadHeightmap(const char* path, int width, int height, int step, std::string* why) {
+    return LoadSamples(this, path, width, height, step, true, why);
+}
+
+bool Terrain::LoadMesh(const char* path, int width, int height, int step, std::string* why) {
+    return LoadSamples(this, path, width, height, step, false, why);
 }
 
 bool Terrain::BuildMesh(int count, const Vector3* list) {
@@ -196,6 +207,25 @@ void Terrain::BuildOctree() {
     vertexCount = static_cast<int>(vertices.size());
     root = std::make_unique<OctreeNode>(*this, 0);
     root->BuildRoot();
+}
+
+bool Terrain::BuildOctreeDrawing() {
+    if (vertices.empty()) {
+        return true;
+    }
+    if (root == nullptr) {
+        try {
+            BuildOctree();
+        } catch (const std::bad_alloc&) {
+            root.reset();
+            return false;
+        }
+    }
+    if (textured) {
+        hasTexCoordTable = hasTexCoordTable || BuildTexCoordTable();
+        root->UpdateDrawRoutine();
+    }
+    return true;
 }
 
 const char* MeshStepWarning(int step) {

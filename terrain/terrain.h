@@ -44,11 +44,22 @@ struct Terrain {
     // memory can be had for it); `why` (when not null) then says which, in a user's words.
     bool LoadHeightmap(const char* path, int width, int height, int step,
                        std::string* why = nullptr);
+    // LoadHeightmap without the octree: the mesh alone, which is all that HeightAt and the lod
+    // renderer need. BuildOctreeDrawing adds the octree later.
+    bool LoadMesh(const char* path, int width, int height, int step, std::string* why = nullptr);
     // Copies the vertex list and builds the octree over it. False, changing nothing, for a
     // null list or a count below 1.
     bool BuildMesh(int vertexCount, const Vector3* vertices);
     // Takes the vertex list as the mesh and builds the octree over it.
     void BuildOctree();
+    // Builds what Draw needs beyond the mesh and the texture, where it is missing: the octree,
+    // and for a textured terrain the texture-coordinate table and the leaves' textured draw
+    // routine. True with nothing to do, also for a terrain without mesh; false, leaving no
+    // octree, when no memory can be had for it. A table that finds no memory leaves the
+    // coordinates computed as the terrain is drawn.
+    bool BuildOctreeDrawing();
+    // Whether Draw has what it needs: an octree, or no mesh to sort.
+    bool HasOctreeDrawing() const { return root != nullptr || vertices.empty(); }
     // Draws the patches of the visible leaves in one batch of triangles: textured when the
     // texture was applied, else pure green. GL_TEXTURE_2D is left disabled when `texturing`
     // (the viewer's texturing flag) is off.
@@ -57,6 +68,9 @@ struct Terrain {
     // load fails (textureName is then -1). With `buildTable` the texture coordinates are
     // computed once into a table. Always true.
     bool ApplyTexture(const char* path, int patchesAcross, int patchesDown, bool buildTable);
+    // Fills the texture-coordinate table for the whole mesh. False, with the table empty and a
+    // warning on standard error, when a mesh this large leaves no memory for it.
+    bool BuildTexCoordTable();
     // The height of the drawn surface at world (x, z): the patch triangle under the point,
     // interpolated. False where no patch lies under the point, also for a mesh without
     // patch counts (one built from a bare vertex list).

@@ -3,6 +3,7 @@
 #include "platform/cores.h"
 #include "platform/gl.h"
 #include "terrain/terrain.h"
+#include "terrain/terrain_draw_state.h"
 #include "terrain/terrain_texture.h"
 #include "terrain/thread_team.h"
 #include "view/frustum.h"
@@ -676,22 +677,11 @@ void TerrainLod::DrawElements(bool withTexCoords) {
 }
 
 void TerrainLod::Draw(bool texturing) {
-    glPushAttrib(GL_CURRENT_BIT);
-    bool textured = terrain != nullptr && terrain->textured;
-    if (textured) {
-        glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(terrain->textureName));
-    } else {
-        glDisable(GL_TEXTURE_2D);
-        glColor3f(0.0f, 1.0f, 0.0f);
-    }
+    bool textured = BeginTerrainDrawState(terrain);
     if (indexCount > 0) {
         DrawElements(textured);
     }
-    glPopAttrib();
-    if (!texturing) {
-        glDisable(GL_TEXTURE_2D);
-    }
+    EndTerrainDrawState(texturing);
 }
 
 void TerrainLod::ReleaseBuffers() {

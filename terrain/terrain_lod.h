@@ -95,9 +95,10 @@ struct TerrainLod {
     // Picks this frame's triangles for the view, leaving out those outside the frustum, and
     // fills the index list.
     void Update(const LodView& view, const Frustum& frustum);
-    // Draws this frame's triangles with the same state handling as Terrain::Draw: textured
-    // when the terrain is, else pure green; GL_TEXTURE_2D is left disabled when `texturing`
-    // is off. Needs the rendering context the renderer was first drawn in.
+    // Draws this frame's triangles in the terrain's draw state (terrain_draw_state.h), as
+    // Terrain::Draw does: textured when the terrain is, with the designed coordinates, else
+    // pure green; GL_TEXTURE_2D is left disabled when `texturing` is off. Needs the rendering
+    // context the renderer was first drawn in.
     void Draw(bool texturing);
     // Whether the last Draw went through buffer objects.
     bool DrewFromBufferObjects() const { return drewFromBuffers; }
