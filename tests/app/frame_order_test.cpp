@@ -1,5 +1,6 @@
 #include "app/app_context.h"
 #include "app/main_loop.h"
+#include "app/renderer_table.h"
 #include "app/win_main.h"
 #include "platform/scripted/platform_script.h"
 #include "tests/media/image_fixtures.h"
@@ -199,6 +200,16 @@ struct FrameOrderCase {
     int designedFrom;
 };
 
+// F2 after each of the first frames, one press for each row of the renderer table: the
+// renderers in turn, each built at its first switch, and the designed one again.
+std::vector<std::pair<int, PressedKey>> EveryRendererAndBack() {
+    std::vector<std::pair<int, PressedKey>> presses;
+    for (int frame = 1; frame <= kRendererCount; ++frame) {
+        presses.emplace_back(frame, PressedKey::F2);
+    }
+    return presses;
+}
+
 // With the designed files alone, every frame makes the designed calls in the designed order,
 // whatever keys beyond the design's are held (they move the camera, not the frame) and after
 // the panels they show are hidden again.
@@ -211,6 +222,10 @@ TEST(FrameOrder, TheDesignedFilesGiveTheDesignedCallsInEveryFrame) {
          {},
          {{1, PressedKey::F1}, {2, PressedKey::F1}, {2, PressedKey::F3}, {3, PressedKey::F3}},
          4},
+        {"F2 through every other renderer and back",
+         {},
+         EveryRendererAndBack(),
+         1 + kRendererCount},
     };
     TempFolder folder;
     WriteDesignedFiles(folder, "");
