@@ -44,8 +44,9 @@ void LodStatusLine(char* text, std::size_t size) {
 } // namespace
 
 constexpr RendererEntry kRenderers[] = {
-    {TerrainRenderer::Designed, IsDesignedBuilt, BuildDesigned, nullptr, DrawDesigned, nullptr},
-    {TerrainRenderer::Lod, IsLodBuilt, BuildLod, UpdateLod, DrawLod, LodStatusLine},
+    {TerrainRenderer::Designed, true, IsDesignedBuilt, BuildDesigned, nullptr, DrawDesigned,
+     nullptr},
+    {TerrainRenderer::Lod, false, IsLodBuilt, BuildLod, UpdateLod, DrawLod, LodStatusLine},
 };
 
 const int kRendererCount = sizeof kRenderers / sizeof kRenderers[0];

@@ -10,6 +10,10 @@
 // share without OpenGL). Each works on the global terrain and application record.
 struct RendererEntry {
     TerrainRenderer renderer;
+    // Whether it draws from the terrain's patch mesh. Starting with it, the mesh is built as
+    // the heightmap loads, so that a map whose mesh cannot be had is refused as the heightmap's
+    // problem; starting with another, the terrain keeps the samples instead.
+    bool drawsFromMesh;
     // Whether its structures over the terrain's mesh are there to draw from.
     bool (*isBuilt)();
     // Builds them where they are missing; false, leaving the renderer unbuilt, when they cannot

@@ -44,7 +44,7 @@ struct LodVertex {
 // client arrays. Build once; then each frame Update for the view and Draw. Update and Draw
 // allocate nothing.
 struct TerrainLod {
-    // Not owned; its mesh must not change after Build.
+    // Not owned; its patches must not change after Build.
     const Terrain* terrain = nullptr;
     // Samples along x and along z; sample (a, b) is vertices[b * columns + a].
     int columns = 0;
@@ -82,9 +82,10 @@ struct TerrainLod {
     TerrainLod(const TerrainLod&) = delete;
     TerrainLod& operator=(const TerrainLod&) = delete;
 
-    // Takes the grid from the terrain's mesh and measures every sample's error, on all cores.
-    // False, leaving the renderer empty, when the terrain has no mesh or the memory cannot be
-    // had.
+    // Takes the grid from the terrain's patches (its mesh, or the samples it keeps in place of
+    // one: Terrain::PatchVertex) and measures every sample's error, on all cores.
+    // False, leaving the renderer empty, when the terrain has no patches or the memory cannot
+    // be had.
     bool Build(const Terrain& terrain);
     bool IsBuilt() const { return terrain != nullptr; }
     std::size_t VertexCount() const { return static_cast<std::size_t>(columns) * rows; }

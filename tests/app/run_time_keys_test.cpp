@@ -136,6 +136,7 @@ void ForgetTerrain() {
     terrain.textured = false;
     terrain.patchesAcross = 0;
     terrain.patchesDown = 0;
+    terrain.samples = HeightmapSamples{};
     Terrain none;
     EXPECT_FALSE(terrainLod.Build(none));
 }
@@ -188,6 +189,8 @@ TEST(RendererTable, StartUpBuildsOnlyTheStartingRendererAndF2BuildsEachOtherAtIt
         PrepareScene(window);
         sceneFilePath = nullptr;
         ASSERT_EQ(appContext.renderer, c.starts);
+        // Without the designed renderer the terrain keeps the samples, not the mesh.
+        EXPECT_EQ(terrain.vertices.empty(), !RendererEntryOf(c.starts).drawsFromMesh);
         for (int row = 0; row < kRendererCount; ++row) {
             EXPECT_EQ(kRenderers[row].isBuilt(), kRenderers[row].renderer == c.starts)
                 << RendererName(kRenderers[row].renderer);
@@ -223,7 +226,9 @@ TEST(RendererTable, StartUpBuildsOnlyTheStartingRendererAndF2BuildsEachOtherAtIt
         ASSERT_NE(terrain.root, nullptr);
         EXPECT_EQ(terrain.root->drawRoutine, &DrawPatchesTextured);
         EXPECT_TRUE(terrain.hasTexCoordTable);
+        EXPECT_EQ(terrain.vertices.size(), static_cast<std::size_t>(7 * 7 * 9));
         EXPECT_EQ(terrain.texCoords.size(), terrain.vertices.size());
+        EXPECT_EQ(terrain.samples.bytes, nullptr);
         ShutDown();
     }
 }
