@@ -82,7 +82,9 @@ void DrawFrame() {
         EndFog();
     }
     if (appContext.showFrameRate) {
-        bool statusShown = renderer.statusLine != nullptr;
+        // Drawing the status line's glyphs costs more than the lod renderer saves at a view of
+        // few triangles, so it is shown only while F3 asks where the camera is and what draws.
+        bool statusShown = renderer.statusLine != nullptr && appContext.runTimeView.positionShown;
         if (appContext.sky) {
             DrawFrameRateBands(statusShown);
         }

@@ -244,6 +244,32 @@ TEST(FrameOrder, TheDesignedFilesGiveTheDesignedCallsInEveryFrame) {
     }
 }
 
+// A renderer's status line (the lod renderer's: pixel error and triangles) is printed above
+// the frame rate only while F3 shows the position line; the designed renderer has none.
+TEST(FrameOrder, TheStatusLineIsPrintedOnlyWhileF3IsShown) {
+    struct StatusCase {
+        const char* settings;
+        bool hasStatusLine;
+    };
+    const StatusCase cases[] = {{"renderer designed\n", false}, {"renderer lod\n", true}};
+    const std::string statusLine = GlCall("glTranslated", {10, 30, 0});
+    for (const StatusCase& c : cases) {
+        SCOPED_TRACE(c.settings);
+        TempFolder folder;
+        WriteDesignedFiles(folder, c.settings);
+        std::vector<std::vector<std::string>> frames =
+            FramesOfRun(folder, {}, {{2, PressedKey::F3}, {4, PressedKey::F3}});
+        ASSERT_EQ(frames.size(), static_cast<std::size_t>(kFrames));
+        for (int index = 1; index <= kFrames; ++index) {
+            SCOPED_TRACE("frame " + std::to_string(index));
+            const std::vector<std::string>& frame = frames[index - 1];
+            bool positionShown = index == 3 || index == 4;
+            EXPECT_EQ(std::count(frame.begin(), frame.end(), statusLine),
+                      c.hasStatusLine && positionShown ? 1 : 0);
+        }
+    }
+}
+
 // The panels add their drawing after the frame-rate overlay and nothing else; a screenshot
 // only reads the pixels there, before the swap. With settings, the keys hint is printed at
 // first.
