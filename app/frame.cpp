@@ -19,12 +19,16 @@ constexpr int kFrameRateCharacters = 12;
 constexpr int kStatusLineCharacters = 30;
 constexpr std::size_t kStatusLineCapacity = 64;
 
+namespace {
+
 // The renderer the frame draws with: the chosen one once it is built, else the first row's, the
 // designed renderer, which draws nothing until it is built too.
 const RendererEntry& FrameRenderer() {
     const RendererEntry& chosen = RendererEntryOf(appContext.renderer);
     return chosen.isBuilt() ? chosen : kRenderers[0];
 }
+
+} // namespace
 
 // What the run-time keys asked for, after the designed overlay: the position line, then the
 // screenshot, which so leaves out the keys panel and hint drawn after it.
