@@ -393,25 +393,77 @@ bool FillVertices(TerrainLod* lod, const Terrain& terrain, ThreadTeam* team) {
     return true;
 }
 
-// Pixels on the screen per world unit of a short segment at distance 1 from the eye, at
-// most, anywhere in the view. A segment of length e at distance d subtends at most e / d
-// radians; at an angle t off the view axis a radian covers f / cos^2 t pixels, the most in
-// the view's corners.
-float PixelsPerUnitAtDistanceOne(const LodView& view) {
-    float height = static_cast<float>(std::max(view.viewportHeight, 1));
-    float aspect = static_cast<float>(std::max(view.viewportWidth, 1)) / height;
-    float tanHalf = static_cast<float>(std::tan(view.fieldOfViewY * kPi / 360.0));
-    float focal = 0.5f * height / tanHalf;
-    float tanCorner = tanHalf * std::sqrt(1.0f + aspect * aspect);
-    return focal * (1.0f + tanCorner * tanCorner);
+// How far a vertical error reaches on the screen. A sample's error is a vertical distance
+// between the mesh and the drawn surface. At a point of depth Z (its distance along the view
+// direction v) whose place on the screen is (nx, ny) in the viewport's -1..1 coordinates, a
+// world unit along the vertical moves the picture by
+//     ((W / 2) (f / aspect r.y - v.y nx), (H / 2) (f u.y - v.y ny)) / Z
+// pixels, with f = 1 / tan(fieldOfViewY / 2), r and u the view's right and up directions and
+// W x H the viewport. Its length is convex in (nx, ny), so in view it is at most its largest
+// value over the viewport's four corners, `pixelsPerUnit` / Z. A segment of the drawn surface
+// and the mesh between two points in view lies in view and at least as deep as the nearer
+// end, so an error e of a sphere whose nearest depth is Z moves no sample in view by more
+// than e x pixelsPerUnit / Z pixels.
+struct ScreenReach {
+    float viewX, viewY, viewZ;
+    float pixelsPerUnit;
+};
+
+// The unit vector along the first three of `plane`'s numbers less (or plus) `other`'s; false
+// for one of no length (a frustum that was never taken).
+bool PlaneAxis(const float* plane, const float* other, float sign, float axis[3]) {
+    for (int k = 0; k < 3; ++k) {
+        axis[k] = plane[k] + sign * other[k];
+    }
+    float length = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+    if (!(length > 0.0f)) {
+        return false;
+    }
+    for (int k = 0; k < 3; ++k) {
+        axis[k] /= length;
+    }
+    return true;
 }
+
+// The view's directions come from the frustum: the left and right planes' normals add up
+// along the view direction and differ along its right, the bottom and top planes' along its
+// up; the field of view and the viewport are the view's own.
+ScreenReach ReachOnScreen(const LodView& view, const Frustum& frustum) {
+    const float(&planes)[6][4] = frustum.planes;
+    float height = static_cast<float>(std::max(view.viewportHeight, 1));
+    float width = static_cast<float>(std::max(view.viewportWidth, 1));
+    float focal = static_cast<float>(1.0 / std::tan(view.fieldOfViewY * kPi / 360.0));
+    float along[3], right[3], up[3];
+    if (!PlaneAxis(planes[1], planes[0], 1.0f, along) ||
+        !PlaneAxis(planes[1], planes[0], -1.0f, right) ||
+        !PlaneAxis(planes[2], planes[3], -1.0f, up)) {
+        // No view to go by: every direction at its worst.
+        return {0.0f, 0.0f, 0.0f,
+                std::hypot(0.5f * width * (focal * height / width + 1.0f),
+                           0.5f * height * (focal + 1.0f))};
+    }
+    float most = 0.0f;
+    for (float nx : {-1.0f, 1.0f}) {
+        for (float ny : {-1.0f, 1.0f}) {
+            float across = 0.5f * width * (focal * height / width * right[1] - along[1] * nx);
+            float upward = 0.5f * height * (focal * up[1] - along[1] * ny);
+            most = std::max(most, std::hypot(across, upward));
+        }
+    }
+    return {along[0], along[1], along[2], most};
+}
+
+// A sphere's centre.
+struct Centre {
+    float x, y, z;
+};
 
 // One frame's walk down the triangulation.
 struct Refinement {
     const TerrainLod& lod;
     const LodView& view;
     const Frustum& frustum;
-    float pixelsPerUnit;
+    ScreenReach reach;
     int width;
     int height;
     std::uint32_t* out;
@@ -420,7 +472,7 @@ struct Refinement {
 
     // False when the sphere lies wholly outside one of the planes still to test; planes it
     // lies wholly inside are dropped from `planes` for the triangles below.
-    bool SphereInView(const Vector3& c, float radius, int* planes) const {
+    bool SphereInView(const Centre& c, float radius, int* planes) const {
         for (int k = 0; k < 6; ++k) {
             if ((*planes & (1 << k)) == 0) {
                 continue;
@@ -437,23 +489,17 @@ struct Refinement {
         return true;
     }
 
-    // Whether the sample's error, seen from the nearest point of its sphere (at least the near
-    // distance away), exceeds the pixel error: whether the distance at which the error shrinks
-    // to the pixel error lies beyond that point. Always with an error bound of 0 (or less), so
-    // that every mesh triangle is kept.
-    bool Splits(float error, const Vector3& c, float radius) const {
+    // Whether the sample's error, seen from the nearest depth of its sphere (at least the near
+    // distance), can move a sample in view by more than the pixel error. Always with an
+    // error bound of 0 (or less), so that every mesh triangle is kept. A sphere inside
+    // another is no nearer, so a sample splits wherever one below it does.
+    bool Splits(float error, const Centre& c, float radius) const {
         if (!(view.pixelError > 0.0f)) {
             return true;
         }
-        float reach = error * pixelsPerUnit / view.pixelError;
-        if (!(reach > kNearDistance)) {
-            return false;
-        }
-        float dx = c.x - view.eye.x;
-        float dy = c.y - view.eye.y;
-        float dz = c.z - view.eye.z;
-        float farthest = reach + radius;
-        return farthest * farthest > dx * dx + dy * dy + dz * dz;
+        float depth = reach.viewX * (c.x - view.eye.x) + reach.viewY * (c.y - view.eye.y) +
+                      reach.viewZ * (c.z - view.eye.z) - radius;
+        return error * reach.pixelsPerUnit > view.pixelError * std::max(depth, kNearDistance);
     }
 
     // False when the box over the triangle's part of the grid, from the lowest sample to the
@@ -503,7 +549,7 @@ struct Refinement {
         Point m = Middle(t.left, t.right);
         if (inside) {
             const TerrainLod::Bound& bound = lod.bounds[lod.BoundIndex(m.a, m.b)];
-            Vector3 centre(lod.columnX[m.a], bound.y, lod.rowZ[m.b]);
+            Centre centre{lod.columnX[m.a], bound.y, lod.rowZ[m.b]};
             if (!SphereInView(centre, bound.radius, &planes)) {
                 return;
             }
@@ -511,6 +557,10 @@ struct Refinement {
                 Emit(t);
                 return;
             }
+            // The halves' samples are read next; a walk over the whole map finds most of them
+            // outside the caches, so their loads start now.
+            Prefetch(Middle(t.apex, t.left));
+            Prefetch(Middle(t.right, t.apex));
         }
         // The half nearer the eye first, so that the frame goes out roughly front to back and
         // the depth test spares the texturing of hidden ground.
@@ -522,6 +572,8 @@ struct Refinement {
             Visit({m, t.apex, t.left}, inside, planes);
         }
     }
+
+    void Prefetch(Point p) const { __builtin_prefetch(&lod.bounds[lod.BoundIndex(p.a, p.b)]); }
 
     // The squared distance from the eye to a grid point's place on the ground plane; points
     // off the grid take the nearest column and row.
@@ -610,7 +662,7 @@ void TerrainLod::Update(const LodView& view, const Frustum& frustum) {
     if (terrain == nullptr) {
         return;
     }
-    Refinement walk{*this,       view,     frustum,      PixelsPerUnitAtDistanceOne(view),
+    Refinement walk{*this,       view,     frustum,      ReachOnScreen(view, frustum),
                     columns - 1, rows - 1, indices.get()};
     const int s = rootSize;
     constexpr int kAllPlanes = (1 << 6) - 1;
