@@ -192,12 +192,9 @@ void RowSpan(const LodTriangle& t, int b, int* first, int* last) {
 }
 
 struct Grid {
-    const LodVertex* vertices;
-    int columns;
+    const TerrainLod* lod;
 
-    const LodVertex& At(Point p) const {
-        return vertices[static_cast<std::size_t>(p.b) * columns + p.a];
-    }
+    const LodVertex& At(Point p) const { return lod->vertices[lod->SampleIndex(p.a, p.b)]; }
 };
 
 // The largest vertical distance between the triangle and the mesh samples it covers.
@@ -210,19 +207,19 @@ float TriangleError(const Grid& grid, const LodTriangle& t) {
         int first = 0;
         int last = 0;
         RowSpan(t, b, &first, &last);
-        const LodVertex* row = grid.vertices + static_cast<std::size_t>(b) * grid.columns;
-        float base = plane.y0 + plane.gz * (row[first].z - plane.z0) - plane.gx * plane.x0;
+        float base = plane.y0 + plane.gz * (grid.lod->rowZ[b] - plane.z0) - plane.gx * plane.x0;
         // Four running maxima, so that the samples need not wait on each other.
         float most[4] = {0.0f, 0.0f, 0.0f, 0.0f};
         int a = first;
         for (; a + 3 <= last; a += 4) {
             for (int k = 0; k < 4; ++k) {
-                const LodVertex& p = row[a + k];
+                const LodVertex& p = grid.At({a + k, b});
                 most[k] = std::max(most[k], std::fabs(p.y - (base + plane.gx * p.x)));
             }
         }
         for (; a <= last; ++a) {
-            most[0] = std::max(most[0], std::fabs(row[a].y - (base + plane.gx * row[a].x)));
+            const LodVertex& p = grid.At({a, b});
+            most[0] = std::max(most[0], std::fabs(p.y - (base + plane.gx * p.x)));
         }
         error = std::max({error, most[0], most[1], most[2], most[3]});
     }
@@ -249,14 +246,13 @@ struct Measure {
     int height;
 
     bool OnGrid(Point p) const { return p.a >= 0 && p.a <= width && p.b >= 0 && p.b <= height; }
-    std::size_t Index(Point p) const { return static_cast<std::size_t>(p.b) * lod->columns + p.a; }
 
     // The sample's own error and sphere from the triangles its split divides, then those of
     // the splits below it, measured before.
     // The middle of a side of length 2: the triangles it splits hold no other sample but
     // their corners, so its error is its own distance from that side.
     void FinestSample(Point m, bool alongX) const {
-        Grid grid{lod->vertices.get(), lod->columns};
+        Grid grid{lod};
         const LodVertex& centre = grid.At(m);
         Point ends[2] = {{m.a - 1, m.b}, {m.a + 1, m.b}};
         Point apexes[2] = {{m.a, m.b - 1}, {m.a, m.b + 1}};
@@ -273,7 +269,7 @@ struct Measure {
                 reach = std::max(reach, SquaredDistance(centre, grid.At(apex)));
             }
         }
-        lod->bounds[lod->BoundIndex(m.a, m.b)] =
+        lod->bounds[lod->SampleIndex(m.a, m.b)] =
             TerrainLod::Bound{centre.y, error, std::sqrt(reach)};
     }
 
@@ -285,7 +281,7 @@ struct Measure {
     // half's surface within the split sample's own distance from the long side, so the
     // triangle's error is at most that distance plus the larger error below.
     void Sample(Point m) const {
-        Grid grid{lod->vertices.get(), lod->columns};
+        Grid grid{lod};
         const LodVertex& centre = grid.At(m);
         bool exact = HalfSpan(m) <= kExactHalfSpan;
         float error = 0.0f;
@@ -320,14 +316,14 @@ struct Measure {
         for (int k = 0; k < count; ++k) {
             if (OnGrid(children[k])) {
                 const TerrainLod::Bound& child =
-                    lod->bounds[lod->BoundIndex(children[k].a, children[k].b)];
+                    lod->bounds[lod->SampleIndex(children[k].a, children[k].b)];
                 below = std::max(below, child.error);
                 radius = std::max(radius, std::sqrt(SquaredDistance(centre, grid.At(children[k]))) +
                                               child.radius);
             }
         }
         error = std::max(error, exact ? below : own + below);
-        lod->bounds[lod->BoundIndex(m.a, m.b)] = TerrainLod::Bound{centre.y, error, radius};
+        lod->bounds[lod->SampleIndex(m.a, m.b)] = TerrainLod::Bound{centre.y, error, radius};
     }
 
     // Every sample whose split halves sides of length 2g: the middles of sides (`centres`
@@ -367,23 +363,33 @@ bool FillVertices(TerrainLod* lod, const Terrain& terrain, ThreadTeam* team) {
     if (!rowRange) {
         return false;
     }
+    const int placesAcross = lod->tilesAcross * TerrainLod::kSampleTile;
+    const std::size_t placesDown = lod->VertexCount() / static_cast<std::size_t>(placesAcross);
     auto row = [&](std::size_t n) {
         int b = static_cast<int>(n);
-        LodVertex* out = lod->vertices.get() + n * lod->columns;
+        if (b >= lod->rows) {
+            for (int a = 0; a < placesAcross; ++a) {
+                lod->vertices[lod->SampleIndex(a, b)] = LodVertex{};
+            }
+            return;
+        }
         float low = std::numeric_limits<float>::max();
         float high = -low;
         for (int a = 0; a < lod->columns; ++a) {
             int i = 0, j = 0, r = 0, c = 0;
             const Vector3& p = terrain.vertices[MeshIndex(terrain, a, b, &i, &j, &r, &c)];
             TexCoord t = GridTexCoord(uStep, vStep, i, j, r, c);
-            out[a] = LodVertex{p.x, p.y, p.z, t.u, t.v};
+            lod->vertices[lod->SampleIndex(a, b)] = LodVertex{p.x, p.y, p.z, t.u, t.v};
             low = std::min(low, p.y);
             high = std::max(high, p.y);
+        }
+        for (int a = lod->columns; a < placesAcross; ++a) {
+            lod->vertices[lod->SampleIndex(a, b)] = LodVertex{};
         }
         rowRange[2 * n] = low;
         rowRange[2 * n + 1] = high;
     };
-    team->Run(static_cast<std::size_t>(lod->rows), row);
+    team->Run(placesDown, row);
     lod->lowest = rowRange[0];
     lod->highest = rowRange[1];
     for (int n = 1; n < lod->rows; ++n) {
@@ -468,7 +474,7 @@ struct Refinement {
     int height;
     std::uint32_t* out;
 
-    std::size_t Index(Point p) const { return static_cast<std::size_t>(p.b) * lod.columns + p.a; }
+    std::size_t Index(Point p) const { return lod.SampleIndex(p.a, p.b); }
 
     // False when the sphere lies wholly outside one of the planes still to test; planes it
     // lies wholly inside are dropped from `planes` for the triangles below.
@@ -548,7 +554,7 @@ struct Refinement {
         }
         Point m = Middle(t.left, t.right);
         if (inside) {
-            const TerrainLod::Bound& bound = lod.bounds[lod.BoundIndex(m.a, m.b)];
+            const TerrainLod::Bound& bound = lod.bounds[lod.SampleIndex(m.a, m.b)];
             Centre centre{lod.columnX[m.a], bound.y, lod.rowZ[m.b]};
             if (!SphereInView(centre, bound.radius, &planes)) {
                 return;
@@ -573,7 +579,7 @@ struct Refinement {
         }
     }
 
-    void Prefetch(Point p) const { __builtin_prefetch(&lod.bounds[lod.BoundIndex(p.a, p.b)]); }
+    void Prefetch(Point p) const { __builtin_prefetch(&lod.bounds[lod.SampleIndex(p.a, p.b)]); }
 
     // The squared distance from the eye to a grid point's place on the ground plane; points
     // off the grid take the nearest column and row.
@@ -617,10 +623,11 @@ bool TerrainLod::Build(const Terrain& source) {
     // Every frame's triangles are mesh triangles or unions of them: at most two a grid cell.
     std::size_t capacity = static_cast<std::size_t>(width) * height * 2 * 3;
     // Written in full below, or as each frame needs: no zero-filling.
-    tilesAcross = (width + kBoundTile) / kBoundTile;
-    int tilesDown = (height + kBoundTile) / kBoundTile;
-    std::size_t tiled = static_cast<std::size_t>(tilesAcross) * tilesDown * kBoundTile * kBoundTile;
-    vertices.reset(new (std::nothrow) LodVertex[samples]);
+    tilesAcross = (width + kSampleTile) / kSampleTile;
+    int tilesDown = (height + kSampleTile) / kSampleTile;
+    std::size_t tiled =
+        static_cast<std::size_t>(tilesAcross) * tilesDown * kSampleTile * kSampleTile;
+    vertices.reset(new (std::nothrow) LodVertex[tiled]);
     bounds.reset(new (std::nothrow) Bound[tiled]);
     columnX.reset(new (std::nothrow) float[width + 1]);
     rowZ.reset(new (std::nothrow) float[height + 1]);
@@ -643,10 +650,10 @@ bool TerrainLod::Build(const Terrain& source) {
         return false;
     }
     for (int a = 0; a <= width; ++a) {
-        columnX[a] = vertices[a].x;
+        columnX[a] = vertices[SampleIndex(a, 0)].x;
     }
     for (int b = 0; b <= height; ++b) {
-        rowZ[b] = vertices[static_cast<std::size_t>(b) * columns].z;
+        rowZ[b] = vertices[SampleIndex(0, b)].z;
     }
     Measure measure{this, width, height};
     for (int g = 1; g < rootSize; g *= 2) {
@@ -662,6 +669,12 @@ void TerrainLod::Update(const LodView& view, const Frustum& frustum) {
     if (terrain == nullptr) {
         return;
     }
+    // A ray from such an eye to a triangle facing away from it starts above the surface and,
+    // staying over the grid, can reach the underside only through the surface: through a
+    // triangle facing the eye, nearer.
+    eyeAboveGrid = view.eye.y > highest && view.eye.x >= columnX[0] &&
+                   view.eye.x <= columnX[columns - 1] && view.eye.z >= rowZ[0] &&
+                   view.eye.z <= rowZ[rows - 1];
     Refinement walk{*this,       view,     frustum,      ReachOnScreen(view, frustum),
                     columns - 1, rows - 1, indices.get()};
     const int s = rootSize;
@@ -711,6 +724,14 @@ void TerrainLod::DrawElements(bool withTexCoords) {
         base = nullptr;
         list = nullptr;
     }
+    bool cull = allowBackFaceCulling && eyeAboveGrid;
+    if (cull) {
+        // The triangles are wound counter-clockwise seen from above, as OpenGL's front faces.
+        glPushAttrib(GL_POLYGON_BIT);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glFrontFace(GL_CCW);
+    }
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, sizeof(LodVertex), base + offsetof(LodVertex, x));
@@ -720,6 +741,9 @@ void TerrainLod::DrawElements(bool withTexCoords) {
     }
     glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, list);
     glPopClientAttrib();
+    if (cull) {
+        glPopAttrib();
+    }
     if (fromBuffers) {
         buffers.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         buffers.bindBuffer(GL_ARRAY_BUFFER, 0);

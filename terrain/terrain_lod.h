@@ -46,15 +46,17 @@ struct LodVertex {
 struct TerrainLod {
     // Not owned; its mesh must not change after Build.
     const Terrain* terrain = nullptr;
-    // Samples along x and along z; sample (a, b) is vertices[b * columns + a].
+    // Samples along x and along z; sample (a, b) is vertices[SampleIndex(a, b)].
     int columns = 0;
     int rows = 0;
     // The side of the square the triangulation starts from, a power of two.
     int rootSize = 0;
+    // The samples in squares of kSampleTile x kSampleTile (SampleIndex), so that the
+    // triangles of a part of the map take their corners from a few nearby stretches of
+    // memory; the places of the squares' parts beyond the grid's edges hold zeros.
     std::unique_ptr<LodVertex[]> vertices;
-    // Per sample: what the frame's walk reads of it, in squares of kBoundTile x kBoundTile
-    // samples (BoundIndex), so that the walk's steps through the finer triangles stay close
-    // in memory.
+    // Per sample: what the frame's walk reads of it, in the same squares, so that the walk's
+    // steps through the finer triangles stay close in memory.
     struct Bound {
         float y;
         // Infinite where the split crosses the grid's edge.
@@ -62,7 +64,7 @@ struct TerrainLod {
         // Of its sphere, centred on the sample.
         float radius;
     };
-    static constexpr int kBoundTile = 16;
+    static constexpr int kSampleTile = 16;
     std::unique_ptr<Bound[]> bounds;
     int tilesAcross = 0;
     // The x of each column and the z of each row of samples.
@@ -77,6 +79,8 @@ struct TerrainLod {
     int indexCount = 0;
     // False draws from client arrays even where buffer objects are offered.
     bool allowBufferObjects = true;
+    // False draws the triangles facing away from the eye too, where they cannot be seen.
+    bool allowBackFaceCulling = true;
 
     TerrainLod() = default;
     TerrainLod(const TerrainLod&) = delete;
@@ -87,10 +91,19 @@ struct TerrainLod {
     // had.
     bool Build(const Terrain& terrain);
     bool IsBuilt() const { return terrain != nullptr; }
-    std::size_t VertexCount() const { return static_cast<std::size_t>(columns) * rows; }
-    std::size_t BoundIndex(int a, int b) const {
-        std::size_t tile = static_cast<std::size_t>(b / kBoundTile) * tilesAcross + a / kBoundTile;
-        return tile * kBoundTile * kBoundTile + (b % kBoundTile) * kBoundTile + a % kBoundTile;
+    // The places in `vertices` (and in `bounds`), the squares' parts beyond the grid
+    // included.
+    std::size_t VertexCount() const {
+        std::size_t tilesDown = (static_cast<std::size_t>(rows) + kSampleTile - 1) / kSampleTile;
+        return tilesDown * static_cast<std::size_t>(tilesAcross) * kSampleTile * kSampleTile;
+    }
+    std::size_t SampleIndex(int a, int b) const {
+        auto along = static_cast<unsigned>(a);
+        auto down = static_cast<unsigned>(b);
+        std::size_t tile =
+            static_cast<std::size_t>(down / kSampleTile) * tilesAcross + along / kSampleTile;
+        return tile * kSampleTile * kSampleTile + (down % kSampleTile) * kSampleTile +
+               along % kSampleTile;
     }
     // Picks this frame's triangles for the view, leaving out those outside the frustum, and
     // fills the index list.
@@ -117,4 +130,7 @@ private:
     unsigned vertexBuffer = 0;
     unsigned indexBuffer = 0;
     bool drewFromBuffers = false;
+    // Whether this frame's eye is above every sample and over the grid, where every triangle
+    // facing away from it lies behind one facing it.
+    bool eyeAboveGrid = false;
 };
