@@ -72,14 +72,23 @@ void StoreAttribute(std::size_t offset, const float* from, std::size_t stride, s
 void StaticBuffers::Upload(const IndexedTriangles& triangles) {
     Release();
     std::size_t count = triangles.vertexCount;
-    positionBytes = count * 3 * sizeof(float);
     indexCount = triangles.IndexCount();
+    bool interleaved = triangles.positionStride == triangles.texCoordStride &&
+                       triangles.texCoords == triangles.positions + 3;
     glGenBuffers(1, &vertexBuffer);
     glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * 5 * sizeof(float)), nullptr,
-                 GL_STATIC_DRAW);
-    StoreAttribute(0, triangles.positions, triangles.positionStride, 3, count);
-    StoreAttribute(positionBytes, triangles.texCoords, triangles.texCoordStride, 2, count);
+    if (interleaved) {
+        positionStride = texCoordStride = static_cast<GLsizei>(triangles.positionStride);
+        texCoordOffset = 3 * sizeof(float);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * triangles.positionStride),
+                     triangles.positions, GL_STATIC_DRAW);
+    } else {
+        texCoordOffset = count * 3 * sizeof(float);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * 5 * sizeof(float)), nullptr,
+                     GL_STATIC_DRAW);
+        StoreAttribute(0, triangles.positions, triangles.positionStride, 3, count);
+        StoreAttribute(texCoordOffset, triangles.texCoords, triangles.texCoordStride, 2, count);
+    }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glGenBuffers(1, &indexBuffer);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
@@ -92,7 +101,8 @@ void StaticBuffers::Upload(const IndexedTriangles& triangles) {
 void StaticBuffers::Draw() const {
     glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
-    EnableArrays(nullptr, 0, reinterpret_cast<const void*>(positionBytes), 0);
+    EnableArrays(nullptr, positionStride, reinterpret_cast<const void*>(texCoordOffset),
+                 texCoordStride);
     glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, nullptr);
     glPopClientAttrib();
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);

@@ -28,12 +28,16 @@ void DrawWithClientArrays(const IndexedTriangles& triangles);
 // One glBegin / glEnd, a texture coordinate and a vertex call per corner.
 void DrawInImmediateMode(const IndexedTriangles& triangles);
 
-// The vertices in one static vertex buffer (positions, then texture coordinates, packed) and
-// the indices in a static element buffer, uploaded once: each frame is one glDrawElements.
+// The vertices in one static vertex buffer and the indices in a static element buffer,
+// uploaded once: each frame is one glDrawElements. Interleaved vertices (the texture coordinate
+// right after the position, one stride for both) keep their layout; others go in as all the
+// positions, then all the texture coordinates, packed.
 struct StaticBuffers {
     GLuint vertexBuffer = 0;
     GLuint indexBuffer = 0;
-    std::size_t positionBytes = 0;
+    std::size_t texCoordOffset = 0;
+    GLsizei positionStride = 0;
+    GLsizei texCoordStride = 0;
     GLsizei indexCount = 0;
 
     void Upload(const IndexedTriangles& triangles);
