@@ -34,10 +34,12 @@ struct LodVertex {
 // triangles. A sample that such a split adds carries the largest vertical distance between the
 // mesh and the two triangles it splits, and the largest of its descendants' (so that a split
 // is needed wherever one further down is), and a sphere holding those triangles and its
-// descendants' spheres. Every frame a triangle is split when its new sample's error, seen from
-// the nearest point of the sphere, exceeds the pixel error; the two triangles that share a
-// side split together, so no crack opens. Triangles beyond the grid's edges are left out;
-// those across them are always split.
+// descendants' spheres. Every frame a triangle is split when its new sample's error, at the
+// nearest depth of the sphere and for the view's directions, could move a sample in view by
+// more than the pixel error on the screen; the two triangles that share a side split together,
+// so no crack opens. Triangles beyond the grid's edges are left out; those across them are
+// always split. Where the eye is above every sample and over the grid, the triangles facing
+// away from it are not drawn: each lies behind one facing it.
 //
 // The frame's triangles go to OpenGL with one glDrawElements: from buffer objects when the
 // context has them (the vertices uploaded once, the frame's indices each frame), else from
