@@ -222,12 +222,14 @@ struct LimitScene {
 LimitScene limitScene;
 
 // The lod renderer's triangles of the frame at 1 px, its vertices renumbered in the order the
-// triangles first use them, in static buffer objects: the fastest way found here to draw the
-// same triangles, with no choosing and no upload in the frame.
+// triangles first use them, in static buffer objects and compiled into a display list: the two
+// fastest ways found here to draw the same triangles, with no choosing and no upload in the
+// frame (the list would have to be compiled again whenever the triangles change).
 struct LodLimitScene {
     std::vector<LodVertex> vertices;
     IndexedTriangles triangles;
     StaticBuffers buffers;
+    CompiledList list;
 };
 LodLimitScene lodLimitScene;
 
@@ -250,9 +252,15 @@ void LimitFromDisplayList(const Terrain&, const OctreeNode&) {
     glBegin(GL_TRIANGLES);
 }
 
-void DrawLodLimit(const Terrain&, const OctreeNode&) {
+void LodLimitFromBufferObjects(const Terrain&, const OctreeNode&) {
     glEnd();
     lodLimitScene.buffers.Draw();
+    glBegin(GL_TRIANGLES);
+}
+
+void LodLimitFromDisplayList(const Terrain&, const OctreeNode&) {
+    glEnd();
+    lodLimitScene.list.Draw();
     glBegin(GL_TRIANGLES);
 }
 
@@ -264,6 +272,9 @@ constexpr LimitWay kLimitWays[] = {{"client arrays", LimitFromClientArrays},
                                    {"buffer objects", LimitFromBufferObjects},
                                    {"display list", LimitFromDisplayList}};
 constexpr std::size_t kLimitWayCount = sizeof(kLimitWays) / sizeof(kLimitWays[0]);
+constexpr LimitWay kLodLimitWays[] = {{"buffer objects", LodLimitFromBufferObjects},
+                                      {"display list", LodLimitFromDisplayList}};
+constexpr std::size_t kLodLimitWayCount = sizeof(kLodLimitWays) / sizeof(kLodLimitWays[0]);
 
 constexpr float kLodErrors[] = {0.5f, 1.0f, 2.0f};
 constexpr std::size_t kLodErrorCount = sizeof(kLodErrors) / sizeof(kLodErrors[0]);
@@ -307,6 +318,7 @@ void PrepareLodLimit() {
     triangles.texCoordStride = sizeof(LodVertex);
     triangles.vertexCount = lodLimitScene.vertices.size();
     lodLimitScene.buffers.Upload(triangles);
+    lodLimitScene.list.Compile(triangles);
 }
 
 // A leaf that every walk reaches and draws, with the given routine and no patches.
@@ -347,7 +359,7 @@ void SendNothing(const Terrain&, const OctreeNode&) {}
 struct FrameRunner {
     std::array<std::unique_ptr<OctreeNode>, kLimitWayCount> limitLeaves;
     std::unique_ptr<OctreeNode> noTerrain;
-    std::unique_ptr<OctreeNode> lodLimitLeaf;
+    std::array<std::unique_ptr<OctreeNode>, kLodLimitWayCount> lodLimitLeaves;
     std::size_t allocations = 0;
     int framesDrawn = 0;
 
@@ -391,7 +403,7 @@ struct FrameRunner {
 
     // The frames without their overlays (no frame rate, no lod line), so that the renderers'
     // own parts compare: designed, lod at 1 px, and the lod renderer's 1 px triangles drawn
-    // the fastest way (DrawLodLimit) in the designed frame's state.
+    // the fastest ways (kLodLimitWays) in the designed frame's state.
     double Bare(double (FrameRunner::*frame)()) {
         appContext.showFrameRate = false;
         double seconds = (this->*frame)();
@@ -403,7 +415,9 @@ struct FrameRunner {
         int triangles = 0;
         return Lod(kLodLimitError, &triangles);
     }
-    double LodLimitFrame() { return FrameWithOctree(&lodLimitLeaf); }
+    double LodLimitFrame(std::size_t way) { return FrameWithOctree(&lodLimitLeaves[way]); }
+    double LodLimitFromBuffers() { return LodLimitFrame(0); }
+    double LodLimitFromList() { return LodLimitFrame(1); }
 
     // The lod renderer's choice of triangles alone (TerrainLod::Update) for the frame's view
     // at `pixelError`, as the frame makes it.
@@ -427,14 +441,16 @@ struct FrameRunner {
 
 // Seconds of each variant, one sample per iteration.
 struct FrameSamples {
-    Samples frame, fixedCost, walk, designedBare, lodBare, lodLimit;
+    Samples frame, fixedCost, walk, designedBare, lodBare;
+    std::array<Samples, kLodLimitWayCount> lodLimit;
     std::array<Samples, kLimitWayCount> limit;
     std::array<Samples, kLodErrorCount> lod;
     std::array<Samples, kLodErrorCount> lodUpdate;
     std::array<int, kLodErrorCount> lodTriangles{};
 
     void Reserve(std::size_t count) {
-        for (Samples* samples : {&frame, &fixedCost, &walk, &designedBare, &lodBare, &lodLimit}) {
+        for (Samples* samples :
+             {&frame, &fixedCost, &walk, &designedBare, &lodBare, &lodLimit[0], &lodLimit[1]}) {
             samples->Reserve(count);
         }
         for (Samples& samples : limit) {
@@ -476,11 +492,13 @@ ResultsTable& LodTable() {
 ResultsTable& LodPartTable() {
     static ResultsTable table{
         "The lod renderer's part at 1 px (the frames without their overlays; median times in "
-        "ms; the lod limit is the frame with the lod renderer's own triangles drawn from static "
-        "buffer objects, vertices renumbered in order of first use, nothing chosen or uploaded "
-        "in the frame; designed without overlays on the shipped map only)",
-        {"map", "view", "lod: triangles", "designed, bare", "lod, bare", "lod limit, bare",
-         "lod / lod limit", "designed / lod, bare", "fixed cost"},
+        "ms; the lod limit is the faster of two frames with the lod renderer's own triangles, "
+        "vertices renumbered in order of first use, from static buffer objects or a display "
+        "list, nothing chosen or uploaded in the frame; designed without overlays on the "
+        "shipped map only; the ceiling is the designed frame over the lod limit)",
+        {"map", "view", "lod: triangles", "designed, bare", "lod, bare", "static buffers, bare",
+         "display list, bare", "lod limit, bare", "lod limit's way", "lod / lod limit",
+         "designed / lod, bare", "ceiling", "fixed cost"},
         {},
         {}};
     return table;
@@ -570,11 +588,14 @@ void Report(benchmark::State& state, const BenchMap& map, View view, const Frame
     }
     double lodBare = samples.lodBare.Median();
     double designedBare = samples.designedBare.Median();
+    std::size_t lodFastest = samples.lodLimit[1].Median() < samples.lodLimit[0].Median() ? 1 : 0;
+    double lodLimit = samples.lodLimit[lodFastest].Median();
     LodPartTable().SetRow(
         key, {map.label, ViewName(view), Count(lodLimitScene.triangles.IndexCount() / 3),
               designedBare > 0 ? Cell(designedBare * 1e3) : "-", Cell(lodBare * 1e3),
-              Cell(samples.lodLimit.Median() * 1e3), Cell(lodBare / samples.lodLimit.Median()),
-              designedBare > 0 ? Cell(designedBare / lodBare) : "-",
+              Cell(samples.lodLimit[0].Median() * 1e3), Cell(samples.lodLimit[1].Median() * 1e3),
+              Cell(lodLimit * 1e3), kLodLimitWays[lodFastest].name, Cell(lodBare / lodLimit),
+              designedBare > 0 ? Cell(designedBare / lodBare) : "-", Cell(frame / lodLimit),
               Cell(samples.fixedCost.Median() * 1e3)});
     WalkTable().SetRow(key,
                        {map.label, ViewName(view), Count(SurveyOctree(terrain).nodes),
@@ -619,10 +640,13 @@ void DrawFrameCase(benchmark::State& state, const BenchMap& map, View view) {
     int lodLimitTriangles = 0;
     runner.Lod(kLodLimitError, &lodLimitTriangles);
     PrepareLodLimit();
-    runner.lodLimitLeaf = StandInLeaf(DrawLodLimit);
-    if (TrianglesDrawnWith(&runner.lodLimitLeaf) != static_cast<std::uint64_t>(lodLimitTriangles)) {
-        state.SkipWithError("the lod limit does not draw the lod renderer's triangles");
-        return;
+    for (std::size_t way = 0; way < kLodLimitWayCount; ++way) {
+        runner.lodLimitLeaves[way] = StandInLeaf(kLodLimitWays[way].draw);
+        if (TrianglesDrawnWith(&runner.lodLimitLeaves[way]) !=
+            static_cast<std::uint64_t>(lodLimitTriangles)) {
+            state.SkipWithError("a lod limit does not draw the lod renderer's triangles");
+            return;
+        }
     }
     // The designed frame without overlays only where the overlay is a noticeable part of it.
     bool designedBare = map.relief == Relief::Shipped;
@@ -639,7 +663,8 @@ void DrawFrameCase(benchmark::State& state, const BenchMap& map, View view) {
     runner.FixedCost();
     runner.Walk();
     runner.Bare(&FrameRunner::LodFrame);
-    runner.Bare(&FrameRunner::LodLimitFrame);
+    runner.Bare(&FrameRunner::LodLimitFromBuffers);
+    runner.Bare(&FrameRunner::LodLimitFromList);
     runner.allocations = 0;
     runner.framesDrawn = 0;
 
@@ -660,7 +685,8 @@ void DrawFrameCase(benchmark::State& state, const BenchMap& map, View view) {
             samples.designedBare.Add(runner.Bare(&FrameRunner::DesignedFrame));
         }
         samples.lodBare.Add(runner.Bare(&FrameRunner::LodFrame));
-        samples.lodLimit.Add(runner.Bare(&FrameRunner::LodLimitFrame));
+        samples.lodLimit[0].Add(runner.Bare(&FrameRunner::LodLimitFromBuffers));
+        samples.lodLimit[1].Add(runner.Bare(&FrameRunner::LodLimitFromList));
     }
     Report(state, map, view, walk, samples, runner);
 }
