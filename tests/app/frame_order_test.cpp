@@ -3,10 +3,10 @@
 #include "app/win_main.h"
 #include "platform/scripted/platform_script.h"
 #include "tests/media/image_fixtures.h"
+#include "tests/support/app_globals.h"
 #include "tests/support/gl_call_trace.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/working_folder.h"
-#include "view/view_globals.h"
 
 #include "platform/gl.h"
 #include <gtest/gtest.h>
@@ -58,7 +58,7 @@ WindowMessage Press(PressedKey key) {
 std::vector<std::vector<std::string>> FramesOfRun(const TempFolder& folder, std::vector<Key> held,
                                                   std::vector<std::pair<int, PressedKey>> pressed) {
     ResetPlatformScript();
-    ResetViewGlobals();
+    ResetAppGlobals();
     Script().heldKeys = std::move(held);
     for (const auto& [frame, key] : pressed) {
         Script().messagesAtSwap.push_back({frame, Press(key)});

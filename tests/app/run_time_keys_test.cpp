@@ -68,7 +68,7 @@ TEST_F(RunTimeKeys, PageKeysAndTheWheelDoubleAndHalveTheSpeedWithinItsBounds) {
     }
 }
 
-// Runs before the terrain is loaded: the global terrain is still empty.
+// The fixture starts with the empty terrain of a fresh process.
 TEST_F(RunTimeKeys, F2WithoutTerrainKeepsTheDesignedRendererAndSaysSo) {
     ASSERT_TRUE(terrain.vertices.empty());
     testing::internal::CaptureStderr();

@@ -92,12 +92,12 @@ TEST_F(ViewKeys, HeightAndHeadingAtKnownPositions) {
 // with a clearance of 2 the camera ends 2 above the ground, having slid on along it; without
 // one it ends below the surface, as designed.
 TEST_F(ViewKeys, GroundClearanceKeepsTheCameraAboveTheSlope) {
-    LoadSlope();
     for (float clearance : {2.0f, kGroundClearanceOff}) {
         SCOPED_TRACE(clearance);
-        ResetViewGlobals();
-        Script().quitRequests.clear();
-        PlatformForgetQuitRequest();
+        // Each pass starts as the fixture does; the earlier pass's loop ended the window.
+        TearDown();
+        SetUp();
+        LoadSlope();
         appContext.groundClearance = clearance;
         appContext.camera.Place(4, 30, 4, 5, 29, 5, 0, 1, 0);
         Script().heldKeys = {Key::W};
@@ -118,8 +118,6 @@ TEST_F(ViewKeys, GroundClearanceKeepsTheCameraAboveTheSlope) {
         } else {
             EXPECT_LT(eye.y, ground - 5.0f);
         }
-        // ShutDown ended the window; the next pass starts with a fresh one.
-        SetUp();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "tests/e2e/viewer_process.h"
 
 #include "app/window_title.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/process_group.h"
 
 #include <fcntl.h>
@@ -11,8 +12,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -115,10 +114,7 @@ void ViewerProcess::Signal(int signal) const {
 }
 
 std::string ViewerProcess::ErrorOutput() const {
-    std::ifstream file(errorFile);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
+    return FileContents(errorFile);
 }
 
 std::optional<XWindow> FindViewerWindow(int timeoutMs) {

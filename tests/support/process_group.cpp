@@ -107,3 +107,11 @@ CommandResult RunShell(const std::string& command, int timeoutMs) {
     result.exitCode = ended ? exitCode : -1;
     return result;
 }
+
+std::string Quoted(const std::string& word) {
+    std::string quoted = "'";
+    for (char c : word) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}

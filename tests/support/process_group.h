@@ -29,3 +29,7 @@ struct CommandResult {
 };
 constexpr int kCommandTimeoutMs = 180000;
 CommandResult RunShell(const std::string& command, int timeoutMs = kCommandTimeoutMs);
+
+// `word` as one word of the command that RunShell gives the shell: in single quotes, a single
+// quote in it written as '\''.
+std::string Quoted(const std::string& word);

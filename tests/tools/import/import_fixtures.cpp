@@ -1,4 +1,5 @@
 #include "tests/tools/import/import_fixtures.h"
+#include "tests/support/file_contents.h"
 
 #include "media/texture_manager.h"
 #include "terrain/heightmap_format.h"
@@ -18,9 +19,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <thread>
 
 namespace {
@@ -28,11 +26,6 @@ namespace {
 // Long enough for the largest import of the tests on a busy machine.
 constexpr int kToolTimeoutMs = 300000;
 constexpr uid_t kNobody = 65534;
-
-std::string ReadWhole(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 // In the child between fork and exec: only calls that are safe there.
 [[noreturn]] void StartTool(char* const* argv, const ToolLaunch& launch, int startPipe,
@@ -130,8 +123,8 @@ ToolRun ToolProcess::WaitForEnd(int timeoutMs) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    run.out = ReadWhole(logs.File("out"));
-    run.err = ReadWhole(logs.File("err"));
+    run.out = FileContents(logs.File("out"));
+    run.err = FileContents(logs.File("err"));
     return run;
 }
 
@@ -280,7 +273,7 @@ bool LoadImportedScene(const std::string& folder, const std::string& name, Impor
     }
     scene->patchesAcross = terrain.patchesAcross;
     scene->patchesDown = terrain.patchesDown;
-    std::string bytes = ReadWhole(rawPath);
+    std::string bytes = FileContents(rawPath);
     int sampleBytes = HeightmapSampleBytes(scene->raw);
     std::size_t samples = static_cast<std::size_t>(scene->width) * scene->height;
     if (bytes.size() != samples * sampleBytes) {

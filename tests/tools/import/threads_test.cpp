@@ -1,3 +1,4 @@
+#include "tests/support/file_contents.h"
 #include "tests/support/temp_folder.h"
 #include "tests/tools/import/import_fixtures.h"
 
@@ -5,18 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 
 namespace {
-
-// The whole file in one read: the heightmap has millions of bytes.
-std::string Contents(const std::string& path) {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    std::string bytes(static_cast<std::size_t>(std::max<std::streamoff>(file.tellg(), 0)), '\0');
-    file.seekg(0);
-    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return file ? bytes : std::string();
-}
 
 // Hills with a nodata lake, nodata blocks and a NaN scar, large enough that the rows are read
 // and blended in two strips of several tasks (1100 source rows into 1023 heightmap rows).
@@ -93,9 +84,9 @@ TEST(ImportThreads, TheFilesAreTheSameOnAnyNumberOfThreads) {
             ToolRun run = RunImportTool(arguments);
             ASSERT_EQ(run.exitCode, 0) << run.err;
             ASSERT_GT(SummaryNumber(run.out, "Nodata filled:"), 0.5) << run.out;
-            std::vector<std::string> files = {Contents(output.File(heightmap)),
-                                              Contents(output.File("hills.tga")),
-                                              Contents(output.File("hills.scene"))};
+            std::vector<std::string> files = {FileContents(output.File(heightmap)),
+                                              FileContents(output.File("hills.tga")),
+                                              FileContents(output.File("hills.scene"))};
             ASSERT_FALSE(files[0].empty());
             ASSERT_FALSE(files[1].empty());
             if (reference.empty()) {
