@@ -60,16 +60,11 @@ public:
     ProgramGroup& operator=(const ProgramGroup&) = delete;
 
     std::optional<int> WaitForExit(int timeoutMs) {
-        for (int waited = 0; waited <= timeoutMs; waited += 50) {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                kill(-pid, SIGKILL);
-                pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            SleepMs(50);
+        std::optional<ProgramEnd> end = WaitForEnd(pid, timeoutMs);
+        if (!end) {
+            return std::nullopt;
         }
-        return std::nullopt;
+        return end->exitCode;
     }
     std::string Output() const { return FileContents(out); }
     std::string Errors() const { return FileContents(err); }

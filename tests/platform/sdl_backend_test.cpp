@@ -3,6 +3,7 @@
 #include "platform/gl_context.h"
 #include "platform/messages.h"
 #include "platform/window.h"
+#include "tests/platform/backend_checks.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -28,37 +29,16 @@ const WindowRequest kRequest{"SdlBackendTest", "SdlBackendTest", 160, 120, false
 TEST(SdlBackend, OpensAWindowWithARealRenderingContextWhenOffscreenIsAskedFor) {
     PlatformWindow* window = PlatformOpenWindow(kRequest);
     ASSERT_NE(window, nullptr);
-    int width = 0;
-    int height = 0;
-    PlatformReadClientSize(window, &width, &height);
-    EXPECT_EQ(width, 160);
-    EXPECT_EQ(height, 120);
-
-    int format = PlatformChoosePixelFormat(window, kRequest.pixelFormat);
-    EXPECT_NE(format, 0);
-    EXPECT_TRUE(PlatformSetPixelFormat(window, format));
+    ExpectRequestedClientAreaAndPixelFormat(window, kRequest);
     EXPECT_EQ(PlatformChoosePixelFormat(window, PixelFormatRequest{16, 16, true}), 0);
 
     PlatformGLContext* context = PlatformCreateGLContext(window);
     ASSERT_NE(context, nullptr);
     ASSERT_TRUE(PlatformMakeGLContextCurrent(window, context));
-    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    ASSERT_NE(renderer, nullptr);
     GLint depthBits = 0;
     glGetIntegerv(GL_DEPTH_BITS, &depthBits);
     EXPECT_GE(depthBits, 24);
-    glNewList(glGenLists(1), GL_COMPILE); // display lists need a compatibility context
-    glBegin(GL_TRIANGLES);
-    glEnd();
-    glEndList();
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    // Buffer objects (OpenGL 1.5), which Mesa has, through the function looked up by name.
-    using GenBuffers = void (*)(GLsizei count, GLuint * names);
-    auto genBuffers = reinterpret_cast<GenBuffers>(PlatformGetGLProcAddress("glGenBuffers"));
-    ASSERT_NE(genBuffers, nullptr);
-    GLuint buffer = 0;
-    genBuffers(1, &buffer);
-    EXPECT_NE(buffer, 0u);
+    ExpectCompatibilityContextWithBufferObjects();
     EXPECT_TRUE(PlatformMakeGLContextCurrent(nullptr, nullptr));
     PlatformDeleteGLContext(context);
 }

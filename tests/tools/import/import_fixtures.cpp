@@ -1,5 +1,6 @@
 #include "tests/tools/import/import_fixtures.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/process_group.h"
 
 #include "media/texture_manager.h"
 #include "terrain/heightmap_format.h"
@@ -10,16 +11,13 @@
 #include <grp.h>
 #include <ogr_srs_api.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 
 namespace {
 
@@ -30,7 +28,6 @@ constexpr uid_t kNobody = 65534;
 // In the child between fork and exec: only calls that are safe there.
 [[noreturn]] void StartTool(char* const* argv, const ToolLaunch& launch, int startPipe,
                             const char* outPath, const char* errPath) {
-    setpgid(0, 0);
     char go;
     while (read(startPipe, &go, 1) < 0 && errno == EINTR) {
     }
@@ -77,26 +74,21 @@ ToolProcess::ToolProcess(const std::vector<std::string>& arguments, const ToolLa
     if (pipe(startPipe) != 0) {
         return;
     }
-    pid = fork();
+    pid = ForkInOwnGroup();
     if (pid == 0) {
         close(startPipe[1]);
         StartTool(argv.data(), launch, startPipe[0], outPath.c_str(), errPath.c_str());
     }
     close(startPipe[0]);
-    if (pid > 0) {
-        // Both sides set the group, so that it exists before either signals it.
-        setpgid(pid, pid);
-        if (launch.beforeStart) {
-            launch.beforeStart(pid);
-        }
+    if (pid > 0 && launch.beforeStart) {
+        launch.beforeStart(pid);
     }
     close(startPipe[1]);
 }
 
 ToolProcess::~ToolProcess() {
     if (pid > 0) {
-        kill(-pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+        EndProcessGroup(pid);
     }
 }
 
@@ -107,21 +99,14 @@ void ToolProcess::Signal(int signal) const {
 }
 
 ToolRun ToolProcess::WaitForEnd(int timeoutMs) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     ToolRun run;
-    while (pid > 0) {
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            // Anything the tool left in its group goes with it.
-            kill(-pid, SIGKILL);
-            pid = -1;
-            run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            run.endingSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-            break;
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::optional<ProgramEnd> end = pid > 0 ? ::WaitForEnd(pid, timeoutMs) : std::nullopt;
+    if (end) {
+        // Anything the tool left in its group goes with it.
+        EndProcessGroup(pid);
+        pid = -1;
+        run.exitCode = end->signal == 0 ? end->exitCode : -1;
+        run.endingSignal = end->signal;
     }
     run.out = FileContents(logs.File("out"));
     run.err = FileContents(logs.File("err"));
@@ -139,6 +124,24 @@ double SummaryNumber(const std::string& summary, const std::string& label) {
         return NAN;
     }
     return std::strtod(summary.c_str() + at + label.size(), nullptr);
+}
+
+RasterContent ProjectedModel(int width, int height, double pixel,
+                             const std::function<double(int, int)>& heightAt, int west) {
+    RasterContent raster;
+    raster.width = width;
+    raster.height = height;
+    raster.type = GDT_Float32;
+    raster.epsg = 32632;
+    double transform[6] = {400000.0 + pixel * west, pixel, 0.0, 6000000.0, 0.0, -pixel};
+    std::copy(transform, transform + 6, raster.geoTransform);
+    raster.values.reserve(static_cast<std::size_t>(width) * height);
+    for (int z = 0; z < height; ++z) {
+        for (int x = west; x < west + width; ++x) {
+            raster.values.push_back(heightAt(x, z));
+        }
+    }
+    return raster;
 }
 
 bool WriteRaster(const std::string& path, const char* driver, const RasterContent& raster) {

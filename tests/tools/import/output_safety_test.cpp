@@ -28,19 +28,9 @@ std::map<std::string, std::string> Snapshot(const std::string& folder) {
 
 // A projected model of `width` x `height` samples 30 m apart whose west column is `west`.
 RasterContent Model(int west, int width, int height) {
-    RasterContent raster;
-    raster.width = width;
-    raster.height = height;
-    raster.type = GDT_Float32;
-    raster.epsg = 32632;
-    double transform[6] = {400000.0 + 30.0 * west, 30.0, 0.0, 6000000.0, 0.0, -30.0};
-    std::copy(transform, transform + 6, raster.geoTransform);
-    for (int z = 0; z < height; ++z) {
-        for (int x = west; x < west + width; ++x) {
-            raster.values.push_back(300.0 + 80.0 * std::sin(x / 3.0) * std::cos(z / 4.0));
-        }
-    }
-    return raster;
+    return ProjectedModel(
+        width, height, 30.0,
+        [](int x, int z) { return 300.0 + 80.0 * std::sin(x / 3.0) * std::cos(z / 4.0); }, west);
 }
 
 std::string WriteModel(const TempFolder& folder) {

@@ -13,29 +13,19 @@ namespace {
 // and blended in two strips of several tasks (1100 source rows into 1023 heightmap rows).
 std::string HillsWithVoids(const TempFolder& folder) {
     constexpr double kNoData = -9999.0;
-    RasterContent raster;
-    raster.width = 1100;
-    raster.height = 1100;
-    raster.type = GDT_Float32;
-    raster.epsg = 32632;
-    double transform[6] = {400000.0, 30.0, 0.0, 6000000.0, 0.0, -30.0};
-    std::copy(transform, transform + 6, raster.geoTransform);
+    RasterContent raster = ProjectedModel(1100, 1100, 30.0, [](int x, int z) {
+        double lake = std::hypot(x - 400.0, z - 700.0);
+        if (lake < 40.0 || ((x / 30) % 9 == 4 && (z / 30) % 9 == 4)) {
+            return kNoData;
+        }
+        if (x > 800 && x < 812 && z > 100 && z < 600) {
+            return static_cast<double>(NAN);
+        }
+        return 800.0 + 400.0 * std::sin(x / 170.0) * std::cos(z / 130.0) +
+               30.0 * std::sin((x + 3 * z) / 11.0);
+    });
     raster.hasNodata = true;
     raster.nodata = kNoData;
-    raster.values.reserve(1100 * 1100);
-    for (int z = 0; z < 1100; ++z) {
-        for (int x = 0; x < 1100; ++x) {
-            double lake = std::hypot(x - 400.0, z - 700.0);
-            double value = 800.0 + 400.0 * std::sin(x / 170.0) * std::cos(z / 130.0) +
-                           30.0 * std::sin((x + 3 * z) / 11.0);
-            if (lake < 40.0 || ((x / 30) % 9 == 4 && (z / 30) % 9 == 4)) {
-                value = kNoData;
-            } else if (x > 800 && x < 812 && z > 100 && z < 600) {
-                value = NAN;
-            }
-            raster.values.push_back(value);
-        }
-    }
     std::string path = folder.File("hills.tif");
     return WriteRaster(path, "GTiff", raster) ? path : "";
 }
