@@ -3,6 +3,7 @@
 #include "platform/scripted/platform_script.h"
 #include "tests/support/app_globals.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/text_lines.h"
 #include "tests/support/working_folder.h"
 
 #include <gtest/gtest.h>
@@ -116,20 +117,6 @@ struct SettingsCase {
     std::vector<std::string> warnings; // each the start of one line on standard error
     std::vector<std::string> boxes;
 };
-
-// The warnings written to standard error, one a line.
-std::vector<std::string> LinesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end = text.find('\n'); end != std::string::npos;
-         start = end + 1, end = text.find('\n', start)) {
-        lines.push_back(text.substr(start, end - start));
-    }
-    if (start < text.size()) {
-        lines.push_back(text.substr(start));
-    }
-    return lines;
-}
 
 // Each run starts from the settings an earlier one left, so the rows that give none, or only
 // bad ones, show that SetDefaults put the defaults back.

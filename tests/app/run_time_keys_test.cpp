@@ -3,6 +3,7 @@
 #include "platform/gl.h"
 #include "platform/messages.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/support/key_messages.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -13,12 +14,6 @@
 namespace {
 
 using RunTimeKeys = ShellFixture;
-
-WindowMessage KeyPress(PressedKey key) {
-    WindowMessage message{appContext.window, MessageKind::KeyPress, 0, 0, 0};
-    message.key = key;
-    return message;
-}
 
 WindowMessage WheelTurn(int steps) {
     WindowMessage message{appContext.window, MessageKind::Wheel, 0, 0, 0};

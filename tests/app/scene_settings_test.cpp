@@ -5,6 +5,7 @@
 #include "platform/scripted/platform_script.h"
 #include "tests/support/app_globals.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/text_lines.h"
 #include "tests/support/working_folder.h"
 
 #include <gtest/gtest.h>
@@ -15,15 +16,6 @@
 namespace {
 
 const char* const kItems = "Map.raw 64 64 4 T.tga\n";
-
-std::vector<std::string> LinesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-        lines.push_back(text.substr(start, end - start));
-    }
-    return lines;
-}
 
 // The scene as the file at `path` gives it, with what was written to standard error.
 SceneDescription ReadScene(const std::string& path, std::vector<std::string>* warnings) {

@@ -7,6 +7,7 @@
 #include "platform/messages.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/media/image_fixtures.h"
+#include "tests/support/key_messages.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/working_folder.h"
 
@@ -39,12 +40,6 @@ std::vector<GLubyte> Picture(int width, int height) {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
     return pixels;
-}
-
-void Press(PressedKey key) {
-    WindowMessage message{appContext.window, MessageKind::KeyPress, 0, 0, 0};
-    message.key = key;
-    PlatformDispatchMessage(message);
 }
 
 TEST_F(ViewKeys, HeightAndHeadingAtKnownPositions) {

@@ -1,5 +1,7 @@
 #include "tests/support/file_contents.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 std::string FileContents(const std::string& path) {
@@ -12,4 +14,14 @@ std::string FileContents(const std::string& path) {
     file.seekg(0);
     file.read(bytes.data(), static_cast<std::streamsize>(size));
     return file ? bytes : std::string();
+}
+
+std::vector<std::string> FolderContents(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }

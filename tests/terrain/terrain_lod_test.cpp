@@ -84,6 +84,13 @@ protected:
         ASSERT_TRUE(lod.Build(terrain));
     }
 
+    // The hilly map with a 64 x 64 pattern over it, through the coordinate table.
+    void LoadTexturedHills() {
+        Load(HillySample);
+        terrain.ApplyTexture(WritePatternTga(folder, "pattern.tga", 64).c_str(),
+                             terrain.patchesAcross, terrain.patchesDown, true);
+    }
+
     int MeshTriangles() const { return static_cast<int>(terrain.vertices.size() / 9 * 8); }
     double MeshArea() const {
         const Vector3& last = terrain.vertices.back();
@@ -361,9 +368,7 @@ TEST_F(TerrainLodTest, NoBackgroundShowsThroughTheTerrainFromLowAngles) {
 }
 
 TEST_F(TerrainLodTest, SameViewFromBothRenderersDiffersInFewPixels) {
-    Load(HillySample);
-    terrain.ApplyTexture(WritePatternTga(folder, "pattern.tga", 64).c_str(), terrain.patchesAcross,
-                         terrain.patchesDown, true);
+    LoadTexturedHills();
     for (const Eye& eye : kEyes) {
         SCOPED_TRACE(eye.name);
         Frustum frustum = LoadCameraView(eye);
@@ -384,9 +389,7 @@ TEST_F(TerrainLodTest, SameViewFromBothRenderersDiffersInFewPixels) {
 }
 
 TEST_F(TerrainLodTest, BufferObjectsAndClientArraysDrawTheSamePicture) {
-    Load(HillySample);
-    terrain.ApplyTexture(WritePatternTga(folder, "pattern.tga", 64).c_str(), terrain.patchesAcross,
-                         terrain.patchesDown, true);
+    LoadTexturedHills();
     for (const Eye& eye : kEyes) {
         SCOPED_TRACE(eye.name);
         Frustum frustum = LoadCameraView(eye);

@@ -17,7 +17,6 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
 
 namespace {
 
@@ -320,15 +319,6 @@ double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
         varianceB += (b[i] - meanB) * (b[i] - meanB);
     }
     return covariance / std::sqrt(varianceA * varianceB);
-}
-
-std::vector<std::string> FolderContents(const std::string& folder) {
-    std::vector<std::string> names;
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
-        names.push_back(entry.path().filename().string());
-    }
-    return names;
 }
 
 std::string SampleDem(const std::string& name) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/scene_file.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/temp_folder.h"
 
 #include <gdal.h>
@@ -133,9 +134,6 @@ bool LoadImportedScene(const std::string& folder, const std::string& name, Impor
 
 // Pearson's correlation of two equally long series.
 double Correlation(const std::vector<double>& a, const std::vector<double>& b);
-
-// The names of the files in `folder`.
-std::vector<std::string> FolderContents(const std::string& folder);
 
 // The folder the real sample elevation models were fetched into.
 std::string SampleDem(const std::string& name);
