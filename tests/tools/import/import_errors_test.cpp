@@ -784,7 +784,7 @@ TEST(ImportOutput, PrintSceneGivesTheScenesPathAloneAndTheSummaryOnStandardError
     ASSERT_EQ(printed.exitCode, 0) << printed.err;
     std::string scene = folder.File("out/valid.scene");
     EXPECT_EQ(printed.out, scene + "\n");
-    EXPECT_FALSE(Contents(scene).empty());
+    EXPECT_FALSE(FileContents(scene).empty());
     ToolRun summarised = RunImportTool({model, "--output", output});
     ASSERT_EQ(summarised.exitCode, 0) << summarised.err;
     EXPECT_NE(summarised.out.find("\nView it: "), std::string::npos) << summarised.out;
