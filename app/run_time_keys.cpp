@@ -2,6 +2,7 @@
 
 #include "app/app_context.h"
 #include "app/mouse_hold.h"
+#include "app/renderer_table.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -44,19 +45,51 @@ void HandleWheel(int steps) {
 }
 
 void SwitchRenderer() {
-    UseRenderer(appContext.renderer == TerrainRenderer::Lod ? TerrainRenderer::Designed
-                                                            : TerrainRenderer::Lod);
+    TerrainRenderer next = NextRenderer(appContext.renderer);
+    while (next != appContext.renderer && !UseRenderer(next)) {
+        next = NextRenderer(next);
+    }
 }
 
+namespace {
+
+// Builds the renderer's structures unless they are there; false, with a warning naming the
+// renderer that stays, when they cannot be had.
+bool BuildRenderer(TerrainRenderer renderer, TerrainRenderer stays) {
+    const RendererEntry& entry = RendererEntryOf(renderer);
+    if (entry.isBuilt() || entry.build()) {
+        return true;
+    }
+    std::fprintf(stderr,
+                 "The %s renderer cannot be built (no terrain, or too little memory); the %s "
+                 "renderer stays.\n",
+                 RendererName(renderer), RendererName(stays));
+    return false;
+}
+
+} // namespace
+
 bool UseRenderer(TerrainRenderer renderer) {
-    if (renderer == TerrainRenderer::Lod && !terrainLod.IsBuilt() && !terrainLod.Build(terrain)) {
-        std::fprintf(stderr, "The lod renderer cannot be built (no terrain, or too little "
-                             "memory); the designed renderer stays.\n");
-        appContext.renderer = TerrainRenderer::Designed;
+    if (!BuildRenderer(renderer, appContext.renderer)) {
         return false;
     }
     appContext.renderer = renderer;
     return true;
+}
+
+void StartRenderer() {
+    TerrainRenderer asked = appContext.renderer;
+    for (TerrainRenderer tried = asked;;) {
+        TerrainRenderer next = NextRenderer(tried);
+        if (BuildRenderer(tried, next)) {
+            appContext.renderer = tried;
+            return;
+        }
+        if (next == asked) {
+            return;
+        }
+        tried = next;
+    }
 }
 
 void ScaleSpeed(int doublings) {
