@@ -113,21 +113,6 @@ TEST_F(RunTimeKeys, F2SwitchesBetweenTheRenderersAndTheFrameDrawsTheChosenOne) {
     EXPECT_LE(terrainLod.TriangleCount(), 7 * 7 * 8);
 }
 
-// The program's terrain and lod renderer as a fresh process has them.
-void ForgetTerrain() {
-    terrain.root.reset();
-    std::vector<Vector3>().swap(terrain.vertices);
-    terrain.vertexCount = 0;
-    std::vector<TexCoord>().swap(terrain.texCoords);
-    terrain.hasTexCoordTable = false;
-    terrain.textured = false;
-    terrain.patchesAcross = 0;
-    terrain.patchesDown = 0;
-    terrain.samples = HeightmapSamples{};
-    Terrain none;
-    EXPECT_FALSE(terrainLod.Build(none));
-}
-
 // A scene of a slope, whose sample at column x and row z is x + z: the surface is y = x + z
 // over x and z from 0 to 28 (7 x 7 patches at step 4). Its texture, the font, and options.txt
 // with `settings` after the five numbers.
@@ -163,9 +148,10 @@ TEST(RendererTable, StartUpBuildsOnlyTheStartingRendererAndF2BuildsEachOtherAtIt
                                {"renderer lod\n", TerrainRenderer::Lod}};
     for (const StartCase& c : cases) {
         SCOPED_TRACE(RendererName(c.starts));
-        ForgetTerrain();
         ResetPlatformScript();
-        ResetViewGlobals();
+        ResetAppGlobals();
+        // A renderer asked to build over no mesh refuses and stays empty.
+        EXPECT_FALSE(terrainLod.Build(terrain));
         TempFolder folder;
         WriteSlopeScene(folder, c.settings);
         InWorkingFolder work(folder.Path());
