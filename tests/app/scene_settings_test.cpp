@@ -3,7 +3,9 @@
 #include "app/scene_file.h"
 #include "app/win_main.h"
 #include "platform/scripted/platform_script.h"
+#include "tests/support/app_globals.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/text_lines.h"
 #include "tests/support/working_folder.h"
 
 #include <gtest/gtest.h>
@@ -14,15 +16,6 @@
 namespace {
 
 const char* const kItems = "Map.raw 64 64 4 T.tga\n";
-
-std::vector<std::string> LinesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-        lines.push_back(text.substr(start, end - start));
-    }
-    return lines;
-}
 
 // The scene as the file at `path` gives it, with what was written to standard error.
 SceneDescription ReadScene(const std::string& path, std::vector<std::string>* warnings) {
@@ -213,6 +206,22 @@ TEST(SceneSettings, AFormattedSceneReadsBackTheSame) {
     ExpectSameSettings(read.settings, full.settings);
 }
 
+// A whole start-up on the scripted platform, closed after its first frame, in a folder of
+// `options` as options.txt, a flat 64 x 64 map and `scene` as the scene file it names.
+void StartUp(const std::string& options, const std::string& scene) {
+    TempFolder folder;
+    folder.Write("options.txt", options);
+    folder.Write("Map.raw", std::string(64 * 64, '\x20'));
+    folder.Write("map.scene", scene);
+    ResetPlatformScript();
+    ResetAppGlobals();
+    Script().messagesAtSwap = {{1, WindowMessage{nullptr, MessageKind::Close, 0, 0, 0}}};
+    InWorkingFolder work(folder.Path());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ProgramMain("map.scene"), 0);
+    testing::internal::GetCapturedStderr();
+}
+
 // A whole start-up on the scripted platform: options.txt's settings win over the scene's, the
 // scene's over the defaults; the view depth is the larger of the two; the designed files
 // leave everything designed.
@@ -245,20 +254,7 @@ TEST(SceneSettings, OptionsWinOverTheSceneAndTheSceneOverTheDefaults) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
-        folder.Write("options.txt", c.options);
-        folder.Write("Map.raw", std::string(64 * 64, '\x20'));
-        folder.Write("map.scene", c.scene);
-        ResetPlatformScript();
-        Script().messagesAtSwap = {{1, WindowMessage{nullptr, MessageKind::Close, 0, 0, 0}}};
-        {
-            InWorkingFolder work(folder.Path());
-            testing::internal::CaptureStderr();
-            EXPECT_EQ(ProgramMain("map.scene"), 0);
-            testing::internal::GetCapturedStderr();
-        }
-        delete[] sceneFilePath;
-        sceneFilePath = nullptr;
+        StartUp(c.options, c.scene);
         EXPECT_EQ(appContext.renderer, c.renderer);
         EXPECT_EQ(appContext.viewDepth, c.viewDepth);
         const Vector3& start = appContext.startView.eye;
@@ -295,20 +291,7 @@ TEST(SceneSettings, ClearanceAndSkyYieldToTheOptionsAndAnySceneSettingArmsTheKey
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
-        folder.Write("options.txt", c.options);
-        folder.Write("Map.raw", std::string(64 * 64, '\x20'));
-        folder.Write("map.scene", c.scene);
-        ResetPlatformScript();
-        Script().messagesAtSwap = {{1, WindowMessage{nullptr, MessageKind::Close, 0, 0, 0}}};
-        {
-            InWorkingFolder work(folder.Path());
-            testing::internal::CaptureStderr();
-            EXPECT_EQ(ProgramMain("map.scene"), 0);
-            testing::internal::GetCapturedStderr();
-        }
-        delete[] sceneFilePath;
-        sceneFilePath = nullptr;
+        StartUp(c.options, c.scene);
         EXPECT_FLOAT_EQ(appContext.groundClearance, c.clearance);
         EXPECT_EQ(appContext.sky, c.sky);
         EXPECT_EQ(appContext.settingsGiven, c.hint);

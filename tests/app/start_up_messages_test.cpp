@@ -1,7 +1,7 @@
-#include "app/app_context.h"
 #include "app/win_main.h"
 #include "platform/scripted/platform_script.h"
 #include "tests/media/image_fixtures.h"
+#include "tests/support/app_globals.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/working_folder.h"
 
@@ -30,6 +30,7 @@ std::string Tga(std::uint16_t side, std::uint8_t imageType = 2) {
 // then the window is closed. Returns what the program wrote to standard error.
 std::string StandardErrorOfRun(const TempFolder& folder, const char* commandLine) {
     ResetPlatformScript();
+    ResetAppGlobals();
     Script().messagesAtSwap = {{1, WindowMessage{nullptr, MessageKind::Close, 0, 0, 0}}};
     std::string written;
     {
@@ -38,9 +39,6 @@ std::string StandardErrorOfRun(const TempFolder& folder, const char* commandLine
         EXPECT_EQ(ProgramMain(commandLine), 0);
         written = testing::internal::GetCapturedStderr();
     }
-    // The next run starts from the default scene again.
-    delete[] sceneFilePath;
-    sceneFilePath = nullptr;
     return written;
 }
 
