@@ -1,10 +1,11 @@
 #include "app/configuration.h"
 
 #include "app/app_context.h"
+#include "app/error_box.h"
 #include "app/setting_lines.h"
 #include "app/settings.h"
+#include "media/diagnostics.h"
 #include "media/input_file.h"
-#include "platform/message_box.h"
 
 #include <cstdio>
 
@@ -20,7 +21,7 @@ unsigned optionsGiven = 0;
 void ReadSettingsAfterNumbers(std::FILE* file) {
     int line = CurrentLineNumber(file);
     Settings settings = CurrentSettings();
-    optionsGiven = ReadSettings(file, line, &settings, stderr);
+    optionsGiven = ReadSettings(file, line, &settings);
     UseSettings(settings);
     appContext.settingsGiven = appContext.settingsGiven || optionsGiven != 0;
 }
@@ -86,7 +87,7 @@ void ReadOptionsFile() {
     InputFile file = OpenInputFile("options.txt", &why);
     if (file == nullptr) {
         ReportFileProblem("options file", "options.txt", why + "; the defaults are used");
-        PlatformShowErrorBox("Can't Open Options file, reverting to defaults.");
+        ShowErrorBox("Can't Open Options file, reverting to defaults.");
         return;
     }
     SkipByteOrderMark(file.get());
@@ -97,7 +98,7 @@ void ReadOptionsFile() {
     if (read == 0) {
         ReportFileProblem("options file", "options.txt",
                           "does not start with a number; the defaults are used");
-        PlatformShowErrorBox(kCantReadOptionsMessage);
+        ShowErrorBox(kCantReadOptionsMessage);
     } else {
         appContext.fullScreen = fullScreenSwitch == 1;
     }
@@ -115,14 +116,14 @@ SceneDescription DecideScene(const char* path) {
     InputFile file = OpenInputFile(path, &why);
     if (file == nullptr) {
         ReportFileProblem("scene file", path, why + "; the default scene is shown");
-        PlatformShowErrorBox(kCantReadOptionsMessage);
+        ShowErrorBox(kCantReadOptionsMessage);
         return SceneDescription{};
     }
     SkipByteOrderMark(file.get());
     SceneDescription scene;
-    if (ReadSceneFile(file.get(), path, &scene, stderr, &why) == kSceneRefused) {
+    if (ReadSceneFile(file.get(), path, &scene, &why) == kSceneRefused) {
         ReportFileProblem("scene file", path, why + "; the default scene is shown");
-        PlatformShowErrorBox(kCantReadOptionsMessage);
+        ShowErrorBox(kCantReadOptionsMessage);
         return SceneDescription{};
     }
     return scene;

@@ -2,9 +2,9 @@
 
 #include "app/app_context.h"
 #include "app/mouse_hold.h"
+#include "media/diagnostics.h"
 
 #include <algorithm>
-#include <cstdio>
 
 void HandleKeyPress(PressedKey key) {
     RunTimeView& view = appContext.runTimeView;
@@ -50,8 +50,8 @@ void SwitchRenderer() {
 
 bool UseRenderer(TerrainRenderer renderer) {
     if (renderer == TerrainRenderer::Lod && !terrainLod.IsBuilt() && !terrainLod.Build(terrain)) {
-        std::fprintf(stderr, "The lod renderer cannot be built (no terrain, or too little "
-                             "memory); the designed renderer stays.\n");
+        WriteDiagnostic("the lod renderer cannot be built (no terrain, or too little memory); the "
+                        "designed renderer stays.");
         appContext.renderer = TerrainRenderer::Designed;
         return false;
     }

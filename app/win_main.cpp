@@ -7,7 +7,7 @@
 #include "app/main_window.h"
 #include "app/rendering_context.h"
 #include "app/run_time_keys.h"
-#include "media/input_file.h"
+#include "media/diagnostics.h"
 #include "platform/gl.h"
 #include "view/start_view.h"
 
@@ -46,7 +46,7 @@ void LoadTerrain(const SceneDescription& scene) {
 
 int ProgramMain(const char* commandLine) {
     int exitCode = 0;
-    if (AnswerCommandLine(commandLine, stdout, stderr, &exitCode)) {
+    if (AnswerCommandLine(commandLine, stdout, &exitCode)) {
         return exitCode;
     }
     if (commandLine != nullptr && commandLine[0] != '\0') {

@@ -1,13 +1,12 @@
 #include "terrain/terrain_texture.h"
 
-#include "media/input_file.h"
+#include "media/diagnostics.h"
 #include "media/texture_manager.h"
 #include "platform/gl.h"
 #include "terrain/octree_node.h"
 #include "terrain/patch_triangles.h"
 #include "terrain/terrain.h"
 
-#include <cstdio>
 #include <new>
 #include <string>
 
@@ -46,10 +45,9 @@ bool BuildTexCoordTable(int count, int across, int down, std::vector<TexCoord>* 
     try {
         table->assign(static_cast<std::size_t>(count), TexCoord{0.0f, 0.0f});
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr,
-                     "veltra: no memory for the texture coordinates of %d vertices; they are "
-                     "computed as the terrain is drawn\n",
-                     count);
+        WriteDiagnostic("no memory for the texture coordinates of %d vertices; they are computed "
+                        "as the terrain is drawn",
+                        count);
         return false;
     }
     FillTexCoordTable(across, down, table);

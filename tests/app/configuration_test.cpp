@@ -1,6 +1,7 @@
 #include "app/app_context.h"
 #include "app/configuration.h"
 #include "platform/scripted/platform_script.h"
+#include "tests/support/captured_diagnostics.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/working_folder.h"
 
@@ -104,32 +105,18 @@ struct SettingsCase {
     TerrainRenderer renderer;
     float pixelError;
     float speed;
-    std::vector<std::string> warnings; // each the start of one line on standard error
+    std::vector<std::string> warnings; // each the start of one diagnostics line
     std::vector<std::string> boxes;
 };
-
-// The warnings written to standard error, one a line.
-std::vector<std::string> LinesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end = text.find('\n'); end != std::string::npos;
-         start = end + 1, end = text.find('\n', start)) {
-        lines.push_back(text.substr(start, end - start));
-    }
-    if (start < text.size()) {
-        lines.push_back(text.substr(start));
-    }
-    return lines;
-}
 
 TEST(OptionsFile, ReadsSettingsAfterTheNumbersAndWarnsNamingTheLine) {
     const TerrainRenderer designed = TerrainRenderer::Designed;
     const TerrainRenderer lod = TerrainRenderer::Lod;
     const std::string five = "800 600 1000 24 0\n";
-    const std::string unknown = "options.txt line 2: unknown setting";
-    const std::string badSpeed = "options.txt line 2: bad value for speed";
-    const std::string badError = "options.txt line 2: bad value for pixel-error";
-    const std::string badRenderer = "options.txt line 2: bad value for renderer";
+    const std::string unknown = "veltra: options.txt line 2: unknown setting";
+    const std::string badSpeed = "veltra: options.txt line 2: bad value for speed";
+    const std::string badError = "veltra: options.txt line 2: bad value for pixel-error";
+    const std::string badRenderer = "veltra: options.txt line 2: bad value for renderer";
     const std::vector<SettingsCase> cases = {
         {"none", "800 600 1000 24 0", 800, designed, 1.0f, 50.0f, {}, {}},
         {"none, a line end", "800 600 1000 24 0\n", 800, designed, 1.0f, 50.0f, {}, {}},
@@ -195,7 +182,7 @@ TEST(OptionsFile, ReadsSettingsAfterTheNumbersAndWarnsNamingTheLine) {
          designed,
          1.0f,
          80.0f,
-         {"options.txt line 3: bad value for speed"},
+         {"veltra: options.txt line 3: bad value for speed"},
          {}},
         {"line numbers count blank lines",
          (five + "\n\nspeed -3"),
@@ -203,7 +190,7 @@ TEST(OptionsFile, ReadsSettingsAfterTheNumbersAndWarnsNamingTheLine) {
          designed,
          1.0f,
          50.0f,
-         {"options.txt line 4: bad value for speed"},
+         {"veltra: options.txt line 4: bad value for speed"},
          {}},
         {"after fewer than five numbers",
          "800 600\nrenderer lod\nspeed 10",
@@ -219,7 +206,7 @@ TEST(OptionsFile, ReadsSettingsAfterTheNumbersAndWarnsNamingTheLine) {
          designed,
          1.0f,
          10.0f,
-         {"options.txt line 1: unknown setting"},
+         {"veltra: options.txt line 1: unknown setting"},
          {}},
         {"an unknown name is echoed escaped",
          (five + "\x1b]0;owned\x07 1"),
@@ -227,7 +214,7 @@ TEST(OptionsFile, ReadsSettingsAfterTheNumbersAndWarnsNamingTheLine) {
          designed,
          1.0f,
          50.0f,
-         {"options.txt line 2: unknown setting \"\\x1b]0;owned\\x07\", ignored"},
+         {"veltra: options.txt line 2: unknown setting \"\\x1b]0;owned\\x07\", ignored"},
          {}},
         {"settings after a byte-order mark",
          "\xEF\xBB\xBF" + five + "speed 7",
@@ -253,9 +240,9 @@ TEST(OptionsFile, ReadsSettingsAfterTheNumbersAndWarnsNamingTheLine) {
         InWorkingFolder work(folder.Path());
         folder.Write("options.txt", c.content);
         SetDefaults();
-        testing::internal::CaptureStderr();
+        CapturedDiagnostics diagnostics;
         ReadOptionsFile();
-        std::vector<std::string> warnings = LinesOf(testing::internal::GetCapturedStderr());
+        const std::vector<std::string>& warnings = diagnostics.Lines();
         EXPECT_EQ(appContext.windowWidth, c.width);
         EXPECT_EQ(appContext.renderer, c.renderer);
         EXPECT_FLOAT_EQ(appContext.pixelError, c.pixelError);
@@ -304,9 +291,9 @@ TEST(OptionsFile, ReadsTheViewAndMouseSettings) {
         InWorkingFolder work(folder.Path());
         folder.Write("options.txt", std::string("800 600 1000 24 0\n") + c.line);
         SetDefaults();
-        testing::internal::CaptureStderr();
+        CapturedDiagnostics diagnostics;
         ReadOptionsFile();
-        std::vector<std::string> warnings = LinesOf(testing::internal::GetCapturedStderr());
+        const std::vector<std::string>& warnings = diagnostics.Lines();
         Settings expected;
         if (c.change != nullptr) {
             c.change(&expected);

@@ -3,6 +3,7 @@
 #include "platform/gl.h"
 #include "platform/messages.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/support/captured_diagnostics.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -59,11 +60,10 @@ TEST_F(RunTimeKeys, PageKeysAndTheWheelDoubleAndHalveTheSpeedWithinItsBounds) {
     for (const SpeedCase& c : cases) {
         SCOPED_TRACE(c.name);
         appContext.camera.speed = c.start;
-        testing::internal::CaptureStderr();
+        CapturedDiagnostics diagnostics;
         for (const WindowMessage& message : c.messages) {
             PlatformDispatchMessage(message);
         }
-        testing::internal::GetCapturedStderr();
         EXPECT_FLOAT_EQ(appContext.camera.speed, c.speed);
     }
 }
@@ -71,12 +71,14 @@ TEST_F(RunTimeKeys, PageKeysAndTheWheelDoubleAndHalveTheSpeedWithinItsBounds) {
 // Runs before the terrain is loaded: the global terrain is still empty.
 TEST_F(RunTimeKeys, F2WithoutTerrainKeepsTheDesignedRendererAndSaysSo) {
     ASSERT_TRUE(terrain.vertices.empty());
-    testing::internal::CaptureStderr();
+    CapturedDiagnostics diagnostics;
     PlatformDispatchMessage(KeyPress(PressedKey::F2));
-    std::string warning = testing::internal::GetCapturedStderr();
     EXPECT_EQ(appContext.renderer, TerrainRenderer::Designed);
     EXPECT_FALSE(terrainLod.IsBuilt());
-    EXPECT_NE(warning.find("designed renderer stays"), std::string::npos) << warning;
+    const std::vector<std::string> expected = {
+        "veltra: the lod renderer cannot be built (no terrain, or too little memory); the "
+        "designed renderer stays."};
+    EXPECT_EQ(diagnostics.Lines(), expected);
 }
 
 TEST_F(RunTimeKeys, F2SwitchesBetweenTheRenderersAndTheFrameDrawsTheChosenOne) {

@@ -3,6 +3,7 @@
 #include "app/scene_file.h"
 #include "app/win_main.h"
 #include "platform/scripted/platform_script.h"
+#include "tests/support/captured_diagnostics.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/working_folder.h"
 
@@ -15,21 +16,12 @@ namespace {
 
 const char* const kItems = "Map.raw 64 64 4 T.tga\n";
 
-std::vector<std::string> LinesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-        lines.push_back(text.substr(start, end - start));
-    }
-    return lines;
-}
-
-// The scene as the file at `path` gives it, with what was written to standard error.
+// The scene as the file at `path` gives it, with the diagnostics lines it wrote.
 SceneDescription ReadScene(const std::string& path, std::vector<std::string>* warnings) {
     ResetPlatformScript();
-    testing::internal::CaptureStderr();
+    CapturedDiagnostics diagnostics;
     SceneDescription scene = DecideScene(path.c_str());
-    *warnings = LinesOf(testing::internal::GetCapturedStderr());
+    *warnings = diagnostics.Lines();
     EXPECT_TRUE(Script().errorBoxes.empty());
     return scene;
 }
@@ -177,9 +169,22 @@ TEST(SceneSettings, EachSettingAndItsBadValues) {
             EXPECT_TRUE(warnings.empty()) << warnings.front();
         } else {
             ASSERT_EQ(warnings.size(), 1u);
-            EXPECT_EQ(warnings[0].rfind(path + " " + c.warning, 0), 0u) << warnings[0];
+            EXPECT_EQ(warnings[0].rfind("veltra: " + path + " " + c.warning, 0), 0u) << warnings[0];
         }
     }
+}
+
+// The scene file's path is the user's: a warning that names it escapes it, as it does the
+// setting's name.
+TEST(SceneSettings, AWarningEscapesTheScenePath) {
+    TempFolder folder;
+    InWorkingFolder work(folder.Path());
+    folder.Write("map\x1b[1m.scene", std::string(kItems) + "haze\x07 blue\n");
+    std::vector<std::string> warnings;
+    ReadScene("map\x1b[1m.scene", &warnings);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0],
+              "veltra: map\\x1b[1m.scene line 2: unknown setting \"haze\\x07\", ignored");
 }
 
 // What the scene generator and the importer write is read back to the same scene; a scene that
@@ -253,9 +258,8 @@ TEST(SceneSettings, OptionsWinOverTheSceneAndTheSceneOverTheDefaults) {
         Script().messagesAtSwap = {{1, WindowMessage{nullptr, MessageKind::Close, 0, 0, 0}}};
         {
             InWorkingFolder work(folder.Path());
-            testing::internal::CaptureStderr();
+            CapturedDiagnostics diagnostics;
             EXPECT_EQ(ProgramMain("map.scene"), 0);
-            testing::internal::GetCapturedStderr();
         }
         delete[] sceneFilePath;
         sceneFilePath = nullptr;
@@ -303,9 +307,8 @@ TEST(SceneSettings, ClearanceAndSkyYieldToTheOptionsAndAnySceneSettingArmsTheKey
         Script().messagesAtSwap = {{1, WindowMessage{nullptr, MessageKind::Close, 0, 0, 0}}};
         {
             InWorkingFolder work(folder.Path());
-            testing::internal::CaptureStderr();
+            CapturedDiagnostics diagnostics;
             EXPECT_EQ(ProgramMain("map.scene"), 0);
-            testing::internal::GetCapturedStderr();
         }
         delete[] sceneFilePath;
         sceneFilePath = nullptr;

@@ -26,7 +26,7 @@ int CountingProcedure(PlatformWindow*, const WindowMessage& message) {
 const WindowRequest kRequest{"SdlBackendTest", "SdlBackendTest", 160, 120, false, {24, 24, true}};
 
 TEST(SdlBackend, OpensAWindowWithARealRenderingContextWhenOffscreenIsAskedFor) {
-    PlatformWindow* window = PlatformOpenWindow(kRequest);
+    PlatformWindow* window = PlatformOpenWindow(kRequest, nullptr);
     ASSERT_NE(window, nullptr);
     int width = 0;
     int height = 0;
@@ -65,7 +65,7 @@ TEST(SdlBackend, OpensAWindowWithARealRenderingContextWhenOffscreenIsAskedFor) {
 
 TEST(SdlBackend, DispatchesToTheProcedureOfTheWindowsClass) {
     PlatformRegisterWindowClass(kRequest.className, CountingProcedure);
-    PlatformWindow* window = PlatformOpenWindow(kRequest);
+    PlatformWindow* window = PlatformOpenWindow(kRequest, nullptr);
     ASSERT_NE(window, nullptr);
     handledMessages = 0;
     EXPECT_EQ(PlatformDispatchMessage(WindowMessage{window, MessageKind::Paint, 0, 0, 0}), 7);
@@ -77,7 +77,7 @@ TEST(SdlBackend, DispatchesToTheProcedureOfTheWindowsClass) {
 }
 
 TEST(SdlBackend, AQuitRequestKeepsTheQueueFromEverBeingEmpty) {
-    ASSERT_NE(PlatformOpenWindow(kRequest), nullptr);
+    ASSERT_NE(PlatformOpenWindow(kRequest, nullptr), nullptr);
     WindowMessage message{};
     while (PlatformPeekMessage(&message)) {
         ASSERT_NE(message.kind, MessageKind::Quit);
@@ -107,7 +107,7 @@ void PushWheel(int y, bool flipped) {
 }
 
 TEST(SdlBackend, KeyPressesAndWheelTurnsBecomeMessagesOncePerPress) {
-    PlatformWindow* window = PlatformOpenWindow(kRequest);
+    PlatformWindow* window = PlatformOpenWindow(kRequest, nullptr);
     ASSERT_NE(window, nullptr);
     WindowMessage message{};
     while (PlatformPeekMessage(&message)) {
