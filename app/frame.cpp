@@ -18,7 +18,8 @@ constexpr int kLodLineCharacters = 30;
 // The lod renderer for this frame's eye, window height and frustum.
 void DrawTerrainLod() {
     LodView view{appContext.camera.position, appContext.clientRect.right,
-                 appContext.clientRect.bottom, appContext.fieldOfView, appContext.pixelError};
+                 appContext.clientRect.bottom, appContext.settings.fieldOfView,
+                 appContext.settings.pixelError};
     terrainLod.Update(view, appContext.frustum);
     terrainLod.Draw(appContext.texturing);
 }
@@ -28,11 +29,11 @@ void DrawTerrainLod() {
 void DrawRunTimeOverlays() {
     RunTimeView& asked = appContext.runTimeView;
     if (asked.positionShown) {
-        DrawPositionLine(appContext.font, appContext.camera, terrain, appContext.sky);
+        DrawPositionLine(appContext.font, appContext.camera, terrain, appContext.settings.sky);
     }
     if (asked.screenshotAsked) {
         asked.screenshotAsked = false;
-        TakeScreenshot(appContext.screenshotFolder, appContext.clientRect.right,
+        TakeScreenshot(appContext.settings.screenshotFolder, appContext.clientRect.right,
                        appContext.clientRect.bottom);
     }
     if (asked.keysShown) {
@@ -52,7 +53,7 @@ void DrawFrameRateBands(bool lod) {
 }
 
 void DrawFrame() {
-    if (appContext.sky) {
+    if (appContext.settings.sky) {
         ClearToSky();
     } else {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -65,27 +66,27 @@ void DrawFrame() {
     ApplyRenderFlags();
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
-    if (appContext.sky) {
+    if (appContext.settings.sky) {
         DrawSky(appContext.camera.position, appContext.viewDepth);
         BeginFog(appContext.viewDepth);
     }
     DrawReferenceGrid();
-    bool lod = appContext.renderer == TerrainRenderer::Lod && terrainLod.IsBuilt();
+    bool lod = appContext.settings.renderer == TerrainRenderer::Lod && terrainLod.IsBuilt();
     if (lod) {
         DrawTerrainLod();
     } else {
         terrain.Draw(appContext.frustum, appContext.texturing);
     }
-    if (appContext.sky) {
+    if (appContext.settings.sky) {
         EndFog();
     }
     if (appContext.showFrameRate) {
-        if (appContext.sky) {
+        if (appContext.settings.sky) {
             DrawFrameRateBands(lod);
         }
         if (lod) {
             appContext.font.Print(10, 30, "lod %g px %i triangles",
-                                  static_cast<double>(appContext.pixelError),
+                                  static_cast<double>(appContext.settings.pixelError),
                                   terrainLod.TriangleCount());
         }
         appContext.font.Print(10, 10, "FPS %i",

@@ -50,7 +50,7 @@ void ConfigureProjection(int width, int height, int viewDepth) {
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(static_cast<double>(appContext.fieldOfView),
+    gluPerspective(static_cast<double>(appContext.settings.fieldOfView),
                    static_cast<double>(width) / static_cast<double>(height), 1.0,
                    static_cast<double>(viewDepth));
     glMatrixMode(GL_MODELVIEW);

@@ -44,18 +44,18 @@ void HandleWheel(int steps) {
 }
 
 void SwitchRenderer() {
-    UseRenderer(appContext.renderer == TerrainRenderer::Lod ? TerrainRenderer::Designed
-                                                            : TerrainRenderer::Lod);
+    UseRenderer(appContext.settings.renderer == TerrainRenderer::Lod ? TerrainRenderer::Designed
+                                                                     : TerrainRenderer::Lod);
 }
 
 bool UseRenderer(TerrainRenderer renderer) {
     if (renderer == TerrainRenderer::Lod && !terrainLod.IsBuilt() && !terrainLod.Build(terrain)) {
         WriteDiagnostic("the lod renderer cannot be built (no terrain, or too little memory); the "
                         "designed renderer stays.");
-        appContext.renderer = TerrainRenderer::Designed;
+        appContext.settings.renderer = TerrainRenderer::Designed;
         return false;
     }
-    appContext.renderer = renderer;
+    appContext.settings.renderer = renderer;
     return true;
 }
 

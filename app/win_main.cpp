@@ -85,7 +85,7 @@ void PrepareScene(PlatformWindow* window) {
     LoadTerrain(scene);
     terrain.ApplyTexture(scene.textureFile.c_str(), terrain.patchesAcross, terrain.patchesDown,
                          true);
-    if (appContext.renderer == TerrainRenderer::Lod) {
+    if (appContext.settings.renderer == TerrainRenderer::Lod) {
         UseRenderer(TerrainRenderer::Lod);
     }
     appContext.font.Build("baseFont.tga", 16, 16);

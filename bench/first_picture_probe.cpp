@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     }
     Clock::time_point opened = Clock::now();
     if (lod) {
-        appContext.renderer = TerrainRenderer::Lod;
+        appContext.settings.renderer = TerrainRenderer::Lod;
     }
     PrepareScene(window);
     Clock::time_point prepared = Clock::now();
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     glFinish();
     Clock::time_point pictured = Clock::now();
     bool loaded = terrain.root != nullptr && terrain.textureName != -1 &&
-                  (!lod || appContext.renderer == TerrainRenderer::Lod);
+                  (!lod || appContext.settings.renderer == TerrainRenderer::Lod);
     std::printf("%.2f %.2f %.2f %.2f\n", MillisecondsBetween(start, opened),
                 MillisecondsBetween(opened, prepared), MillisecondsBetween(prepared, pictured),
                 MillisecondsBetween(start, pictured));

@@ -244,8 +244,8 @@ TEST(OptionsFile, ReadsSettingsAfterTheNumbersAndWarnsNamingTheLine) {
         ReadOptionsFile();
         const std::vector<std::string>& warnings = diagnostics.Lines();
         EXPECT_EQ(appContext.windowWidth, c.width);
-        EXPECT_EQ(appContext.renderer, c.renderer);
-        EXPECT_FLOAT_EQ(appContext.pixelError, c.pixelError);
+        EXPECT_EQ(appContext.settings.renderer, c.renderer);
+        EXPECT_FLOAT_EQ(appContext.settings.pixelError, c.pixelError);
         EXPECT_FLOAT_EQ(appContext.camera.speed, c.speed);
         ASSERT_EQ(warnings.size(), c.warnings.size());
         for (std::size_t i = 0; i < warnings.size(); ++i) {
@@ -298,12 +298,12 @@ TEST(OptionsFile, ReadsTheViewAndMouseSettings) {
         if (c.change != nullptr) {
             c.change(&expected);
         }
-        Settings read = CurrentSettings();
+        const Settings& read = appContext.settings;
         EXPECT_FLOAT_EQ(read.groundClearance, expected.groundClearance);
         EXPECT_EQ(read.sky, expected.sky);
         EXPECT_EQ(read.screenshotFolder, expected.screenshotFolder);
-        EXPECT_FLOAT_EQ(read.mouseSensitivity, expected.mouseSensitivity);
-        EXPECT_EQ(read.invertMouse, expected.invertMouse);
+        EXPECT_FLOAT_EQ(appContext.camera.mouseSensitivity, expected.mouseSensitivity);
+        EXPECT_EQ(appContext.camera.invertMouse, expected.invertMouse);
         EXPECT_FLOAT_EQ(read.fieldOfView, expected.fieldOfView);
         EXPECT_EQ(warnings.size(), c.warned ? 1u : 0u);
         EXPECT_EQ(appContext.settingsGiven, !c.warned);
@@ -311,13 +311,15 @@ TEST(OptionsFile, ReadsTheViewAndMouseSettings) {
 }
 
 TEST(OptionsFile, DefaultsPutBackTheSettings) {
-    appContext.renderer = TerrainRenderer::Lod;
-    appContext.pixelError = 7.0f;
+    appContext.settings.renderer = TerrainRenderer::Lod;
+    appContext.settings.pixelError = 7.0f;
     appContext.camera.speed = 3.0f;
+    appContext.camera.invertMouse = true;
     SetDefaults();
-    EXPECT_EQ(appContext.renderer, TerrainRenderer::Designed);
-    EXPECT_FLOAT_EQ(appContext.pixelError, 1.0f);
+    EXPECT_EQ(appContext.settings.renderer, TerrainRenderer::Designed);
+    EXPECT_FLOAT_EQ(appContext.settings.pixelError, 1.0f);
     EXPECT_FLOAT_EQ(appContext.camera.speed, 50.0f);
+    EXPECT_FALSE(appContext.camera.invertMouse);
 }
 
 struct SceneCase {

@@ -175,7 +175,7 @@ TEST_F(Frame, ProjectionTreatsAHeightOfZeroAsOne) {
 TEST_F(Frame, ProjectionTakesTheFieldOfViewSetting) {
     for (float degrees : {45.0f, 60.0f, 20.0f}) {
         SCOPED_TRACE(degrees);
-        appContext.fieldOfView = degrees;
+        appContext.settings.fieldOfView = degrees;
         ConfigureProjection(kWidth, kHeight, 200);
         EXPECT_NEAR(ProjectionMatrix()[5], 1.0 / std::tan(degrees / 2.0 * M_PI / 180.0), 1e-5);
     }

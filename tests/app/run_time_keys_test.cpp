@@ -73,7 +73,7 @@ TEST_F(RunTimeKeys, F2WithoutTerrainKeepsTheDesignedRendererAndSaysSo) {
     ASSERT_TRUE(terrain.vertices.empty());
     CapturedDiagnostics diagnostics;
     PlatformDispatchMessage(KeyPress(PressedKey::F2));
-    EXPECT_EQ(appContext.renderer, TerrainRenderer::Designed);
+    EXPECT_EQ(appContext.settings.renderer, TerrainRenderer::Designed);
     EXPECT_FALSE(terrainLod.IsBuilt());
     const std::vector<std::string> expected = {
         "veltra: the lod renderer cannot be built (no terrain, or too little memory); the "
@@ -87,10 +87,10 @@ TEST_F(RunTimeKeys, F2SwitchesBetweenTheRenderersAndTheFrameDrawsTheChosenOne) {
     std::string map = folder.Write("map.raw", std::string(64 * 64, '\x20'));
     ASSERT_TRUE(terrain.LoadHeightmap(map.c_str(), 64, 64, 4));
     appContext.camera.Place(14.0f, 60.0f, 40.0f, 14.0f, 0.0f, 14.0f, 0.0f, 1.0f, 0.0f);
-    ASSERT_EQ(appContext.renderer, TerrainRenderer::Designed);
+    ASSERT_EQ(appContext.settings.renderer, TerrainRenderer::Designed);
 
     PlatformDispatchMessage(KeyPress(PressedKey::F2));
-    EXPECT_EQ(appContext.renderer, TerrainRenderer::Lod);
+    EXPECT_EQ(appContext.settings.renderer, TerrainRenderer::Lod);
     ASSERT_TRUE(terrainLod.IsBuilt());
     DrawFrame();
     // A flat map: a few triangles, split only along the far edges, where the 15-sample grid
@@ -112,8 +112,8 @@ TEST_F(RunTimeKeys, F2SwitchesBetweenTheRenderersAndTheFrameDrawsTheChosenOne) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
     PlatformDispatchMessage(KeyPress(PressedKey::F2));
-    EXPECT_EQ(appContext.renderer, TerrainRenderer::Designed);
-    appContext.pixelError = 0.0f;
+    EXPECT_EQ(appContext.settings.renderer, TerrainRenderer::Designed);
+    appContext.settings.pixelError = 0.0f;
     PlatformDispatchMessage(KeyPress(PressedKey::F2));
     DrawFrame();
     // Every mesh triangle in view, more than at 1 pixel.

@@ -263,7 +263,7 @@ TEST(SceneSettings, OptionsWinOverTheSceneAndTheSceneOverTheDefaults) {
         }
         delete[] sceneFilePath;
         sceneFilePath = nullptr;
-        EXPECT_EQ(appContext.renderer, c.renderer);
+        EXPECT_EQ(appContext.settings.renderer, c.renderer);
         EXPECT_EQ(appContext.viewDepth, c.viewDepth);
         const Vector3& start = appContext.startView.eye;
         EXPECT_FLOAT_EQ(start.x, c.eye.x);
@@ -312,8 +312,8 @@ TEST(SceneSettings, ClearanceAndSkyYieldToTheOptionsAndAnySceneSettingArmsTheKey
         }
         delete[] sceneFilePath;
         sceneFilePath = nullptr;
-        EXPECT_FLOAT_EQ(appContext.groundClearance, c.clearance);
-        EXPECT_EQ(appContext.sky, c.sky);
+        EXPECT_FLOAT_EQ(appContext.settings.groundClearance, c.clearance);
+        EXPECT_EQ(appContext.settings.sky, c.sky);
         EXPECT_EQ(appContext.settingsGiven, c.hint);
         EXPECT_EQ(appContext.runTimeView.hintArmed, c.hint);
     }

@@ -211,7 +211,7 @@ std::string FrameWithScreenshot(std::string* line) {
 // glReadPixels reads it, and one line names the file; the keys panel is not in it.
 TEST_F(Screenshot, F12WritesTheFramesPixelsAndNothingElseWritesAFile) {
     TempFolder folder;
-    appContext.screenshotFolder = folder.Path();
+    appContext.settings.screenshotFolder = folder.Path();
     appContext.camera.Place(0, 30, 40, 0, 0, 0, 0, 1, 0);
     for (int frame = 0; frame < 3; ++frame) {
         DrawFrame();
@@ -243,7 +243,7 @@ TEST_F(Screenshot, F12WritesTheFramesPixelsAndNothingElseWritesAFile) {
 TEST_F(Screenshot, AFolderThatCannotBeWrittenGetsOneLineSayingWhy) {
     TempFolder folder;
     std::string file = folder.Write("file.txt", "");
-    appContext.screenshotFolder = file + "/shots";
+    appContext.settings.screenshotFolder = file + "/shots";
     Press(PressedKey::F12);
     std::string line;
     EXPECT_EQ(FrameWithScreenshot(&line), "");
