@@ -71,10 +71,16 @@ if [ "${1:-}" = import ]; then
             exit 1
         fi
     done
-    # Relative paths in FILE and the options are the caller's.
-    summary=$(cd "$caller" && "$build/tools/import/veltra-import" "$@" --output "$folder")
-    echo "$summary"
-    set -- "$folder/$(sed -n "s/^View it: .*veltra'\{0,1\} \(.*\)\$/\1/p" <<<"$summary")"
+    # Relative paths in FILE and the options are the caller's. The tool names the scene it
+    # wrote on standard output; its summary goes to standard error, which the user sees.
+    scene=$(cd "$caller" && "$build/tools/import/veltra-import" "$@" --output "$folder" \
+        --print-scene)
+    if [ ! -f "$scene" ]; then
+        # --help: the usage, and no scene to show.
+        echo "$scene"
+        exit 0
+    fi
+    set -- "$scene"
 fi
 arguments=("$@")
 # The viewer takes its whole command line as the scene file's path.

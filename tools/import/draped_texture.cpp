@@ -2,6 +2,7 @@
 
 #include "terrain/thread_team.h"
 #include "tools/import/elevation_colouring.h"
+#include "tools/import/gdal_errors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,10 +52,11 @@ bool ReadWindow(const ElevationSource& image, ImageWindow* window, std::string* 
     GDALRasterIOExtraArg extra;
     INIT_RASTERIO_EXTRA_ARG(extra);
     extra.eResampleAlg = GRIORA_Average;
+    ForgetGdalError();
     if (GDALDatasetRasterIOEx(image.dataset, GF_Read, window->left, window->top, window->columns,
                               window->rows, window->pixels.data(), window->width, window->height,
                               GDT_Byte, 3, bandMap, 3, 3 * window->width, 1, &extra) != CE_None) {
-        *reason = "cannot be read";
+        *reason = WithGdalError("cannot be read");
         return false;
     }
     return true;

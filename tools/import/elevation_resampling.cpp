@@ -1,6 +1,7 @@
 #include "tools/import/elevation_resampling.h"
 
 #include "terrain/thread_team.h"
+#include "tools/import/gdal_errors.h"
 
 #include <algorithm>
 #include <atomic>
@@ -266,8 +267,8 @@ void FinishGrid(const Accumulator& accumulator, HeightField* grid) {
 } // namespace
 
 bool ResampleElevation(const ElevationSource& source, HeightField* grid,
-                       SourceStatistics* statistics, ImportProgress* progress, ThreadTeam* team,
-                       std::string* reason) {
+                       SourceStatistics* statistics, const ImportProgress* progress,
+                       ThreadTeam* team, std::string* reason) {
     int width = grid->width;
     int height = grid->height;
     AxisWeights across = BuildAxisWeights(source.width, width, source.columnsFromEast);
@@ -323,12 +324,13 @@ bool ResampleElevation(const ElevationSource& source, HeightField* grid,
         }
     };
     *statistics = SourceStatistics{};
+    ForgetGdalError();
     for (int first = 0; first < source.height; first += stripRows) {
         strip.first = first;
         strip.rows = std::min(stripRows, source.height - first);
         team->Run(static_cast<std::size_t>((strip.rows + taskRows - 1) / taskRows), readAndBlend);
         if (unreadRow.load() != INT_MAX) {
-            *reason = "cannot be read past row " + std::to_string(unreadRow.load());
+            *reason = WithGdalError("cannot be read past row " + std::to_string(unreadRow.load()));
             return false;
         }
         team->Run(static_cast<std::size_t>((width + kColumnsATask - 1) / kColumnsATask), add);

@@ -24,5 +24,5 @@ struct SourceStatistics {
 // of threads. False with the reason when the band cannot be read or its valid heights lie
 // beyond the range of a float.
 bool ResampleElevation(const ElevationSource& source, HeightField* grid,
-                       SourceStatistics* statistics, ImportProgress* progress, ThreadTeam* team,
-                       std::string* reason);
+                       SourceStatistics* statistics, const ImportProgress* progress,
+                       ThreadTeam* team, std::string* reason);

@@ -1,5 +1,7 @@
 #include "tools/import/elevation_source.h"
 
+#include "tools/import/gdal_errors.h"
+
 #include <cpl_conv.h>
 #include <cpl_error.h>
 #include <cpl_string.h>
@@ -22,8 +24,6 @@ constexpr double kPi = 3.14159265358979323846;
 
 // VRT descriptions nested deeper than this are not followed; such an input is refused.
 constexpr int kMaxVrtNesting = 8;
-
-void IgnoreGdalMessage(CPLErr, CPLErrorNum, const char*) {}
 
 // False with the real cause when `path` cannot be an input: missing, a folder, a FIFO, a
 // device or a socket rather than a file, or a file this process may not read. The type is
@@ -152,9 +152,10 @@ bool OpenDataset(const std::string& path, GDALDatasetH* dataset, std::string* re
         *reason = "is empty";
         return false;
     }
+    ForgetGdalError();
     *dataset = GDALOpen(path.c_str(), GA_ReadOnly);
     if (*dataset == nullptr) {
-        *reason = "is not a raster that GDAL reads";
+        *reason = WithGdalError("is not a raster that GDAL reads");
         return false;
     }
     if (ReadsRawBytes(*dataset, 0)) {
@@ -246,10 +247,6 @@ double LatitudeOf(GDALDatasetH dataset, double mapX, double mapY) {
 
 } // namespace
 
-void SilenceGdal() {
-    CPLSetErrorHandler(IgnoreGdalMessage);
-}
-
 ElevationSource::~ElevationSource() {
     if (dataset != nullptr) {
         GDALClose(dataset);
@@ -281,9 +278,10 @@ bool ElevationSource::Open(const ImportOptions& options, std::string* reason) {
             return false;
         }
         GDALAllRegister();
+        ForgetGdalError();
         dataset = GDALOpen(description.c_str(), GA_ReadOnly);
         if (dataset == nullptr) {
-            *reason = "cannot be read as raw samples";
+            *reason = WithGdalError("cannot be read as raw samples");
             return false;
         }
         if (options.band > 1) {

@@ -50,6 +50,3 @@ struct ElevationSource {
     // Reads the heights from band `number`, which exists.
     void UseBand(int number);
 };
-
-// GDAL quietly: its own messages are replaced by ours.
-void SilenceGdal();

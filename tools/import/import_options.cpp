@@ -160,6 +160,10 @@ bool CheckCombination(ImportOptions* options, std::string* reason) {
         *reason = "--view imports into the cache folder; --output does not apply to it";
         return false;
     }
+    if (options->view && options->printScene) {
+        *reason = "--view starts the viewer on the scene; --print-scene does not apply to it";
+        return false;
+    }
     if (options->byteOrderGiven && !options->raw) {
         *reason = "--byte-order applies only to --raw input";
         return false;
@@ -180,6 +184,8 @@ bool ParseImportOptions(int argc, const char* const* argv, ImportOptions* option
             options->help = true;
         } else if (argument == "--view") {
             options->view = true;
+        } else if (argument == "--print-scene") {
+            options->printScene = true;
         } else if (TakesValue(argument)) {
             if (index + 1 >= argc) {
                 *reason = argument + " needs a value (" + AllowedValues(argument) + ")";
@@ -276,13 +282,16 @@ const char* ImportUsage() {
            "                        byte order of 16-bit --raw samples (default little)\n"
            "  --threads N           threads to work on, 1 to 256 (default: every core the\n"
            "                        process may run on); the files are the same for any N\n"
+           "  --print-scene         print only the written scene file's full path on\n"
+           "                        standard output (the summary goes to standard error),\n"
+           "                        for scripts\n"
            "  -h, --help            show this help and exit\n"
            "\n"
            "The north edge goes to z = 0 and the west edge to x = 0, one world unit per\n"
            "ground sample; nodata and voids are filled from their surroundings. An import\n"
            "whose memory would exceed half the machine's is refused before it starts. Every\n"
            "file is written under a temporary name and renamed at the end, so a failed\n"
-           "import leaves nothing behind. A summary goes to standard output, progress of\n"
-           "long work to standard error. Exit code 0 on success, 1 with a one-line message on\n"
-           "standard error otherwise.\n";
+           "import leaves nothing behind. A summary goes to standard output (standard error\n"
+           "with --print-scene), progress of long work to standard error. Exit code 0 on\n"
+           "success, 1 with a one-line message on standard error otherwise.\n";
 }

@@ -40,6 +40,8 @@ struct ImportOptions {
     HeightUnits units = HeightUnits::Auto;
     // Import into the per-user cache and start the viewer there.
     bool view = false;
+    // Print only the scene file's path on standard output, the summary on standard error.
+    bool printScene = false;
     bool help = false;
 };
 

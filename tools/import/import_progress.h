@@ -1,17 +1,18 @@
 #pragma once
 
-#include <chrono>
+// How far an import has come, told to whoever asked for it: `fraction` (0 to 1) of `stage`
+// ("reading", "filling voids", "colouring", "writing") is done. Called on the thread that runs
+// the import, the stages in that order, the fractions of a stage never falling.
+using ImportProgressFunction = void (*)(void* context, const char* stage, double fraction);
 
-// Progress of long work on standard error: nothing during the first second, then one line
-// rewritten in place with the stage and its percentage.
+// The function to tell and its context; a null function is told nothing.
 struct ImportProgress {
-    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-    const char* stage = nullptr;
-    int shownPercent = -1;
-    bool shown = false;
+    ImportProgressFunction function = nullptr;
+    void* context = nullptr;
 
-    // `fraction` of `stage` is done.
-    void Report(const char* stage, double fraction);
-    // Ends the progress line, if one was shown.
-    void Finish();
+    void Report(const char* stage, double fraction) const {
+        if (function != nullptr) {
+            function(context, stage, fraction);
+        }
+    }
 };

@@ -1,9 +1,6 @@
 #include "tools/import/import_summary.h"
 
-#include "terrain/heightmap_format.h"
 #include "tools/import/scene_folder.h"
-
-#include <gdal.h>
 
 namespace {
 
@@ -23,37 +20,37 @@ const char* ModeName(VerticalMode mode) {
 
 } // namespace
 
-void PrintSummary(std::FILE* out, const ImportOptions& options, const ElevationSource& source,
-                  const MapLayout& layout, const VerticalScale& scale, const ImportReport& report) {
-    const char* driver = GDALGetDriverShortName(GDALGetDatasetDriver(source.dataset));
-    std::fprintf(out, "Input: %s, %d x %d %s (%s%s)\n", options.input.c_str(), source.width,
-                 source.height, source.typeName.c_str(), options.raw ? "raw" : driver,
-                 source.geographic ? ", degrees" : "");
-    if (source.georeferenced) {
+void PrintSummary(std::FILE* out, const ImportResult& result) {
+    const ImportSummary& summary = result.summary;
+    const MapLayout& layout = summary.layout;
+    std::fprintf(out, "Input: %s, %d x %d %s (%s%s)\n", summary.input.c_str(), summary.inputWidth,
+                 summary.inputHeight, summary.typeName.c_str(), summary.driver.c_str(),
+                 summary.geographic ? ", degrees" : "");
+    if (summary.georeferenced) {
         std::fprintf(out, "Ground sample: %.6g x %.6g m in the input, %.6g m in the scene\n",
-                     source.sampleWidth, source.sampleHeight, layout.groundSample);
+                     summary.sampleWidth, summary.sampleHeight, layout.groundSample);
     } else {
         std::fprintf(out,
                      "Ground sample: not georeferenced, one height unit per input sample, %.6g "
                      "in the scene\n",
                      layout.groundSample);
     }
-    std::fprintf(out, "Heights: %.6g to %.6g (input units)\n", report.statistics.lowest,
-                 report.statistics.highest);
-    std::fprintf(out, "Vertical exaggeration: %.6g (%s)\n", scale.exaggeration,
-                 ModeName(options.vertical));
-    if (report.clippedSamples > 0) {
-        std::fprintf(out, "Clipped: %lld samples beyond 0 to 255\n", report.clippedSamples);
+    std::fprintf(out, "Heights: %.6g to %.6g (input units)\n", summary.statistics.lowest,
+                 summary.statistics.highest);
+    std::fprintf(out, "Vertical exaggeration: %.6g (%s)\n", summary.exaggeration,
+                 ModeName(summary.vertical));
+    if (summary.clippedSamples > 0) {
+        std::fprintf(out, "Clipped: %lld samples beyond 0 to 255\n", summary.clippedSamples);
     }
     double samples = static_cast<double>(layout.demWidth) * layout.demHeight;
     std::fprintf(out, "Nodata filled: %.4g%% (%lld samples)\n",
-                 100.0 * report.filledSamples / samples, report.filledSamples);
+                 100.0 * summary.filledSamples / samples, summary.filledSamples);
     std::fprintf(out, "Map: %d x %d samples, mesh %d x %d units, step %d\n", layout.mapWidth,
                  layout.mapHeight, layout.ExtentX(), layout.ExtentZ(), layout.step);
     std::fprintf(out, "Patches: %d x %d = %lld\n", layout.patchesAcross, layout.patchesDown,
                  static_cast<long long>(layout.patchesAcross) * layout.patchesDown);
-    std::fprintf(out, "Texture: %d x %d\n", report.textureSize, report.textureSize);
-    const SceneSettings& scene = report.scene;
+    std::fprintf(out, "Texture: %d x %d\n", summary.textureSize, summary.textureSize);
+    const SceneSettings& scene = summary.scene;
     std::fprintf(out,
                  "Start view: from (%.6g, %.6g, %.6g) towards (%.6g, %.6g, %.6g), view depth "
                  "%d, renderer %s\n",
@@ -62,9 +59,8 @@ void PrintSummary(std::FILE* out, const ImportOptions& options, const ElevationS
                  RendererName(scene.renderer));
     std::fprintf(out, "Flying: ground clearance %g, sky %s\n",
                  static_cast<double>(scene.groundClearance), scene.sky ? "on" : "off");
-    std::fprintf(out, "Written: %s/%s%s, %s.tga, %s.scene\n", options.outputFolder.c_str(),
-                 options.name.c_str(), HeightmapFileEnding(SampleBytes(options)),
-                 options.name.c_str(), options.name.c_str());
-    std::fprintf(out, "View it: %s\n",
-                 ViewCommand(options.outputFolder, options.name + ".scene").c_str());
+    std::fprintf(out, "Written: %s/%s, %s, %s\n", result.folder.c_str(),
+                 result.heightmapFile.c_str(), result.textureFile.c_str(),
+                 result.sceneFile.c_str());
+    std::fprintf(out, "View it: %s\n", ViewCommand(result.folder, result.sceneFile).c_str());
 }

@@ -1,12 +1,92 @@
 #include "tools/import/import_options.h"
-#include "tools/import/import_run.h"
+#include "tools/import/import_summary.h"
+#include "tools/import/importer.h"
+#include "tools/import/progress_line.h"
+#include "tools/import/scene_folder.h"
 #include "tools/import/view_cache.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 // veltra-import FILE [options]: turns an elevation model into a scene for the viewer;
-// veltra-import --view FILE [options] imports it into the cache and shows it.
+// veltra-import --view FILE [options] imports it into the cache and shows it. The work is the
+// importer's (importer.h); this program reads the command line, shows what the importer tells
+// and chooses the exit code.
+
+namespace {
+
+int Fail(const std::string& subject, const std::string& reason) {
+    std::fprintf(stderr, "veltra-import: %s: %s\n", subject.c_str(), reason.c_str());
+    return 1;
+}
+
+// One import with its progress line, its warnings and its summary, or its refusal. Returns the
+// exit code: 0 after the summary, 1 after the one-line refusal. With --print-scene the scene
+// file's path alone goes to standard output and the summary to standard error.
+int RunImport(const ImportOptions& options) {
+    ProgressLine progress;
+    ImportResult result = Import(options, ProgressLine::ShowOn, &progress);
+    progress.Finish();
+    for (const std::string& warning : result.warnings) {
+        std::fprintf(stderr, "veltra-import: %s\n", warning.c_str());
+    }
+    if (!result.imported) {
+        return Fail(result.refusal.subject, result.refusal.reason);
+    }
+    if (options.printScene) {
+        PrintSummary(stderr, result);
+        std::printf("%s\n", result.scenePath.c_str());
+    } else {
+        PrintSummary(stdout, result);
+    }
+    return 0;
+}
+
+// Imports into the cache folder unless the import there is current, then replaces this process
+// with the viewer started in that folder on the scene. Returns only on failure, with 1.
+int ViewInCache(ImportOptions options) {
+    std::string reason;
+    std::string folder = ViewCacheFolder(options, &reason);
+    if (folder.empty()) {
+        return Fail(options.input, reason);
+    }
+    std::string stamp = ImportStamp(options, &reason);
+    if (stamp.empty()) {
+        return Fail(options.input, reason);
+    }
+    options.outputFolder = folder;
+    if (IsImportCurrent(folder, options, stamp)) {
+        std::printf("Re-using the import of %s in %s\n", options.input.c_str(), folder.c_str());
+    } else {
+        int imported = RunImport(options);
+        if (imported != 0) {
+            return imported;
+        }
+        if (!WriteImportStamp(folder, options, stamp)) {
+            std::fprintf(stderr,
+                         "veltra-import: %s: cannot record the import; the next --view "
+                         "imports again\n",
+                         folder.c_str());
+        }
+    }
+    std::fflush(stdout);
+    if (chdir(folder.c_str()) != 0) {
+        return Fail(folder, std::strerror(errno));
+    }
+    std::string viewer = FindViewerProgram();
+    std::string scene = options.name + ".scene";
+    char* arguments[] = {const_cast<char*>(viewer.c_str()), const_cast<char*>(scene.c_str()),
+                         nullptr};
+    execvp(arguments[0], arguments);
+    return Fail(viewer, std::string("cannot be started (") + std::strerror(errno) + ")");
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     ImportOptions options;
     std::string reason;

@@ -7,7 +7,8 @@
 // veltra-import --view: the import goes into a per-user cache folder, $XDG_CACHE_HOME/veltra/NAME
 // (~/.cache/veltra/NAME when XDG_CACHE_HOME is not set), and the viewer is started there. A
 // stamp beside the scene, NAME.source, records the input (its full path, size and modification
-// time) and the options; while they stay the same the earlier import is used again.
+// time) and the options; while they stay the same the earlier import is used again. The
+// program (veltra_import.cpp) imports, stamps and starts the viewer.
 
 // The cache folder for `options`; empty, with the reason, when neither XDG_CACHE_HOME nor HOME
 // is set.
@@ -16,6 +17,10 @@ std::string ViewCacheFolder(const ImportOptions& options, std::string* reason);
 // The stamp of the input and options; empty, with the reason, when the input cannot be found.
 std::string ImportStamp(const ImportOptions& options, std::string* reason);
 
-// Imports into the cache folder unless the import there is current, then replaces this process
-// with the viewer started in that folder on the scene. Returns only on failure, with 1.
-int ViewInCache(ImportOptions options);
+// Whether `folder` holds the scene of an import whose stamp is `stamp`.
+bool IsImportCurrent(const std::string& folder, const ImportOptions& options,
+                     const std::string& stamp);
+
+// Records `stamp` beside the scene in `folder`; false when it cannot be written.
+bool WriteImportStamp(const std::string& folder, const ImportOptions& options,
+                      const std::string& stamp);

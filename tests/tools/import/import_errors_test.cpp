@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ImportErrors,
                                                       in.Write("notes.tif", "just words\n"),
                                                       "--output", out};
                                               },
-                                              "not a raster",
+                                              "is not a raster that GDAL reads: `",
                                               [](const TempFolder& in, const std::string&) {
                                                   return Input(in, "notes.tif");
                                               }},
@@ -484,6 +484,12 @@ INSTANTIATE_TEST_SUITE_P(Table, ImportErrors,
                                                   return std::vector<std::string>{"--output", out};
                                               },
                                               "no input file given", nullptr},
+                                    ErrorCase{"PrintSceneWithView",
+                                              [](const TempFolder& in, const std::string&) {
+                                                  return std::vector<std::string>{
+                                                      ValidModel(in), "--view", "--print-scene"};
+                                              },
+                                              "--print-scene does not apply to it", nullptr},
                                     ErrorCase{"UnknownOption",
                                               [](const TempFolder& in, const std::string& out) {
                                                   return std::vector<std::string>{
@@ -775,12 +781,29 @@ TEST(ImportOutput, TheSceneFramesTheMapAndChoosesItsRendererAndTexture) {
     }
 }
 
+// --print-scene: standard output holds the written scene file's full path alone, for a script
+// to read; the summary, the same as without the option, goes to standard error.
+TEST(ImportOutput, PrintSceneGivesTheScenesPathAloneAndTheSummaryOnStandardError) {
+    TempFolder folder;
+    std::string model = ValidModel(folder);
+    std::string output = folder.Path() + "/./out";
+    ToolRun printed = RunImportTool({model, "--output", output, "--print-scene"});
+    ASSERT_EQ(printed.exitCode, 0) << printed.err;
+    std::string scene = folder.File("out/valid.scene");
+    EXPECT_EQ(printed.out, scene + "\n");
+    EXPECT_FALSE(Contents(scene).empty());
+    ToolRun summarised = RunImportTool({model, "--output", output});
+    ASSERT_EQ(summarised.exitCode, 0) << summarised.err;
+    EXPECT_NE(summarised.out.find("\nView it: "), std::string::npos) << summarised.out;
+    EXPECT_EQ(printed.err, summarised.out);
+}
+
 TEST(ImportUsage, HelpNamesEveryOption) {
     ToolRun run = RunImportTool({"--help"});
     EXPECT_EQ(run.exitCode, 0);
     for (const char* option : {"--view", "--output", "--name", "--patches", "--step", "--bits",
                                "--vertical", "--units", "--band", "--texture ", "--texture-size",
-                               "--raw", "--byte-order", "--threads", "--help"}) {
+                               "--raw", "--byte-order", "--threads", "--print-scene", "--help"}) {
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
     }
 }

@@ -1,4 +1,4 @@
-#include "tools/import/import_run.h"
+#include "tools/import/importer.h"
 
 #include "app/scene_file.h"
 #include "platform/cores.h"
@@ -10,8 +10,7 @@
 #include "tools/import/elevation_colouring.h"
 #include "tools/import/elevation_resampling.h"
 #include "tools/import/elevation_source.h"
-#include "tools/import/import_progress.h"
-#include "tools/import/import_summary.h"
+#include "tools/import/gdal_errors.h"
 #include "tools/import/map_layout.h"
 #include "tools/import/scene_folder.h"
 #include "tools/import/start_view_framing.h"
@@ -50,9 +49,10 @@ constexpr double kViewerBytesPerPatch = 9 * 12 + 9 * 8 + 40;
 // keeps the memory bounded by the outputs rather than the input.
 constexpr GIntBig kGdalCacheBytes = GIntBig{16} << 20;
 
-int Fail(const std::string& subject, const std::string& reason) {
-    std::fprintf(stderr, "veltra-import: %s: %s\n", subject.c_str(), reason.c_str());
-    return 1;
+ImportResult Refused(const std::string& subject, const std::string& reason) {
+    ImportResult result;
+    result.refusal = ImportRefusal{subject, reason};
+    return result;
 }
 
 HeightMeaning ColouringFor(const ElevationSource& source) {
@@ -76,18 +76,21 @@ int TextureSizeFor(const ImportOptions& options, const ElevationSource& source) 
     return size;
 }
 
-void WarnWhenEnlarging(const ImportOptions& options, const ElevationSource& source,
-                       const MapLayout& layout) {
+// The warning for a map more than kEnlargingWarning times the input's resolution along a
+// side; empty for one within that.
+std::string EnlargingWarning(const ImportOptions& options, const ElevationSource& source,
+                             const MapLayout& layout) {
     if (layout.demWidth <= kEnlargingWarning * source.width &&
         layout.demHeight <= kEnlargingWarning * source.height) {
-        return;
+        return "";
     }
-    std::fprintf(stderr,
-                 "veltra-import: warning: %s: the map is %d x %d samples, more than %d times "
-                 "the input's %d x %d along a side; the extra samples only interpolate (fewer "
-                 "--patches keep it smaller)\n",
-                 options.input.c_str(), layout.demWidth, layout.demHeight, kEnlargingWarning,
-                 source.width, source.height);
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  ": the map is %d x %d samples, more than %d times the input's %d x %d along a "
+                  "side; the extra samples only interpolate (fewer --patches keep it smaller)",
+                  layout.demWidth, layout.demHeight, kEnlargingWarning, source.width,
+                  source.height);
+    return "warning: " + options.input + text;
 }
 
 // The most memory the import or the viewer showing its scene will hold, in bytes.
@@ -190,112 +193,162 @@ bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
     return std::fclose(file) == 0 && written;
 }
 
-// Everything after the layout: allocations here grow with the requested size.
-int Import(const ImportOptions& options, const ElevationSource& source, const MapLayout& layout) {
+// The summary's account of the input and its layout, before any work.
+ImportSummary SummaryOf(const ImportOptions& options, const ElevationSource& source,
+                        const MapLayout& layout) {
+    ImportSummary summary;
+    summary.input = options.input;
+    summary.inputWidth = source.width;
+    summary.inputHeight = source.height;
+    summary.typeName = source.typeName;
+    summary.driver =
+        options.raw ? "raw" : GDALGetDriverShortName(GDALGetDatasetDriver(source.dataset));
+    summary.geographic = source.geographic;
+    summary.georeferenced = source.georeferenced;
+    summary.sampleWidth = source.sampleWidth;
+    summary.sampleHeight = source.sampleHeight;
+    summary.vertical = options.vertical;
+    summary.layout = layout;
+    summary.textureSize = TextureSizeFor(options, source);
+    return summary;
+}
+
+// Everything after the layout: allocations here grow with the requested size. Fills in the
+// summary and the files; false with the refusal when the import cannot go on.
+bool MakeScene(const ImportOptions& options, const ElevationSource& source,
+               const ImportProgress& progress, ImportResult* result) {
+    const MapLayout& layout = result->summary.layout;
+    ImportSummary& summary = result->summary;
     ThreadTeam team(options.threads > 0 ? options.threads : PlatformCountAvailableCores());
-    ImportProgress progress;
-    ImportReport report;
-    report.textureSize = TextureSizeFor(options, source);
     std::string reason;
     HeightField grid(layout.demWidth, layout.demHeight);
-    if (!ResampleElevation(source, &grid, &report.statistics, &progress, &team, &reason)) {
-        progress.Finish();
-        return Fail(options.input, reason);
+    if (!ResampleElevation(source, &grid, &summary.statistics, &progress, &team, &reason)) {
+        result->refusal = ImportRefusal{options.input, reason};
+        return false;
     }
-    if (report.statistics.validSamples == 0) {
-        progress.Finish();
-        return Fail(options.input, "holds only nodata (no valid height)");
+    if (summary.statistics.validSamples == 0) {
+        result->refusal = ImportRefusal{options.input, "holds only nodata (no valid height)"};
+        return false;
     }
     progress.Report("filling voids", 0.0);
-    report.filledSamples = FillVoids(&grid, &team);
+    summary.filledSamples = FillVoids(&grid, &team);
     VerticalScale scale =
         ChooseVerticalScale(options, grid, layout.groundSample, source.georeferenced,
                             std::max(layout.ExtentX(), layout.ExtentZ()), &team);
-    if (!CheckVerticalScale(scale, report.statistics.highest - report.statistics.lowest, &reason)) {
-        progress.Finish();
-        return Fail(options.input, reason);
+    summary.exaggeration = scale.exaggeration;
+    if (!CheckVerticalScale(scale, summary.statistics.highest - summary.statistics.lowest,
+                            &reason)) {
+        result->refusal = ImportRefusal{options.input, reason};
+        return false;
     }
     std::vector<std::uint16_t> dem;
-    report.clippedSamples = QuantiseHeights(grid, scale, SampleBytes(options), &dem);
+    summary.clippedSamples = QuantiseHeights(grid, scale, SampleBytes(options), &dem);
     progress.Report("colouring", 0.0);
-    Image texture(report.textureSize, report.textureSize, 3);
+    Image texture(summary.textureSize, summary.textureSize, 3);
     if (!options.textureImage.empty()) {
-        if (!DrapeTexture(options.textureImage, source, layout, report.textureSize, &texture, &team,
-                          &reason)) {
-            progress.Finish();
-            return Fail(options.textureImage, reason);
+        if (!DrapeTexture(options.textureImage, source, layout, summary.textureSize, &texture,
+                          &team, &reason)) {
+            result->refusal = ImportRefusal{options.textureImage, reason};
+            return false;
         }
     } else {
         texture =
-            ColourElevation(grid, layout, scale, ColouringFor(source), report.textureSize, &team);
+            ColourElevation(grid, layout, scale, ColouringFor(source), summary.textureSize, &team);
     }
     progress.Report("writing", 0.0);
     AtomicOutput output(options.outputFolder);
-    std::string heightmapPath = output.Stage(HeightmapName(options));
-    std::string texturePath = output.Stage(options.name + ".tga");
-    std::string scenePath = output.Stage(options.name + ".scene");
+    std::string heightmapPath = output.Stage(result->heightmapFile);
+    std::string texturePath = output.Stage(result->textureFile);
+    std::string scenePath = output.Stage(result->sceneFile);
     SceneDescription scene = SceneFor(options, layout, dem);
-    report.scene = scene.settings;
-    std::string line = FormatSceneFile(scene);
+    summary.scene = scene.settings;
+    std::string text = FormatSceneFile(scene);
     bool written = WriteHeightmap(heightmapPath, dem, layout, SampleBytes(options)) &&
                    WriteTga(texturePath.c_str(), texture) &&
-                   WriteBytes(scenePath, std::vector<std::uint8_t>(line.begin(), line.end()));
-    if (written) {
-        progress.Report("writing", 1.0);
-    }
-    progress.Finish();
+                   WriteBytes(scenePath, std::vector<std::uint8_t>(text.begin(), text.end()));
     if (!written) {
-        return Fail(options.outputFolder, "cannot write the scene files (disk full?)");
+        result->refusal =
+            ImportRefusal{options.outputFolder, "cannot write the scene files (disk full?)"};
+        return false;
     }
+    progress.Report("writing", 1.0);
     if (!output.Commit(&reason)) {
-        return Fail(options.outputFolder, reason);
+        result->refusal = ImportRefusal{options.outputFolder, reason};
+        return false;
     }
-    for (const std::string& name : AddViewerFiles(options.outputFolder, FindViewerDataFolder())) {
-        std::fprintf(stderr,
-                     "veltra-import: %s: no %s to copy from the viewer's installed scene folder; "
-                     "the viewer falls back to its defaults there\n",
-                     options.outputFolder.c_str(), name.c_str());
-    }
-    PrintSummary(stdout, options, source, layout, scale, report);
-    return 0;
+    return true;
 }
 
-} // namespace
-
-int RunImport(const ImportOptions& options) {
-    SilenceGdal();
-    GDALSetCacheMax64(kGdalCacheBytes);
-    std::string reason;
+// The absolute path of `file` in `folder`.
+std::string AbsolutePath(const std::string& folder, const std::string& file) {
     std::error_code error;
-    bool folderThere = std::filesystem::exists(options.outputFolder, error);
-    if (folderThere && !IsWritableFolder(options.outputFolder, &reason)) {
-        return Fail(options.outputFolder, reason);
-    }
+    std::filesystem::path path = std::filesystem::absolute(folder, error) / file;
+    return error ? folder + "/" + file : path.lexically_normal().string();
+}
+
+// Everything after the output folder's first check: the input opened and laid out, the checks
+// made before any work, the output folder made, then the scene.
+ImportResult ImportInto(const ImportOptions& options, const ImportProgress& progress) {
+    std::string reason;
     ElevationSource source;
     if (!source.Open(options, &reason)) {
-        return Fail(options.input, reason);
+        return Refused(options.input, reason);
     }
     MapLayout layout;
     if (!PlanMapLayout(source.width, source.height, source.sampleWidth, source.sampleHeight,
                        options.patches, options.step, &layout, &reason) ||
         !CheckVerticalFactor(options, layout.groundSample, &reason)) {
-        return Fail(options.input, reason);
+        return Refused(options.input, reason);
     }
-    WarnWhenEnlarging(options, source, layout);
-    if (!FitsInMemory(layout, TextureSizeFor(options, source), SampleBytes(options), &reason)) {
-        return Fail(options.input, reason);
+    ImportResult result;
+    result.summary = SummaryOf(options, source, layout);
+    std::string enlarging = EnlargingWarning(options, source, layout);
+    if (!enlarging.empty()) {
+        result.warnings.push_back(enlarging);
+    }
+    if (!FitsInMemory(layout, result.summary.textureSize, SampleBytes(options), &reason)) {
+        result.refusal = ImportRefusal{options.input, reason};
+        return result;
     }
     if (!MakeOutputFolder(options.outputFolder, &reason) ||
         !IsWritableFolder(options.outputFolder, &reason)) {
-        return Fail(options.outputFolder, reason);
+        result.refusal = ImportRefusal{options.outputFolder, reason};
+        return result;
     }
-    int result = 1;
+    result.folder = options.outputFolder;
+    result.heightmapFile = HeightmapName(options);
+    result.textureFile = options.name + ".tga";
+    result.sceneFile = options.name + ".scene";
     try {
-        result = Import(options, source, layout);
+        result.imported = MakeScene(options, source, progress, &result);
     } catch (const std::bad_alloc&) {
-        result = Fail(options.input, "is too large to resample within memory");
+        result.refusal = ImportRefusal{options.input, "is too large to resample within memory"};
     }
-    if (result != 0 && !folderThere) {
+    if (!result.imported) {
+        return result;
+    }
+    result.scenePath = AbsolutePath(options.outputFolder, result.sceneFile);
+    for (const std::string& name : AddViewerFiles(options.outputFolder, FindViewerDataFolder())) {
+        result.warnings.push_back(options.outputFolder + ": no " + name +
+                                  " to copy from the viewer's installed scene folder; the "
+                                  "viewer falls back to its defaults there");
+    }
+    return result;
+}
+
+} // namespace
+
+ImportResult Import(const ImportOptions& options, ImportProgressFunction progress, void* context) {
+    GdalErrorCapture quietGdal;
+    GDALSetCacheMax64(kGdalCacheBytes);
+    std::string reason;
+    std::error_code error;
+    bool folderThere = std::filesystem::exists(options.outputFolder, error);
+    if (folderThere && !IsWritableFolder(options.outputFolder, &reason)) {
+        return Refused(options.outputFolder, reason);
+    }
+    ImportResult result = ImportInto(options, ImportProgress{progress, context});
+    if (!result.imported && !folderThere) {
         // The folder made for this import goes again; it holds nothing when the import failed.
         std::filesystem::remove(options.outputFolder, error);
     }

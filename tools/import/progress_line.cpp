@@ -1,4 +1,4 @@
-#include "tools/import/import_progress.h"
+#include "tools/import/progress_line.h"
 
 #include <cstdio>
 #include <cstring>
@@ -9,7 +9,7 @@ constexpr auto kQuietTime = std::chrono::seconds(1);
 
 } // namespace
 
-void ImportProgress::Report(const char* currentStage, double fraction) {
+void ProgressLine::Show(const char* currentStage, double fraction) {
     int percent = static_cast<int>(fraction * 100.0);
     bool sameLine = stage != nullptr && std::strcmp(stage, currentStage) == 0;
     if (sameLine && percent == shownPercent) {
@@ -25,7 +25,7 @@ void ImportProgress::Report(const char* currentStage, double fraction) {
     std::fflush(stderr);
 }
 
-void ImportProgress::Finish() {
+void ProgressLine::Finish() {
     if (shown) {
         std::fputs("\n", stderr);
         shown = false;
