@@ -2,6 +2,7 @@
 
 #include "app/app_context.h"
 #include "app/configuration.h"
+#include "fuzz/diagnostics_checks.h"
 #include "fuzz/fuzz_input_file.h"
 #include "platform/scripted/platform_script.h"
 
@@ -75,6 +76,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::fprintf(stderr, "cannot work in %s\n", folder.c_str());
         std::abort();
     }
+    CheckDiagnosticsLines();
     return 0;
 }
 
