@@ -190,7 +190,7 @@ TEST_F(ReleasePackages, ImportToolRecommendsTheViewerWithoutDependingOnIt) {
 }
 
 // Lintian finds no error and no warning in either package (its informational notes are listed in
-// the README).
+// docs/packaging.md).
 TEST_F(ReleasePackages, LintianFindsNoErrorOrWarning) {
     for (const auto& [name, package] : packages) {
         CommandResult lintian =

@@ -37,7 +37,7 @@ constexpr int kEnlargingWarning = 4;
 // Above this many patches the scene starts with the lod renderer. Measured with the frame
 // benchmark, the whole map in view: at 961 patches the lod frame is 0.81 to 0.84 of the
 // designed one (both near the frame's fixed cost), at 16129 patches 0.43 to 0.47 and at 65025
-// 0.36 to 0.45; the README's "The renderer of an imported scene" has the table.
+// 0.36 to 0.45; "The renderer of an imported scene" in docs/performance.md has the table.
 constexpr long long kLodAbovePatches = 4096;
 
 // How far above the terrain an imported scene keeps the camera, in world units.
