@@ -61,9 +61,14 @@ TEST(Diagnostics, TheDestinationCanBeSetAndPutBack) {
     DiagnosticsDestination before = SetDiagnosticsDestination(KeepInOuter);
     WriteDiagnostic("one");
     {
-        CapturedDiagnostics inner;
-        WriteDiagnostic("two");
-        EXPECT_EQ(inner.Lines(), std::vector<std::string>{"veltra: two"});
+        CapturedDiagnostics middle;
+        {
+            CapturedDiagnostics inner;
+            WriteDiagnostic("two");
+            EXPECT_EQ(inner.Lines(), std::vector<std::string>{"veltra: two"});
+        }
+        WriteDiagnostic("two and a half");
+        EXPECT_EQ(middle.Lines(), std::vector<std::string>{"veltra: two and a half"});
     }
     WriteDiagnostic("three");
     EXPECT_EQ(SetDiagnosticsDestination(before), KeepInOuter);

@@ -7,12 +7,14 @@
 
 // Takes the diagnostics lines (diagnostics.h) written while it lives, each whole with its
 // prefix and without its line end, in place of where they went before, and puts that
-// destination back when it goes. One lives at a time.
+// destination back when it goes. One made inside another's life takes the lines until it goes.
 class CapturedDiagnostics {
 public:
-    CapturedDiagnostics() : previous(SetDiagnosticsDestination(Keep)) { Active() = this; }
+    CapturedDiagnostics() : previous(SetDiagnosticsDestination(Keep)), previousCapture(Active()) {
+        Active() = this;
+    }
     ~CapturedDiagnostics() {
-        Active() = nullptr;
+        Active() = previousCapture;
         SetDiagnosticsDestination(previous);
     }
     CapturedDiagnostics(const CapturedDiagnostics&) = delete;
@@ -36,5 +38,6 @@ private:
     static void Keep(const char* line) { Active()->lines.push_back(line); }
 
     DiagnosticsDestination previous;
+    CapturedDiagnostics* previousCapture;
     std::vector<std::string> lines;
 };
