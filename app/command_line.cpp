@@ -2,6 +2,7 @@
 
 #include "media/diagnostics.h"
 #include "media/escaped_text.h"
+#include "media/file_name_ending.h"
 #include "media/input_file.h"
 
 #include <cctype>
@@ -35,20 +36,6 @@ constexpr Signature kSignatures[] = {
     {"MM\0+", 4, "a TIFF image"},
     {"\x89PNG\r\n\x1a\n", 8, "a PNG image"},
 };
-
-bool EndsWithNoCase(const std::string& text, const char* ending) {
-    std::size_t length = std::strlen(ending);
-    if (text.size() < length) {
-        return false;
-    }
-    for (std::size_t index = 0; index < length; ++index) {
-        unsigned char character = static_cast<unsigned char>(text[text.size() - length + index]);
-        if (std::tolower(character) != ending[index]) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // An Esri ASCII grid opens, after any white space, with its `ncols` header line.
 bool StartsAsAsciiGrid(const unsigned char* bytes, std::size_t count) {
@@ -109,7 +96,7 @@ const char* ElevationModelKind(const char* path) {
     if (StartsAsAsciiGrid(bytes, count)) {
         return "an ASCII grid";
     }
-    if (EndsWithNoCase(path, ".hgt")) {
+    if (EndsInAnyCase(path, ".hgt")) {
         return "an SRTM height file";
     }
     return nullptr;

@@ -2,6 +2,7 @@
 
 #include "app/position_line.h"
 #include "media/bitmap_font.h"
+#include "media/overlay.h"
 #include "terrain/terrain.h"
 #include "view/camera.h"
 
@@ -13,8 +14,6 @@ namespace {
 
 // Overlay units: 16 a glyph, as the font is built.
 constexpr int kGlyph = 16;
-constexpr int kOverlayWidth = 800;
-constexpr int kOverlayHeight = 600;
 constexpr int kMargin = 10;
 constexpr int kLineStep = 20;
 constexpr int kTopLine = kOverlayHeight - kMargin - kGlyph;
@@ -50,19 +49,10 @@ void DrawBackdrop(int left, int bottom, int right, int top, float opacity) {
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, kOverlayWidth, 0, kOverlayHeight, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    BeginOverlay();
     glColor4f(0.0f, 0.0f, 0.0f, opacity);
     glRecti(left, bottom, right, top);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
+    EndOverlay();
     glPopAttrib();
 }
 

@@ -1,23 +1,20 @@
 #include "app/position_line.h"
 
 #include "terrain/terrain.h"
+#include "view/angles.h"
 #include "view/camera.h"
 
 #include <cmath>
 #include <cstdio>
 
-namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-
-} // namespace
+namespace {} // namespace
 
 int CompassHeading(float dx, float dz) {
     if (dx == 0.0f && dz == 0.0f) {
         return 0;
     }
     // North is -z and east +x: clockwise from north seen from above.
-    double degrees = std::atan2(static_cast<double>(dx), -static_cast<double>(dz)) * 180.0 / kPi;
+    double degrees = Degrees(std::atan2(static_cast<double>(dx), -static_cast<double>(dz)));
     int heading = static_cast<int>(std::lround(degrees));
     return (heading % 360 + 360) % 360;
 }

@@ -1,13 +1,13 @@
 #include "app/sky.h"
 
 #include "platform/gl.h"
+#include "view/angles.h"
 
 #include <cmath>
 
 namespace {
 
 constexpr int kDomeSegments = 24;
-constexpr float kPi = 3.14159265358979f;
 
 // The dome's rings, from below the horizon to overhead: the sine of each ring's elevation and
 // how far its colour has gone from the horizon's towards the zenith's.
@@ -28,7 +28,7 @@ void DomeColour(float towardsZenith) {
 }
 
 void DomeVertex(const Vector3& eye, float radius, const DomeRing& ring, int segment) {
-    float angle = 2.0f * kPi * static_cast<float>(segment) / kDomeSegments;
+    float angle = 2.0f * kPiFloat * static_cast<float>(segment) / kDomeSegments;
     float across = std::sqrt(1.0f - ring.elevationSine * ring.elevationSine) * radius;
     DomeColour(ring.towardsZenith);
     glVertex3f(eye.x + across * std::cos(angle), eye.y + ring.elevationSine * radius,

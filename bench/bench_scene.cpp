@@ -46,7 +46,7 @@ std::string NoisyHeightmap(int size) {
 // foothills and a mountain range, hills and ridges down to a few dozen samples across; in
 // one byte a sample, or in 16 bits.
 std::string SmoothHeightmap(const BenchMap& map, bool sixteenBits) {
-    int meshExtent = PatchesAlong(map.size, map.step) * map.step;
+    int meshExtent = MeshExtent(map.size, map.step);
     HeightField field =
         MakeLandscape({map.size, meshExtent, 20261221u, ValleyShape, 12.0f, 250.0f});
     std::string path =

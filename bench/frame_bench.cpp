@@ -36,6 +36,7 @@
 #include "app/rendering_context.h"
 #include "bench/allocation_counter.h"
 #include "bench/bench_scene.h"
+#include "bench/benchmark_runs.h"
 #include "bench/octree_survey.h"
 #include "bench/results_table.h"
 #include "bench/samples.h"
@@ -650,18 +651,12 @@ int main(int argc, char** argv) {
             std::string name = "DrawFrame/" + std::string(RunName(map.relief)) +
                                "/size:" + std::to_string(map.size) +
                                "/step:" + std::to_string(map.step) + "/" + ViewName(view);
-            benchmark::RegisterBenchmark(name.c_str(), DrawFrameCase, map, view)
-                ->Iterations(FrameIterations(map))
-                ->UseManualTime()
-                ->Unit(benchmark::kMillisecond);
+            RegisterTimedCase(name, FrameIterations(map), DrawFrameCase, map, view);
         }
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    if (!RunRegisteredCases(argc, argv)) {
         return 1;
     }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     PrintRenderer();
     FrameTable().Print();
     LodTable().Print();

@@ -3,13 +3,13 @@
 // picture like the designed view (the shipped terrain texture below a black sky). Both files
 // are read back with libpng and must hold the same pixels. Prints the median time of each and
 // the file sizes.
+#include "bench/samples.h"
 #include "media/png_writer.h"
 #include "media/texture_manager.h"
 #include "tests/support/temp_folder.h"
 
 #include <png.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -77,14 +77,9 @@ std::vector<std::uint8_t> ReadWithLibpng(const char* path) {
 struct WriterCase {
     const char* name;
     std::function<bool(const char* path)> write;
-    std::vector<double> ms;
+    Samples ms;
     std::uintmax_t bytes = 0;
 };
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 } // namespace
 
@@ -118,7 +113,7 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "%s failed\n", cases[index].name);
                 return 1;
             }
-            cases[index].ms.push_back(
+            cases[index].ms.Add(
                 std::chrono::duration<double, std::milli>(Clock::now() - start).count());
             cases[index].bytes = std::filesystem::file_size(path);
             if (round == 0 && ReadWithLibpng(path.c_str()) != picture) {
@@ -127,12 +122,12 @@ int main(int argc, char** argv) {
             }
         }
     }
-    double limit = Median(cases[1].ms);
+    double limit = cases[1].ms.Median();
     std::printf("### Screenshot (800 x 600 RGB, median of %d)\n\n", kRounds);
     std::printf("| writer | ms | bytes | time / libpng |\n|---|---|---|---|\n");
     for (const WriterCase& c : cases) {
-        std::printf("| %s | %.1f | %ju | %.2f |\n", c.name, Median(c.ms), c.bytes,
-                    Median(c.ms) / limit);
+        std::printf("| %s | %.1f | %ju | %.2f |\n", c.name, c.ms.Median(), c.bytes,
+                    c.ms.Median() / limit);
     }
     return 0;
 }

@@ -22,6 +22,7 @@
 // structures are then built at start-up; it needs a display, and is left out without one).
 
 #include "bench/bench_scene.h"
+#include "bench/benchmark_runs.h"
 #include "bench/octree_survey.h"
 #include "bench/results_table.h"
 #include "bench/samples.h"
@@ -438,17 +439,11 @@ int main(int argc, char** argv) {
     for (const BenchMap& map : kBenchMaps) {
         std::string name =
             "Startup/size:" + std::to_string(map.size) + "/step:" + std::to_string(map.step);
-        benchmark::RegisterBenchmark(name.c_str(), StartupCase, map)
-            ->Iterations(StartupIterations(map))
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
+        RegisterTimedCase(name, StartupIterations(map), StartupCase, map);
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    if (!RunRegisteredCases(argc, argv)) {
         return 1;
     }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     TimeTable().Print();
     MemoryTable().Print();
     return 0;

@@ -2,7 +2,7 @@
 
 #include "fuzz/fuzz_input_file.h"
 #include "fuzz/image_checks.h"
-#include "media/texture_manager.h"
+#include "fuzz/image_fuzz.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,23 +15,20 @@ std::size_t PixelDataOffset(const std::uint8_t* data) {
            static_cast<std::size_t>(data[12]) << 16 | static_cast<std::size_t>(data[13]) << 24;
 }
 
+void CheckBmpPixels(const std::uint8_t* data, std::size_t size, const unsigned char* pixels,
+                    int width, int height, int channels) {
+    Require(channels == 3, "a BMP gives 3 channels");
+    // A BMP's rows are stored padded to 4 bytes, like the buffer's.
+    CheckPixelsFromFile(data, size, PixelDataOffset(data), PaddedRow(width, 3), pixels, width,
+                        height, channels);
+}
+
+const ImageFuzzTarget kBmp = {"fuzz.bmp", TextureManager::ReadBmp, 54,
+                              "a whole file header and info header", CheckBmpPixels};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const char* path = WriteInput("fuzz.bmp", data, size);
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    std::unique_ptr<unsigned char[]> pixels =
-        TextureManager::ReadBmp(path, &width, &height, &channels);
-    if (pixels == nullptr) {
-        return 0;
-    }
-    Require(size >= 54, "a whole file header and info header");
-    CheckImage(pixels, width, height, channels);
-    Require(channels == 3, "a BMP gives 3 channels");
-    // A BMP's rows are stored padded to 4 bytes, like the buffer's.
-    CheckPixelsFromFile(data, size, PixelDataOffset(data), PaddedRow(width, 3), pixels.get(), width,
-                        height, channels);
+    FuzzImageFile(kBmp, data, size);
     return 0;
 }

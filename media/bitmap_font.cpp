@@ -1,6 +1,7 @@
 #include "media/bitmap_font.h"
 
 #include "media/diagnostics.h"
+#include "media/overlay.h"
 #include "media/texture_manager.h"
 #include "platform/gl.h"
 
@@ -15,8 +16,6 @@ constexpr int kGridColumns = 16;
 constexpr float kCellWidth = 1.0f / 16;
 constexpr float kCellHeight = 1.0f / 8;
 constexpr int kTextCapacity = 260;
-constexpr double kOverlayWidth = 800;
-constexpr double kOverlayHeight = 600;
 
 // One glyph quad as a strip of two triangles, then the pen advance.
 void CompileGlyph(int glyph, int glyphWidth, int glyphHeight) {
@@ -36,24 +35,6 @@ void CompileGlyph(int glyph, int glyphWidth, int glyphHeight) {
     glVertex2i(0, 0);
     glEnd();
     glTranslated(glyphWidth, 0, 0);
-}
-
-void BeginOverlay(int x, int y) {
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, kOverlayWidth, 0, kOverlayHeight, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glTranslated(x, y, 0);
-}
-
-void EndOverlay() {
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
 }
 
 } // namespace
@@ -93,7 +74,8 @@ void BitmapFont::Print(int x, int y, const char* format, ...) const {
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(textureName));
     glEnable(GL_TEXTURE_2D);
     glDisable(GL_DEPTH_TEST);
-    BeginOverlay(x, y);
+    BeginOverlay();
+    glTranslated(x, y, 0);
     // Character code c calls list listBase - 32 + c; codes outside 32 to 126 name no list and
     // draw nothing.
     glListBase(static_cast<GLuint>(listBase - kFirstCode));

@@ -75,18 +75,9 @@ std::unique_ptr<unsigned char[]> TextureManager::ReadBmp(const char* path, int* 
     // The size comes from the dimensions: the image-size field may be 0 for uncompressed data.
     // The rows in the file are padded to 4 bytes, just as the buffer's rows are.
     std::uint64_t pixelBytes = PaddedRowBytes(header.width, 3) * header.height;
-    // A file shorter than its pixels is refused before anything is allocated for them.
-    std::uint64_t stored = BytesLeft(file.get());
-    if (stored < pixelBytes) {
-        RefuseTruncated(stored, pixelBytes, why);
-        return nullptr;
-    }
-    std::unique_ptr<unsigned char[]> pixels = AllocatePixels(pixelBytes, why);
+    std::unique_ptr<unsigned char[]> pixels =
+        ReadPixelBytes(file.get(), pixelBytes, pixelBytes, why);
     if (pixels == nullptr) {
-        return nullptr;
-    }
-    if (!ReadExactly(file.get(), pixels.get(), pixelBytes)) {
-        Refuse(why, "could not be read to its end");
         return nullptr;
     }
     SwapRedAndBlue(pixels.get(), header.width, header.height, 3);

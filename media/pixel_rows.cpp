@@ -1,5 +1,6 @@
 #include "media/pixel_rows.h"
 
+#include "media/image_refusals.h"
 #include "media/input_file.h"
 
 #include <algorithm>
@@ -17,6 +18,21 @@ std::unique_ptr<unsigned char[]> AllocatePixels(std::uint64_t size, std::string*
     if (pixels == nullptr) {
         Refuse(why,
                "is too large to hold: no memory for its " + std::to_string(size) + " pixel bytes");
+    }
+    return pixels;
+}
+
+std::unique_ptr<unsigned char[]> ReadPixelBytes(std::FILE* file, std::uint64_t storedBytes,
+                                                std::uint64_t bufferBytes, std::string* why) {
+    std::uint64_t stored = BytesLeft(file);
+    if (stored < storedBytes) {
+        RefuseTruncated(stored, storedBytes, why);
+        return nullptr;
+    }
+    std::unique_ptr<unsigned char[]> pixels = AllocatePixels(bufferBytes, why);
+    if (pixels != nullptr && !ReadExactly(file, pixels.get(), storedBytes)) {
+        Refuse(why, "could not be read to its end");
+        return nullptr;
     }
     return pixels;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,12 @@ std::uint64_t PaddedRowBytes(int width, int channels);
 
 // Null when the memory is not available; `why` (when not null) then says so.
 std::unique_ptr<unsigned char[]> AllocatePixels(std::uint64_t size, std::string* why);
+
+// Reads the `storedBytes` pixel bytes that follow in `file` into a new buffer of `bufferBytes`
+// (at least `storedBytes`). Null, with `why` saying so, when the file holds fewer (refused
+// before anything is allocated), when the memory is not available or when the read fails.
+std::unique_ptr<unsigned char[]> ReadPixelBytes(std::FILE* file, std::uint64_t storedBytes,
+                                                std::uint64_t bufferBytes, std::string* why);
 
 // Turns blue-green-red(-alpha) pixels into red-green-blue(-alpha) ones, row by row, leaving
 // the filler at the end of each row alone.

@@ -12,10 +12,6 @@ constexpr int kFirstCapacity = 32;
 constexpr int kGrowth = 8;
 constexpr int kFreeSlot = -1;
 
-using ImageReader = std::unique_ptr<unsigned char[]> (*)(const char* path, int* width, int* height,
-                                                         int* channels, std::string* why,
-                                                         int maxSide);
-
 // The image formats by the last three characters of a file name; a new format is one row.
 struct ImageFormat {
     const char* ending;

@@ -4,6 +4,12 @@
 #include <string>
 #include <vector>
 
+// What every image reader is, ReadBmp and ReadTga alike (TextureManager below): the path, the
+// image's size and channels out, the reason for a refusal, the largest side it takes.
+using ImageReader = std::unique_ptr<unsigned char[]> (*)(const char* path, int* width, int* height,
+                                                         int* channels, std::string* why,
+                                                         int maxSide);
+
 // Loads BMP and TGA images into OpenGL texture objects and keeps a table of the texture names
 // it has recorded, so that a name can later be loaded again in place or released. Texture
 // names are held as ints; -1 is never a name: passed in it asks for a new one, returned it
@@ -48,6 +54,9 @@ struct TextureManager {
                                                     int maxSide = kLargestSide);
     // The largest power of two an int holds: the size test's own limit.
     static constexpr int kLargestSide = 1 << 30;
-    // The size test for image sides: a power of two of at least 2.
-    static bool IsPowerOfTwo(int value);
+    // The size test for image sides: a power of two of at least 2. The importer holds the
+    // textures it writes to it too.
+    static constexpr bool IsPowerOfTwo(int value) {
+        return value > 1 && (value & (value - 1)) == 0;
+    }
 };

@@ -101,19 +101,9 @@ std::unique_ptr<unsigned char[]> TextureManager::ReadTga(const char* path, int* 
     // The file's rows follow each other without gaps; the buffer's are padded to 4 bytes.
     std::uint64_t storedBytes =
         static_cast<std::uint64_t>(header.width) * pixelChannels * header.height;
-    // A file shorter than its pixels is refused before anything is allocated for them.
-    std::uint64_t stored = BytesLeft(file.get());
-    if (stored < storedBytes) {
-        RefuseTruncated(stored, storedBytes, why);
-        return nullptr;
-    }
-    std::unique_ptr<unsigned char[]> pixels =
-        AllocatePixels(PaddedRowBytes(header.width, pixelChannels) * header.height, why);
+    std::unique_ptr<unsigned char[]> pixels = ReadPixelBytes(
+        file.get(), storedBytes, PaddedRowBytes(header.width, pixelChannels) * header.height, why);
     if (pixels == nullptr) {
-        return nullptr;
-    }
-    if (!ReadExactly(file.get(), pixels.get(), storedBytes)) {
-        Refuse(why, "could not be read to its end");
         return nullptr;
     }
     SpreadRows(pixels.get(), header.width, header.height, pixelChannels);

@@ -16,7 +16,6 @@ struct GLBufferObjects {
     // Fetches the entry points for the current context; false, with all of them null, when it
     // has no buffer objects.
     bool Load();
-    bool IsLoaded() const { return genBuffers != nullptr; }
 };
 
 // True for a GL_VERSION string of OpenGL 1.5 or later.

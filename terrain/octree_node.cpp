@@ -126,11 +126,6 @@ bool OctreeNode::BuildRootOnThreads(int threads) {
     return true;
 }
 
-void OctreeNode::ComputeBoundingCube() {
-    ThreadTeam callerAlone(1);
-    ComputeBoundingCube(&callerAlone);
-}
-
 void OctreeNode::ComputeBoundingCube(ThreadTeam* team) {
     const std::vector<Vector3>& mesh = terrain->vertices;
     if (mesh.empty() || patchCount <= 0) {

@@ -53,9 +53,8 @@ struct OctreeNode {
     // BuildRoot on `threads` threads (1: on the calling thread alone).
     bool BuildRootOnThreads(int threads);
     // Sets the root's centre to the mean of all mesh vertices and its width to twice the
-    // largest truncated offset of a vertex from it along any axis.
-    void ComputeBoundingCube();
-    // ComputeBoundingCube with the offsets measured on the team's threads.
+    // largest truncated offset of a vertex from it along any axis, the offsets measured on the
+    // team's threads.
     void ComputeBoundingCube(ThreadTeam* team);
     // Makes the node a leaf over `patches` (ascending patch numbers), or splits it and builds
     // its children depth first. `mesh` is the terrain's mesh with the boxes of its patches.

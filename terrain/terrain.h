@@ -1,6 +1,7 @@
 #pragma once
 
 #include "terrain/octree_node.h"
+#include "terrain/patch_grid.h"
 #include "view/vector3.h"
 
 #include <memory>
@@ -8,11 +9,6 @@
 #include <vector>
 
 struct Frustum;
-
-struct TexCoord {
-    float u;
-    float v;
-};
 
 // The landscape: a mesh of 3 x 3-vertex patches taken from a RAW heightmap, the octree that
 // sorts the patches for culling, and the texture stretched over the whole mesh.

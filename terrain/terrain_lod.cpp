@@ -5,6 +5,7 @@
 #include "terrain/terrain.h"
 #include "terrain/terrain_texture.h"
 #include "terrain/thread_team.h"
+#include "view/angles.h"
 #include "view/frustum.h"
 
 #include <algorithm>
@@ -21,7 +22,6 @@ namespace {
 
 // Everything drawn lies at least this far from the eye: the projection's near distance.
 constexpr float kNearDistance = 1.0f;
-constexpr double kPi = 3.14159265358979323846;
 // The error of a split that crosses the grid's edge: it is always made.
 constexpr float kAlwaysSplit = std::numeric_limits<float>::infinity();
 // Splits of sides up to twice this long have their error measured at every sample; longer

@@ -4,15 +4,12 @@
 #include "media/texture_manager.h"
 #include "platform/gl.h"
 #include "terrain/octree_node.h"
+#include "terrain/patch_grid.h"
 #include "terrain/patch_triangles.h"
 #include "terrain/terrain.h"
 
 #include <new>
 #include <string>
-
-TexCoord GridTexCoord(float uStep, float vStep, int i, int j, int r, int c) {
-    return {j * uStep + c * (uStep * 0.5f), 1.0f - (i * vStep + r * (vStep * 0.5f))};
-}
 
 namespace {
 

@@ -1,5 +1,8 @@
 #include "tools/fractal_noise.h"
 
+#include "tools/blend.h"
+#include "view/angles.h"
+
 #include <cmath>
 
 namespace {
@@ -26,14 +29,10 @@ float Fade(float t) {
     return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f);
 }
 
-float Lerp(float a, float b, float t) {
-    return a + (b - a) * t;
-}
-
 } // namespace
 
 FractalNoise::FractalNoise(std::uint32_t seed) : seed(seed), gradients() {
-    const float turn = 6.28318530718f;
+    const float turn = 2.0f * kPiFloat;
     for (int i = 0; i < kGradientCount; ++i) {
         float angle = turn * static_cast<float>(Mix(seed + 0x9e3779b9U * (i + 1)) >> 8) /
                       static_cast<float>(1 << 24);

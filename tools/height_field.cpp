@@ -1,6 +1,8 @@
 #include "tools/height_field.h"
 
 #include "terrain/heightmap_format.h"
+#include "tools/blend.h"
+#include "tools/file_output.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,30 +32,17 @@ float HeightField::Interpolate(float x, float z) const {
     // The blend lies between the four heights, so it is a float again.
     double fx = x - x0;
     double fz = z - z0;
-    double near = At(x0, z0) + (double{At(x1, z0)} - At(x0, z0)) * fx;
-    double far = At(x0, z1) + (double{At(x1, z1)} - At(x0, z1)) * fx;
-    return static_cast<float>(near + (far - near) * fz);
+    double near = Lerp<double>(At(x0, z0), At(x1, z0), fx);
+    double far = Lerp<double>(At(x0, z1), At(x1, z1), fx);
+    return static_cast<float>(Lerp(near, far, fz));
 }
-
-namespace {
-
-bool WriteBytes(const char* path, const std::vector<std::uint8_t>& bytes) {
-    std::FILE* file = std::fopen(path, "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
-}
-
-} // namespace
 
 bool HeightField::WriteRaw(const char* path) const {
     std::vector<std::uint8_t> bytes(heights.size());
     for (std::size_t i = 0; i < heights.size(); ++i) {
         bytes[i] = static_cast<std::uint8_t>(std::lround(std::clamp(heights[i], 0.0f, 255.0f)));
     }
-    return WriteBytes(path, bytes);
+    return WriteWholeFile(path, bytes.data(), bytes.size());
 }
 
 bool HeightField::WriteR16(const char* path) const {
@@ -62,5 +51,5 @@ bool HeightField::WriteR16(const char* path) const {
         long word = std::lround(std::clamp(heights[i], 0.0f, 255.0f) * kWordSamplesPerUnit);
         StoreHeightmapSample(&bytes[2 * i], static_cast<unsigned>(std::min(word, 65535L)), 2);
     }
-    return WriteBytes(path, bytes);
+    return WriteWholeFile(path, bytes.data(), bytes.size());
 }

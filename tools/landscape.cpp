@@ -1,7 +1,7 @@
 #include "tools/landscape.h"
 
+#include "tools/blend.h"
 #include "tools/fractal_noise.h"
-#include "tools/smooth_step.h"
 
 #include <algorithm>
 #include <cmath>

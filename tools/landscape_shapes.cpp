@@ -1,6 +1,6 @@
 #include "tools/landscape_shapes.h"
 
-#include "tools/smooth_step.h"
+#include "tools/blend.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,6 +11,7 @@
 #include "media/png_writer.h"
 #include "terrain/patch_grid.h"
 #include "tools/app_icon.h"
+#include "tools/file_output.h"
 #include "tools/font_atlas.h"
 #include "tools/height_field.h"
 #include "tools/image.h"
@@ -51,20 +52,6 @@ const char* const kOptionsFile = "options.txt";
 const char* const kFontImage = "baseFont.tga";
 // 800 x 600 windowed, 24 colour bits, and a far plane beyond the whole default mesh.
 const char* const kOptions = "800 600 1000 24 0\n";
-
-// The viewer's mesh reaches samples 0 to patches * step on each axis.
-int MeshExtent(int size, int step) {
-    return PatchesAlong(size, step) * step;
-}
-
-bool WriteText(const std::string& path, const std::string& text) {
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    if (file == nullptr) {
-        return false;
-    }
-    bool written = std::fputs(text.c_str(), file) >= 0;
-    return std::fclose(file) == 0 && written;
-}
 
 bool Fail(const std::string& what) {
     std::fprintf(stderr, "make_scene_data: %s\n", what.c_str());
@@ -123,7 +110,7 @@ bool MakeIcons(const std::string& folder, const Image& texture) {
 
 bool MakeTextFile(const std::string& folder, const char* name, const std::string& text) {
     std::string path = folder + "/" + name;
-    return WriteText(path, text) || Fail("cannot write " + path);
+    return WriteWholeFile(path, text.data(), text.size()) || Fail("cannot write " + path);
 }
 
 bool MakeFolder(const std::string& folder) {

@@ -1,23 +1,16 @@
 #include "tools/terrain_colouring.h"
 
+#include "terrain/patch_grid.h"
+#include "tools/colour.h"
 #include "tools/fractal_noise.h"
 #include "tools/landscape.h"
-#include "tools/smooth_step.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-struct Colour {
-    float r;
-    float g;
-    float b;
-};
-
-Colour Mix(const Colour& a, const Colour& b, float t) {
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
-}
+using Colour = ColourOf<float>;
 
 constexpr Colour kShallowWater = {0.22f, 0.45f, 0.58f};
 constexpr Colour kDeepWater = {0.05f, 0.16f, 0.36f};
@@ -99,9 +92,9 @@ std::uint8_t ToByte(float value) {
 }
 
 void PaintTexel(std::uint8_t* texel, const Colour& colour) {
-    texel[0] = ToByte(colour.r);
-    texel[1] = ToByte(colour.g);
-    texel[2] = ToByte(colour.b);
+    texel[0] = ToByte(colour.red);
+    texel[1] = ToByte(colour.green);
+    texel[2] = ToByte(colour.blue);
 }
 
 } // namespace
@@ -110,11 +103,10 @@ Image ColourTerrain(const HeightField& heights, int meshExtent, int textureSize,
                     std::uint32_t seed) {
     FractalNoise noise(seed);
     Image texture(textureSize, textureSize, 3);
-    float samplesPerTexel = static_cast<float>(meshExtent) / textureSize;
     for (int row = 0; row < textureSize; ++row) {
-        float z = meshExtent - (row + 0.5f) * samplesPerTexel;
+        float z = TexelCentreZ(meshExtent, row, textureSize);
         for (int column = 0; column < textureSize; ++column) {
-            float x = (column + 0.5f) * samplesPerTexel;
+            float x = TexelCentreX(meshExtent, column, textureSize);
             Ground ground = SampleGround(heights, x, z);
             Colour colour;
             if (ground.height < kWaterLevel + 0.5f) {
@@ -124,7 +116,7 @@ Image ColourTerrain(const HeightField& heights, int meshExtent, int textureSize,
                 colour = LandColour(ground, variation);
                 float shade =
                     SunShade(ground) * (1.0f + kGrain * noise.Gradient(x * 0.7f, z * 0.7f));
-                colour = {colour.r * shade, colour.g * shade, colour.b * shade};
+                colour = Shaded(colour, shade);
             }
             PaintTexel(texture.Pixel(column, row), colour);
         }

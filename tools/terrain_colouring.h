@@ -6,10 +6,9 @@
 #include <cstdint>
 
 // Paints the terrain texture for a heightmap: a 24-bit picture of textureSize x textureSize
-// texels stretched over the samples 0 to meshExtent that the viewer's mesh covers. The viewer
-// gives a vertex at (x, z) the texture coordinates u = x / meshExtent and v = 1 - z / meshExtent,
-// and v = 0 is the first stored row, so texel column c shows x = meshExtent * (c + 0.5) / size
-// and stored row k shows z = meshExtent * (1 - (k + 0.5) / size). Each texel takes its colour
+// texels stretched over the samples 0 to meshExtent that the viewer's mesh covers: each texel
+// shows the mesh point under its centre (TexelCentreX and TexelCentreZ, terrain/patch_grid.h),
+// where the viewer's texture coordinates put it. Each texel takes its colour
 // from the height there (water, sand, grass, rock, snow), rock where the ground is steep, and
 // shading from a fixed sun so that the relief reads without lighting. `seed` varies the grass
 // and the snow line.

@@ -2,6 +2,7 @@
 
 #include "platform/gl.h"
 #include "platform/input.h"
+#include "view/angles.h"
 #include "view/move_interval.h"
 
 #include <cmath>
@@ -13,7 +14,7 @@ constexpr float kMouseSensitivity = 0.002f;
 constexpr float kPitchBound = 1.0f;
 // The view's elevation above or below the horizon stops this short of the vertical (89
 // degrees): past straight down or straight up the view would flip round.
-constexpr float kMaxElevation = 1.5533430f;
+constexpr float kMaxElevation = static_cast<float>(Radians(89.0));
 
 // The sideways axis comes out zero when the view runs along `up`; turning about a zero axis
 // would shrink the view direction instead of turning it.

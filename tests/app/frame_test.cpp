@@ -3,9 +3,12 @@
 #include "platform/gl.h"
 #include "platform/messages.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/support/gl_state_balance.h"
+#include "view/angles.h"
 
 #include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -125,21 +128,12 @@ TEST_F(Frame, ClearsToBlackAndDrawsTheGridInPureGreen) {
 TEST_F(Frame, LeavesMatricesAndAttributeStacksBalanced) {
     glColor3f(0.25f, 0.5f, 0.75f);
     for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
         DrawFrame();
-        GLint depth = -1;
-        glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
-        EXPECT_EQ(depth, 1);
-        glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &depth);
-        EXPECT_EQ(depth, 1);
-        glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depth);
-        EXPECT_EQ(depth, 0);
-        GLint mode = 0;
-        glGetIntegerv(GL_MATRIX_MODE, &mode);
-        EXPECT_EQ(mode, GL_MODELVIEW);
+        ExpectGlStateBalanced();
         GLfloat colour[4];
         glGetFloatv(GL_CURRENT_COLOR, colour);
         EXPECT_FLOAT_EQ(colour[1], 0.5f);
-        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
     EXPECT_EQ(Script().bufferSwaps, 3);
 }
@@ -158,7 +152,7 @@ std::array<GLint, 4> Viewport() {
 
 // gluPerspective puts cot(fov / 2) / aspect in the first element.
 float FirstElementFor(double width, double height) {
-    return static_cast<float>(1.0 / std::tan(22.5 * M_PI / 180.0) / (width / height));
+    return static_cast<float>(1.0 / std::tan(Radians(22.5)) / (width / height));
 }
 
 TEST_F(Frame, ProjectionTreatsAHeightOfZeroAsOne) {
@@ -177,7 +171,7 @@ TEST_F(Frame, ProjectionTakesTheFieldOfViewSetting) {
         SCOPED_TRACE(degrees);
         appContext.settings.fieldOfView = degrees;
         ConfigureProjection(kWidth, kHeight, 200);
-        EXPECT_NEAR(ProjectionMatrix()[5], 1.0 / std::tan(degrees / 2.0 * M_PI / 180.0), 1e-5);
+        EXPECT_NEAR(ProjectionMatrix()[5], 1.0 / std::tan(Radians(degrees / 2.0)), 1e-5);
     }
 }
 

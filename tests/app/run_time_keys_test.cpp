@@ -4,6 +4,7 @@
 #include "platform/messages.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/support/captured_diagnostics.h"
+#include "tests/support/gl_state_balance.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -100,16 +101,7 @@ TEST_F(RunTimeKeys, F2SwitchesBetweenTheRenderersAndTheFrameDrawsTheChosenOne) {
     EXPECT_LT(flat, 7 * 7 * 8 / 8);
     // The frame leaves the state as the designed frame does: no stack left pushed, no array
     // left enabled.
-    GLint depth = -1;
-    glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depth);
-    EXPECT_EQ(depth, 0);
-    glGetIntegerv(GL_CLIENT_ATTRIB_STACK_DEPTH, &depth);
-    EXPECT_EQ(depth, 0);
-    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
-    EXPECT_EQ(depth, 1);
-    EXPECT_FALSE(glIsEnabled(GL_VERTEX_ARRAY));
-    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    ExpectGlStateBalanced();
 
     PlatformDispatchMessage(KeyPress(PressedKey::F2));
     EXPECT_EQ(appContext.settings.renderer, TerrainRenderer::Designed);

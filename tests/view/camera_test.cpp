@@ -1,6 +1,7 @@
 #include "view/camera.h"
 
 #include "platform/scripted/platform_script.h"
+#include "view/angles.h"
 #include "view/move_interval.h"
 #include "view/start_view.h"
 #include "view/view_globals.h"
@@ -17,7 +18,6 @@ constexpr int kWindowWidth = 640;
 constexpr int kWindowHeight = 480;
 constexpr int kCentreX = 320;
 constexpr int kCentreY = 240;
-constexpr float kPi = 3.14159265f;
 
 // Angle of the view direction about the world's vertical, measured from +z towards +x.
 float Heading(const Vector3& direction) {
@@ -31,7 +31,7 @@ float Elevation(const Vector3& direction) {
 
 // The difference of two angles, brought into (-pi, pi].
 float AngleBetween(float from, float to) {
-    return std::remainder(to - from, 2.0f * kPi);
+    return std::remainder(to - from, 2.0f * kPiFloat);
 }
 
 void ExpectVector(const Vector3& actual, const Vector3& expected, float tolerance) {
@@ -176,7 +176,7 @@ TEST_F(CameraTest, PitchNeverCarriesTheViewPastTheVertical) {
         {"start-up view, 500 pixels down over 50 frames", -1.1309f, 50, 10},
         {"steep upward view, 250 pixels up", 1.2f, 5, -50},
     };
-    const float limit = 89.0f * kPi / 180.0f;
+    const float limit = 89.0f * kPiFloat / 180.0f;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
@@ -204,7 +204,7 @@ TEST_F(CameraTest, YawTurnsAboutWorldVerticalNotUp) {
     camera.MouseLook(kWindowWidth, kWindowHeight);
 
     EXPECT_NEAR(camera.view.y, 0.0f, 1e-5f);
-    EXPECT_NEAR(AngleBetween(kPi, Heading(Direction())), 0.1f, 1e-4f);
+    EXPECT_NEAR(AngleBetween(kPiFloat, Heading(Direction())), 0.1f, 1e-4f);
     EXPECT_NEAR(Direction().Length(), 10.0f, 1e-4f);
 }
 
@@ -321,7 +321,7 @@ TEST_F(CameraTest, UpdateOrderStrafeMouseKeysInterval) {
 
     ExpectVector(camera.strafe, {1, 0, 0}, 1e-6f);
     ExpectVector(camera.position, {1, 255, 120}, 1e-5f);
-    EXPECT_NEAR(AngleBetween(kPi, Heading(Direction())), -0.4f, 1e-4f);
+    EXPECT_NEAR(AngleBetween(kPiFloat, Heading(Direction())), -0.4f, 1e-4f);
     EXPECT_FLOAT_EQ(moveInterval, 0.04f);
 }
 
@@ -374,7 +374,7 @@ TEST_F(CameraTest, MoveForwardWithViewAtEyeStaysPut) {
 
 TEST_F(CameraTest, RotateViewTurnsAboutAxisThroughPosition) {
     camera.Place(1.0f, 2.0f, 3.0f, 1.0f, 2.0f, 1.0f, 0.0f, 1.0f, 0.0f);
-    camera.RotateView(kPi / 2.0f, 1.0f, 0.0f, 0.0f);
+    camera.RotateView(kPiFloat / 2.0f, 1.0f, 0.0f, 0.0f);
     // (0, 0, -2) turned a quarter about +x is (0, 2, 0).
     ExpectVector(camera.view, {1, 4, 3}, 1e-5f);
     ExpectVector(camera.position, {1, 2, 3}, 0.0f);

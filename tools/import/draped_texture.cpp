@@ -1,7 +1,8 @@
 #include "tools/import/draped_texture.h"
 
+#include "terrain/patch_grid.h"
 #include "terrain/thread_team.h"
-#include "tools/import/elevation_colouring.h"
+#include "tools/blend.h"
 #include "tools/import/gdal_errors.h"
 
 #include <algorithm>
@@ -77,9 +78,9 @@ void Sample(const ImageWindow& window, ImagePosition position, std::uint8_t* tex
         return window.pixels[(static_cast<std::size_t>(r) * window.width + c) * 3 + channel];
     };
     for (int channel = 0; channel < 3; ++channel) {
-        double top = at(c0, r0, channel) + (at(c1, r0, channel) - at(c0, r0, channel)) * tc;
-        double bottom = at(c0, r1, channel) + (at(c1, r1, channel) - at(c0, r1, channel)) * tc;
-        texel[channel] = static_cast<std::uint8_t>(std::lround(top + (bottom - top) * tr));
+        double top = Lerp<double>(at(c0, r0, channel), at(c1, r0, channel), tc);
+        double bottom = Lerp<double>(at(c0, r1, channel), at(c1, r1, channel), tc);
+        texel[channel] = static_cast<std::uint8_t>(std::lround(Lerp(top, bottom, tr)));
     }
 }
 
@@ -98,8 +99,8 @@ bool DrapeTexture(const std::string& path, const ElevationSource& dem, const Map
         return false;
     }
     auto positionOf = [&](int column, int row) {
-        return PositionIn(dem, image, inverse, layout, TexelX(layout, column, size),
-                          TexelZ(layout, row, size));
+        return PositionIn(dem, image, inverse, layout, TexelCentreX(layout.ExtentX(), column, size),
+                          TexelCentreZ(layout.ExtentZ(), row, size));
     };
     // A texel's image position is an affine map of its column and row, so the four corner
     // texels bound them all.

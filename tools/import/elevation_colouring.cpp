@@ -1,6 +1,9 @@
 #include "tools/import/elevation_colouring.h"
 
+#include "terrain/patch_grid.h"
 #include "terrain/thread_team.h"
+#include "tools/colour.h"
+#include "view/angles.h"
 
 #include <algorithm>
 #include <array>
@@ -8,11 +11,10 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kSunAltitude = 45.0 * kPi / 180.0;
+constexpr double kSunAltitude = Radians(45.0);
 // The four azimuths of the multidirectional hillshade, clockwise from north.
-constexpr std::array<double, 4> kSunAzimuths = {225.0 * kPi / 180.0, 270.0 * kPi / 180.0,
-                                                315.0 * kPi / 180.0, 360.0 * kPi / 180.0};
+constexpr std::array<double, 4> kSunAzimuths = {Radians(225.0), Radians(270.0), Radians(315.0),
+                                                Radians(360.0)};
 // The snow line stays at its tropical height up to this latitude, then falls to 0 at the pole.
 constexpr double kTropicalSnowLine = 5000.0;
 constexpr double kTropicsDegrees = 23.4;
@@ -24,11 +26,7 @@ constexpr double kRelativeSnowShare = 0.9;
 constexpr double kSnowSlideFrom = 30.0;
 constexpr double kSnowSlideFull = 40.0;
 
-struct Colour {
-    double red;
-    double green;
-    double blue;
-};
+using Colour = ColourOf<double>;
 
 struct TintStop {
     double at;
@@ -51,20 +49,6 @@ constexpr Colour kSnow = {246, 247, 252};
 constexpr Colour kWater = {54, 104, 168};
 // Slopes beyond this (89.9999 degrees) shade as this.
 constexpr double kSteepestSlope = 1e6;
-
-double SmoothStep(double from, double to, double value) {
-    // Heights far from 0 can make the two edges one double: then a plain step.
-    if (!(to > from)) {
-        return value >= from ? 1.0 : 0.0;
-    }
-    double t = std::clamp((value - from) / (to - from), 0.0, 1.0);
-    return t * t * (3.0 - 2.0 * t);
-}
-
-Colour Mix(const Colour& a, const Colour& b, double t) {
-    return {a.red + (b.red - a.red) * t, a.green + (b.green - a.green) * t,
-            a.blue + (b.blue - a.blue) * t};
-}
 
 Colour TintAt(const std::array<TintStop, 5>& tint, double t) {
     t = std::clamp(t, tint.front().at, tint.back().at);
@@ -137,7 +121,7 @@ Colour GroundColour(const Palette& palette, double height, double trueAngle) {
 }
 
 double AngleOf(double slopeX, double slopeZ) {
-    return std::atan(std::hypot(slopeX, slopeZ)) * 180.0 / kPi;
+    return Degrees(std::atan(std::hypot(slopeX, slopeZ)));
 }
 
 // The slope between two heights one world unit apart, as the viewer shows it. The difference is
@@ -155,14 +139,6 @@ double SnowLineMetres(double latitude) {
     return kTropicalSnowLine * std::pow(share, 1.5);
 }
 
-float TexelX(const MapLayout& layout, int column, int size) {
-    return static_cast<float>(layout.ExtentX() * ((column + 0.5) / size));
-}
-
-float TexelZ(const MapLayout& layout, int row, int size) {
-    return static_cast<float>(layout.ExtentZ() * (1.0 - (row + 0.5) / size));
-}
-
 Image ColourElevation(const HeightField& grid, const MapLayout& layout, const VerticalScale& scale,
                       const HeightMeaning& meaning, int size, ThreadTeam* team) {
     auto [lowest, highest] = std::minmax_element(grid.heights.begin(), grid.heights.end());
@@ -174,9 +150,9 @@ Image ColourElevation(const HeightField& grid, const MapLayout& layout, const Ve
     // Each texel depends on the heights alone: the rows are coloured on the team's threads.
     auto colourRow = [&](std::size_t task) {
         int row = static_cast<int>(task);
-        float z = TexelZ(layout, row, size);
+        float z = TexelCentreZ(layout.ExtentZ(), row, size);
         for (int column = 0; column < size; ++column) {
-            float x = TexelX(layout, column, size);
+            float x = TexelCentreX(layout.ExtentX(), column, size);
             double height = grid.Interpolate(x, z);
             double aheadX = grid.Interpolate(x + 0.5f, z);
             double behindX = grid.Interpolate(x - 0.5f, z);
@@ -189,8 +165,7 @@ Image ColourElevation(const HeightField& grid, const MapLayout& layout, const Ve
             Colour colour = kWater;
             if (!(palette.water && height <= 0.0)) {
                 double shade = std::clamp(0.25 + 0.75 * Hillshade(slopeX, slopeZ), 0.0, 1.2);
-                Colour ground = GroundColour(palette, height, trueAngle);
-                colour = {ground.red * shade, ground.green * shade, ground.blue * shade};
+                colour = Shaded(GroundColour(palette, height, trueAngle), shade);
             }
             std::uint8_t* texel = image.Pixel(column, row);
             texel[0] = static_cast<std::uint8_t>(std::clamp(colour.red, 0.0, 255.0));

@@ -7,12 +7,6 @@
 
 struct ThreadTeam;
 
-// Where texel column c and stored row k (row 0 at the bottom) of a texture of `size` texels
-// lands on the mesh, as the viewer stretches it (u = x / extent, v = 1 - z / extent, v = 0 the
-// first stored row): x = extentX (c + 0.5) / size, z = extentZ (1 - (k + 0.5) / size).
-float TexelX(const MapLayout& layout, int column, int size);
-float TexelZ(const MapLayout& layout, int row, int size);
-
 // What the heights mean, for the colours.
 struct HeightMeaning {
     // Metres above sea level.

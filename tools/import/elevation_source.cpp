@@ -1,6 +1,7 @@
 #include "tools/import/elevation_source.h"
 
 #include "tools/import/gdal_errors.h"
+#include "view/angles.h"
 
 #include <cpl_conv.h>
 #include <cpl_error.h>
@@ -20,7 +21,6 @@
 namespace {
 
 constexpr double kEarthRadiusMetres = 6371008.8;
-constexpr double kPi = 3.14159265358979323846;
 
 // VRT descriptions nested deeper than this are not followed; such an input is refused.
 constexpr int kMaxVrtNesting = 8;
@@ -314,7 +314,7 @@ bool ElevationSource::Open(const ImportOptions& options, std::string* reason) {
     if (geographic) {
         // Degrees to metres on a sphere, the columns shortened by the latitude of the centre.
         double metresPerDegree = kEarthRadiusMetres * kPi / 180.0;
-        sampleWidth = across * metresPerDegree * std::cos(centreLatitude * kPi / 180.0);
+        sampleWidth = across * metresPerDegree * std::cos(Radians(centreLatitude));
         sampleHeight = down * metresPerDegree;
     } else {
         double unit = LinearUnitMetres(dataset);

@@ -1,5 +1,7 @@
 #include "tools/import/import_options.h"
 
+#include "media/texture_manager.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -60,10 +62,6 @@ bool ParseVertical(const char* text, ImportOptions* options) {
     return true;
 }
 
-bool IsPowerOfTwo(int value) {
-    return value >= 2 && (value & (value - 1)) == 0;
-}
-
 // What each option with a value allows, for the message that refuses a bad one.
 struct OptionValue {
     const char* option;
@@ -117,7 +115,7 @@ bool ParseValue(const std::string& option, const char* value, ImportOptions* opt
         valid = *value != '\0';
     } else if (option == "--texture-size") {
         valid = ParseWhole(value, 2, kMaxTextureSize, &options->textureSize) &&
-                IsPowerOfTwo(options->textureSize);
+                TextureManager::IsPowerOfTwo(options->textureSize);
     } else if (option == "--raw") {
         options->raw = true;
         valid = ParseRawSize(value, &options->rawWidth, &options->rawHeight);

@@ -4,6 +4,7 @@
 #include "platform/cores.h"
 #include "terrain/heightmap_format.h"
 #include "terrain/thread_team.h"
+#include "tools/file_output.h"
 #include "tools/image.h"
 #include "tools/import/atomic_output.h"
 #include "tools/import/draped_texture.h"
@@ -184,15 +185,6 @@ bool WriteHeightmap(const std::string& path, const std::vector<std::uint16_t>& d
     return std::fclose(file) == 0 && written;
 }
 
-bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
-}
-
 // The summary's account of the input and its layout, before any work.
 ImportSummary SummaryOf(const ImportOptions& options, const ElevationSource& source,
                         const MapLayout& layout) {
@@ -265,7 +257,7 @@ bool MakeScene(const ImportOptions& options, const ElevationSource& source,
     std::string text = FormatSceneFile(scene);
     bool written = WriteHeightmap(heightmapPath, dem, layout, SampleBytes(options)) &&
                    WriteTga(texturePath.c_str(), texture) &&
-                   WriteBytes(scenePath, std::vector<std::uint8_t>(text.begin(), text.end()));
+                   WriteWholeFile(scenePath, text.data(), text.size());
     if (!written) {
         result->refusal =
             ImportRefusal{options.outputFolder, "cannot write the scene files (disk full?)"};

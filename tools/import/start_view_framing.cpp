@@ -1,13 +1,13 @@
 #include "tools/import/start_view_framing.h"
 
 #include "app/rendering_context.h"
+#include "view/angles.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // The corners stay this share of the half picture from its centre, a margin all round.
 constexpr double kFill = 0.92;
 // The tilts below the horizon tried, in degrees: steep enough to see the whole map, shallow
@@ -130,13 +130,13 @@ double PictureShare(const Point& eye, const Axes& axes, const Point& target, dou
 FramedView FrameWholeMap(double extentX, double extentZ, double highest, double aspect) {
     Box box = MapBox(extentX, extentZ, highest);
     Point target = {extentX / 2.0, highest / 2.0, extentZ / 2.0};
-    double tanY = std::tan(kFieldOfViewY / 2.0 * kPi / 180.0);
+    double tanY = std::tan(Radians(kFieldOfViewY / 2.0));
     double tanX = tanY * aspect;
     double size = std::max({extentX, extentZ, highest});
     double bestShare = -1.0;
     Point eye = target;
     for (double tilt = kShallowestTilt; tilt <= kSteepestTilt; tilt += kTiltStep) {
-        Axes axes = AxesAt(tilt * kPi / 180.0);
+        Axes axes = AxesAt(Radians(tilt));
         Point framed = EyeAt(target, axes, DistanceToFrame(box, target, axes, tanX, tanY, size));
         double share = PictureShare(framed, axes, target, extentX, extentZ, tanX, tanY);
         if (share > bestShare) {

@@ -1,5 +1,6 @@
 #include "tests/support/temp_folder.h"
 #include "tests/tools/import/import_fixtures.h"
+#include "view/angles.h"
 
 #include <gtest/gtest.h>
 
@@ -280,8 +281,8 @@ INSTANTIATE_TEST_SUITE_P(Table, OddAspect,
                                            AspectCase{"Tall", 20, 200, 10.0, 10.0, false},
                                            AspectCase{"Sliver", 300, 3, 10.0, 10.0, false},
                                            AspectCase{"DegreesAtSixtyNorth", 40, 40,
-                                                      0.01 * 6371008.8 * M_PI / 180.0 * 0.5,
-                                                      0.01 * 6371008.8 * M_PI / 180.0, true}),
+                                                      0.01 * 6371008.8 * kPi / 180.0 * 0.5,
+                                                      0.01 * 6371008.8 * kPi / 180.0, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

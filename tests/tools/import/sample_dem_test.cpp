@@ -1,3 +1,4 @@
+#include "terrain/patch_grid.h"
 #include "tests/support/temp_folder.h"
 #include "tests/tools/import/import_fixtures.h"
 
@@ -210,8 +211,8 @@ int LargestTexelError(const ImportedScene& scene, int sourceWidth, int sourceHei
     int largest = 0;
     for (int row = 0; row < size; ++row) {
         for (int column = 0; column < size; ++column) {
-            double x = scene.ExtentX() * (column + 0.5) / size;
-            double z = scene.ExtentZ() * (1.0 - (row + 0.5) / size);
+            double x = TexelCentreX(scene.ExtentX(), column, size);
+            double z = TexelCentreZ(scene.ExtentZ(), row, size);
             double sourceColumn = (x + 0.5) * sourceWidth / (scene.ExtentX() + 1);
             double sourceRow = (z + 0.5) * sourceHeight / (scene.ExtentZ() + 1);
             int texel = scene.texels[(static_cast<std::size_t>(row) * size + column) * 3];
