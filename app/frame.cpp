@@ -3,6 +3,7 @@
 #include "app/app_context.h"
 #include "app/key_overlays.h"
 #include "app/reference_grid.h"
+#include "app/renderer_table.h"
 #include "app/rendering_context.h"
 #include "app/screenshot.h"
 #include "app/sky.h"
@@ -10,19 +11,24 @@
 #include "platform/gl.h"
 #include "platform/gl_context.h"
 
-// The bands behind the frame-rate overlay's lines are this many glyphs long: the longest frame
-// rate a machine shows, and the lod line.
-constexpr int kFrameRateCharacters = 12;
-constexpr int kLodLineCharacters = 30;
+#include <cstddef>
 
-// The lod renderer for this frame's eye, window height and frustum.
-void DrawTerrainLod() {
-    LodView view{appContext.camera.position, appContext.clientRect.right,
-                 appContext.clientRect.bottom, appContext.settings.fieldOfView,
-                 appContext.settings.pixelError};
-    terrainLod.Update(view, appContext.frustum);
-    terrainLod.Draw(appContext.texturing);
+// The bands behind the frame-rate overlay's lines are this many glyphs long: the longest frame
+// rate a machine shows, and a renderer's status line.
+constexpr int kFrameRateCharacters = 12;
+constexpr int kStatusLineCharacters = 30;
+constexpr std::size_t kStatusLineCapacity = 64;
+
+namespace {
+
+// The renderer the frame draws with: the chosen one once it is built, else the first row's, the
+// designed renderer, which draws nothing until it is built too.
+const RendererEntry& FrameRenderer() {
+    const RendererEntry& chosen = RendererEntryOf(appContext.settings.renderer);
+    return chosen.isBuilt() ? chosen : kRenderers[0];
 }
+
+} // namespace
 
 // What the run-time keys asked for, after the designed overlay: the position line, then the
 // screenshot, which so leaves out the keys panel and hint drawn after it.
@@ -43,12 +49,12 @@ void DrawRunTimeOverlays() {
     }
 }
 
-// Over the sky the frame-rate overlay and the lod line sit on dark bands: the additive text
+// Over the sky the frame-rate overlay and the status line sit on dark bands: the additive text
 // would hardly show on the light horizon.
-void DrawFrameRateBands(bool lod) {
+void DrawFrameRateBands(bool statusShown) {
     DrawTextBand(10, 10, kFrameRateCharacters);
-    if (lod) {
-        DrawTextBand(10, 30, kLodLineCharacters);
+    if (statusShown) {
+        DrawTextBand(10, 30, kStatusLineCharacters);
     }
 }
 
@@ -71,23 +77,25 @@ void DrawFrame() {
         BeginFog(appContext.viewDepth);
     }
     DrawReferenceGrid();
-    bool lod = appContext.settings.renderer == TerrainRenderer::Lod && terrainLod.IsBuilt();
-    if (lod) {
-        DrawTerrainLod();
-    } else {
-        terrain.Draw(appContext.frustum, appContext.texturing);
+    const RendererEntry& renderer = FrameRenderer();
+    if (renderer.update != nullptr) {
+        renderer.update();
     }
+    renderer.draw();
     if (appContext.settings.sky) {
         EndFog();
     }
     if (appContext.showFrameRate) {
+        // Drawing the status line's glyphs costs more than the lod renderer saves at a view of
+        // few triangles, so it is shown only while F3 asks where the camera is and what draws.
+        bool statusShown = renderer.statusLine != nullptr && appContext.runTimeView.positionShown;
         if (appContext.settings.sky) {
-            DrawFrameRateBands(lod);
+            DrawFrameRateBands(statusShown);
         }
-        if (lod) {
-            appContext.font.Print(10, 30, "lod %g px %i triangles",
-                                  static_cast<double>(appContext.settings.pixelError),
-                                  terrainLod.TriangleCount());
+        if (statusShown) {
+            char status[kStatusLineCapacity];
+            renderer.statusLine(status, sizeof status);
+            appContext.font.Print(10, 30, "%s", status);
         }
         appContext.font.Print(10, 10, "FPS %i",
                               static_cast<int>(appContext.frameTimer.framesPerSecond));

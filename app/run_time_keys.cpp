@@ -2,6 +2,7 @@
 
 #include "app/app_context.h"
 #include "app/mouse_hold.h"
+#include "app/renderer_table.h"
 #include "media/diagnostics.h"
 
 #include <algorithm>
@@ -44,19 +45,50 @@ void HandleWheel(int steps) {
 }
 
 void SwitchRenderer() {
-    UseRenderer(appContext.settings.renderer == TerrainRenderer::Lod ? TerrainRenderer::Designed
-                                                                     : TerrainRenderer::Lod);
+    TerrainRenderer next = NextRenderer(appContext.settings.renderer);
+    while (next != appContext.settings.renderer && !UseRenderer(next)) {
+        next = NextRenderer(next);
+    }
 }
 
+namespace {
+
+// Builds the renderer's structures unless they are there; false, with a warning naming the
+// renderer that stays, when they cannot be had.
+bool BuildRenderer(TerrainRenderer renderer, TerrainRenderer stays) {
+    const RendererEntry& entry = RendererEntryOf(renderer);
+    if (entry.isBuilt() || entry.build()) {
+        return true;
+    }
+    WriteDiagnostic("the %s renderer cannot be built (no terrain, or too little memory); the %s "
+                    "renderer stays.",
+                    RendererName(renderer), RendererName(stays));
+    return false;
+}
+
+} // namespace
+
 bool UseRenderer(TerrainRenderer renderer) {
-    if (renderer == TerrainRenderer::Lod && !terrainLod.IsBuilt() && !terrainLod.Build(terrain)) {
-        WriteDiagnostic("the lod renderer cannot be built (no terrain, or too little memory); the "
-                        "designed renderer stays.");
-        appContext.settings.renderer = TerrainRenderer::Designed;
+    if (!BuildRenderer(renderer, appContext.settings.renderer)) {
         return false;
     }
     appContext.settings.renderer = renderer;
     return true;
+}
+
+void StartRenderer() {
+    TerrainRenderer asked = appContext.settings.renderer;
+    for (TerrainRenderer tried = asked;;) {
+        TerrainRenderer next = NextRenderer(tried);
+        if (BuildRenderer(tried, next)) {
+            appContext.settings.renderer = tried;
+            return;
+        }
+        if (next == asked) {
+            return;
+        }
+        tried = next;
+    }
 }
 
 void ScaleSpeed(int doublings) {

@@ -15,14 +15,20 @@ void HandleKeyPress(PressedKey key);
 // Each notch away from the user doubles the speed, each towards the user halves it.
 void HandleWheel(int steps);
 
-// Switches between the designed and the lod renderer. The lod renderer's data is built the
-// first time it is needed; when that fails the designed renderer stays, with a warning on
-// standard error.
+// Switches to the next renderer of the renderer table (app/renderer_table.h), the first after
+// the last. A renderer's structures are built the first time it is switched to; one that cannot
+// be built is passed over with a warning on standard error, and when none can the renderer
+// stays.
 void SwitchRenderer();
 
-// Puts the application in `renderer`, building the lod renderer's data if needed; false, with
-// the designed renderer kept, when it cannot be built.
+// Puts the application in `renderer`, building its structures if needed; false, with the
+// renderer kept and a warning on standard error, when they cannot be built.
 bool UseRenderer(TerrainRenderer renderer);
+
+// Builds the structures of the renderer the settings chose, once the terrain's mesh and texture
+// are loaded, and of no other; when they cannot be built, those of the first renderer after it
+// in the table that can be, with a warning for each that cannot.
+void StartRenderer();
 
 // Multiplies the flying speed by 2^doublings, stopping at kMinSpeed and kMaxSpeed.
 void ScaleSpeed(int doublings);

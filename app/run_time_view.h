@@ -6,7 +6,8 @@
 struct RunTimeView {
     // F1: the panel that lists the keys.
     bool keysShown = false;
-    // F3: the line with the position, the heights, the heading and the speed.
+    // F3: the line with the position, the heights, the heading and the speed, and the
+    // renderer's status line above the frame rate.
     bool positionShown = false;
     // F12: the next frame is written to a PNG file before its buffers are swapped.
     bool screenshotAsked = false;

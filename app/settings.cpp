@@ -8,6 +8,9 @@ namespace {
 
 constexpr float kMaxGroundClearance = 1000000.0f;
 
+// Indexed by TerrainRenderer.
+constexpr const char* kRendererNames[kRendererNameCount] = {"designed", "lod"};
+
 bool ParseRenderer(const char* word, Settings* settings) {
     return ParseRendererName(word, &settings->renderer);
 }
@@ -96,19 +99,17 @@ bool SettingGiven(unsigned given, const char* name) {
 }
 
 bool ParseRendererName(const char* word, TerrainRenderer* renderer) {
-    if (std::strcmp(word, "designed") == 0) {
-        *renderer = TerrainRenderer::Designed;
-        return true;
-    }
-    if (std::strcmp(word, "lod") == 0) {
-        *renderer = TerrainRenderer::Lod;
-        return true;
+    for (int index = 0; index < kRendererNameCount; ++index) {
+        if (std::strcmp(word, kRendererNames[index]) == 0) {
+            *renderer = static_cast<TerrainRenderer>(index);
+            return true;
+        }
     }
     return false;
 }
 
 const char* RendererName(TerrainRenderer renderer) {
-    return renderer == TerrainRenderer::Lod ? "lod" : "designed";
+    return kRendererNames[static_cast<int>(renderer)];
 }
 
 bool ParseGroundClearanceValue(const char* word, float* clearance) {

@@ -5,7 +5,10 @@
 
 // The settings that options.txt may hold after its five numbers, one "name value" a line.
 
+// The terrain renderers by the names the files give them: "designed" and "lod". What each does
+// is its row of the renderer table (app/renderer_table.h), in this order.
 enum class TerrainRenderer { Designed, Lod };
+constexpr int kRendererNameCount = 2;
 
 // The flying speed stays within these bounds, whether set in the file or by the speed keys.
 constexpr float kMinSpeed = 0.001f;

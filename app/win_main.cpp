@@ -5,6 +5,7 @@
 #include "app/configuration.h"
 #include "app/main_loop.h"
 #include "app/main_window.h"
+#include "app/renderer_table.h"
 #include "app/rendering_context.h"
 #include "app/run_time_keys.h"
 #include "media/diagnostics.h"
@@ -28,7 +29,10 @@ char* CopyOfText(const char* text) {
 void LoadTerrain(const SceneDescription& scene) {
     const char* path = scene.heightmapFile.c_str();
     std::string why;
-    if (!terrain.LoadHeightmap(path, scene.width, scene.height, scene.step, &why)) {
+    bool loaded = RendererEntryOf(appContext.settings.renderer).drawsFromMesh
+                      ? terrain.LoadMesh(path, scene.width, scene.height, scene.step, &why)
+                      : terrain.LoadSamples(path, scene.width, scene.height, scene.step, &why);
+    if (!loaded) {
         ReportFileProblem("heightmap", path, why + "; no terrain is drawn");
         return;
     }
@@ -82,12 +86,12 @@ void PrepareScene(PlatformWindow* window) {
                             appContext.viewDepth);
     }
     PlaceAtStartView(appContext.camera, appContext.startView);
+    // The heightmap and the texture serve every renderer (and the heights under the camera);
+    // the structures of the starting renderer alone are built, the others' at their first F2.
     LoadTerrain(scene);
     terrain.ApplyTexture(scene.textureFile.c_str(), terrain.patchesAcross, terrain.patchesDown,
-                         true);
-    if (appContext.settings.renderer == TerrainRenderer::Lod) {
-        UseRenderer(TerrainRenderer::Lod);
-    }
+                         false);
+    StartRenderer();
     appContext.font.Build("baseFont.tga", 16, 16);
     appContext.runTimeView.hintArmed = appContext.settingsGiven;
     if (appContext.lighting) {

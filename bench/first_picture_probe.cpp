@@ -3,13 +3,15 @@
 // heightmap, octree, texture, font), then the first DrawFrame, which ends with the buffer
 // swap; glFinish makes sure the picture is done. Run in the scene data folder, which holds
 // options.txt, the texture and the font. With "lod" after the scene file the viewer starts with
-// the lod renderer, as "renderer lod" in options.txt makes it. Prints the milliseconds
-// "window prepare frame total".
+// the lod renderer, as "renderer lod" in options.txt makes it. Then F2, which builds the other
+// renderer's structures at this first switch, and the frame drawn with it. Prints the
+// milliseconds "window prepare frame total switch".
 //     first_picture_probe DATA_FOLDER SCENE_FILE [lod]
 
 #include "app/app_context.h"
 #include "app/frame.h"
 #include "app/main_window.h"
+#include "app/run_time_keys.h"
 #include "app/win_main.h"
 #include "platform/gl.h"
 
@@ -51,11 +53,21 @@ int main(int argc, char** argv) {
     DrawFrame();
     glFinish();
     Clock::time_point pictured = Clock::now();
-    bool loaded = terrain.root != nullptr && terrain.textureName != -1 &&
-                  (!lod || appContext.settings.renderer == TerrainRenderer::Lod);
-    std::printf("%.2f %.2f %.2f %.2f\n", MillisecondsBetween(start, opened),
+    // Only the starting renderer's structures are built: the octree with the designed one, the
+    // lod renderer's grid with it.
+    bool loaded =
+        terrain.textureName != -1 &&
+        (lod ? appContext.settings.renderer == TerrainRenderer::Lod && terrainLod.IsBuilt()
+             : terrain.root != nullptr);
+    TerrainRenderer first = appContext.settings.renderer;
+    HandleKeyPress(PressedKey::F2);
+    DrawFrame();
+    glFinish();
+    Clock::time_point switched = Clock::now();
+    loaded = loaded && appContext.settings.renderer != first;
+    std::printf("%.2f %.2f %.2f %.2f %.2f\n", MillisecondsBetween(start, opened),
                 MillisecondsBetween(opened, prepared), MillisecondsBetween(prepared, pictured),
-                MillisecondsBetween(start, pictured));
+                MillisecondsBetween(start, pictured), MillisecondsBetween(pictured, switched));
     ShutDown();
     sceneFilePath = nullptr;
     return loaded ? 0 : 1;

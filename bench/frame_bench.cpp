@@ -408,7 +408,7 @@ struct FrameRunner {
     double FixedCost() { return FrameWithOctree(&noTerrain); }
 
     // The lod renderer's choice of triangles alone (TerrainLod::Update) for the frame's view
-    // at `pixelError`, as DrawTerrainLod makes it.
+    // at `pixelError`, as the frame makes it.
     double LodUpdate(float pixelError) {
         LodView view{appContext.camera.position, appContext.clientRect.right,
                      appContext.clientRect.bottom, static_cast<float>(kFieldOfViewY), pixelError};

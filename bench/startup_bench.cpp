@@ -18,8 +18,10 @@
 // Each figure is the median over the iterations. The peak memory of each map comes from a fresh
 // process (terrain_peak_memory), so that it holds nothing of this one's work, and so does the
 // time to the first picture (first_picture_probe: the viewer's own start in a real window,
-// first buffer swap included, with the designed renderer and with the lod renderer, whose
-// structures are then built at start-up; it needs a display, and is left out without one).
+// first buffer swap included, with the designed renderer and with the lod renderer, each of
+// which builds only its own structures at start-up, and then the first F2 to the other renderer,
+// which builds the other's, with the frame drawn after it; it needs a display, and is left out
+// without one).
 
 #include "bench/bench_scene.h"
 #include "bench/benchmark_runs.h"
@@ -266,16 +268,19 @@ struct FirstPicture {
     double total = -1;
     double lodTotal = -1;
     double lodFrame = -1;
+    // The first F2 and the frame after it: to lod from a designed start, and back.
+    double switchToLod = -1;
+    double switchToDesigned = -1;
 };
 
-// One start of the probe: its four times, false when it fails.
-bool StartProbe(const std::string& command, double times[4]) {
+// One start of the probe: its five times, false when it fails.
+bool StartProbe(const std::string& command, double times[5]) {
     std::FILE* probe = popen(command.c_str(), "r");
     if (probe == nullptr) {
         return false;
     }
-    bool read =
-        std::fscanf(probe, "%lf %lf %lf %lf", &times[0], &times[1], &times[2], &times[3]) == 4;
+    bool read = std::fscanf(probe, "%lf %lf %lf %lf %lf", &times[0], &times[1], &times[2],
+                            &times[3], &times[4]) == 5;
     return pclose(probe) == 0 && read;
 }
 
@@ -290,10 +295,10 @@ FirstPicture MeasureFirstPicture(const BenchMap& map, const MapFiles& files) {
     std::fclose(description);
     std::string command = std::string(FIRST_PICTURE_PROBE) + " " + SceneDataFile("") + " " + scene;
     constexpr int kStarts = 5;
-    Samples prepare, frame, total, lodFrame, lodTotal;
+    Samples prepare, frame, total, lodFrame, lodTotal, toLod, toDesigned;
     for (int start = 0; start < kStarts; ++start) {
-        double times[4] = {};
-        double lodTimes[4] = {};
+        double times[5] = {};
+        double lodTimes[5] = {};
         if (!StartProbe(command + " 2>/dev/null", times) ||
             !StartProbe(command + " lod 2>/dev/null", lodTimes)) {
             return {};
@@ -303,8 +308,11 @@ FirstPicture MeasureFirstPicture(const BenchMap& map, const MapFiles& files) {
         total.Add(times[3]);
         lodFrame.Add(lodTimes[2]);
         lodTotal.Add(lodTimes[3]);
+        toLod.Add(times[4]);
+        toDesigned.Add(lodTimes[4]);
     }
-    return {prepare.Median(), frame.Median(), total.Median(), lodTotal.Median(), lodFrame.Median()};
+    return {prepare.Median(),  frame.Median(), total.Median(),     lodTotal.Median(),
+            lodFrame.Median(), toLod.Median(), toDesigned.Median()};
 }
 
 ResultsTable& TimeTable() {
@@ -334,7 +342,9 @@ ResultsTable& TimeTable() {
          "of it: first frame",
          "first picture, lod",
          "of it: first frame, lod",
-         "lod / designed"},
+         "lod / designed",
+         "first F2 to lod",
+         "first F2 to designed"},
         {},
         {}};
     return table;
@@ -366,6 +376,8 @@ void Report(benchmark::State& state, const BenchMap& map, const StartupSamples& 
     state.counters["octree_1_thread_ms"] = samples.octreeAlone.Median() * 1e3;
     state.counters["first_picture_ms"] = first.total;
     state.counters["lod_first_picture_ms"] = first.lodTotal;
+    state.counters["first_switch_to_lod_ms"] = first.switchToLod;
+    state.counters["first_switch_to_designed_ms"] = first.switchToDesigned;
     state.counters["terrain_ns_per_nlog2n"] = samples.terrain.Median() * 1e9 / nLogN;
     state.counters["peak_MB"] = peak.startup / (1024.0 * 1024.0);
 
@@ -392,7 +404,9 @@ void Report(benchmark::State& state, const BenchMap& map, const StartupSamples& 
                                    first.frame < 0 ? "-" : Cell(first.frame),
                                    first.lodTotal < 0 ? "-" : Cell(first.lodTotal),
                                    first.lodFrame < 0 ? "-" : Cell(first.lodFrame),
-                                   first.total < 0 ? "-" : Cell(first.lodTotal / first.total)});
+                                   first.total < 0 ? "-" : Cell(first.lodTotal / first.total),
+                                   first.total < 0 ? "-" : Cell(first.switchToLod),
+                                   first.total < 0 ? "-" : Cell(first.switchToDesigned)});
     MemoryTable().SetRow(map.label,
                          {map.label, Count(survey.patches), Count(survey.nodes),
                           Count(survey.leaves), Count(survey.deepest),

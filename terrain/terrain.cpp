@@ -38,16 +38,6 @@ bool IsMeshAddressable(int patchesAcross, int patchesDown, std::string* why) {
                            " patches has more vertices than the viewer can address");
 }
 
-// The samples of the file, stored as `sampleBytes` bytes each, read.
-struct HeightmapSamples {
-    std::unique_ptr<unsigned char[]> bytes;
-    int sampleBytes = 1;
-
-    float HeightAt(std::int64_t index) const {
-        return HeightmapSampleHeight(bytes.get(), static_cast<std::size_t>(index), sampleBytes);
-    }
-};
-
 // What a file too short for the map lacks, in a user's words.
 std::string ShortFileReason(std::uint64_t length, int width, int height, int sampleBytes) {
     std::uint64_t samples = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
@@ -63,9 +53,11 @@ std::string ShortFileReason(std::uint64_t length, int width, int height, int sam
 // name; no bytes when the file cannot be opened, holds fewer, or no buffer can be had. Opened
 // read-only: nothing is written to it. The length is looked at first, so that a short file
 // costs no buffer the size of the map.
-HeightmapSamples ReadSamples(const char* path, int width, int height, std::string* why) {
+HeightmapSamples ReadSamples(const char* path, int width, int height, int step, std::string* why) {
     HeightmapSamples samples;
     samples.sampleBytes = HeightmapSampleBytes(path);
+    samples.columns = width;
+    samples.step = step;
     std::uint64_t size = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) *
                          static_cast<std::uint64_t>(samples.sampleBytes);
     InputFile file = OpenInputFile(path, why);
@@ -101,9 +93,8 @@ bool CanHave(std::size_t bytes) {
 // Fills `mesh` with the patches row by row, nine vertices each in inner-row order; every vertex
 // takes the height of the sample under it. False, with `mesh` left empty, when the memory for
 // the mesh cannot be had (std::bad_alloc when it goes between asking and taking).
-bool BuildPatchVertices(const HeightmapSamples& samples, int width, int step, int patchesAcross,
-                        int patchesDown, std::vector<Vector3>* mesh) {
-    int half = step / 2;
+bool BuildPatchVertices(const HeightmapSamples& samples, int patchesAcross, int patchesDown,
+                        std::vector<Vector3>* mesh) {
     std::size_t count = static_cast<std::size_t>(patchesAcross) * patchesDown * 9;
     mesh->clear();
     if (!CanHave(count * sizeof(Vector3))) {
@@ -112,13 +103,8 @@ bool BuildPatchVertices(const HeightmapSamples& samples, int width, int step, in
     mesh->reserve(count);
     for (int i = 0; i < patchesDown; ++i) {
         for (int j = 0; j < patchesAcross; ++j) {
-            for (int r = 0; r < 3; ++r) {
-                for (int c = 0; c < 3; ++c) {
-                    int x = j * step + c * half;
-                    int z = i * step + r * half;
-                    float y = samples.HeightAt(static_cast<std::int64_t>(z) * width + x);
-                    mesh->emplace_back(static_cast<float>(x), y, static_cast<float>(z));
-                }
+            for (int q = 0; q < 9; ++q) {
+                mesh->push_back(samples.PatchVertex(i, j, q));
             }
         }
     }
@@ -132,14 +118,15 @@ void DropMesh(Terrain* terrain) {
     terrain->vertexCount = 0;
 }
 
-// Builds the mesh in place from the samples, frees them, then builds the octree. Both grow
-// with the map: false when the memory for either runs out.
-bool BuildMeshAndOctree(Terrain* terrain, HeightmapSamples samples, int width, int step, int across,
-                        int down) {
+// Builds the mesh in place from the samples, frees them, then, when asked, builds the octree.
+// Both grow with the map: false when the memory for either runs out.
+bool BuildMeshAndOctree(Terrain* terrain, HeightmapSamples samples, bool withOctree) {
     try {
-        bool built = BuildPatchVertices(samples, width, step, across, down, &terrain->vertices);
+        bool built = BuildPatchVertices(samples, terrain->patchesAcross, terrain->patchesDown,
+                                        &terrain->vertices);
         samples.bytes.reset();
-        if (built) {
+        terrain->vertexCount = static_cast<int>(terrain->vertices.size());
+        if (built && withOctree) {
             terrain->BuildOctree();
         }
         return built;
@@ -148,9 +135,11 @@ bool BuildMeshAndOctree(Terrain* terrain, HeightmapSamples samples, int width, i
     }
 }
 
-} // namespace
+// What a load keeps of the heightmap.
+enum class Kept { Samples, Mesh, MeshAndOctree };
 
-bool Terrain::LoadHeightmap(const char* path, int width, int height, int step, std::string* why) {
+bool LoadFile(Terrain* terrain, const char* path, int width, int height, int step, Kept kept,
+              std::string* why) {
     if (!AreArgumentsValid(path, width, height, step, why)) {
         return false;
     }
@@ -159,27 +148,47 @@ bool Terrain::LoadHeightmap(const char* path, int width, int height, int step, s
     if (!IsMeshAddressable(across, down, why)) {
         return false;
     }
-    HeightmapSamples samples = ReadSamples(path, width, height, why);
+    HeightmapSamples samples = ReadSamples(path, width, height, step, why);
     if (samples.bytes == nullptr) {
         return false;
     }
-    patchesAcross = across;
-    patchesDown = down;
+    terrain->patchesAcross = across;
+    terrain->patchesDown = down;
     // A map too small for one patch makes no mesh and leaves the terrain as it was; the load
     // itself still succeeds.
     if (across < 1 || down < 1) {
         return true;
     }
+    DropMesh(terrain);
+    terrain->samples = HeightmapSamples{};
+    if (kept == Kept::Samples) {
+        terrain->samples = std::move(samples);
+        return true;
+    }
     // The mesh is built in place, with no temporary list to copy from; the samples go before
     // the octree is built.
-    if (!BuildMeshAndOctree(this, std::move(samples), width, step, across, down)) {
-        DropMesh(this);
-        patchesAcross = 0;
-        patchesDown = 0;
+    if (!BuildMeshAndOctree(terrain, std::move(samples), kept == Kept::MeshAndOctree)) {
+        DropMesh(terrain);
+        terrain->patchesAcross = 0;
+        terrain->patchesDown = 0;
         return Refuse(why, "is too large to hold: no memory for its mesh of " +
                                MapSize(across, down) + " patches");
     }
     return true;
+}
+
+} // namespace
+
+bool Terrain::LoadHeightmap(const char* path, int width, int height, int step, std::string* why) {
+    return LoadFile(this, path, width, height, step, Kept::MeshAndOctree, why);
+}
+
+bool Terrain::LoadMesh(const char* path, int width, int height, int step, std::string* why) {
+    return LoadFile(this, path, width, height, step, Kept::Mesh, why);
+}
+
+bool Terrain::LoadSamples(const char* path, int width, int height, int step, std::string* why) {
+    return LoadFile(this, path, width, height, step, Kept::Samples, why);
 }
 
 bool Terrain::BuildMesh(int count, const Vector3* list) {
@@ -196,6 +205,39 @@ void Terrain::BuildOctree() {
     vertexCount = static_cast<int>(vertices.size());
     root = std::make_unique<OctreeNode>(*this, 0);
     root->BuildRoot();
+}
+
+bool Terrain::BuildOctreeDrawing() {
+    if (vertices.empty() && samples.bytes != nullptr) {
+        // The samples go once the mesh holds their heights, and stay when it cannot be had.
+        bool built = false;
+        try {
+            built = BuildPatchVertices(samples, patchesAcross, patchesDown, &vertices);
+        } catch (const std::bad_alloc&) {
+        }
+        if (!built) {
+            std::vector<Vector3>().swap(vertices);
+            return false;
+        }
+        vertexCount = static_cast<int>(vertices.size());
+        samples = HeightmapSamples{};
+    }
+    if (vertices.empty()) {
+        return true;
+    }
+    if (root == nullptr) {
+        try {
+            BuildOctree();
+        } catch (const std::bad_alloc&) {
+            root.reset();
+            return false;
+        }
+    }
+    if (textured) {
+        hasTexCoordTable = hasTexCoordTable || BuildTexCoordTable();
+        root->UpdateDrawRoutine();
+    }
+    return true;
 }
 
 const char* MeshStepWarning(int step) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "terrain/heightmap_format.h"
 #include "terrain/octree_node.h"
 #include "terrain/patch_grid.h"
 #include "view/vector3.h"
@@ -9,6 +10,26 @@
 #include <vector>
 
 struct Frustum;
+
+// A heightmap's samples as read: `sampleBytes` bytes a sample (terrain/heightmap_format.h),
+// `columns` samples a row, the patch origins `step` samples apart.
+struct HeightmapSamples {
+    std::unique_ptr<unsigned char[]> bytes;
+    int sampleBytes = 1;
+    int columns = 0;
+    int step = 0;
+
+    // Vertex q = 3r + c of the patch in row i and column j, at the sample under it: the
+    // mesh's vertex 9 x (i x patchesAcross + j) + q.
+    Vector3 PatchVertex(int i, int j, int q) const {
+        int half = step / 2;
+        int x = j * step + q % 3 * half;
+        int z = i * step + q / 3 * half;
+        std::size_t index = static_cast<std::size_t>(z) * columns + x;
+        return {static_cast<float>(x), HeightmapSampleHeight(bytes.get(), index, sampleBytes),
+                static_cast<float>(z)};
+    }
+};
 
 // The landscape: a mesh of 3 x 3-vertex patches taken from a RAW heightmap, the octree that
 // sorts the patches for culling, and the texture stretched over the whole mesh.
@@ -26,6 +47,9 @@ struct Terrain {
     int patchesDown = 0;
     bool hasTexCoordTable = false;
     int textureName = 0;
+    // The heightmap's samples in place of the mesh, after LoadSamples and until the mesh is
+    // built from them; no bytes otherwise.
+    HeightmapSamples samples;
 
     Terrain() = default;
     // The octree points back at its terrain, so a terrain stays where it was made.
@@ -40,11 +64,42 @@ struct Terrain {
     // memory can be had for it); `why` (when not null) then says which, in a user's words.
     bool LoadHeightmap(const char* path, int width, int height, int step,
                        std::string* why = nullptr);
+    // LoadHeightmap without the octree, which BuildOctreeDrawing adds.
+    bool LoadMesh(const char* path, int width, int height, int step, std::string* why = nullptr);
+    // LoadHeightmap that keeps the samples and builds neither mesh nor octree: all that
+    // HeightAt, PatchVertex and the lod renderer need, in a fraction of the mesh's memory.
+    // BuildOctreeDrawing builds the mesh from them, and frees them, when the designed drawing
+    // is first needed.
+    bool LoadSamples(const char* path, int width, int height, int step, std::string* why = nullptr);
     // Copies the vertex list and builds the octree over it. False, changing nothing, for a
     // null list or a count below 1.
     bool BuildMesh(int vertexCount, const Vector3* vertices);
     // Takes the vertex list as the mesh and builds the octree over it.
     void BuildOctree();
+    // Builds what Draw needs beyond the texture, where it is missing: the mesh from the kept
+    // samples, the octree, and for a textured terrain the texture-coordinate table and the
+    // leaves' textured draw routine. True with nothing to do, also for a terrain with no
+    // patches; false, with the terrain as it was, when no memory can be had for the mesh or the
+    // octree. A table that finds no memory leaves the coordinates computed as drawn.
+    bool BuildOctreeDrawing();
+    // Whether Draw has what it needs: an octree, or no patches to sort.
+    bool HasOctreeDrawing() const {
+        return root != nullptr || (vertices.empty() && samples.bytes == nullptr);
+    }
+    // Whether PatchVertex has patches to give: patch counts, and the mesh or the samples.
+    bool HasPatchVertices() const {
+        std::size_t patches = static_cast<std::size_t>(patchesAcross) * patchesDown;
+        return patchesAcross > 0 && patchesDown > 0 &&
+               (vertices.size() >= patches * 9 || samples.bytes != nullptr);
+    }
+    // Vertex q of the patch in row i and column j: the mesh's, or while the terrain keeps its
+    // samples instead, the same vertex taken from them. Needs HasPatchVertices.
+    Vector3 PatchVertex(int i, int j, int q) const {
+        if (samples.bytes != nullptr) {
+            return samples.PatchVertex(i, j, q);
+        }
+        return vertices[9 * (static_cast<std::size_t>(i) * patchesAcross + j) + q];
+    }
     // Draws the patches of the visible leaves in one batch of triangles: textured when the
     // texture was applied, else pure green. GL_TEXTURE_2D is left disabled when `texturing`
     // (the viewer's texturing flag) is off.
@@ -53,6 +108,9 @@ struct Terrain {
     // load fails (textureName is then -1). With `buildTable` the texture coordinates are
     // computed once into a table. Always true.
     bool ApplyTexture(const char* path, int patchesAcross, int patchesDown, bool buildTable);
+    // Fills the texture-coordinate table for the whole mesh. False, with the table empty and a
+    // warning on standard error, when a mesh this large leaves no memory for it.
+    bool BuildTexCoordTable();
     // The height of the drawn surface at world (x, z): the patch triangle under the point,
     // interpolated. False where no patch lies under the point, also for a mesh without
     // patch counts (one built from a bare vertex list).

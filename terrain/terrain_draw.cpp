@@ -4,29 +4,18 @@
 #include "terrain/octree_node.h"
 #include "terrain/patch_triangles.h"
 #include "terrain/terrain.h"
+#include "terrain/terrain_draw_state.h"
 #include "view/frustum.h"
 
 void Terrain::Draw(const Frustum& frustum, bool texturing) const {
-    glPushAttrib(GL_CURRENT_BIT);
-    if (textured) {
-        // The current colour is left as it is: it tints the texture.
-        glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(textureName));
-    } else {
-        glDisable(GL_TEXTURE_2D);
-        glColor3f(0.0f, 1.0f, 0.0f);
-    }
+    BeginTerrainDrawState(this);
     // One batch holds every triangle of every visible patch of the frame.
     glBegin(GL_TRIANGLES);
     if (root != nullptr) {
         root->CullAndDraw(frustum);
     }
     glEnd();
-    // Brings back the colour and texture coordinate; the texturing enable is not among them.
-    glPopAttrib();
-    if (!texturing) {
-        glDisable(GL_TEXTURE_2D);
-    }
+    EndTerrainDrawState(texturing);
 }
 
 void OctreeNode::CullAndDraw(const Frustum& frustum) const {

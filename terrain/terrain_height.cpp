@@ -37,24 +37,26 @@ int PatchIndexAlong(float at, float origin, float pitch, int count) {
 } // namespace
 
 // Patches lie side by side, their origins a mesh step apart along x and z: the step is read
-// back from the mesh, as the distance between neighbouring origins (or a lone patch's width).
+// back from the patches, as the distance between neighbouring origins (or a lone patch's width).
 bool Terrain::HeightAt(float x, float z, float* height) const {
-    std::size_t patches = static_cast<std::size_t>(patchesAcross) * patchesDown;
-    if (patches == 0 || vertices.size() < patches * 9) {
+    if (!HasPatchVertices()) {
         return false;
     }
-    const Vector3* mesh = vertices.data();
-    float pitchX = patchesAcross > 1 ? mesh[9].x - mesh[0].x : mesh[2].x - mesh[0].x;
-    float pitchZ = patchesDown > 1 ? mesh[9 * patchesAcross].z - mesh[0].z : mesh[6].z - mesh[0].z;
+    Vector3 origin = PatchVertex(0, 0, 0);
+    float pitchX = (patchesAcross > 1 ? PatchVertex(0, 1, 0).x : PatchVertex(0, 0, 2).x) - origin.x;
+    float pitchZ = (patchesDown > 1 ? PatchVertex(1, 0, 0).z : PatchVertex(0, 0, 6).z) - origin.z;
     if (!(pitchX > 0.0f) || !(pitchZ > 0.0f)) {
         return false;
     }
-    int column = PatchIndexAlong(x, mesh[0].x, pitchX, patchesAcross);
-    int row = PatchIndexAlong(z, mesh[0].z, pitchZ, patchesDown);
+    int column = PatchIndexAlong(x, origin.x, pitchX, patchesAcross);
+    int row = PatchIndexAlong(z, origin.z, pitchZ, patchesDown);
     if (column < 0 || row < 0) {
         return false;
     }
-    const Vector3* patch = mesh + (static_cast<std::size_t>(row) * patchesAcross + column) * 9;
+    Vector3 patch[9];
+    for (int q = 0; q < 9; ++q) {
+        patch[q] = PatchVertex(row, column, q);
+    }
     for (int t = 0; t < 24; t += 3) {
         const int* corners = &kPatchTriangleVertices[t];
         if (HeightOverTriangle(patch[corners[0]], patch[corners[1]], patch[corners[2]], x, z,

@@ -3,6 +3,7 @@
 #include "platform/cores.h"
 #include "platform/gl.h"
 #include "terrain/terrain.h"
+#include "terrain/terrain_draw_state.h"
 #include "terrain/terrain_texture.h"
 #include "terrain/thread_team.h"
 #include "view/angles.h"
@@ -49,12 +50,12 @@ struct LodTriangle {
 
 // The mesh vertex behind grid point (a, b), taken from the patch that starts there; the last
 // patch of a row or column also gives the grid's last point.
-std::size_t MeshIndex(const Terrain& terrain, int a, int b, int* i, int* j, int* r, int* c) {
+Vector3 MeshVertex(const Terrain& terrain, int a, int b, int* i, int* j, int* r, int* c) {
     *j = std::min(a / 2, terrain.patchesAcross - 1);
     *i = std::min(b / 2, terrain.patchesDown - 1);
     *c = a - 2 * *j;
     *r = b - 2 * *i;
-    return static_cast<std::size_t>(9 * (*i * terrain.patchesAcross + *j) + 3 * *r + *c);
+    return terrain.PatchVertex(*i, *j, 3 * *r + *c);
 }
 
 // Where a triangle lies against the grid [0, width] x [0, height]: wholly on it, off it (at
@@ -374,7 +375,7 @@ bool FillVertices(TerrainLod* lod, const Terrain& terrain, ThreadTeam* team) {
         float high = -low;
         for (int a = 0; a < lod->columns; ++a) {
             int i = 0, j = 0, r = 0, c = 0;
-            const Vector3& p = terrain.vertices[MeshIndex(terrain, a, b, &i, &j, &r, &c)];
+            Vector3 p = MeshVertex(terrain, a, b, &i, &j, &r, &c);
             TexCoord t = GridTexCoord(uStep, vStep, i, j, r, c);
             out[a] = LodVertex{p.x, p.y, p.z, t.u, t.v};
             low = std::min(low, p.y);
@@ -554,9 +555,7 @@ bool TerrainLod::Build(const Terrain& source) {
     columns = rows = rootSize = 0;
     indexCount = 0;
     Release();
-    if (source.vertices.empty() || source.patchesAcross <= 0 || source.patchesDown <= 0 ||
-        source.vertices.size() <
-            static_cast<std::size_t>(source.patchesAcross) * source.patchesDown * 9) {
+    if (!source.HasPatchVertices()) {
         return false;
     }
     int width = 2 * source.patchesAcross;
@@ -676,22 +675,11 @@ void TerrainLod::DrawElements(bool withTexCoords) {
 }
 
 void TerrainLod::Draw(bool texturing) {
-    glPushAttrib(GL_CURRENT_BIT);
-    bool textured = terrain != nullptr && terrain->textured;
-    if (textured) {
-        glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(terrain->textureName));
-    } else {
-        glDisable(GL_TEXTURE_2D);
-        glColor3f(0.0f, 1.0f, 0.0f);
-    }
+    bool textured = BeginTerrainDrawState(terrain);
     if (indexCount > 0) {
         DrawElements(textured);
     }
-    glPopAttrib();
-    if (!texturing) {
-        glDisable(GL_TEXTURE_2D);
-    }
+    EndTerrainDrawState(texturing);
 }
 
 void TerrainLod::ReleaseBuffers() {

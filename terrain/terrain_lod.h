@@ -44,7 +44,7 @@ struct LodVertex {
 // client arrays. Build once; then each frame Update for the view and Draw. Update and Draw
 // allocate nothing.
 struct TerrainLod {
-    // Not owned; its mesh must not change after Build.
+    // Not owned; its patches must not change after Build.
     const Terrain* terrain = nullptr;
     // Samples along x and along z; sample (a, b) is vertices[b * columns + a].
     int columns = 0;
@@ -82,9 +82,10 @@ struct TerrainLod {
     TerrainLod(const TerrainLod&) = delete;
     TerrainLod& operator=(const TerrainLod&) = delete;
 
-    // Takes the grid from the terrain's mesh and measures every sample's error, on all cores.
-    // False, leaving the renderer empty, when the terrain has no mesh or the memory cannot be
-    // had.
+    // Takes the grid from the terrain's patches (its mesh, or the samples it keeps in place of
+    // one: Terrain::PatchVertex) and measures every sample's error, on all cores.
+    // False, leaving the renderer empty, when the terrain has no patches or the memory cannot
+    // be had.
     bool Build(const Terrain& terrain);
     bool IsBuilt() const { return terrain != nullptr; }
     std::size_t VertexCount() const { return static_cast<std::size_t>(columns) * rows; }
@@ -95,9 +96,10 @@ struct TerrainLod {
     // Picks this frame's triangles for the view, leaving out those outside the frustum, and
     // fills the index list.
     void Update(const LodView& view, const Frustum& frustum);
-    // Draws this frame's triangles with the same state handling as Terrain::Draw: textured
-    // when the terrain is, else pure green; GL_TEXTURE_2D is left disabled when `texturing`
-    // is off. Needs the rendering context the renderer was first drawn in.
+    // Draws this frame's triangles in the terrain's draw state (terrain_draw_state.h), as
+    // Terrain::Draw does: textured when the terrain is, with the designed coordinates, else
+    // pure green; GL_TEXTURE_2D is left disabled when `texturing` is off. Needs the rendering
+    // context the renderer was first drawn in.
     void Draw(bool texturing);
     // Whether the last Draw went through buffer objects.
     bool DrewFromBufferObjects() const { return drewFromBuffers; }

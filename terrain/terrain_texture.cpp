@@ -36,21 +36,6 @@ void FillTexCoordTable(int across, int down, std::vector<TexCoord>* table) {
     }
 }
 
-// False, with the table empty, when a mesh this large leaves no memory for it; the
-// coordinates are then computed for each vertex as it is drawn.
-bool BuildTexCoordTable(int count, int across, int down, std::vector<TexCoord>* table) {
-    try {
-        table->assign(static_cast<std::size_t>(count), TexCoord{0.0f, 0.0f});
-    } catch (const std::bad_alloc&) {
-        WriteDiagnostic("no memory for the texture coordinates of %d vertices; they are computed "
-                        "as the terrain is drawn",
-                        count);
-        return false;
-    }
-    FillTexCoordTable(across, down, table);
-    return true;
-}
-
 } // namespace
 
 bool Terrain::ApplyTexture(const char* path, int across, int down, bool buildTable) {
@@ -63,11 +48,26 @@ bool Terrain::ApplyTexture(const char* path, int across, int down, bool buildTab
     if (textureName == -1) {
         ReportFileProblem("texture", path, why);
     }
-    hasTexCoordTable = buildTable && BuildTexCoordTable(vertexCount, across, down, &texCoords);
+    hasTexCoordTable = buildTable && BuildTexCoordTable();
     textured = true;
     if (root != nullptr) {
         root->UpdateDrawRoutine();
     }
+    return true;
+}
+
+// A mesh this large may leave no memory for the table; the coordinates are then computed for
+// each vertex as it is drawn.
+bool Terrain::BuildTexCoordTable() {
+    try {
+        texCoords.assign(static_cast<std::size_t>(vertexCount), TexCoord{0.0f, 0.0f});
+    } catch (const std::bad_alloc&) {
+        WriteDiagnostic("no memory for the texture coordinates of %d vertices; they are computed "
+                        "as the terrain is drawn",
+                        vertexCount);
+        return false;
+    }
+    FillTexCoordTable(patchesAcross, patchesDown, &texCoords);
     return true;
 }
 

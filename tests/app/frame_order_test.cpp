@@ -1,5 +1,6 @@
 #include "app/app_context.h"
 #include "app/main_loop.h"
+#include "app/renderer_table.h"
 #include "app/win_main.h"
 #include "platform/scripted/platform_script.h"
 #include "tests/media/image_fixtures.h"
@@ -199,6 +200,16 @@ struct FrameOrderCase {
     int designedFrom;
 };
 
+// F2 after each of the first frames, one press for each row of the renderer table: the
+// renderers in turn, each built at its first switch, and the designed one again.
+std::vector<std::pair<int, PressedKey>> EveryRendererAndBack() {
+    std::vector<std::pair<int, PressedKey>> presses;
+    for (int frame = 1; frame <= kRendererCount; ++frame) {
+        presses.emplace_back(frame, PressedKey::F2);
+    }
+    return presses;
+}
+
 // With the designed files alone, every frame makes the designed calls in the designed order,
 // whatever keys beyond the design's are held (they move the camera, not the frame) and after
 // the panels they show are hidden again.
@@ -211,6 +222,10 @@ TEST(FrameOrder, TheDesignedFilesGiveTheDesignedCallsInEveryFrame) {
          {},
          {{1, PressedKey::F1}, {2, PressedKey::F1}, {2, PressedKey::F3}, {3, PressedKey::F3}},
          4},
+        {"F2 through every other renderer and back",
+         {},
+         EveryRendererAndBack(),
+         1 + kRendererCount},
     };
     TempFolder folder;
     WriteDesignedFiles(folder, "");
@@ -225,6 +240,32 @@ TEST(FrameOrder, TheDesignedFilesGiveTheDesignedCallsInEveryFrame) {
             EXPECT_GT(vertices, 0);
             EXPECT_EQ(vertices % 24, 0);
             ExpectSameCalls(frame, DesignedFrame(vertices));
+        }
+    }
+}
+
+// A renderer's status line (the lod renderer's: pixel error and triangles) is printed above
+// the frame rate only while F3 shows the position line; the designed renderer has none.
+TEST(FrameOrder, TheStatusLineIsPrintedOnlyWhileF3IsShown) {
+    struct StatusCase {
+        const char* settings;
+        bool hasStatusLine;
+    };
+    const StatusCase cases[] = {{"renderer designed\n", false}, {"renderer lod\n", true}};
+    const std::string statusLine = GlCall("glTranslated", {10, 30, 0});
+    for (const StatusCase& c : cases) {
+        SCOPED_TRACE(c.settings);
+        TempFolder folder;
+        WriteDesignedFiles(folder, c.settings);
+        std::vector<std::vector<std::string>> frames =
+            FramesOfRun(folder, {}, {{2, PressedKey::F3}, {4, PressedKey::F3}});
+        ASSERT_EQ(frames.size(), static_cast<std::size_t>(kFrames));
+        for (int index = 1; index <= kFrames; ++index) {
+            SCOPED_TRACE("frame " + std::to_string(index));
+            const std::vector<std::string>& frame = frames[index - 1];
+            bool positionShown = index == 3 || index == 4;
+            EXPECT_EQ(std::count(frame.begin(), frame.end(), statusLine),
+                      c.hasStatusLine && positionShown ? 1 : 0);
         }
     }
 }

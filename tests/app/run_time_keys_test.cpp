@@ -1,11 +1,18 @@
 #include "app/frame.h"
+#include "app/ground_clearance.h"
+#include "app/position_line.h"
+#include "app/renderer_table.h"
 #include "app/run_time_keys.h"
+#include "app/win_main.h"
 #include "platform/gl.h"
 #include "platform/messages.h"
+#include "terrain/terrain_texture.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/media/image_fixtures.h"
 #include "tests/support/captured_diagnostics.h"
 #include "tests/support/gl_state_balance.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/working_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +118,113 @@ TEST_F(RunTimeKeys, F2SwitchesBetweenTheRenderersAndTheFrameDrawsTheChosenOne) {
     // Every mesh triangle in view, more than at 1 pixel.
     EXPECT_GT(terrainLod.TriangleCount(), 4 * flat);
     EXPECT_LE(terrainLod.TriangleCount(), 7 * 7 * 8);
+}
+
+// The program's terrain and lod renderer as a fresh process has them.
+void ForgetTerrain() {
+    terrain.root.reset();
+    std::vector<Vector3>().swap(terrain.vertices);
+    terrain.vertexCount = 0;
+    std::vector<TexCoord>().swap(terrain.texCoords);
+    terrain.hasTexCoordTable = false;
+    terrain.textured = false;
+    terrain.patchesAcross = 0;
+    terrain.patchesDown = 0;
+    terrain.samples = HeightmapSamples{};
+    Terrain none;
+    EXPECT_FALSE(terrainLod.Build(none));
+}
+
+// A scene of a slope, whose sample at column x and row z is x + z: the surface is y = x + z
+// over x and z from 0 to 28 (7 x 7 patches at step 4). Its texture, the font, and options.txt
+// with `settings` after the five numbers.
+void WriteSlopeScene(const TempFolder& folder, const std::string& settings) {
+    std::string samples(64 * 64, '\0');
+    for (int z = 0; z < 64; ++z) {
+        for (int x = 0; x < 64; ++x) {
+            samples[z * 64 + x] = static_cast<char>(x + z);
+        }
+    }
+    TgaLayout layout;
+    layout.width = 16;
+    layout.height = 16;
+    std::string image = TgaFile(layout, PatternBytes(TgaPixelBytes(layout)));
+    folder.Write("options.txt", "200 150 1000 24 0\n" + settings);
+    folder.Write("slope.raw", samples);
+    folder.Write("slope.tga", image);
+    folder.Write("baseFont.tga", image);
+    folder.Write("slope.scene", "slope.raw 64 64 4 slope.tga");
+}
+
+struct StartCase {
+    const char* settings;
+    TerrainRenderer starts;
+};
+
+// Start-up builds the structures of the renderer the settings choose and of no other; what
+// reads the terrain's heights (the F3 line, the ground clearance) works from the mesh whichever
+// it is. F2 then goes through the table in order and builds each renderer the first time it
+// comes to it.
+TEST(RendererTable, StartUpBuildsOnlyTheStartingRendererAndF2BuildsEachOtherAtItsFirstSwitch) {
+    const StartCase cases[] = {{"", TerrainRenderer::Designed},
+                               {"renderer lod\n", TerrainRenderer::Lod}};
+    for (const StartCase& c : cases) {
+        SCOPED_TRACE(RendererName(c.starts));
+        ForgetTerrain();
+        ResetPlatformScript();
+        ResetViewGlobals();
+        TempFolder folder;
+        WriteSlopeScene(folder, c.settings);
+        InWorkingFolder work(folder.Path());
+        PlatformWindow* window = OpenConfiguredWindow();
+        ASSERT_NE(window, nullptr);
+        char scene[] = "slope.scene";
+        sceneFilePath = scene;
+        PrepareScene(window);
+        sceneFilePath = nullptr;
+        ASSERT_EQ(appContext.settings.renderer, c.starts);
+        // Without the designed renderer the terrain keeps the samples, not the mesh.
+        EXPECT_EQ(terrain.vertices.empty(), !RendererEntryOf(c.starts).drawsFromMesh);
+        for (int row = 0; row < kRendererCount; ++row) {
+            EXPECT_EQ(kRenderers[row].isBuilt(), kRenderers[row].renderer == c.starts)
+                << RendererName(kRenderers[row].renderer);
+        }
+
+        float ground = 0.0f;
+        EXPECT_TRUE(terrain.HeightAt(10.5f, 7.25f, &ground));
+        EXPECT_NEAR(ground, 17.75f, 1e-4f);
+        Camera& camera = appContext.camera;
+        camera.Place(10.0f, 21.0f, 6.0f, 20.0f, 0.0f, 20.0f, 0.0f, 1.0f, 0.0f);
+        CameraWhereabouts where = MeasureWhereabouts(camera, terrain);
+        EXPECT_TRUE(where.overTerrain);
+        EXPECT_NEAR(where.aboveGround, 5.0f, 1e-4f);
+        KeepAboveGround(camera, terrain, 8.0f);
+        EXPECT_NEAR(camera.position.y, 24.0f, 1e-4f);
+
+        TerrainRenderer expected = c.starts;
+        for (int press = 0; press < kRendererCount; ++press) {
+            expected = kRenderers[(static_cast<int>(expected) + 1) % kRendererCount].renderer;
+            SCOPED_TRACE(testing::Message() << "F2 to " << RendererName(expected));
+            HandleKeyPress(PressedKey::F2);
+            EXPECT_EQ(appContext.settings.renderer, expected);
+            EXPECT_TRUE(RendererEntryOf(expected).isBuilt());
+            DrawFrame();
+            EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+            if (expected == TerrainRenderer::Lod) {
+                EXPECT_GT(terrainLod.TriangleCount(), 0);
+            }
+        }
+        EXPECT_EQ(appContext.settings.renderer, c.starts);
+        // Built at its first switch, the designed renderer has what a designed start gives it:
+        // the octree, its textured draw routine and the coordinate table.
+        ASSERT_NE(terrain.root, nullptr);
+        EXPECT_EQ(terrain.root->drawRoutine, &DrawPatchesTextured);
+        EXPECT_TRUE(terrain.hasTexCoordTable);
+        EXPECT_EQ(terrain.vertices.size(), static_cast<std::size_t>(7 * 7 * 9));
+        EXPECT_EQ(terrain.texCoords.size(), terrain.vertices.size());
+        EXPECT_EQ(terrain.samples.bytes, nullptr);
+        ShutDown();
+    }
 }
 
 // Home takes the camera back to the start view, the scene's when it gave one, from wherever

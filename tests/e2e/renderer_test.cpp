@@ -38,11 +38,18 @@ double DifferingShare(const Screenshot& a, const Screenshot& b) {
     return static_cast<double>(differing) / total;
 }
 
+// The lod line shows while F3 shows the position line, and only with the lod renderer.
 TEST(ViewerRenderer, LodInTheOptionsStartsInLodModeAndF2SwitchesBackAndForth) {
     SKIP_WITHOUT_DISPLAY();
     ViewerSession viewer(true, std::string(ViewerSession::kOptions) + "\nrenderer lod\n");
     ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
     SleepMs(1000);
+    auto plain = TakeScreenshot(*viewer.Window());
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(ShowsLodLine(*plain)) << "without F3 the overlay is the frame rate alone";
+
+    PressKey("F3");
+    SleepMs(700);
     auto lod = TakeScreenshot(*viewer.Window());
     ASSERT_TRUE(lod);
     EXPECT_TRUE(ShowsLodLine(*lod));
@@ -52,7 +59,7 @@ TEST(ViewerRenderer, LodInTheOptionsStartsInLodModeAndF2SwitchesBackAndForth) {
     auto designed = TakeScreenshot(*viewer.Window());
     ASSERT_TRUE(designed);
     PixelTally line = LodLine(*designed);
-    EXPECT_EQ(line.black, line.total) << "the designed overlay is the frame rate alone";
+    EXPECT_EQ(line.black, line.total) << "the designed renderer has no line of its own";
     // The same view from both renderers.
     EXPECT_LT(DifferingShare(*lod, *designed), 0.02);
 

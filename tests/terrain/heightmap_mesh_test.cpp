@@ -526,3 +526,80 @@ TEST(BuildMeshTest, KeepsItsOwnCopyAndBuildsTheOctree) {
 }
 
 } // namespace
+
+namespace {
+
+// A terrain that keeps the samples gives every patch vertex and every height the mesh of the
+// same file gives, and builds that very mesh from them when the designed drawing asks for it,
+// the samples then given back. 8 and 16 bits, even and odd steps, a lone patch.
+TEST(HeightmapSamplesTest, KeptSamplesGiveTheMeshVerticesAndHeightsAndBuildTheSameMesh) {
+    struct Case {
+        const char* name;
+        const char* file;
+        int width, height, step;
+    };
+    const Case cases[] = {
+        {"8 bits, step 4", "map.raw", 64, 48, 4},
+        {"16 bits, step 2", "map.r16", 41, 23, 2},
+        {"odd step", "map.raw", 100, 100, 15},
+        {"one patch", "map.raw", 12, 12, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        bool words = HeightmapSampleBytes(c.file) == 2;
+        std::string bytes =
+            words
+                ? HeightmapWords(c.width, c.height,
+                                 [](int x, int z) {
+                                     return static_cast<std::uint16_t>((x * 977 + z * 131) % 65536);
+                                 })
+                : HeightmapBytes(c.width, c.height, RoughSample);
+        std::string path = folder.Write(c.file, bytes);
+        Terrain mesh;
+        ASSERT_TRUE(mesh.LoadHeightmap(path.c_str(), c.width, c.height, c.step));
+        Terrain kept;
+        ASSERT_TRUE(kept.LoadSamples(path.c_str(), c.width, c.height, c.step));
+        EXPECT_TRUE(kept.vertices.empty());
+        EXPECT_EQ(kept.root, nullptr);
+        ASSERT_TRUE(kept.HasPatchVertices());
+        EXPECT_FALSE(kept.HasOctreeDrawing());
+        ASSERT_EQ(kept.patchesAcross, mesh.patchesAcross);
+        ASSERT_EQ(kept.patchesDown, mesh.patchesDown);
+        for (int i = 0; i < mesh.patchesDown; ++i) {
+            for (int j = 0; j < mesh.patchesAcross; ++j) {
+                for (int q = 0; q < 9; ++q) {
+                    Vector3 a = kept.PatchVertex(i, j, q);
+                    Vector3 b = mesh.PatchVertex(i, j, q);
+                    ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z)
+                        << "patch " << i << ", " << j << " vertex " << q;
+                }
+            }
+        }
+        const Vector3& far = mesh.vertices.back();
+        for (float x = -1.0f; x <= far.x + 1.0f; x += 0.75f) {
+            for (float z = -1.0f; z <= far.z + 1.0f; z += 0.625f) {
+                float fromMesh = -1.0f;
+                float fromSamples = -2.0f;
+                bool over = mesh.HeightAt(x, z, &fromMesh);
+                ASSERT_EQ(kept.HeightAt(x, z, &fromSamples), over) << x << ", " << z;
+                if (over) {
+                    ASSERT_EQ(fromSamples, fromMesh) << x << ", " << z;
+                }
+            }
+        }
+
+        ASSERT_TRUE(kept.BuildOctreeDrawing());
+        EXPECT_TRUE(kept.HasOctreeDrawing());
+        EXPECT_NE(kept.root, nullptr);
+        EXPECT_EQ(kept.samples.bytes, nullptr);
+        EXPECT_EQ(kept.vertexCount, mesh.vertexCount);
+        ASSERT_EQ(kept.vertices.size(), mesh.vertices.size());
+        EXPECT_TRUE(std::equal(kept.vertices.begin(), kept.vertices.end(), mesh.vertices.begin(),
+                               [](const Vector3& a, const Vector3& b) {
+                                   return a.x == b.x && a.y == b.y && a.z == b.z;
+                               }));
+    }
+}
+
+} // namespace

@@ -1,5 +1,6 @@
 #include "terrain/terrain_lod.h"
 
+#include "media/texture_manager.h"
 #include "platform/gl.h"
 #include "terrain/gl_buffer_objects.h"
 #include "terrain/patch_triangles.h"
@@ -139,6 +140,83 @@ TEST_F(TerrainLodTest, ErrorZeroEmitsEveryMeshTriangleWithItsTextureCoordinates)
             }
         }
         EXPECT_EQ(SortedCorners(drawn), SortedCorners(mesh));
+    }
+}
+
+std::vector<TexturedCorner> DistinctCorners(const std::vector<CapturedVertex>& stream) {
+    std::vector<TexturedCorner> corners;
+    for (const CapturedVertex& v : stream) {
+        corners.push_back(Rounded(v.x, v.y, v.z, v.u, v.v));
+    }
+    std::sort(corners.begin(), corners.end());
+    corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
+    return corners;
+}
+
+// Textured with the coordinate table or without it, or untextured, and built after the texture
+// as at a first switch to it: at error 0 the lod renderer sends the corners the designed
+// renderer sends, with its colour and the designed texture coordinates, and puts back the
+// colour and leaves the texturing enable and texture as the designed renderer does.
+TEST_F(TerrainLodTest, DrawsAsTheDesignedRendererWithOrWithoutTheCoordinateTable) {
+    struct TextureCase {
+        const char* name;
+        bool textured;
+        bool table;
+    };
+    const TextureCase cases[] = {
+        {"textured, table", true, true},
+        {"textured, no table", true, false},
+        {"untextured", false, false},
+    };
+    const std::string image = WritePatternTga(folder, "pattern.tga", 16);
+    for (const TextureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Terrain mesh;
+        ASSERT_TRUE(LoadTestMap(&mesh, folder, kMapSize, kMapSize, 4, HillySample));
+        if (c.textured) {
+            mesh.ApplyTexture(image.c_str(), mesh.patchesAcross, mesh.patchesDown, c.table);
+            ASSERT_NE(mesh.textureName, -1);
+        }
+        ASSERT_EQ(mesh.hasTexCoordTable, c.table);
+        TerrainLod levels;
+        ASSERT_TRUE(levels.Build(mesh));
+        glViewport(0, 0, 800, 600);
+        LoadPlanView();
+        Frustum frustum{};
+        frustum.Extract();
+        levels.Update(ViewFrom({63, 40, 63}, 0.0f), frustum);
+        int triangles = static_cast<int>(mesh.vertices.size() / 9 * 8);
+        ASSERT_EQ(levels.TriangleCount(), triangles);
+
+        glColor4f(0.2f, 0.4f, 0.6f, 0.8f);
+        std::vector<CapturedVertex> designed =
+            CaptureTriangles([&] { mesh.Draw(frustum, true); }, 4 * triangles);
+        std::vector<CapturedVertex> drawn = CaptureTriangles([&] { levels.Draw(true); }, triangles);
+        ASSERT_FALSE(drawn.empty());
+        EXPECT_EQ(DistinctCorners(drawn), DistinctCorners(designed));
+        const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+        const float current[4] = {0.2f, 0.4f, 0.6f, 0.8f};
+        const float* colour = c.textured ? current : green;
+        for (const CapturedVertex& v : drawn) {
+            ASSERT_NEAR(v.red, colour[0], 1e-3f);
+            ASSERT_NEAR(v.green, colour[1], 1e-3f);
+            ASSERT_NEAR(v.blue, colour[2], 1e-3f);
+            ASSERT_NEAR(v.alpha, colour[3], 1e-3f);
+        }
+
+        GLfloat after[4];
+        glGetFloatv(GL_CURRENT_COLOR, after);
+        EXPECT_FLOAT_EQ(after[0], 0.2f);
+        EXPECT_FLOAT_EQ(after[3], 0.8f);
+        EXPECT_EQ(glIsEnabled(GL_TEXTURE_2D) == GL_TRUE, c.textured);
+        if (c.textured) {
+            GLint bound = 0;
+            glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+            EXPECT_EQ(bound, mesh.textureName);
+        }
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        levels.ReleaseBuffers();
+        TextureManager::Instance()->ReleaseTexture(mesh.textureName);
     }
 }
 

@@ -1,0 +1,75 @@
+#include "app/renderer_table.h"
+
+#include "app/app_context.h"
+
+#include <cstdio>
+
+namespace {
+
+bool IsDesignedBuilt() {
+    return terrain.HasOctreeDrawing();
+}
+
+bool BuildDesigned() {
+    return terrain.BuildOctreeDrawing();
+}
+
+void DrawDesigned() {
+    terrain.Draw(appContext.frustum, appContext.texturing);
+}
+
+bool IsLodBuilt() {
+    return terrainLod.IsBuilt();
+}
+
+bool BuildLod() {
+    return terrainLod.Build(terrain);
+}
+
+void UpdateLod() {
+    LodView view{appContext.camera.position, appContext.clientRect.right,
+                 appContext.clientRect.bottom, appContext.settings.fieldOfView,
+                 appContext.settings.pixelError};
+    terrainLod.Update(view, appContext.frustum);
+}
+
+void DrawLod() {
+    terrainLod.Draw(appContext.texturing);
+}
+
+void LodStatusLine(char* text, std::size_t size) {
+    std::snprintf(text, size, "lod %g px %i triangles",
+                  static_cast<double>(appContext.settings.pixelError), terrainLod.TriangleCount());
+}
+
+} // namespace
+
+constexpr RendererEntry kRenderers[] = {
+    {TerrainRenderer::Designed, true, IsDesignedBuilt, BuildDesigned, nullptr, DrawDesigned,
+     nullptr},
+    {TerrainRenderer::Lod, false, IsLodBuilt, BuildLod, UpdateLod, DrawLod, LodStatusLine},
+};
+
+const int kRendererCount = sizeof kRenderers / sizeof kRenderers[0];
+
+// Each renderer the files name has its row, at its own place.
+constexpr bool RowsInPlace() {
+    if (sizeof kRenderers / sizeof kRenderers[0] != kRendererNameCount) {
+        return false;
+    }
+    for (int row = 0; row < kRendererNameCount; ++row) {
+        if (static_cast<int>(kRenderers[row].renderer) != row) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(RowsInPlace(), "one row for each renderer name, in the names' order");
+
+const RendererEntry& RendererEntryOf(TerrainRenderer renderer) {
+    return kRenderers[static_cast<int>(renderer)];
+}
+
+TerrainRenderer NextRenderer(TerrainRenderer renderer) {
+    return kRenderers[(static_cast<int>(renderer) + 1) % kRendererCount].renderer;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+struct Terrain;
+
+// The OpenGL state every terrain renderer draws in, set up and put back the same way by each.
+
+// Saves the current colour and texture coordinate (GL_CURRENT_BIT), then: for a textured
+// terrain enables 2D texturing and binds the terrain's texture, the current colour left to tint
+// it; otherwise (also for no terrain) disables texturing and draws pure green. Returns whether
+// the terrain is textured, that is whether its renderer sends texture coordinates.
+bool BeginTerrainDrawState(const Terrain* terrain);
+
+// Brings the colour and texture coordinate back. The texturing enable is not among them: it
+// stays as BeginTerrainDrawState left it, and is disabled when `texturing` (the viewer's
+// texturing flag) is off.
+void EndTerrainDrawState(bool texturing);
