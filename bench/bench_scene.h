@@ -41,10 +41,11 @@ constexpr BenchMap kBenchMaps[] = {{"shipped 1024x1024 step 16", 1024, 16, Relie
                                    {"4096x4096 step 4", 4096, 4, Relief::Noisy},
                                    {"4096x4096 step 2", 4096, 2, Relief::Noisy},
                                    {"smooth 4096x4096 step 2", 4096, 2, Relief::Smooth}};
-// The frame: the shipped scene, smooth maps of the sizes an import makes (16 thousand to a
+// The frame: the shipped scene, smooth maps of the sizes an import makes (four thousand to a
 // quarter of a million patches, where the renderer of an imported scene is chosen) and both
 // million-patch maps.
 constexpr BenchMap kFrameMaps[] = {{"shipped", 1024, 16, Relief::Shipped},
+                                   {"smooth 256 step 2", 256, 2, Relief::Smooth},
                                    {"smooth 512 step 2", 512, 2, Relief::Smooth},
                                    {"smooth 1024 step 2", 1024, 2, Relief::Smooth},
                                    {"smooth 2048 step 2", 2048, 2, Relief::Smooth},

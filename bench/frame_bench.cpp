@@ -37,6 +37,7 @@
 #include "bench/allocation_counter.h"
 #include "bench/bench_scene.h"
 #include "bench/benchmark_runs.h"
+#include "bench/gl_paths.h"
 #include "bench/octree_survey.h"
 #include "bench/results_table.h"
 #include "bench/samples.h"
@@ -44,6 +45,7 @@
 #include "platform/messages.h"
 #include "terrain/patch_triangles.h"
 #include "terrain/terrain.h"
+#include "terrain/terrain_lod.h"
 #include "view/start_view.h"
 
 #include <GL/gl.h>
@@ -158,8 +160,6 @@ const char* RunName(Relief relief) {
     return "";
 }
 
-void UploadMesh();
-
 // A 16-bit map read as 16 bits has heights between whole units; read one byte a sample it
 // would have none.
 bool HeightsAsWritten(const BenchMap& map) {
@@ -186,7 +186,6 @@ bool LoadMap(const BenchMap& map) {
     if (terrain.root == nullptr || terrain.textureName == -1 || !HeightsAsWritten(map)) {
         return false;
     }
-    UploadMesh();
     terrainLod.ReleaseBuffers();
     if (!terrainLod.Build(terrain)) {
         return false;
@@ -213,57 +212,55 @@ void HandleMessages() {
 static_assert(sizeof(Vector3) == 3 * sizeof(float), "the mesh is an array of x, y, z");
 static_assert(sizeof(TexCoord) == 2 * sizeof(float), "the table is an array of u, v");
 
-// What the limit's ways draw from: the view's patches as triangle vertex indices into the mesh,
-// and the buffer objects and display list made from them.
+// What the limit's ways draw from: the view's patches as triangle vertex indices into the mesh
+// and its coordinate table, in static buffer objects and compiled into a display list.
 struct LimitScene {
-    std::vector<GLuint> indices;
-    GLuint meshBuffer = 0;
-    GLuint indexBuffer = 0;
-    GLuint list = 0;
-    std::size_t meshBytes = 0;
+    IndexedTriangles triangles;
+    StaticBuffers buffers;
+    CompiledList list;
 };
 LimitScene limitScene;
 
-GLsizei IndexCount() {
-    return static_cast<GLsizei>(limitScene.indices.size());
-}
-
-void EnableArrays(const void* vertices, const void* texCoords) {
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, vertices);
-    glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
-}
-
-void DisableArrays() {
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-}
+// The lod renderer's triangles of the frame at 1 px, its vertices renumbered in the order the
+// triangles first use them, in static buffer objects and compiled into a display list: the two
+// fastest ways found here to draw the same triangles, with no choosing and no upload in the
+// frame (the list would have to be compiled again whenever the triangles change).
+struct LodLimitScene {
+    std::vector<LodVertex> vertices;
+    IndexedTriangles triangles;
+    StaticBuffers buffers;
+    CompiledList list;
+};
+LodLimitScene lodLimitScene;
 
 // The limit's draw routines, called inside the terrain's triangle batch.
-void DrawWithClientArrays(const Terrain& terrain, const OctreeNode&) {
+void LimitFromClientArrays(const Terrain&, const OctreeNode&) {
     glEnd();
-    EnableArrays(terrain.vertices.data(), terrain.texCoords.data());
-    glDrawElements(GL_TRIANGLES, IndexCount(), GL_UNSIGNED_INT, limitScene.indices.data());
-    DisableArrays();
+    DrawWithClientArrays(limitScene.triangles);
     glBegin(GL_TRIANGLES);
 }
 
-void DrawWithBufferObjects(const Terrain&, const OctreeNode&) {
+void LimitFromBufferObjects(const Terrain&, const OctreeNode&) {
     glEnd();
-    glBindBuffer(GL_ARRAY_BUFFER, limitScene.meshBuffer);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, limitScene.indexBuffer);
-    EnableArrays(nullptr, reinterpret_cast<const void*>(limitScene.meshBytes));
-    glDrawElements(GL_TRIANGLES, IndexCount(), GL_UNSIGNED_INT, nullptr);
-    DisableArrays();
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    limitScene.buffers.Draw();
     glBegin(GL_TRIANGLES);
 }
 
-void DrawWithDisplayList(const Terrain&, const OctreeNode&) {
+void LimitFromDisplayList(const Terrain&, const OctreeNode&) {
     glEnd();
-    glCallList(limitScene.list);
+    limitScene.list.Draw();
+    glBegin(GL_TRIANGLES);
+}
+
+void LodLimitFromBufferObjects(const Terrain&, const OctreeNode&) {
+    glEnd();
+    lodLimitScene.buffers.Draw();
+    glBegin(GL_TRIANGLES);
+}
+
+void LodLimitFromDisplayList(const Terrain&, const OctreeNode&) {
+    glEnd();
+    lodLimitScene.list.Draw();
     glBegin(GL_TRIANGLES);
 }
 
@@ -271,61 +268,57 @@ struct LimitWay {
     const char* name;
     DrawRoutine draw;
 };
-constexpr LimitWay kLimitWays[] = {{"client arrays", DrawWithClientArrays},
-                                   {"buffer objects", DrawWithBufferObjects},
-                                   {"display list", DrawWithDisplayList}};
+constexpr LimitWay kLimitWays[] = {{"client arrays", LimitFromClientArrays},
+                                   {"buffer objects", LimitFromBufferObjects},
+                                   {"display list", LimitFromDisplayList}};
 constexpr std::size_t kLimitWayCount = sizeof(kLimitWays) / sizeof(kLimitWays[0]);
+constexpr LimitWay kLodLimitWays[] = {{"buffer objects", LodLimitFromBufferObjects},
+                                      {"display list", LodLimitFromDisplayList}};
+constexpr std::size_t kLodLimitWayCount = sizeof(kLodLimitWays) / sizeof(kLodLimitWays[0]);
 
 constexpr float kLodErrors[] = {0.5f, 1.0f, 2.0f};
 constexpr std::size_t kLodErrorCount = sizeof(kLodErrors) / sizeof(kLodErrors[0]);
+// The pixel error of the lod renderer's limit and of its frames without overlays.
+constexpr float kLodLimitError = 1.0f;
 
-// The mesh and its coordinate table in one static vertex buffer, positions first.
-void UploadMesh() {
-    glDeleteBuffers(1, &limitScene.meshBuffer);
-    limitScene.meshBytes = terrain.vertices.size() * sizeof(Vector3);
-    std::size_t tableBytes = terrain.texCoords.size() * sizeof(TexCoord);
-    glGenBuffers(1, &limitScene.meshBuffer);
-    glBindBuffer(GL_ARRAY_BUFFER, limitScene.meshBuffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(limitScene.meshBytes + tableBytes),
-                 nullptr, GL_STATIC_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(limitScene.meshBytes),
-                    terrain.vertices.data());
-    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(limitScene.meshBytes),
-                    static_cast<GLsizeiptr>(tableBytes), terrain.texCoords.data());
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-}
-
-// The view's indices, element buffer and display list, for patches given by first vertex.
+// The view's indices into the mesh, its static buffers and display list, for patches given by
+// first vertex.
 void PrepareLimit(const std::vector<int>& visiblePatches) {
-    limitScene.indices.clear();
-    limitScene.indices.reserve(visiblePatches.size() * 24);
+    IndexedTriangles& triangles = limitScene.triangles;
+    triangles =
+        IndexedTriangles{&terrain.vertices[0].x, sizeof(Vector3),         &terrain.texCoords[0].u,
+                         sizeof(TexCoord),       terrain.vertices.size(), {}};
+    triangles.indices.reserve(visiblePatches.size() * 24);
     for (int first : visiblePatches) {
         for (int q : kPatchTriangleVertices) {
-            limitScene.indices.push_back(static_cast<GLuint>(first + q));
+            triangles.indices.push_back(static_cast<GLuint>(first + q));
         }
     }
-    glDeleteBuffers(1, &limitScene.indexBuffer);
-    glGenBuffers(1, &limitScene.indexBuffer);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, limitScene.indexBuffer);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(limitScene.indices.size() * sizeof(GLuint)),
-                 limitScene.indices.data(), GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    limitScene.buffers.Upload(triangles);
+    limitScene.list.Compile(triangles);
+}
 
-    if (limitScene.list != 0) {
-        glDeleteLists(limitScene.list, 1);
+// The lod renderer's current triangles with their vertices renumbered in order of first use.
+void PrepareLodLimit() {
+    std::vector<GLuint> renumbered(terrainLod.VertexCount(), ~GLuint{0});
+    lodLimitScene.vertices.clear();
+    IndexedTriangles& triangles = lodLimitScene.triangles;
+    triangles.indices.clear();
+    for (int at = 0; at < terrainLod.indexCount; ++at) {
+        GLuint& index = renumbered[terrainLod.indices[at]];
+        if (index == ~GLuint{0}) {
+            index = static_cast<GLuint>(lodLimitScene.vertices.size());
+            lodLimitScene.vertices.push_back(terrainLod.vertices[terrainLod.indices[at]]);
+        }
+        triangles.indices.push_back(index);
     }
-    limitScene.list = glGenLists(1);
-    glNewList(limitScene.list, GL_COMPILE);
-    glBegin(GL_TRIANGLES);
-    for (GLuint index : limitScene.indices) {
-        const TexCoord& coord = terrain.texCoords[index];
-        const Vector3& vertex = terrain.vertices[index];
-        glTexCoord2f(coord.u, coord.v);
-        glVertex3f(vertex.x, vertex.y, vertex.z);
-    }
-    glEnd();
-    glEndList();
+    triangles.positions = &lodLimitScene.vertices[0].x;
+    triangles.positionStride = sizeof(LodVertex);
+    triangles.texCoords = &lodLimitScene.vertices[0].u;
+    triangles.texCoordStride = sizeof(LodVertex);
+    triangles.vertexCount = lodLimitScene.vertices.size();
+    lodLimitScene.buffers.Upload(triangles);
+    lodLimitScene.list.Compile(triangles);
 }
 
 // A leaf that every walk reaches and draws, with the given routine and no patches.
@@ -366,6 +359,7 @@ void SendNothing(const Terrain&, const OctreeNode&) {}
 struct FrameRunner {
     std::array<std::unique_ptr<OctreeNode>, kLimitWayCount> limitLeaves;
     std::unique_ptr<OctreeNode> noTerrain;
+    std::array<std::unique_ptr<OctreeNode>, kLodLimitWayCount> lodLimitLeaves;
     std::size_t allocations = 0;
     int framesDrawn = 0;
 
@@ -407,6 +401,24 @@ struct FrameRunner {
     }
     double FixedCost() { return FrameWithOctree(&noTerrain); }
 
+    // The frames without their overlays (no frame rate, no lod line), so that the renderers'
+    // own parts compare: designed, lod at 1 px, and the lod renderer's 1 px triangles drawn
+    // the fastest ways (kLodLimitWays) in the designed frame's state.
+    double Bare(double (FrameRunner::*frame)()) {
+        appContext.showFrameRate = false;
+        double seconds = (this->*frame)();
+        appContext.showFrameRate = true;
+        return seconds;
+    }
+    double DesignedFrame() { return Frame(); }
+    double LodFrame() {
+        int triangles = 0;
+        return Lod(kLodLimitError, &triangles);
+    }
+    double LodLimitFrame(std::size_t way) { return FrameWithOctree(&lodLimitLeaves[way]); }
+    double LodLimitFromBuffers() { return LodLimitFrame(0); }
+    double LodLimitFromList() { return LodLimitFrame(1); }
+
     // The lod renderer's choice of triangles alone (TerrainLod::Update) for the frame's view
     // at `pixelError`, as the frame makes it.
     double LodUpdate(float pixelError) {
@@ -429,14 +441,16 @@ struct FrameRunner {
 
 // Seconds of each variant, one sample per iteration.
 struct FrameSamples {
-    Samples frame, fixedCost, walk;
+    Samples frame, fixedCost, walk, designedBare, lodBare;
+    std::array<Samples, kLodLimitWayCount> lodLimit;
     std::array<Samples, kLimitWayCount> limit;
     std::array<Samples, kLodErrorCount> lod;
     std::array<Samples, kLodErrorCount> lodUpdate;
     std::array<int, kLodErrorCount> lodTriangles{};
 
     void Reserve(std::size_t count) {
-        for (Samples* samples : {&frame, &fixedCost, &walk}) {
+        for (Samples* samples :
+             {&frame, &fixedCost, &walk, &designedBare, &lodBare, &lodLimit[0], &lodLimit[1]}) {
             samples->Reserve(count);
         }
         for (Samples& samples : limit) {
@@ -470,6 +484,21 @@ ResultsTable& LodTable() {
         "designed frame as above)",
         {"map", "view", "pixel error", "lod: triangles", "lod", "of it: choosing", "limit",
          "designed", "lod / limit", "lod / designed", "designed / lod", "designed / limit"},
+        {},
+        {}};
+    return table;
+}
+
+ResultsTable& LodPartTable() {
+    static ResultsTable table{
+        "The lod renderer's part at 1 px (the frames without their overlays; median times in "
+        "ms; the lod limit is the faster of two frames with the lod renderer's own triangles, "
+        "vertices renumbered in order of first use, from static buffer objects or a display "
+        "list, nothing chosen or uploaded in the frame; designed without overlays on the "
+        "shipped map only; the ceiling is the designed frame over the lod limit)",
+        {"map", "view", "lod: triangles", "designed, bare", "lod, bare", "static buffers, bare",
+         "display list, bare", "lod limit, bare", "lod limit's way", "lod / lod limit",
+         "designed / lod, bare", "ceiling", "fixed cost"},
         {},
         {}};
     return table;
@@ -557,6 +586,17 @@ void Report(benchmark::State& state, const BenchMap& map, View view, const Frame
                            Cell(frame * 1e3), Cell(lod / limit), Cell(lod / frame),
                            Cell(frame / lod), Cell(frame / limit)});
     }
+    double lodBare = samples.lodBare.Median();
+    double designedBare = samples.designedBare.Median();
+    std::size_t lodFastest = samples.lodLimit[1].Median() < samples.lodLimit[0].Median() ? 1 : 0;
+    double lodLimit = samples.lodLimit[lodFastest].Median();
+    LodPartTable().SetRow(
+        key, {map.label, ViewName(view), Count(lodLimitScene.triangles.IndexCount() / 3),
+              designedBare > 0 ? Cell(designedBare * 1e3) : "-", Cell(lodBare * 1e3),
+              Cell(samples.lodLimit[0].Median() * 1e3), Cell(samples.lodLimit[1].Median() * 1e3),
+              Cell(lodLimit * 1e3), kLodLimitWays[lodFastest].name, Cell(lodBare / lodLimit),
+              designedBare > 0 ? Cell(designedBare / lodBare) : "-", Cell(frame / lodLimit),
+              Cell(samples.fixedCost.Median() * 1e3)});
     WalkTable().SetRow(key,
                        {map.label, ViewName(view), Count(SurveyOctree(terrain).nodes),
                         Count(walk.cubeTests), Count(walk.nodesPassed), Count(walk.leavesDrawn),
@@ -597,6 +637,19 @@ void DrawFrameCase(benchmark::State& state, const BenchMap& map, View view) {
         state.SkipWithError("a way of the limit does not draw every visible patch once");
         return;
     }
+    int lodLimitTriangles = 0;
+    runner.Lod(kLodLimitError, &lodLimitTriangles);
+    PrepareLodLimit();
+    for (std::size_t way = 0; way < kLodLimitWayCount; ++way) {
+        runner.lodLimitLeaves[way] = StandInLeaf(kLodLimitWays[way].draw);
+        if (TrianglesDrawnWith(&runner.lodLimitLeaves[way]) !=
+            static_cast<std::uint64_t>(lodLimitTriangles)) {
+            state.SkipWithError("a lod limit does not draw the lod renderer's triangles");
+            return;
+        }
+    }
+    // The designed frame without overlays only where the overlay is a noticeable part of it.
+    bool designedBare = map.relief == Relief::Shipped;
     FrameSamples samples;
     samples.Reserve(static_cast<std::size_t>(state.max_iterations));
     // Every variant once before timing, so that none pays for first use.
@@ -609,6 +662,9 @@ void DrawFrameCase(benchmark::State& state, const BenchMap& map, View view) {
     }
     runner.FixedCost();
     runner.Walk();
+    runner.Bare(&FrameRunner::LodFrame);
+    runner.Bare(&FrameRunner::LodLimitFromBuffers);
+    runner.Bare(&FrameRunner::LodLimitFromList);
     runner.allocations = 0;
     runner.framesDrawn = 0;
 
@@ -625,6 +681,12 @@ void DrawFrameCase(benchmark::State& state, const BenchMap& map, View view) {
         }
         samples.fixedCost.Add(runner.FixedCost());
         samples.walk.Add(runner.Walk());
+        if (designedBare) {
+            samples.designedBare.Add(runner.Bare(&FrameRunner::DesignedFrame));
+        }
+        samples.lodBare.Add(runner.Bare(&FrameRunner::LodFrame));
+        samples.lodLimit[0].Add(runner.Bare(&FrameRunner::LodLimitFromBuffers));
+        samples.lodLimit[1].Add(runner.Bare(&FrameRunner::LodLimitFromList));
     }
     Report(state, map, view, walk, samples, runner);
 }
@@ -660,6 +722,7 @@ int main(int argc, char** argv) {
     PrintRenderer();
     FrameTable().Print();
     LodTable().Print();
+    LodPartTable().Print();
     FillTwinTable();
     TwinTable().Print();
     WalkTable().Print();

@@ -1,12 +1,15 @@
 // Which GL path draws the lod renderer's triangles fastest on this machine: the same frame's
 // index list drawn by the renderer from buffer objects (vertices uploaded once, the frame's
-// indices each frame) and from client arrays, each with one glDrawElements, as a display list
-// compiled once from the same triangles (the best a display list can do: no recompiling as the
-// levels change), in immediate mode, and as client arrays of the triangles' corners copied out each
-// frame and drawn with glDrawArrays. Each round draws every path once, in turn, so the ratios hold
-// on a busy machine; a frame is clear, draw and glFinish. Prints the median frame times.
+// indices each frame) and from client arrays, each with one glDrawElements; from static buffer
+// objects holding the frame's indices too (what the renderer's buffer-object path would cost
+// with no upload of indices); as a display list compiled once from the same triangles (the
+// best a display list can do: no recompiling as the levels change); in immediate mode; and as
+// client arrays of the triangles' corners copied out each frame and drawn with glDrawArrays. Each
+// round draws every path once, in turn, so the ratios hold on a busy machine; a frame is clear,
+// draw and glFinish. Prints the median frame times.
 #define GL_GLEXT_PROTOTYPES
 #include "bench/bench_scene.h"
+#include "bench/gl_paths.h"
 #include "platform/scripted/platform_script.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_lod.h"
@@ -100,11 +103,24 @@ void MeasureCase(const char* label, const std::string& path, int size, int step,
     lod.Update(LodView{eye, kWidth, kHeight, 45.0f, pixelError}, frustum);
     glEnable(GL_DEPTH_TEST);
 
-    GLuint list = glGenLists(1);
-    lod.allowBufferObjects = false;
-    glNewList(list, GL_COMPILE);
-    lod.Draw(true);
-    glEndList();
+    IndexedTriangles triangles{
+        &lod.vertices[0].x,
+        sizeof(LodVertex),
+        &lod.vertices[0].u,
+        sizeof(LodVertex),
+        lod.VertexCount(),
+        std::vector<GLuint>(lod.indices.get(), lod.indices.get() + lod.indexCount)};
+    StaticBuffers buffers;
+    buffers.Upload(triangles);
+    CompiledList list;
+    list.Compile(triangles);
+    auto textured = [&](const std::function<void()>& draw) {
+        return [&terrain, draw] {
+            glEnable(GL_TEXTURE_2D);
+            glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(terrain.textureName));
+            draw();
+        };
+    };
 
     auto fromBuffers = [&] {
         lod.allowBufferObjects = true;
@@ -113,17 +129,6 @@ void MeasureCase(const char* label, const std::string& path, int size, int step,
     auto fromClientArrays = [&] {
         lod.allowBufferObjects = false;
         lod.Draw(true);
-    };
-    auto immediate = [&] {
-        glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(terrain.textureName));
-        glBegin(GL_TRIANGLES);
-        for (int at = 0; at < lod.indexCount; ++at) {
-            const LodVertex& v = lod.vertices[lod.indices[at]];
-            glTexCoord2f(v.u, v.v);
-            glVertex3f(v.x, v.y, v.z);
-        }
-        glEnd();
     };
     // Every triangle's corners copied into one interleaved array each frame and drawn with
     // glDrawArrays: the copy grows with the triangles drawn, never with the mesh.
@@ -148,8 +153,9 @@ void MeasureCase(const char* label, const std::string& path, int size, int step,
     std::vector<PathCase> paths = {
         {"buffer objects", fromBuffers, {}},
         {"client arrays", fromClientArrays, {}},
-        {"display list", [&] { glCallList(list); }, {}},
-        {"immediate mode", immediate, {}},
+        {"static buffer objects", textured([&] { buffers.Draw(); }), {}},
+        {"display list", textured([&] { list.Draw(); }), {}},
+        {"immediate mode", textured([&] { DrawInImmediateMode(triangles); }), {}},
         {"unrolled client arrays", unrolledArrays, {}},
     };
     for (int round = 0; round < kRounds; ++round) {
@@ -171,7 +177,8 @@ void MeasureCase(const char* label, const std::string& path, int size, int step,
         std::printf("| %s | %g | %d | %s | %.2f | %.2f |\n", label, static_cast<double>(pixelError),
                     lod.TriangleCount(), path.name, ms, ms / best);
     }
-    glDeleteLists(list, 1);
+    list.Release();
+    buffers.Release();
     lod.ReleaseBuffers();
 }
 

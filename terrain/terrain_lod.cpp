@@ -193,12 +193,9 @@ void RowSpan(const LodTriangle& t, int b, int* first, int* last) {
 }
 
 struct Grid {
-    const LodVertex* vertices;
-    int columns;
+    const TerrainLod* lod;
 
-    const LodVertex& At(Point p) const {
-        return vertices[static_cast<std::size_t>(p.b) * columns + p.a];
-    }
+    const LodVertex& At(Point p) const { return lod->vertices[lod->SampleIndex(p.a, p.b)]; }
 };
 
 // The largest vertical distance between the triangle and the mesh samples it covers.
@@ -211,19 +208,19 @@ float TriangleError(const Grid& grid, const LodTriangle& t) {
         int first = 0;
         int last = 0;
         RowSpan(t, b, &first, &last);
-        const LodVertex* row = grid.vertices + static_cast<std::size_t>(b) * grid.columns;
-        float base = plane.y0 + plane.gz * (row[first].z - plane.z0) - plane.gx * plane.x0;
+        float base = plane.y0 + plane.gz * (grid.lod->rowZ[b] - plane.z0) - plane.gx * plane.x0;
         // Four running maxima, so that the samples need not wait on each other.
         float most[4] = {0.0f, 0.0f, 0.0f, 0.0f};
         int a = first;
         for (; a + 3 <= last; a += 4) {
             for (int k = 0; k < 4; ++k) {
-                const LodVertex& p = row[a + k];
+                const LodVertex& p = grid.At({a + k, b});
                 most[k] = std::max(most[k], std::fabs(p.y - (base + plane.gx * p.x)));
             }
         }
         for (; a <= last; ++a) {
-            most[0] = std::max(most[0], std::fabs(row[a].y - (base + plane.gx * row[a].x)));
+            const LodVertex& p = grid.At({a, b});
+            most[0] = std::max(most[0], std::fabs(p.y - (base + plane.gx * p.x)));
         }
         error = std::max({error, most[0], most[1], most[2], most[3]});
     }
@@ -250,14 +247,13 @@ struct Measure {
     int height;
 
     bool OnGrid(Point p) const { return p.a >= 0 && p.a <= width && p.b >= 0 && p.b <= height; }
-    std::size_t Index(Point p) const { return static_cast<std::size_t>(p.b) * lod->columns + p.a; }
 
     // The sample's own error and sphere from the triangles its split divides, then those of
     // the splits below it, measured before.
     // The middle of a side of length 2: the triangles it splits hold no other sample but
     // their corners, so its error is its own distance from that side.
     void FinestSample(Point m, bool alongX) const {
-        Grid grid{lod->vertices.get(), lod->columns};
+        Grid grid{lod};
         const LodVertex& centre = grid.At(m);
         Point ends[2] = {{m.a - 1, m.b}, {m.a + 1, m.b}};
         Point apexes[2] = {{m.a, m.b - 1}, {m.a, m.b + 1}};
@@ -274,7 +270,7 @@ struct Measure {
                 reach = std::max(reach, SquaredDistance(centre, grid.At(apex)));
             }
         }
-        lod->bounds[lod->BoundIndex(m.a, m.b)] =
+        lod->bounds[lod->SampleIndex(m.a, m.b)] =
             TerrainLod::Bound{centre.y, error, std::sqrt(reach)};
     }
 
@@ -286,7 +282,7 @@ struct Measure {
     // half's surface within the split sample's own distance from the long side, so the
     // triangle's error is at most that distance plus the larger error below.
     void Sample(Point m) const {
-        Grid grid{lod->vertices.get(), lod->columns};
+        Grid grid{lod};
         const LodVertex& centre = grid.At(m);
         bool exact = HalfSpan(m) <= kExactHalfSpan;
         float error = 0.0f;
@@ -321,14 +317,14 @@ struct Measure {
         for (int k = 0; k < count; ++k) {
             if (OnGrid(children[k])) {
                 const TerrainLod::Bound& child =
-                    lod->bounds[lod->BoundIndex(children[k].a, children[k].b)];
+                    lod->bounds[lod->SampleIndex(children[k].a, children[k].b)];
                 below = std::max(below, child.error);
                 radius = std::max(radius, std::sqrt(SquaredDistance(centre, grid.At(children[k]))) +
                                               child.radius);
             }
         }
         error = std::max(error, exact ? below : own + below);
-        lod->bounds[lod->BoundIndex(m.a, m.b)] = TerrainLod::Bound{centre.y, error, radius};
+        lod->bounds[lod->SampleIndex(m.a, m.b)] = TerrainLod::Bound{centre.y, error, radius};
     }
 
     // Every sample whose split halves sides of length 2g: the middles of sides (`centres`
@@ -368,23 +364,33 @@ bool FillVertices(TerrainLod* lod, const Terrain& terrain, ThreadTeam* team) {
     if (!rowRange) {
         return false;
     }
+    const int placesAcross = lod->tilesAcross * TerrainLod::kSampleTile;
+    const std::size_t placesDown = lod->VertexCount() / static_cast<std::size_t>(placesAcross);
     auto row = [&](std::size_t n) {
         int b = static_cast<int>(n);
-        LodVertex* out = lod->vertices.get() + n * lod->columns;
+        if (b >= lod->rows) {
+            for (int a = 0; a < placesAcross; ++a) {
+                lod->vertices[lod->SampleIndex(a, b)] = LodVertex{};
+            }
+            return;
+        }
         float low = std::numeric_limits<float>::max();
         float high = -low;
         for (int a = 0; a < lod->columns; ++a) {
             int i = 0, j = 0, r = 0, c = 0;
             Vector3 p = MeshVertex(terrain, a, b, &i, &j, &r, &c);
             TexCoord t = GridTexCoord(uStep, vStep, i, j, r, c);
-            out[a] = LodVertex{p.x, p.y, p.z, t.u, t.v};
+            lod->vertices[lod->SampleIndex(a, b)] = LodVertex{p.x, p.y, p.z, t.u, t.v};
             low = std::min(low, p.y);
             high = std::max(high, p.y);
+        }
+        for (int a = lod->columns; a < placesAcross; ++a) {
+            lod->vertices[lod->SampleIndex(a, b)] = LodVertex{};
         }
         rowRange[2 * n] = low;
         rowRange[2 * n + 1] = high;
     };
-    team->Run(static_cast<std::size_t>(lod->rows), row);
+    team->Run(placesDown, row);
     lod->lowest = rowRange[0];
     lod->highest = rowRange[1];
     for (int n = 1; n < lod->rows; ++n) {
@@ -394,34 +400,86 @@ bool FillVertices(TerrainLod* lod, const Terrain& terrain, ThreadTeam* team) {
     return true;
 }
 
-// Pixels on the screen per world unit of a short segment at distance 1 from the eye, at
-// most, anywhere in the view. A segment of length e at distance d subtends at most e / d
-// radians; at an angle t off the view axis a radian covers f / cos^2 t pixels, the most in
-// the view's corners.
-float PixelsPerUnitAtDistanceOne(const LodView& view) {
-    float height = static_cast<float>(std::max(view.viewportHeight, 1));
-    float aspect = static_cast<float>(std::max(view.viewportWidth, 1)) / height;
-    float tanHalf = static_cast<float>(std::tan(view.fieldOfViewY * kPi / 360.0));
-    float focal = 0.5f * height / tanHalf;
-    float tanCorner = tanHalf * std::sqrt(1.0f + aspect * aspect);
-    return focal * (1.0f + tanCorner * tanCorner);
+// How far a vertical error reaches on the screen. A sample's error is a vertical distance
+// between the mesh and the drawn surface. At a point of depth Z (its distance along the view
+// direction v) whose place on the screen is (nx, ny) in the viewport's -1..1 coordinates, a
+// world unit along the vertical moves the picture by
+//     ((W / 2) (f / aspect r.y - v.y nx), (H / 2) (f u.y - v.y ny)) / Z
+// pixels, with f = 1 / tan(fieldOfViewY / 2), r and u the view's right and up directions and
+// W x H the viewport. Its length is convex in (nx, ny), so in view it is at most its largest
+// value over the viewport's four corners, `pixelsPerUnit` / Z. A segment of the drawn surface
+// and the mesh between two points in view lies in view and at least as deep as the nearer
+// end, so an error e of a sphere whose nearest depth is Z moves no sample in view by more
+// than e x pixelsPerUnit / Z pixels.
+struct ScreenReach {
+    float viewX, viewY, viewZ;
+    float pixelsPerUnit;
+};
+
+// The unit vector along the first three of `plane`'s numbers less (or plus) `other`'s; false
+// for one of no length (a frustum that was never taken).
+bool PlaneAxis(const float* plane, const float* other, float sign, float axis[3]) {
+    for (int k = 0; k < 3; ++k) {
+        axis[k] = plane[k] + sign * other[k];
+    }
+    float length = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+    if (!(length > 0.0f)) {
+        return false;
+    }
+    for (int k = 0; k < 3; ++k) {
+        axis[k] /= length;
+    }
+    return true;
 }
+
+// The view's directions come from the frustum: the left and right planes' normals add up
+// along the view direction and differ along its right, the bottom and top planes' along its
+// up; the field of view and the viewport are the view's own.
+ScreenReach ReachOnScreen(const LodView& view, const Frustum& frustum) {
+    const float(&planes)[6][4] = frustum.planes;
+    float height = static_cast<float>(std::max(view.viewportHeight, 1));
+    float width = static_cast<float>(std::max(view.viewportWidth, 1));
+    float focal = static_cast<float>(1.0 / std::tan(view.fieldOfViewY * kPi / 360.0));
+    float along[3], right[3], up[3];
+    if (!PlaneAxis(planes[1], planes[0], 1.0f, along) ||
+        !PlaneAxis(planes[1], planes[0], -1.0f, right) ||
+        !PlaneAxis(planes[2], planes[3], -1.0f, up)) {
+        // No view to go by: every direction at its worst.
+        return {0.0f, 0.0f, 0.0f,
+                std::hypot(0.5f * width * (focal * height / width + 1.0f),
+                           0.5f * height * (focal + 1.0f))};
+    }
+    float most = 0.0f;
+    for (float nx : {-1.0f, 1.0f}) {
+        for (float ny : {-1.0f, 1.0f}) {
+            float across = 0.5f * width * (focal * height / width * right[1] - along[1] * nx);
+            float upward = 0.5f * height * (focal * up[1] - along[1] * ny);
+            most = std::max(most, std::hypot(across, upward));
+        }
+    }
+    return {along[0], along[1], along[2], most};
+}
+
+// A sphere's centre.
+struct Centre {
+    float x, y, z;
+};
 
 // One frame's walk down the triangulation.
 struct Refinement {
     const TerrainLod& lod;
     const LodView& view;
     const Frustum& frustum;
-    float pixelsPerUnit;
+    ScreenReach reach;
     int width;
     int height;
     std::uint32_t* out;
 
-    std::size_t Index(Point p) const { return static_cast<std::size_t>(p.b) * lod.columns + p.a; }
+    std::size_t Index(Point p) const { return lod.SampleIndex(p.a, p.b); }
 
     // False when the sphere lies wholly outside one of the planes still to test; planes it
     // lies wholly inside are dropped from `planes` for the triangles below.
-    bool SphereInView(const Vector3& c, float radius, int* planes) const {
+    bool SphereInView(const Centre& c, float radius, int* planes) const {
         for (int k = 0; k < 6; ++k) {
             if ((*planes & (1 << k)) == 0) {
                 continue;
@@ -438,23 +496,17 @@ struct Refinement {
         return true;
     }
 
-    // Whether the sample's error, seen from the nearest point of its sphere (at least the near
-    // distance away), exceeds the pixel error: whether the distance at which the error shrinks
-    // to the pixel error lies beyond that point. Always with an error bound of 0 (or less), so
-    // that every mesh triangle is kept.
-    bool Splits(float error, const Vector3& c, float radius) const {
+    // Whether the sample's error, seen from the nearest depth of its sphere (at least the near
+    // distance), can move a sample in view by more than the pixel error. Always with an
+    // error bound of 0 (or less), so that every mesh triangle is kept. A sphere inside
+    // another is no nearer, so a sample splits wherever one below it does.
+    bool Splits(float error, const Centre& c, float radius) const {
         if (!(view.pixelError > 0.0f)) {
             return true;
         }
-        float reach = error * pixelsPerUnit / view.pixelError;
-        if (!(reach > kNearDistance)) {
-            return false;
-        }
-        float dx = c.x - view.eye.x;
-        float dy = c.y - view.eye.y;
-        float dz = c.z - view.eye.z;
-        float farthest = reach + radius;
-        return farthest * farthest > dx * dx + dy * dy + dz * dz;
+        float depth = reach.viewX * (c.x - view.eye.x) + reach.viewY * (c.y - view.eye.y) +
+                      reach.viewZ * (c.z - view.eye.z) - radius;
+        return error * reach.pixelsPerUnit > view.pixelError * std::max(depth, kNearDistance);
     }
 
     // False when the box over the triangle's part of the grid, from the lowest sample to the
@@ -503,8 +555,8 @@ struct Refinement {
         }
         Point m = Middle(t.left, t.right);
         if (inside) {
-            const TerrainLod::Bound& bound = lod.bounds[lod.BoundIndex(m.a, m.b)];
-            Vector3 centre(lod.columnX[m.a], bound.y, lod.rowZ[m.b]);
+            const TerrainLod::Bound& bound = lod.bounds[lod.SampleIndex(m.a, m.b)];
+            Centre centre{lod.columnX[m.a], bound.y, lod.rowZ[m.b]};
             if (!SphereInView(centre, bound.radius, &planes)) {
                 return;
             }
@@ -512,6 +564,10 @@ struct Refinement {
                 Emit(t);
                 return;
             }
+            // The halves' samples are read next; a walk over the whole map finds most of them
+            // outside the caches, so their loads start now.
+            Prefetch(Middle(t.apex, t.left));
+            Prefetch(Middle(t.right, t.apex));
         }
         // The half nearer the eye first, so that the frame goes out roughly front to back and
         // the depth test spares the texturing of hidden ground.
@@ -523,6 +579,8 @@ struct Refinement {
             Visit({m, t.apex, t.left}, inside, planes);
         }
     }
+
+    void Prefetch(Point p) const { __builtin_prefetch(&lod.bounds[lod.SampleIndex(p.a, p.b)]); }
 
     // The squared distance from the eye to a grid point's place on the ground plane; points
     // off the grid take the nearest column and row.
@@ -564,10 +622,11 @@ bool TerrainLod::Build(const Terrain& source) {
     // Every frame's triangles are mesh triangles or unions of them: at most two a grid cell.
     std::size_t capacity = static_cast<std::size_t>(width) * height * 2 * 3;
     // Written in full below, or as each frame needs: no zero-filling.
-    tilesAcross = (width + kBoundTile) / kBoundTile;
-    int tilesDown = (height + kBoundTile) / kBoundTile;
-    std::size_t tiled = static_cast<std::size_t>(tilesAcross) * tilesDown * kBoundTile * kBoundTile;
-    vertices.reset(new (std::nothrow) LodVertex[samples]);
+    tilesAcross = (width + kSampleTile) / kSampleTile;
+    int tilesDown = (height + kSampleTile) / kSampleTile;
+    std::size_t tiled =
+        static_cast<std::size_t>(tilesAcross) * tilesDown * kSampleTile * kSampleTile;
+    vertices.reset(new (std::nothrow) LodVertex[tiled]);
     bounds.reset(new (std::nothrow) Bound[tiled]);
     columnX.reset(new (std::nothrow) float[width + 1]);
     rowZ.reset(new (std::nothrow) float[height + 1]);
@@ -590,10 +649,10 @@ bool TerrainLod::Build(const Terrain& source) {
         return false;
     }
     for (int a = 0; a <= width; ++a) {
-        columnX[a] = vertices[a].x;
+        columnX[a] = vertices[SampleIndex(a, 0)].x;
     }
     for (int b = 0; b <= height; ++b) {
-        rowZ[b] = vertices[static_cast<std::size_t>(b) * columns].z;
+        rowZ[b] = vertices[SampleIndex(0, b)].z;
     }
     Measure measure{this, width, height};
     for (int g = 1; g < rootSize; g *= 2) {
@@ -609,7 +668,13 @@ void TerrainLod::Update(const LodView& view, const Frustum& frustum) {
     if (terrain == nullptr) {
         return;
     }
-    Refinement walk{*this,       view,     frustum,      PixelsPerUnitAtDistanceOne(view),
+    // A ray from such an eye to a triangle facing away from it starts above the surface and,
+    // staying over the grid, can reach the underside only through the surface: through a
+    // triangle facing the eye, nearer.
+    eyeAboveGrid = view.eye.y > highest && view.eye.x >= columnX[0] &&
+                   view.eye.x <= columnX[columns - 1] && view.eye.z >= rowZ[0] &&
+                   view.eye.z <= rowZ[rows - 1];
+    Refinement walk{*this,       view,     frustum,      ReachOnScreen(view, frustum),
                     columns - 1, rows - 1, indices.get()};
     const int s = rootSize;
     constexpr int kAllPlanes = (1 << 6) - 1;
@@ -658,6 +723,14 @@ void TerrainLod::DrawElements(bool withTexCoords) {
         base = nullptr;
         list = nullptr;
     }
+    bool cull = allowBackFaceCulling && eyeAboveGrid;
+    if (cull) {
+        // The triangles are wound counter-clockwise seen from above, as OpenGL's front faces.
+        glPushAttrib(GL_POLYGON_BIT);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glFrontFace(GL_CCW);
+    }
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, sizeof(LodVertex), base + offsetof(LodVertex, x));
@@ -667,6 +740,9 @@ void TerrainLod::DrawElements(bool withTexCoords) {
     }
     glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, list);
     glPopClientAttrib();
+    if (cull) {
+        glPopAttrib();
+    }
     if (fromBuffers) {
         buffers.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         buffers.bindBuffer(GL_ARRAY_BUFFER, 0);

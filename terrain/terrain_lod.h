@@ -34,10 +34,12 @@ struct LodVertex {
 // triangles. A sample that such a split adds carries the largest vertical distance between the
 // mesh and the two triangles it splits, and the largest of its descendants' (so that a split
 // is needed wherever one further down is), and a sphere holding those triangles and its
-// descendants' spheres. Every frame a triangle is split when its new sample's error, seen from
-// the nearest point of the sphere, exceeds the pixel error; the two triangles that share a
-// side split together, so no crack opens. Triangles beyond the grid's edges are left out;
-// those across them are always split.
+// descendants' spheres. Every frame a triangle is split when its new sample's error, at the
+// nearest depth of the sphere and for the view's directions, could move a sample in view by
+// more than the pixel error on the screen; the two triangles that share a side split together,
+// so no crack opens. Triangles beyond the grid's edges are left out; those across them are
+// always split. Where the eye is above every sample and over the grid, the triangles facing
+// away from it are not drawn: each lies behind one facing it.
 //
 // The frame's triangles go to OpenGL with one glDrawElements: from buffer objects when the
 // context has them (the vertices uploaded once, the frame's indices each frame), else from
@@ -46,15 +48,17 @@ struct LodVertex {
 struct TerrainLod {
     // Not owned; its patches must not change after Build.
     const Terrain* terrain = nullptr;
-    // Samples along x and along z; sample (a, b) is vertices[b * columns + a].
+    // Samples along x and along z; sample (a, b) is vertices[SampleIndex(a, b)].
     int columns = 0;
     int rows = 0;
     // The side of the square the triangulation starts from, a power of two.
     int rootSize = 0;
+    // The samples in squares of kSampleTile x kSampleTile (SampleIndex), so that the
+    // triangles of a part of the map take their corners from a few nearby stretches of
+    // memory; the places of the squares' parts beyond the grid's edges hold zeros.
     std::unique_ptr<LodVertex[]> vertices;
-    // Per sample: what the frame's walk reads of it, in squares of kBoundTile x kBoundTile
-    // samples (BoundIndex), so that the walk's steps through the finer triangles stay close
-    // in memory.
+    // Per sample: what the frame's walk reads of it, in the same squares, so that the walk's
+    // steps through the finer triangles stay close in memory.
     struct Bound {
         float y;
         // Infinite where the split crosses the grid's edge.
@@ -62,7 +66,7 @@ struct TerrainLod {
         // Of its sphere, centred on the sample.
         float radius;
     };
-    static constexpr int kBoundTile = 16;
+    static constexpr int kSampleTile = 16;
     std::unique_ptr<Bound[]> bounds;
     int tilesAcross = 0;
     // The x of each column and the z of each row of samples.
@@ -77,6 +81,8 @@ struct TerrainLod {
     int indexCount = 0;
     // False draws from client arrays even where buffer objects are offered.
     bool allowBufferObjects = true;
+    // False draws the triangles facing away from the eye too, where they cannot be seen.
+    bool allowBackFaceCulling = true;
 
     TerrainLod() = default;
     TerrainLod(const TerrainLod&) = delete;
@@ -88,10 +94,19 @@ struct TerrainLod {
     // be had.
     bool Build(const Terrain& terrain);
     bool IsBuilt() const { return terrain != nullptr; }
-    std::size_t VertexCount() const { return static_cast<std::size_t>(columns) * rows; }
-    std::size_t BoundIndex(int a, int b) const {
-        std::size_t tile = static_cast<std::size_t>(b / kBoundTile) * tilesAcross + a / kBoundTile;
-        return tile * kBoundTile * kBoundTile + (b % kBoundTile) * kBoundTile + a % kBoundTile;
+    // The places in `vertices` (and in `bounds`), the squares' parts beyond the grid
+    // included.
+    std::size_t VertexCount() const {
+        std::size_t tilesDown = (static_cast<std::size_t>(rows) + kSampleTile - 1) / kSampleTile;
+        return tilesDown * static_cast<std::size_t>(tilesAcross) * kSampleTile * kSampleTile;
+    }
+    std::size_t SampleIndex(int a, int b) const {
+        auto along = static_cast<unsigned>(a);
+        auto down = static_cast<unsigned>(b);
+        std::size_t tile =
+            static_cast<std::size_t>(down / kSampleTile) * tilesAcross + along / kSampleTile;
+        return tile * kSampleTile * kSampleTile + (down % kSampleTile) * kSampleTile +
+               along % kSampleTile;
     }
     // Picks this frame's triangles for the view, leaving out those outside the frustum, and
     // fills the index list.
@@ -119,4 +134,7 @@ private:
     unsigned vertexBuffer = 0;
     unsigned indexBuffer = 0;
     bool drewFromBuffers = false;
+    // Whether this frame's eye is above every sample and over the grid, where every triangle
+    // facing away from it lies behind one facing it.
+    bool eyeAboveGrid = false;
 };

@@ -489,6 +489,41 @@ TEST_F(TerrainLodTest, BufferObjectsAndClientArraysDrawTheSamePicture) {
     }
 }
 
+// The triangles facing away are left out only where none of them can be seen: from above every
+// sample and over the map the picture is the same without them; from below the ground, or
+// from beside the map lower than its peaks, the underside still shows.
+TEST_F(TerrainLodTest, BackFacesAreLeftOutOnlyWhereNoneCanBeSeen) {
+    Load(FractalSample, 1024, 8);
+    struct CullCase {
+        Eye eye;
+        bool terrainInView;
+    };
+    const CullCase cases[] = {
+        {{"above the peaks, over the map", {250, 262, 40}, {260, 110, 504}}, true},
+        {{"above the peaks, looking down", {300, 300, 300}, {250, 0, 200}}, true},
+        {{"under the ground, looking up", {250, -40, 250}, {300, 200, 300}}, true},
+        {{"beside the map, below its peaks", {-60, 120, 252}, {504, 140, 252}}, true},
+    };
+    for (const CullCase& c : cases) {
+        SCOPED_TRACE(c.eye.name);
+        Frustum frustum = LoadCameraView(c.eye);
+        lod.Update(ViewFrom(c.eye.position, 1.0f), frustum);
+        lod.allowBackFaceCulling = true;
+        std::vector<std::uint8_t> culled = Render(c.eye, [&] { lod.Draw(true); });
+        EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+        lod.allowBackFaceCulling = false;
+        std::vector<std::uint8_t> whole = Render(c.eye, [&] { lod.Draw(true); });
+        EXPECT_EQ(culled, whole);
+        int background = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                background += IsBackground(culled, x, y) ? 1 : 0;
+            }
+        }
+        EXPECT_LT(background, kWidth * kHeight * 9 / 10);
+    }
+}
+
 TEST(GLBufferObjectsTest, BufferObjectsAreFoundByVersionOrExtension) {
     const struct {
         const char* version;

@@ -36,10 +36,11 @@ constexpr int kMaxDefaultTextureSize = 8192;
 // An output more than this many times the input's resolution along a side only interpolates.
 constexpr int kEnlargingWarning = 4;
 // Above this many patches the scene starts with the lod renderer. Measured with the frame
-// benchmark, the whole map in view: at 961 patches the lod frame is 0.81 to 0.84 of the
-// designed one (both near the frame's fixed cost), at 16129 patches 0.43 to 0.47 and at 65025
-// 0.36 to 0.45; "The renderer of an imported scene" in docs/performance.md has the table.
-constexpr long long kLodAbovePatches = 4096;
+// benchmark on the current lod renderer at 1 px, the whole map in view (where an imported
+// scene starts): the lod frame is 0.68 of the designed one at 961 patches (both within a few
+// milliseconds of the frame's fixed cost), 0.63 at 3969, 0.39 at 16129 and 0.20 at 65025;
+// "The renderer of an imported scene" in docs/performance.md has the table.
+constexpr long long kLodAbovePatches = 1024;
 
 // How far above the terrain an imported scene keeps the camera, in world units.
 constexpr float kImportGroundClearance = 2.0f;

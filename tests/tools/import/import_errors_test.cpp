@@ -712,7 +712,7 @@ TEST(ImportOptions, EveryInvalidValueSaysWhatIsAllowed) {
 
 // The scene opens ready to fly: its start view frames the whole map from the south looking
 // north and down, its view depth reaches the farthest corner, the lod renderer is chosen above
-// 4096 patches; the texture follows the input's resolution. It keeps the camera 2 units above
+// 1024 patches; the texture follows the input's resolution. It keeps the camera 2 units above
 // the ground and has a sky.
 TEST(ImportOutput, TheSceneFramesTheMapAndChoosesItsRendererAndTexture) {
     TempFolder folder;
@@ -733,8 +733,8 @@ TEST(ImportOutput, TheSceneFramesTheMapAndChoosesItsRendererAndTexture) {
     };
     const std::vector<Case> cases = {
         {{}, TerrainRenderer::Designed, 128},
-        {{"--patches", "110"}, TerrainRenderer::Designed, 128},
-        {{"--patches", "112"}, TerrainRenderer::Lod, 128},
+        {{"--patches", "54"}, TerrainRenderer::Designed, 128},
+        {{"--patches", "58"}, TerrainRenderer::Lod, 128},
         {{"--texture-size", "64"}, TerrainRenderer::Designed, 64},
     };
     for (const Case& c : cases) {
