@@ -1,8 +1,10 @@
 #include "app/app_context.h"
 #include "app/configuration.h"
 #include "platform/scripted/platform_script.h"
+#include "tests/support/app_globals.h"
 #include "tests/support/captured_diagnostics.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/text_lines.h"
 #include "tests/support/working_folder.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +30,19 @@ struct OptionsCase {
     std::vector<std::string> boxes;
 };
 
+// What an earlier run may have left in the record, which SetDefaults puts back: the render
+// flags and the settings after the five numbers.
+void LeaveAnEarlierRunsValues() {
+    appContext.lighting = true;
+    appContext.showFrameRate = false;
+    appContext.texturing = false;
+    appContext.settings.renderer = TerrainRenderer::Lod;
+    appContext.settings.pixelError = 7.0f;
+    appContext.camera.speed = 3.0f;
+}
+
+// The five numbers and the boxes; whatever the file holds, the render flags keep their
+// designed defaults and the record holds no window and no rendering context yet.
 TEST(OptionsFile, ReadsFieldsAndShowsTheRightMessage) {
     const std::vector<OptionsCase> cases = {
         {"no file", nullptr, 640, 480, 200, 24, false, {kCantOpen}},
@@ -70,11 +85,13 @@ TEST(OptionsFile, ReadsFieldsAndShowsTheRightMessage) {
     for (const OptionsCase& c : cases) {
         SCOPED_TRACE(c.name);
         ResetPlatformScript();
+        ResetAppGlobals();
         TempFolder folder;
         InWorkingFolder work(folder.Path());
         if (c.content != nullptr) {
             folder.Write("options.txt", c.content);
         }
+        LeaveAnEarlierRunsValues();
         SetDefaults();
         ReadOptionsFile();
         EXPECT_EQ(appContext.windowWidth, c.width);
@@ -83,19 +100,12 @@ TEST(OptionsFile, ReadsFieldsAndShowsTheRightMessage) {
         EXPECT_EQ(appContext.colourBits, c.colourBits);
         EXPECT_EQ(appContext.fullScreen, c.fullScreen);
         EXPECT_EQ(Script().errorBoxes, c.boxes);
+        EXPECT_FALSE(appContext.lighting);
+        EXPECT_TRUE(appContext.showFrameRate);
+        EXPECT_TRUE(appContext.texturing);
+        EXPECT_EQ(appContext.window, nullptr);
+        EXPECT_EQ(appContext.renderingContext, nullptr);
     }
-}
-
-TEST(OptionsFile, DefaultsLeaveRenderFlagsAndHandlesAsDesigned) {
-    appContext.lighting = true;
-    appContext.showFrameRate = false;
-    appContext.texturing = false;
-    SetDefaults();
-    EXPECT_FALSE(appContext.lighting);
-    EXPECT_TRUE(appContext.showFrameRate);
-    EXPECT_TRUE(appContext.texturing);
-    EXPECT_EQ(appContext.window, nullptr);
-    EXPECT_EQ(appContext.renderingContext, nullptr);
 }
 
 struct SettingsCase {
@@ -109,6 +119,8 @@ struct SettingsCase {
     std::vector<std::string> boxes;
 };
 
+// Each run starts from the settings an earlier one left, so the rows that give none, or only
+// bad ones, show that SetDefaults put the defaults back.
 TEST(OptionsFile, ReadsSettingsAfterTheNumbersAndWarnsNamingTheLine) {
     const TerrainRenderer designed = TerrainRenderer::Designed;
     const TerrainRenderer lod = TerrainRenderer::Lod;
@@ -236,9 +248,11 @@ TEST(OptionsFile, ReadsSettingsAfterTheNumbersAndWarnsNamingTheLine) {
     for (const SettingsCase& c : cases) {
         SCOPED_TRACE(c.name);
         ResetPlatformScript();
+        ResetAppGlobals();
         TempFolder folder;
         InWorkingFolder work(folder.Path());
         folder.Write("options.txt", c.content);
+        LeaveAnEarlierRunsValues();
         SetDefaults();
         CapturedDiagnostics diagnostics;
         ReadOptionsFile();
@@ -287,6 +301,7 @@ TEST(OptionsFile, ReadsTheViewAndMouseSettings) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         ResetPlatformScript();
+        ResetAppGlobals();
         TempFolder folder;
         InWorkingFolder work(folder.Path());
         folder.Write("options.txt", std::string("800 600 1000 24 0\n") + c.line);
@@ -310,22 +325,13 @@ TEST(OptionsFile, ReadsTheViewAndMouseSettings) {
     }
 }
 
-TEST(OptionsFile, DefaultsPutBackTheSettings) {
-    appContext.settings.renderer = TerrainRenderer::Lod;
-    appContext.settings.pixelError = 7.0f;
-    appContext.camera.speed = 3.0f;
-    appContext.camera.invertMouse = true;
-    SetDefaults();
-    EXPECT_EQ(appContext.settings.renderer, TerrainRenderer::Designed);
-    EXPECT_FLOAT_EQ(appContext.settings.pixelError, 1.0f);
-    EXPECT_FLOAT_EQ(appContext.camera.speed, 50.0f);
-    EXPECT_FALSE(appContext.camera.invertMouse);
-}
+// How the command line names the scene file.
+enum class ScenePath { Plain, InQuotes, None };
 
 struct SceneCase {
     const char* name;
     std::optional<std::string> content; // none: the file does not exist
-    bool pathInQuotes;                  // the command line names the file in quotes
+    ScenePath path;
     SceneDescription expected;
     std::vector<std::string> boxes;
 };
@@ -334,68 +340,75 @@ TEST(SceneFile, ReadsItemsAndFallsBackToTheDefaultScene) {
     const SceneDescription defaults;
     const std::string longName(255, 'n');
     const std::string longestName(254, 'n');
+    const ScenePath plain = ScenePath::Plain;
+    const ScenePath quoted = ScenePath::InQuotes;
     const std::vector<SceneCase> cases = {
-        {"missing", std::nullopt, false, defaults, {kCantRead}},
-        {"in quotes", "Valley.raw 512 512 8 Valley.tga", true, defaults, {kCantRead}},
-        {"empty", "", false, defaults, {}},
+        {"no path: the default scene without a message",
+         std::nullopt,
+         ScenePath::None,
+         {"Terrain.raw", 1024, 1024, 16, "Terrain.tga", {}},
+         {}},
+        {"missing", std::nullopt, plain, defaults, {kCantRead}},
+        {"in quotes", "Valley.raw 512 512 8 Valley.tga", quoted, defaults, {kCantRead}},
+        {"empty", "", plain, defaults, {}},
         {"complete",
          "Valley.raw 512 256 8 Valley.tga\nignored",
-         false,
+         plain,
          {"Valley.raw", 512, 256, 8, "Valley.tga", {}},
          {}},
         {"a name and 512",
          "Valley.raw 512",
-         false,
+         plain,
          {"Valley.raw", 512, 1024, 16, "Terrain.tga", {}},
          {}},
         {"a word where the width goes",
          "Valley.raw wide 8",
-         false,
+         plain,
          {"Valley.raw", 1024, 1024, 16, "Terrain.tga", {}},
          {}},
         {"longest name fits",
          longestName + " 64 64 4 t.tga",
-         false,
+         plain,
          {longestName, 64, 64, 4, "t.tga", {}},
          {}},
         {"a byte-order mark first",
          "\xEF\xBB\xBF"
          "Valley.raw 512 256 8 Valley.tga",
-         false,
+         plain,
          {"Valley.raw", 512, 256, 8, "Valley.tga", {}},
          {}},
         {"the ends of the int range",
          "Valley.raw 2147483647 -2147483648 +8 Valley.tga",
-         false,
+         plain,
          {"Valley.raw", INT_MAX, INT_MIN, 8, "Valley.tga", {}},
          {}},
         {"a width that wraps to 1",
          "Valley.raw 4294967297 512 8 v.tga",
-         false,
+         plain,
          defaults,
          {kCantRead}},
         {"a 20-digit height",
          "Valley.raw 512 99999999999999999999 8 v.tga",
-         false,
+         plain,
          defaults,
          {kCantRead}},
         {"a step just below the int range",
          "Valley.raw 512 512 -2147483649 v.tga",
-         false,
+         plain,
          defaults,
          {kCantRead}},
         {"a sign alone stops the reading",
          "Valley.raw 512 - 8 v.tga",
-         false,
+         plain,
          {"Valley.raw", 512, 1024, 16, "Terrain.tga", {}},
          {}},
         {"a number runs up to its first other character",
          "Valley.raw 512x 8",
-         false,
+         plain,
          {"Valley.raw", 512, 1024, 16, "Terrain.tga", {}},
          {}},
-        {"heightmap name too long", longName + " 64 64 4 t.tga", false, defaults, {kCantRead}},
-        {"texture name too long", "h.raw 64 64 4 " + longName, false, defaults, {kCantRead}},
+        {"heightmap name too long", longName + " 64 64 4 t.tga", plain, defaults, {kCantRead}},
+        {"texture name too long", "h.raw 64 64 4 " + longName, plain, defaults, {kCantRead}},
     };
     for (const SceneCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -405,10 +418,10 @@ TEST(SceneFile, ReadsItemsAndFallsBackToTheDefaultScene) {
         if (c.content) {
             folder.Write("scene.txt", *c.content);
         }
-        if (c.pathInQuotes) {
+        if (c.path == ScenePath::InQuotes) {
             path = "\"" + path + "\"";
         }
-        SceneDescription scene = DecideScene(path.c_str());
+        SceneDescription scene = DecideScene(c.path == ScenePath::None ? nullptr : path.c_str());
         EXPECT_EQ(scene.heightmapFile, c.expected.heightmapFile);
         EXPECT_EQ(scene.width, c.expected.width);
         EXPECT_EQ(scene.height, c.expected.height);
@@ -416,17 +429,6 @@ TEST(SceneFile, ReadsItemsAndFallsBackToTheDefaultScene) {
         EXPECT_EQ(scene.textureFile, c.expected.textureFile);
         EXPECT_EQ(Script().errorBoxes, c.boxes);
     }
-}
-
-TEST(SceneFile, NoPathMeansTheDefaultSceneWithoutAMessage) {
-    ResetPlatformScript();
-    SceneDescription scene = DecideScene(nullptr);
-    EXPECT_EQ(scene.heightmapFile, "Terrain.raw");
-    EXPECT_EQ(scene.width, 1024);
-    EXPECT_EQ(scene.height, 1024);
-    EXPECT_EQ(scene.step, 16);
-    EXPECT_EQ(scene.textureFile, "Terrain.tga");
-    EXPECT_TRUE(Script().errorBoxes.empty());
 }
 
 } // namespace

@@ -4,11 +4,12 @@
 #include "app/win_main.h"
 #include "platform/scripted/platform_script.h"
 #include "tests/media/image_fixtures.h"
+#include "tests/support/app_globals.h"
 #include "tests/support/captured_diagnostics.h"
 #include "tests/support/gl_call_trace.h"
+#include "tests/support/key_messages.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/working_folder.h"
-#include "view/view_globals.h"
 
 #include "platform/gl.h"
 #include <gtest/gtest.h>
@@ -48,22 +49,16 @@ struct RunNames {
 
 RunNames names;
 
-WindowMessage Press(PressedKey key) {
-    WindowMessage message{nullptr, MessageKind::KeyPress, 0, 0, 0};
-    message.key = key;
-    return message;
-}
-
 // Runs the program in `folder` for kFrames frames with `held` keys down and `pressed` keys
 // going down after the given frames; returns the OpenGL calls of each frame, a frame running
 // from its clear to the next frame's.
 std::vector<std::vector<std::string>> FramesOfRun(const TempFolder& folder, std::vector<Key> held,
                                                   std::vector<std::pair<int, PressedKey>> pressed) {
     ResetPlatformScript();
-    ResetViewGlobals();
+    ResetAppGlobals();
     Script().heldKeys = std::move(held);
     for (const auto& [frame, key] : pressed) {
-        Script().messagesAtSwap.push_back({frame, Press(key)});
+        Script().messagesAtSwap.push_back({frame, KeyPress(key)});
     }
     Script().messagesAtSwap.push_back(
         {kFrames, WindowMessage{nullptr, MessageKind::Close, 0, 0, 0}});

@@ -234,6 +234,7 @@ TEST(Program, RunsFromStartToShutDownWithTheRightExitCode) {
     for (const RunCase& c : cases) {
         SCOPED_TRACE(c.name);
         ResetPlatformScript();
+        ResetAppGlobals();
         Script().windowCreationFails = c.windowFails;
         Script().desktopModeReadable = c.desktopModeReadable;
         Script().pixelFormatUnavailable = c.pixelFormatUnavailable;
@@ -265,6 +266,7 @@ TEST(Program, RunsFromStartToShutDownWithTheRightExitCode) {
 
 TEST(Program, AsksForTheWindowAndPixelFormatOfTheOptions) {
     ResetPlatformScript();
+    ResetAppGlobals();
     Script().messagesAtSwap = {{1, Message(MessageKind::Close)}};
     TempFolder folder;
     folder.Write("options.txt", "300 200 1000 16 0");

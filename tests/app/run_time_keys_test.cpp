@@ -11,6 +11,7 @@
 #include "tests/media/image_fixtures.h"
 #include "tests/support/captured_diagnostics.h"
 #include "tests/support/gl_state_balance.h"
+#include "tests/support/key_messages.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/working_folder.h"
 
@@ -22,12 +23,6 @@
 namespace {
 
 using RunTimeKeys = ShellFixture;
-
-WindowMessage KeyPress(PressedKey key) {
-    WindowMessage message{appContext.window, MessageKind::KeyPress, 0, 0, 0};
-    message.key = key;
-    return message;
-}
 
 WindowMessage WheelTurn(int steps) {
     WindowMessage message{appContext.window, MessageKind::Wheel, 0, 0, 0};
@@ -76,7 +71,7 @@ TEST_F(RunTimeKeys, PageKeysAndTheWheelDoubleAndHalveTheSpeedWithinItsBounds) {
     }
 }
 
-// Runs before the terrain is loaded: the global terrain is still empty.
+// The fixture starts with the empty terrain of a fresh process.
 TEST_F(RunTimeKeys, F2WithoutTerrainKeepsTheDesignedRendererAndSaysSo) {
     ASSERT_TRUE(terrain.vertices.empty());
     CapturedDiagnostics diagnostics;
@@ -120,21 +115,6 @@ TEST_F(RunTimeKeys, F2SwitchesBetweenTheRenderersAndTheFrameDrawsTheChosenOne) {
     EXPECT_LE(terrainLod.TriangleCount(), 7 * 7 * 8);
 }
 
-// The program's terrain and lod renderer as a fresh process has them.
-void ForgetTerrain() {
-    terrain.root.reset();
-    std::vector<Vector3>().swap(terrain.vertices);
-    terrain.vertexCount = 0;
-    std::vector<TexCoord>().swap(terrain.texCoords);
-    terrain.hasTexCoordTable = false;
-    terrain.textured = false;
-    terrain.patchesAcross = 0;
-    terrain.patchesDown = 0;
-    terrain.samples = HeightmapSamples{};
-    Terrain none;
-    EXPECT_FALSE(terrainLod.Build(none));
-}
-
 // A scene of a slope, whose sample at column x and row z is x + z: the surface is y = x + z
 // over x and z from 0 to 28 (7 x 7 patches at step 4). Its texture, the font, and options.txt
 // with `settings` after the five numbers.
@@ -170,9 +150,10 @@ TEST(RendererTable, StartUpBuildsOnlyTheStartingRendererAndF2BuildsEachOtherAtIt
                                {"renderer lod\n", TerrainRenderer::Lod}};
     for (const StartCase& c : cases) {
         SCOPED_TRACE(RendererName(c.starts));
-        ForgetTerrain();
         ResetPlatformScript();
-        ResetViewGlobals();
+        ResetAppGlobals();
+        // A renderer asked to build over no mesh refuses and stays empty.
+        EXPECT_FALSE(terrainLod.Build(terrain));
         TempFolder folder;
         WriteSlopeScene(folder, c.settings);
         InWorkingFolder work(folder.Path());

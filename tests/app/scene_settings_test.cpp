@@ -3,8 +3,10 @@
 #include "app/scene_file.h"
 #include "app/win_main.h"
 #include "platform/scripted/platform_script.h"
+#include "tests/support/app_globals.h"
 #include "tests/support/captured_diagnostics.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/text_lines.h"
 #include "tests/support/working_folder.h"
 
 #include <gtest/gtest.h>
@@ -218,6 +220,21 @@ TEST(SceneSettings, AFormattedSceneReadsBackTheSame) {
     ExpectSameSettings(read.settings, full.settings);
 }
 
+// A whole start-up on the scripted platform, closed after its first frame, in a folder of
+// `options` as options.txt, a flat 64 x 64 map and `scene` as the scene file it names.
+void StartUp(const std::string& options, const std::string& scene) {
+    TempFolder folder;
+    folder.Write("options.txt", options);
+    folder.Write("Map.raw", std::string(64 * 64, '\x20'));
+    folder.Write("map.scene", scene);
+    ResetPlatformScript();
+    ResetAppGlobals();
+    Script().messagesAtSwap = {{1, WindowMessage{nullptr, MessageKind::Close, 0, 0, 0}}};
+    InWorkingFolder work(folder.Path());
+    CapturedDiagnostics diagnostics;
+    EXPECT_EQ(ProgramMain("map.scene"), 0);
+}
+
 // A whole start-up on the scripted platform: options.txt's settings win over the scene's, the
 // scene's over the defaults; the view depth is the larger of the two; the designed files
 // leave everything designed.
@@ -250,19 +267,7 @@ TEST(SceneSettings, OptionsWinOverTheSceneAndTheSceneOverTheDefaults) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
-        folder.Write("options.txt", c.options);
-        folder.Write("Map.raw", std::string(64 * 64, '\x20'));
-        folder.Write("map.scene", c.scene);
-        ResetPlatformScript();
-        Script().messagesAtSwap = {{1, WindowMessage{nullptr, MessageKind::Close, 0, 0, 0}}};
-        {
-            InWorkingFolder work(folder.Path());
-            CapturedDiagnostics diagnostics;
-            EXPECT_EQ(ProgramMain("map.scene"), 0);
-        }
-        delete[] sceneFilePath;
-        sceneFilePath = nullptr;
+        StartUp(c.options, c.scene);
         EXPECT_EQ(appContext.settings.renderer, c.renderer);
         EXPECT_EQ(appContext.viewDepth, c.viewDepth);
         const Vector3& start = appContext.startView.eye;
@@ -299,19 +304,7 @@ TEST(SceneSettings, ClearanceAndSkyYieldToTheOptionsAndAnySceneSettingArmsTheKey
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
-        folder.Write("options.txt", c.options);
-        folder.Write("Map.raw", std::string(64 * 64, '\x20'));
-        folder.Write("map.scene", c.scene);
-        ResetPlatformScript();
-        Script().messagesAtSwap = {{1, WindowMessage{nullptr, MessageKind::Close, 0, 0, 0}}};
-        {
-            InWorkingFolder work(folder.Path());
-            CapturedDiagnostics diagnostics;
-            EXPECT_EQ(ProgramMain("map.scene"), 0);
-        }
-        delete[] sceneFilePath;
-        sceneFilePath = nullptr;
+        StartUp(c.options, c.scene);
         EXPECT_FLOAT_EQ(appContext.settings.groundClearance, c.clearance);
         EXPECT_EQ(appContext.settings.sky, c.sky);
         EXPECT_EQ(appContext.settingsGiven, c.hint);

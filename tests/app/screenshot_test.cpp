@@ -3,6 +3,8 @@
 #include "platform/messages.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/support/captured_diagnostics.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/key_messages.h"
 #include "tests/support/png_file.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/working_folder.h"
@@ -15,7 +17,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,15 +48,6 @@ private:
     const char* name;
     std::optional<std::string> previous;
 };
-
-std::vector<std::string> FilesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // A home folder, the desktop's configuration and a working folder under one temporary folder;
 // the desktop's pictures folder is set when `pictures` is not empty.
@@ -166,7 +158,7 @@ TEST(ScreenshotFolder, NamesEachShotOfASecondApartAndSaysWhyNoneCouldBeWritten) 
     std::string why;
     EXPECT_FALSE(SaveScreenshot(file + "/shots", time, 2, 2, pixels, &path, &why));
     EXPECT_EQ(why, file + "/shots/veltra-20261221-050403.png cannot be written: Not a directory");
-    EXPECT_EQ(FilesIn(folder.Path()).size(), 4u);
+    EXPECT_EQ(FolderContents(folder.Path()).size(), 4u);
 }
 
 using Screenshot = ShellFixture;
@@ -186,12 +178,6 @@ std::vector<GLubyte> BottomUp(const PngPicture& picture) {
         pixels.insert(pixels.end(), row, row + picture.width * 3);
     }
     return pixels;
-}
-
-void Press(PressedKey key) {
-    WindowMessage message{appContext.window, MessageKind::KeyPress, 0, 0, 0};
-    message.key = key;
-    PlatformDispatchMessage(message);
 }
 
 // The file named by the diagnostics line after a frame with F12 pressed, or "" for none;
@@ -216,7 +202,7 @@ TEST_F(Screenshot, F12WritesTheFramesPixelsAndNothingElseWritesAFile) {
     for (int frame = 0; frame < 3; ++frame) {
         DrawFrame();
     }
-    EXPECT_TRUE(FilesIn(folder.Path()).empty());
+    EXPECT_TRUE(FolderContents(folder.Path()).empty());
 
     Press(PressedKey::F12);
     std::string line;
@@ -237,7 +223,7 @@ TEST_F(Screenshot, F12WritesTheFramesPixelsAndNothingElseWritesAFile) {
     EXPECT_NE(BackBuffer(kWidth, kHeight), frame) << "the panel is on the screen";
     EXPECT_EQ(BottomUp(ReadPng(path)), frame) << "but not in the screenshot";
     DrawFrame();
-    EXPECT_EQ(FilesIn(folder.Path()).size(), 2u);
+    EXPECT_EQ(FolderContents(folder.Path()).size(), 2u);
 }
 
 TEST_F(Screenshot, AFolderThatCannotBeWrittenGetsOneLineSayingWhy) {

@@ -7,14 +7,14 @@
 #include "app/rendering_context.h"
 #include "platform/scripted/platform_script.h"
 #include "platform/window_classes.h"
+#include "tests/support/app_globals.h"
 #include "view/start_view.h"
-#include "view/view_globals.h"
 
 #include <gtest/gtest.h>
 
-// The shell after start-up on the scripted platform: the view state of a fresh process,
-// defaults, a main window with a real rendering context and the camera at its start position,
-// the cursor resting at the centre.
+// The shell after start-up on the scripted platform: the process-wide state of a fresh
+// process, defaults, a main window with a real rendering context and the camera at its start
+// position, the cursor resting at the centre.
 class ShellFixture : public ::testing::Test {
 protected:
     static constexpr int kWidth = 200;
@@ -22,8 +22,7 @@ protected:
 
     void SetUp() override {
         ResetPlatformScript();
-        ResetViewGlobals();
-        mouseHold = MouseHold{};
+        ResetAppGlobals();
         SetDefaults();
         appContext.viewDepth = 1000;
         appContext.window = OpenMainWindow(kWindowTitle, kWidth, kHeight, false);

@@ -1,7 +1,7 @@
-#include "app/app_context.h"
 #include "app/win_main.h"
 #include "platform/scripted/platform_script.h"
 #include "tests/media/image_fixtures.h"
+#include "tests/support/app_globals.h"
 #include "tests/support/captured_diagnostics.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/working_folder.h"
@@ -33,6 +33,7 @@ std::string Tga(std::uint16_t side, std::uint8_t imageType = 2) {
 std::vector<std::string> DiagnosticsOfRun(const TempFolder& folder, const char* commandLine,
                                           void (*prepare)() = nullptr) {
     ResetPlatformScript();
+    ResetAppGlobals();
     Script().messagesAtSwap = {{1, WindowMessage{nullptr, MessageKind::Close, 0, 0, 0}}};
     if (prepare != nullptr) {
         prepare();
@@ -42,9 +43,6 @@ std::vector<std::string> DiagnosticsOfRun(const TempFolder& folder, const char* 
         InWorkingFolder work(folder.Path());
         EXPECT_EQ(ProgramMain(commandLine), 0);
     }
-    // The next run starts from the default scene again.
-    delete[] sceneFilePath;
-    sceneFilePath = nullptr;
     return diagnostics.Lines();
 }
 

@@ -7,6 +7,7 @@
 #include "platform/messages.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/media/image_fixtures.h"
+#include "tests/support/key_messages.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/working_folder.h"
 
@@ -39,12 +40,6 @@ std::vector<GLubyte> Picture(int width, int height) {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
     return pixels;
-}
-
-void Press(PressedKey key) {
-    WindowMessage message{appContext.window, MessageKind::KeyPress, 0, 0, 0};
-    message.key = key;
-    PlatformDispatchMessage(message);
 }
 
 TEST_F(ViewKeys, HeightAndHeadingAtKnownPositions) {
@@ -92,12 +87,12 @@ TEST_F(ViewKeys, HeightAndHeadingAtKnownPositions) {
 // with a clearance of 2 the camera ends 2 above the ground, having slid on along it; without
 // one it ends below the surface, as designed.
 TEST_F(ViewKeys, GroundClearanceKeepsTheCameraAboveTheSlope) {
-    LoadSlope();
     for (float clearance : {2.0f, kGroundClearanceOff}) {
         SCOPED_TRACE(clearance);
-        ResetViewGlobals();
-        Script().quitRequests.clear();
-        PlatformForgetQuitRequest();
+        // Each pass starts as the fixture does; the earlier pass's loop ended the window.
+        TearDown();
+        SetUp();
+        LoadSlope();
         appContext.settings.groundClearance = clearance;
         appContext.camera.Place(4, 30, 4, 5, 29, 5, 0, 1, 0);
         Script().heldKeys = {Key::W};
@@ -118,8 +113,6 @@ TEST_F(ViewKeys, GroundClearanceKeepsTheCameraAboveTheSlope) {
         } else {
             EXPECT_LT(eye.y, ground - 5.0f);
         }
-        // ShutDown ended the window; the next pass starts with a fresh one.
-        SetUp();
     }
 }
 

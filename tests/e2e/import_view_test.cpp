@@ -1,6 +1,7 @@
 #include "tests/e2e/shipped_view_checks.h"
 #include "tests/e2e/viewer_process.h"
 #include "tests/e2e/x_display.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/process_group.h"
 #include "tests/support/temp_folder.h"
 #include "tests/tools/import/import_fixtures.h"
@@ -16,19 +17,10 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Contents(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // A program started in a process group of its own (tests/support/process_group.h), with its
 // standard output and error in files; the whole group is killed when the test is done with it.
@@ -68,19 +60,14 @@ public:
     ProgramGroup& operator=(const ProgramGroup&) = delete;
 
     std::optional<int> WaitForExit(int timeoutMs) {
-        for (int waited = 0; waited <= timeoutMs; waited += 50) {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                kill(-pid, SIGKILL);
-                pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            SleepMs(50);
+        std::optional<ProgramEnd> end = WaitForEnd(pid, timeoutMs);
+        if (!end) {
+            return std::nullopt;
         }
-        return std::nullopt;
+        return end->exitCode;
     }
-    std::string Output() const { return Contents(out); }
-    std::string Errors() const { return Contents(err); }
+    std::string Output() const { return FileContents(out); }
+    std::string Errors() const { return FileContents(err); }
 
 private:
     pid_t pid;

@@ -44,21 +44,21 @@ bool Inside(const PictureArea& area, int x, int y) {
     return x >= area.left && x < area.right && y >= area.top && y < area.bottom;
 }
 
-} // namespace
-
-double ShareOfDifferingPixels(const Screenshot& a, const Screenshot& b, int tolerance,
-                              const PictureArea& ignored) {
+// The share of the pixels (x, y) for which `compared` holds in which some channel differs by
+// more than `tolerance`; 1 when the sizes differ or no pixel is compared.
+template <typename Compared>
+double ShareWhere(const Screenshot& a, const Screenshot& b, int tolerance, Compared compared) {
     if (a.width != b.width || a.height != b.height) {
         return 1.0;
     }
-    long compared = 0;
+    long counted = 0;
     long differing = 0;
     for (int y = 0; y < a.height; ++y) {
         for (int x = 0; x < a.width; ++x) {
-            if (Inside(ignored, x, y)) {
+            if (!compared(x, y)) {
                 continue;
             }
-            ++compared;
+            ++counted;
             for (int channel = 0; channel < 3; ++channel) {
                 int index = (y * a.width + x) * 3 + channel;
                 if (std::abs(a.rgb[index] - b.rgb[index]) > tolerance) {
@@ -68,5 +68,17 @@ double ShareOfDifferingPixels(const Screenshot& a, const Screenshot& b, int tole
             }
         }
     }
-    return compared == 0 ? 1.0 : static_cast<double>(differing) / static_cast<double>(compared);
+    return counted == 0 ? 1.0 : static_cast<double>(differing) / static_cast<double>(counted);
+}
+
+} // namespace
+
+double ShareOfDifferingPixels(const Screenshot& a, const Screenshot& b, int tolerance,
+                              const PictureArea& ignored) {
+    return ShareWhere(a, b, tolerance, [&](int x, int y) { return !Inside(ignored, x, y); });
+}
+
+double ShareOfDifferingPixelsWithin(const Screenshot& a, const Screenshot& b, int tolerance,
+                                    const PictureArea& area) {
+    return ShareWhere(a, b, tolerance, [&](int x, int y) { return Inside(area, x, y); });
 }

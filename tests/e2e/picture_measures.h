@@ -24,3 +24,7 @@ struct PictureArea {
 // some channel differs by more than `tolerance`; 1 when the sizes differ.
 double ShareOfDifferingPixels(const Screenshot& a, const Screenshot& b, int tolerance,
                               const PictureArea& ignored);
+
+// The same share over the pixels inside `area` alone.
+double ShareOfDifferingPixelsWithin(const Screenshot& a, const Screenshot& b, int tolerance,
+                                    const PictureArea& area);

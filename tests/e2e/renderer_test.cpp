@@ -1,3 +1,4 @@
+#include "tests/e2e/picture_measures.h"
 #include "tests/e2e/viewer_session.h"
 
 #include <gtest/gtest.h>
@@ -80,16 +81,6 @@ TEST(ViewerRenderer, DesignedOptionsShowNoLodLine) {
     ASSERT_TRUE(shot);
     PixelTally line = LodLine(*shot);
     EXPECT_EQ(line.black, line.total);
-}
-
-// The number of picture rows in which the grid shows.
-int RowsWithGrid(const Screenshot& shot) {
-    int rows = 0;
-    for (int y = 0; y < shot.height; ++y) {
-        PixelTally row = TallyPixels(shot, 0, y, shot.width, y + 1);
-        rows += row.pureGreen > 0 ? 1 : 0;
-    }
-    return rows;
 }
 
 // Holds W for the time and returns how many more picture rows show the grid afterwards.

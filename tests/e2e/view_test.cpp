@@ -1,3 +1,4 @@
+#include "tests/e2e/input_checks.h"
 #include "tests/e2e/picture_measures.h"
 #include "tests/e2e/viewer_session.h"
 
@@ -17,20 +18,7 @@ TEST(ViewerInput, MovingTheMouseRightTurnsTheViewRightAndTheCursorReturnsToTheCe
     ViewerSession viewer(true);
     ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
     SleepMs(1000);
-    auto before = TakeScreenshot(*viewer.Window());
-    ASSERT_TRUE(before);
-    MoveMouseBy(40, 0);
-    SleepMs(1000);
-    auto after = TakeScreenshot(*viewer.Window());
-    ASSERT_TRUE(after);
-    // 40 pixels turn the view 0.08 radians to the right, so the landscape slides left.
-    int shift = ContentShift(*before, *after, 150, 300);
-    EXPECT_GT(shift, 20);
-    EXPECT_LT(shift, 120);
-    auto cursor = MousePosition();
-    ASSERT_TRUE(cursor);
-    EXPECT_EQ(cursor->first, kCentreX);
-    EXPECT_EQ(cursor->second, kCentreY);
+    ExpectMouseTurnsTheViewRight(*viewer.Window());
 }
 
 // Whether the cursor rests where the mouse left it, and the view stays as it was, after the
@@ -47,18 +35,6 @@ void ExpectMotionIgnored(const XWindow& window) {
     EXPECT_EQ(ContentShift(*before, *after, 150, 300), 0) << "the view did not turn";
     EXPECT_EQ(MousePosition(), std::make_pair(start->first + 40, start->second))
         << "the cursor is free";
-}
-
-// After the motion the view has turned right and the cursor is back at the centre point.
-void ExpectMouseLook(const XWindow& window) {
-    auto before = TakeScreenshot(window);
-    ASSERT_TRUE(before);
-    MoveMouseBy(40, 0);
-    SleepMs(800);
-    auto after = TakeScreenshot(window);
-    ASSERT_TRUE(after);
-    EXPECT_GT(ContentShift(*before, *after, 150, 300), 20);
-    EXPECT_EQ(MousePosition(), std::make_pair(kCentreX, kCentreY));
 }
 
 // While another window has the keyboard focus the mouse belongs to the desktop.
@@ -90,7 +66,7 @@ TEST(ViewerInput, EscapeFreesTheCursorUntilTheWindowIsClicked) {
     ClickAt(window.x + 700, window.y + 500);
     SleepMs(500);
     EXPECT_EQ(MousePosition(), std::make_pair(kCentreX, kCentreY)) << "re-centred on the click";
-    ExpectMouseLook(window);
+    ExpectMouseTurnsTheViewRight(window);
 }
 
 TEST(ViewerInput, HoldingWFliesTowardTheGrid) {
@@ -98,19 +74,7 @@ TEST(ViewerInput, HoldingWFliesTowardTheGrid) {
     ViewerSession viewer(false);
     ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
     SleepMs(1000);
-    auto before = TakeScreenshot(*viewer.Window());
-    ASSERT_TRUE(before);
-    HoldKey("w");
-    SleepMs(1500);
-    ReleaseKey("w");
-    SleepMs(300);
-    auto after = TakeScreenshot(*viewer.Window());
-    ASSERT_TRUE(after);
-    // About 75 units nearer, the grid fills clearly more of the picture.
-    int rowsBefore = RowsWithGrid(*before);
-    int rowsAfter = RowsWithGrid(*after);
-    EXPECT_GT(rowsBefore, 100);
-    EXPECT_GT(rowsAfter, rowsBefore + 50);
+    ExpectHoldingWFliesTowardTheGrid(*viewer.Window());
 }
 
 } // namespace

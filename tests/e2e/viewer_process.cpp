@@ -1,6 +1,7 @@
 #include "tests/e2e/viewer_process.h"
 
 #include "app/window_title.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/process_group.h"
 
 #include <fcntl.h>
@@ -11,8 +12,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -95,17 +94,12 @@ ViewerProcess::~ViewerProcess() {
 }
 
 std::optional<int> ViewerProcess::WaitForExit(int timeoutMs) {
-    for (int waited = 0; pid > 0 && waited <= timeoutMs; waited += 50) {
-        // The ended viewer stays unreaped, so that its group keeps its id until the group ends.
-        siginfo_t info{};
-        if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-            info.si_pid == pid) {
-            pid = -1;
-            return info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
-        }
-        SleepMs(50);
+    std::optional<ProgramEnd> end = pid > 0 ? WaitForEnd(pid, timeoutMs) : std::nullopt;
+    if (!end) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    pid = -1;
+    return end->exitCode;
 }
 
 void ViewerProcess::Signal(int signal) const {
@@ -115,10 +109,7 @@ void ViewerProcess::Signal(int signal) const {
 }
 
 std::string ViewerProcess::ErrorOutput() const {
-    std::ifstream file(errorFile);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
+    return FileContents(errorFile);
 }
 
 std::optional<XWindow> FindViewerWindow(int timeoutMs) {

@@ -1,4 +1,5 @@
 #include "tests/packaging/installed_tree.h"
+#include "tests/support/png_file.h"
 
 #include <gtest/gtest.h>
 
@@ -75,14 +76,6 @@ std::set<std::string> ExpectedPaths() {
         }
     }
     return paths;
-}
-
-std::uint32_t BigEndian32(const std::string& bytes, std::size_t at) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-    }
-    return value;
 }
 
 class Installed : public ::testing::Test {

@@ -1,4 +1,5 @@
 #include "tests/packaging/installed_tree.h"
+#include "tests/support/file_contents.h"
 
 #include <sys/wait.h>
 #include <zlib.h>
@@ -6,8 +7,6 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace fs = std::filesystem;
 
@@ -72,10 +71,5 @@ std::string ReadContents(const std::string& path) {
     if (path.size() > 3 && path.compare(path.size() - 3, 3, ".gz") == 0) {
         return ReadCompressed(path);
     }
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string Quoted(const std::string& text) {
-    return "'" + text + "'";
+    return FileContents(path);
 }

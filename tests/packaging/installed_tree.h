@@ -35,5 +35,3 @@ private:
 
 // The bytes of a file, decompressed when its name ends in ".gz".
 std::string ReadContents(const std::string& path);
-
-std::string Quoted(const std::string& text);

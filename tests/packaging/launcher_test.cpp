@@ -1,3 +1,4 @@
+#include "tests/e2e/picture_measures.h"
 #include "tests/e2e/shipped_view_checks.h"
 #include "tests/e2e/viewer_process.h"
 #include "tests/e2e/x_display.h"
@@ -7,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -72,23 +71,6 @@ LauncherRun RunLauncher(const std::string& launcher, const std::string& userFold
     return run;
 }
 
-// The share of pixels in the terrain's part of the picture whose colour differs between two
-// screenshots by more than `threshold` in some channel.
-double ChangedShare(const Screenshot& a, const Screenshot& b, int threshold) {
-    int changed = 0;
-    int total = 0;
-    for (int y = 300; y < 560; ++y) {
-        for (int x = 420; x < 780; ++x) {
-            int difference = std::max({std::abs(a.Red(x, y) - b.Red(x, y)),
-                                       std::abs(a.Green(x, y) - b.Green(x, y)),
-                                       std::abs(a.Blue(x, y) - b.Blue(x, y))});
-            changed += difference > threshold;
-            total++;
-        }
-    }
-    return static_cast<double>(changed) / total;
-}
-
 // The launcher of a moved install, started from a folder of the user's, shows the shipped
 // scene with the same checks as the end-to-end tests; with "valley.scene" it shows the valley
 // instead. Nothing is written into the installed folder, nor into the user's.
@@ -106,7 +88,11 @@ TEST_F(MovedInstall, LauncherShowsTheShippedScenesAndWritesNothing) {
     LauncherRun valley = RunLauncher(Bin("veltra-demo"), user.Path(), {"valley.scene"}, viewer, "");
     ASSERT_TRUE(valley.shot);
     EXPECT_EQ(valley.viewerFolder, fs::canonical(ShareFolder()).string());
-    EXPECT_GT(ChangedShare(*landscape.shot, *valley.shot, 40), 0.5)
+    // Over the terrain's part of the picture.
+    const PictureArea terrainPart{420, 300, 780, 560};
+    ASSERT_EQ(valley.shot->width, landscape.shot->width);
+    ASSERT_EQ(valley.shot->height, landscape.shot->height);
+    EXPECT_GT(ShareOfDifferingPixelsWithin(*landscape.shot, *valley.shot, 40, terrainPart), 0.5)
         << "the valley's own heights and texture, not the default landscape";
 
     EXPECT_EQ(tree.Snapshot(), before);

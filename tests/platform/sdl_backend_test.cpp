@@ -1,8 +1,11 @@
+#include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/gl.h"
 #include "platform/gl_context.h"
 #include "platform/messages.h"
+#include "platform/sdl/sdl_video.h"
 #include "platform/window.h"
+#include "tests/platform/backend_checks.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -25,45 +28,31 @@ int CountingProcedure(PlatformWindow*, const WindowMessage& message) {
 
 const WindowRequest kRequest{"SdlBackendTest", "SdlBackendTest", 160, 120, false, {24, 24, true}};
 
-TEST(SdlBackend, OpensAWindowWithARealRenderingContextWhenOffscreenIsAskedFor) {
+// A quit request stays posted, so that the queue is never empty again: each test starts with
+// none, whichever ran before it.
+class SdlBackend : public testing::Test {
+protected:
+    void SetUp() override { PlatformForgetQuitRequest(); }
+};
+
+TEST_F(SdlBackend, OpensAWindowWithARealRenderingContextWhenOffscreenIsAskedFor) {
     PlatformWindow* window = PlatformOpenWindow(kRequest, nullptr);
     ASSERT_NE(window, nullptr);
-    int width = 0;
-    int height = 0;
-    PlatformReadClientSize(window, &width, &height);
-    EXPECT_EQ(width, 160);
-    EXPECT_EQ(height, 120);
-
-    int format = PlatformChoosePixelFormat(window, kRequest.pixelFormat);
-    EXPECT_NE(format, 0);
-    EXPECT_TRUE(PlatformSetPixelFormat(window, format));
+    ExpectRequestedClientAreaAndPixelFormat(window, kRequest);
     EXPECT_EQ(PlatformChoosePixelFormat(window, PixelFormatRequest{16, 16, true}), 0);
 
     PlatformGLContext* context = PlatformCreateGLContext(window);
     ASSERT_NE(context, nullptr);
     ASSERT_TRUE(PlatformMakeGLContextCurrent(window, context));
-    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    ASSERT_NE(renderer, nullptr);
     GLint depthBits = 0;
     glGetIntegerv(GL_DEPTH_BITS, &depthBits);
     EXPECT_GE(depthBits, 24);
-    glNewList(glGenLists(1), GL_COMPILE); // display lists need a compatibility context
-    glBegin(GL_TRIANGLES);
-    glEnd();
-    glEndList();
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    // Buffer objects (OpenGL 1.5), which Mesa has, through the function looked up by name.
-    using GenBuffers = void (*)(GLsizei count, GLuint * names);
-    auto genBuffers = reinterpret_cast<GenBuffers>(PlatformGetGLProcAddress("glGenBuffers"));
-    ASSERT_NE(genBuffers, nullptr);
-    GLuint buffer = 0;
-    genBuffers(1, &buffer);
-    EXPECT_NE(buffer, 0u);
+    ExpectCompatibilityContextWithBufferObjects();
     EXPECT_TRUE(PlatformMakeGLContextCurrent(nullptr, nullptr));
     PlatformDeleteGLContext(context);
 }
 
-TEST(SdlBackend, DispatchesToTheProcedureOfTheWindowsClass) {
+TEST_F(SdlBackend, DispatchesToTheProcedureOfTheWindowsClass) {
     PlatformRegisterWindowClass(kRequest.className, CountingProcedure);
     PlatformWindow* window = PlatformOpenWindow(kRequest, nullptr);
     ASSERT_NE(window, nullptr);
@@ -76,7 +65,7 @@ TEST(SdlBackend, DispatchesToTheProcedureOfTheWindowsClass) {
     EXPECT_EQ(handledMessages, 1);
 }
 
-TEST(SdlBackend, AQuitRequestKeepsTheQueueFromEverBeingEmpty) {
+TEST_F(SdlBackend, AQuitRequestKeepsTheQueueFromEverBeingEmpty) {
     ASSERT_NE(PlatformOpenWindow(kRequest, nullptr), nullptr);
     WindowMessage message{};
     while (PlatformPeekMessage(&message)) {
@@ -90,41 +79,45 @@ TEST(SdlBackend, AQuitRequestKeepsTheQueueFromEverBeingEmpty) {
     }
 }
 
-void PushKey(SDL_Keycode key, int repeat) {
+// A key going down in `window`, as SDL reports it: with the window's id, since earlier tests'
+// windows stay open and an event of no window goes to the first of them.
+void PushKey(PlatformWindow* window, SDL_Keycode key, int repeat) {
     SDL_Event event{};
     event.type = SDL_KEYDOWN;
+    event.key.windowID = SDL_GetWindowID(window->window);
     event.key.keysym.sym = key;
     event.key.repeat = static_cast<Uint8>(repeat);
     SDL_PushEvent(&event);
 }
 
-void PushWheel(int y, bool flipped) {
+void PushWheel(PlatformWindow* window, int y, bool flipped) {
     SDL_Event event{};
     event.type = SDL_MOUSEWHEEL;
+    event.wheel.windowID = SDL_GetWindowID(window->window);
     event.wheel.y = y;
     event.wheel.direction = flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
     SDL_PushEvent(&event);
 }
 
-TEST(SdlBackend, KeyPressesAndWheelTurnsBecomeMessagesOncePerPress) {
+TEST_F(SdlBackend, KeyPressesAndWheelTurnsBecomeMessagesOncePerPress) {
     PlatformWindow* window = PlatformOpenWindow(kRequest, nullptr);
     ASSERT_NE(window, nullptr);
     WindowMessage message{};
     while (PlatformPeekMessage(&message)) {
     }
-    PushKey(SDLK_F2, 0);
-    PushKey(SDLK_F2, 1); // held down: a repeat is no new press
-    PushKey(SDLK_PAGEUP, 0);
-    PushKey(SDLK_x, 0); // acts only while held, read as key state
-    PushKey(SDLK_PAGEDOWN, 0);
-    PushKey(SDLK_F1, 0);
-    PushKey(SDLK_F3, 0);
-    PushKey(SDLK_F12, 0);
-    PushKey(SDLK_F12, 1);
-    PushKey(SDLK_HOME, 0);
-    PushWheel(2, false);
-    PushWheel(1, true);
-    PushWheel(0, false);
+    PushKey(window, SDLK_F2, 0);
+    PushKey(window, SDLK_F2, 1); // held down: a repeat is no new press
+    PushKey(window, SDLK_PAGEUP, 0);
+    PushKey(window, SDLK_x, 0); // acts only while held, read as key state
+    PushKey(window, SDLK_PAGEDOWN, 0);
+    PushKey(window, SDLK_F1, 0);
+    PushKey(window, SDLK_F3, 0);
+    PushKey(window, SDLK_F12, 0);
+    PushKey(window, SDLK_F12, 1);
+    PushKey(window, SDLK_HOME, 0);
+    PushWheel(window, 2, false);
+    PushWheel(window, 1, true);
+    PushWheel(window, 0, false);
     std::vector<std::string> seen;
     while (PlatformPeekMessage(&message)) {
         EXPECT_EQ(message.window, window);
@@ -147,7 +140,7 @@ TEST(SdlBackend, KeyPressesAndWheelTurnsBecomeMessagesOncePerPress) {
     EXPECT_EQ(seen, expected);
 }
 
-TEST(SdlBackend, MillisecondClockCountsRealTime) {
+TEST_F(SdlBackend, MillisecondClockCountsRealTime) {
     std::uint32_t before = PlatformReadMillisecondClock();
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     std::uint32_t elapsed = PlatformReadMillisecondClock() - before;

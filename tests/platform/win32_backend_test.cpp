@@ -3,6 +3,7 @@
 #include "platform/messages.h"
 #include "platform/win32/error_output.h"
 #include "platform/window.h"
+#include "tests/platform/backend_checks.h"
 
 #include <windows.h>
 
@@ -66,15 +67,8 @@ TEST(Win32Backend, OpensTheDesignedWindowWithARealRenderingContext) {
     DWORD styles = WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
     EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(handle, GWL_STYLE)) & styles, styles);
     EXPECT_EQ(GetClassLongPtrA(handle, GCL_STYLE), static_cast<ULONG_PTR>(CS_HREDRAW | CS_VREDRAW));
-    int width = 0;
-    int height = 0;
-    PlatformReadClientSize(window, &width, &height);
-    EXPECT_EQ(width, 160);
-    EXPECT_EQ(height, 120);
-
-    int format = PlatformChoosePixelFormat(window, kRequest.pixelFormat);
+    int format = ExpectRequestedClientAreaAndPixelFormat(window, kRequest);
     ASSERT_NE(format, 0);
-    ASSERT_TRUE(PlatformSetPixelFormat(window, format));
     PIXELFORMATDESCRIPTOR chosen{};
     DescribePixelFormat(GetDC(handle), format, sizeof chosen, &chosen);
     EXPECT_NE(chosen.dwFlags & PFD_DOUBLEBUFFER, 0u);
@@ -83,13 +77,7 @@ TEST(Win32Backend, OpensTheDesignedWindowWithARealRenderingContext) {
     PlatformGLContext* context = PlatformCreateGLContext(window);
     ASSERT_NE(context, nullptr);
     ASSERT_TRUE(PlatformMakeGLContextCurrent(window, context));
-    EXPECT_NE(glGetString(GL_RENDERER), nullptr);
-    glNewList(glGenLists(1), GL_COMPILE);
-    glBegin(GL_TRIANGLES);
-    glEnd();
-    glEndList();
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    EXPECT_NE(PlatformGetGLProcAddress("glGenBuffers"), nullptr) << "OpenGL 1.5 on Mesa";
+    ExpectCompatibilityContextWithBufferObjects();
     EXPECT_EQ(PlatformGetGLProcAddress("glNoSuchFunctionVeltra"), nullptr);
     PlatformSwapWindowBuffers(window);
     EXPECT_TRUE(PlatformMakeGLContextCurrent(nullptr, nullptr));

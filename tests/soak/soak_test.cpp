@@ -1,3 +1,4 @@
+#include "tests/e2e/picture_measures.h"
 #include "tests/e2e/viewer_process.h"
 #include "tests/e2e/x_display.h"
 #include "tests/soak/child_process.h"
@@ -58,18 +59,6 @@ bool CursorReturnsToCentre(const Screenshot& window, int timeoutMs) {
     return false;
 }
 
-// The share of pixels that differ between two pictures of the same size.
-double ChangedShare(const Screenshot& before, const Screenshot& after) {
-    long changed = 0;
-    long pixels = static_cast<long>(before.width) * before.height;
-    for (long at = 0; at < pixels; ++at) {
-        changed += before.rgb[at * 3] != after.rgb[at * 3] ||
-                   before.rgb[at * 3 + 1] != after.rgb[at * 3 + 1] ||
-                   before.rgb[at * 3 + 2] != after.rgb[at * 3 + 2];
-    }
-    return static_cast<double>(changed) / static_cast<double>(pixels);
-}
-
 // Turns the view right and back: each turn must be drawn, so the picture after the first one
 // differs from the one before it over a good part of the window.
 void TurnAndCheckFrames(const XWindow& window) {
@@ -82,7 +71,8 @@ void TurnAndCheckFrames(const XWindow& window) {
     ASSERT_TRUE(after);
     ASSERT_EQ(after->width, before->width);
     ASSERT_EQ(after->height, before->height);
-    EXPECT_GT(ChangedShare(*before, *after), 0.05) << "the turned view was not drawn";
+    EXPECT_GT(ShareOfDifferingPixels(*before, *after, 0, PictureArea{0, 0, 0, 0}), 0.05)
+        << "the turned view was not drawn";
     MoveMouseBy(-60, -20);
     EXPECT_TRUE(CursorReturnsToCentre(*before, 3000)) << "no frame took the mouse move back";
 }

@@ -1,19 +1,10 @@
 #include "tests/support/png_file.h"
 
+#include "tests/support/file_contents.h"
+
 #include <zlib.h>
 
-#include <fstream>
-#include <iterator>
-
 namespace {
-
-std::uint32_t BigEndian32(const std::string& bytes, std::size_t at) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-        value = (value << 8) | static_cast<std::uint8_t>(bytes[at + i]);
-    }
-    return value;
-}
 
 bool Unfilter(const std::vector<std::uint8_t>& rows, PngPicture* picture) {
     std::size_t rowBytes = static_cast<std::size_t>(picture->width) * picture->channels;
@@ -40,9 +31,16 @@ int ChannelsOfHeader(const std::string& header) {
 
 } // namespace
 
+std::uint32_t BigEndian32(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        value = (value << 8) | static_cast<std::uint8_t>(bytes[at + i]);
+    }
+    return value;
+}
+
 PngPicture ReadPng(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes = FileContents(path);
     PngPicture picture;
     if (bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) {
         return picture;

@@ -21,5 +21,8 @@ struct PngPicture {
     }
 };
 
+// The 32-bit big-endian number at byte `at` of `bytes`, as PNG writes its sizes and lengths.
+std::uint32_t BigEndian32(const std::string& bytes, std::size_t at);
+
 // The picture in the file at `path`; `valid` false when it is missing or not such a PNG.
 PngPicture ReadPng(const std::string& path);

@@ -9,21 +9,24 @@
 
 #include <cerrno>
 #include <chrono>
+#include <thread>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Whether the child has ended, leaving it unreaped so that its group's id stays its own until
-// EndProcessGroup; its exit code then goes to `exitCode`.
-bool HasEnded(pid_t child, int& exitCode) {
+// How the child ended, leaving it unreaped so that its group's id stays its own until
+// EndProcessGroup; nothing while it runs.
+std::optional<ProgramEnd> HasEnded(pid_t child) {
     siginfo_t info{};
     if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
         info.si_pid != child) {
-        return false;
+        return std::nullopt;
     }
-    exitCode = info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
-    return true;
+    if (info.si_code == CLD_EXITED) {
+        return ProgramEnd{info.si_status, 0};
+    }
+    return ProgramEnd{128 + info.si_status, info.si_status};
 }
 
 // Appends what the pipe holds; false once every writer has closed it.
@@ -56,6 +59,16 @@ pid_t ForkInOwnGroup() {
         setpgid(child, child);
     }
     return child;
+}
+
+std::optional<ProgramEnd> WaitForEnd(pid_t leader, int timeoutMs) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::optional<ProgramEnd> end = HasEnded(leader);
+    while (!end && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        end = HasEnded(leader);
+    }
+    return end;
 }
 
 void EndProcessGroup(pid_t leader) {
@@ -92,18 +105,25 @@ CommandResult RunShell(const std::string& command, int timeoutMs) {
     fcntl(pipe[0], F_SETFL, O_NONBLOCK);
     // Read until the shell has ended: a program it left behind may hold the pipe open.
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    int exitCode = -1;
-    bool ended = false;
+    std::optional<ProgramEnd> end;
     bool open = true;
-    while (!ended && Clock::now() < deadline) {
+    while (!end && Clock::now() < deadline) {
         pollfd ready{pipe[0], POLLIN, 0};
         poll(&ready, open ? 1 : 0, 20);
         open = open && ReadAvailable(pipe[0], result.output);
-        ended = HasEnded(shell, exitCode);
+        end = HasEnded(shell);
     }
     ReadAvailable(pipe[0], result.output);
     close(pipe[0]);
     EndProcessGroup(shell);
-    result.exitCode = ended ? exitCode : -1;
+    result.exitCode = end ? end->exitCode : -1;
     return result;
+}
+
+std::string Quoted(const std::string& word) {
+    std::string quoted = "'";
+    for (char c : word) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
 }

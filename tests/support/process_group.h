@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 
 // Every program a test starts runs in a process group of its own, which the test ends as a
@@ -14,6 +15,17 @@
 // Forks as fork() does: 0 in the child, which now leads a process group of its own that the
 // system kills when the test process ends; the child's id in the test; -1 on failure.
 pid_t ForkInOwnGroup();
+
+// How a program ended: the exit code it gave, or the signal that ended it, with 128 and the
+// signal's number as its exit code, as a shell reports it.
+struct ProgramEnd {
+    int exitCode;
+    int signal; // 0 for a program that exited
+};
+
+// Waits up to `timeoutMs` for the group's leader to end; nothing while it still runs. The ended
+// leader stays unreaped, so that its group keeps its id until EndProcessGroup ends it.
+std::optional<ProgramEnd> WaitForEnd(pid_t leader, int timeoutMs);
 
 // Kills every process of the group that `leader` leads and reaps the leader and every orphan of
 // the group that came to the test. The leader may already have ended, unreaped.
@@ -29,3 +41,7 @@ struct CommandResult {
 };
 constexpr int kCommandTimeoutMs = 180000;
 CommandResult RunShell(const std::string& command, int timeoutMs = kCommandTimeoutMs);
+
+// `word` as one word of the command that RunShell gives the shell: in single quotes, a single
+// quote in it written as '\''.
+std::string Quoted(const std::string& word);

@@ -1,17 +1,18 @@
 #include "terrain/terrain.h"
 
 #include "terrain/heightmap_format.h"
+#include "tests/support/process_group.h"
 #include "tests/support/temp_folder.h"
 #include "tests/terrain/heightmap_fixture.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -476,7 +477,7 @@ TEST(HeightmapFileTest, ReadOnlyFileLoads) {
         return;
     }
     ASSERT_EQ(chmod(folder.Path().c_str(), 0755), 0);
-    pid_t child = fork();
+    pid_t child = ForkInOwnGroup();
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (setuid(65534) != 0 || access(path.c_str(), W_OK) == 0) {
@@ -484,11 +485,12 @@ TEST(HeightmapFileTest, ReadOnlyFileLoads) {
         }
         _exit(LoadsDefaultSmallMap(path) ? 0 : 1);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the load failed; 2: could not become a user who "
-                                         "cannot write the file";
+    std::optional<ProgramEnd> end = WaitForEnd(child, 60000);
+    EndProcessGroup(child);
+    ASSERT_TRUE(end) << "the load did not end";
+    EXPECT_EQ(end->signal, 0);
+    EXPECT_EQ(end->exitCode, 0) << "1: the load failed; 2: could not become a user who "
+                                   "cannot write the file";
 }
 
 TEST(BuildMeshTest, RefusesWhatIsNotAWholeNumberOfPatches) {

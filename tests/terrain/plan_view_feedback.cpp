@@ -29,6 +29,14 @@ CapturedVertex ToWorld(const float* values) {
 
 } // namespace
 
+Frustum EverythingVisible() {
+    Frustum frustum{};
+    for (auto& plane : frustum.planes) {
+        plane[3] = 1.0f;
+    }
+    return frustum;
+}
+
 void LoadPlanView() {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();

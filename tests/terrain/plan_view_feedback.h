@@ -1,5 +1,7 @@
 #pragma once
 
+#include "view/frustum.h"
+
 #include <functional>
 #include <vector>
 
@@ -20,6 +22,10 @@ void LoadPlanView();
 // The window pixel over the world point (x, z) under the plan view.
 int PlanViewPixelX(float x);
 int PlanViewPixelY(float z);
+
+// A frustum whose every plane has everything on its inner side, so that a terrain draws all of
+// its patches.
+Frustum EverythingVisible();
 
 // Runs `draw` in feedback mode under the plan view and returns the vertices of every triangle
 // it sent, in order, three per triangle. Fails the test when more than `maxTriangles`

@@ -25,18 +25,11 @@ constexpr int kTriangleTable[8][3] = {{0, 3, 4}, {0, 4, 1}, {1, 4, 2}, {2, 4, 5}
 
 constexpr int kMaxTriangles = 200000;
 
+// Everything visible but for the first plane, which is `first`.
 Frustum PlanesOf(const float (&first)[4]) {
-    Frustum frustum{};
-    for (auto& plane : frustum.planes) {
-        plane[3] = 1.0f;
-    }
+    Frustum frustum = EverythingVisible();
     std::copy(first, first + 4, frustum.planes[0]);
     return frustum;
-}
-
-// A frustum whose every plane has everything on its inner side.
-Frustum EverythingVisible() {
-    return PlanesOf({0.0f, 0.0f, 0.0f, 1.0f});
 }
 
 // Only the half space x < limit is inside.

@@ -85,6 +85,13 @@ protected:
         ASSERT_TRUE(lod.Build(terrain));
     }
 
+    // The hilly map with a 64 x 64 pattern over it, through the coordinate table.
+    void LoadTexturedHills() {
+        Load(HillySample);
+        terrain.ApplyTexture(WritePatternTga(folder, "pattern.tga", 64).c_str(),
+                             terrain.patchesAcross, terrain.patchesDown, true);
+    }
+
     int MeshTriangles() const { return static_cast<int>(terrain.vertices.size() / 9 * 8); }
     double MeshArea() const {
         const Vector3& last = terrain.vertices.back();
@@ -439,9 +446,7 @@ TEST_F(TerrainLodTest, NoBackgroundShowsThroughTheTerrainFromLowAngles) {
 }
 
 TEST_F(TerrainLodTest, SameViewFromBothRenderersDiffersInFewPixels) {
-    Load(HillySample);
-    terrain.ApplyTexture(WritePatternTga(folder, "pattern.tga", 64).c_str(), terrain.patchesAcross,
-                         terrain.patchesDown, true);
+    LoadTexturedHills();
     for (const Eye& eye : kEyes) {
         SCOPED_TRACE(eye.name);
         Frustum frustum = LoadCameraView(eye);
@@ -462,9 +467,7 @@ TEST_F(TerrainLodTest, SameViewFromBothRenderersDiffersInFewPixels) {
 }
 
 TEST_F(TerrainLodTest, BufferObjectsAndClientArraysDrawTheSamePicture) {
-    Load(HillySample);
-    terrain.ApplyTexture(WritePatternTga(folder, "pattern.tga", 64).c_str(), terrain.patchesAcross,
-                         terrain.patchesDown, true);
+    LoadTexturedHills();
     for (const Eye& eye : kEyes) {
         SCOPED_TRACE(eye.name);
         Frustum frustum = LoadCameraView(eye);
@@ -525,32 +528,28 @@ TEST_F(TerrainLodTest, BackFacesAreLeftOutOnlyWhereNoneCanBeSeen) {
 }
 
 TEST(GLBufferObjectsTest, BufferObjectsAreFoundByVersionOrExtension) {
+    const auto version = HasCoreBufferObjects;
+    const auto extensions = HasBufferObjectExtension;
     const struct {
-        const char* version;
-        bool core;
-    } kVersions[] = {{"1.1 Mesa", false},
-                     {"1.4", false},
-                     {"1.5", true},
-                     {"2.1 Mesa 23.2.1", true},
-                     {"4.5 (Compatibility Profile) Mesa", true},
-                     {"", false},
-                     {nullptr, false}};
-    for (const auto& c : kVersions) {
-        SCOPED_TRACE(c.version == nullptr ? "null" : c.version);
-        EXPECT_EQ(HasCoreBufferObjects(c.version), c.core);
-    }
-    const struct {
-        const char* extensions;
+        bool (*finds)(const char*);
+        const char* text;
         bool found;
-    } kLists[] = {{"GL_ARB_vertex_buffer_object", true},
-                  {"GL_EXT_a GL_ARB_vertex_buffer_object GL_EXT_b", true},
-                  {"GL_ARB_vertex_buffer_object_rgb32", false},
-                  {"GL_XARB_vertex_buffer_object GL_EXT_b", false},
-                  {"GL_EXT_a", false},
-                  {nullptr, false}};
-    for (const auto& c : kLists) {
-        SCOPED_TRACE(c.extensions == nullptr ? "null" : c.extensions);
-        EXPECT_EQ(HasBufferObjectExtension(c.extensions), c.found);
+    } kCases[] = {{version, "1.1 Mesa", false},
+                  {version, "1.4", false},
+                  {version, "1.5", true},
+                  {version, "2.1 Mesa 23.2.1", true},
+                  {version, "4.5 (Compatibility Profile) Mesa", true},
+                  {version, "", false},
+                  {version, nullptr, false},
+                  {extensions, "GL_ARB_vertex_buffer_object", true},
+                  {extensions, "GL_EXT_a GL_ARB_vertex_buffer_object GL_EXT_b", true},
+                  {extensions, "GL_ARB_vertex_buffer_object_rgb32", false},
+                  {extensions, "GL_XARB_vertex_buffer_object GL_EXT_b", false},
+                  {extensions, "GL_EXT_a", false},
+                  {extensions, nullptr, false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.text == nullptr ? "null" : c.text);
+        EXPECT_EQ(c.finds(c.text), c.found);
     }
 }
 

@@ -19,14 +19,6 @@ namespace {
 
 constexpr float kTolerance = 1e-6f;
 
-Frustum EverythingVisible() {
-    Frustum frustum{};
-    for (auto& plane : frustum.planes) {
-        plane[3] = 1.0f;
-    }
-    return frustum;
-}
-
 // The default 1024 x 1024 map at step 16: 31 x 31 patches.
 class TerrainTextureTest : public testing::Test {
 protected:

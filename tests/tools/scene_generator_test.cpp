@@ -1,12 +1,10 @@
+#include "tests/support/file_contents.h"
+#include "tests/support/process_group.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {
@@ -16,15 +14,6 @@ struct RunResult {
     std::string errors;
 };
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string Quoted(const std::string& text) {
-    return "'" + text + "'";
-}
-
 // Runs the generator with `arguments`, its error output caught in a file of `scratch`.
 RunResult RunGenerator(const TempFolder& scratch, const std::vector<std::string>& arguments) {
     std::string command = Quoted(VELTRA_GENERATOR_PATH);
@@ -32,9 +21,8 @@ RunResult RunGenerator(const TempFolder& scratch, const std::vector<std::string>
         command += " " + Quoted(argument);
     }
     std::string errorFile = scratch.File("errors.txt");
-    int status = std::system((command + " 2>" + Quoted(errorFile)).c_str());
-    int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return {exitCode, ReadFile(errorFile)};
+    int exitCode = RunShell(command + " 2>" + Quoted(errorFile)).exitCode;
+    return {exitCode, FileContents(errorFile)};
 }
 
 struct ExpectedFile {
@@ -64,15 +52,15 @@ TEST(SceneGenerator, TwoRunsWriteTheSameFilesByteForByte) {
     ASSERT_EQ(RunGenerator(second, {newFolder, VELTRA_MONO_FONT, iconFolder}).exitCode, 0);
     for (const ExpectedFile& file : kFiles) {
         SCOPED_TRACE(file.name);
-        std::string bytes = ReadFile(first.File(file.name));
+        std::string bytes = FileContents(first.File(file.name));
         EXPECT_EQ(bytes.size(), file.bytes);
-        EXPECT_TRUE(bytes == ReadFile(newFolder + "/" + file.name));
+        EXPECT_TRUE(bytes == FileContents(newFolder + "/" + file.name));
     }
     for (const char* icon : {"veltra-48.png", "veltra-256.png"}) {
         SCOPED_TRACE(icon);
-        std::string bytes = ReadFile(iconFolder + "/" + icon);
+        std::string bytes = FileContents(iconFolder + "/" + icon);
         EXPECT_FALSE(bytes.empty());
-        EXPECT_TRUE(bytes == ReadFile(std::string(VELTRA_ICON_FOLDER) + "/" + icon));
+        EXPECT_TRUE(bytes == FileContents(std::string(VELTRA_ICON_FOLDER) + "/" + icon));
     }
 }
 

@@ -58,6 +58,18 @@ protected:
 
     Vector3 Direction() const { return camera.view - camera.position; }
 
+    // Turns the camera by the cursor's offset and checks the pitch accumulator, the turn about
+    // the vertical and the tilt against the horizon; returns the view direction before.
+    Vector3 ExpectMouseLookTurn(float accumulator, float yaw, float tilt) {
+        Vector3 before = Direction();
+        camera.MouseLook(kWindowWidth, kWindowHeight);
+        Vector3 after = Direction();
+        EXPECT_NEAR(pitchAccumulator, accumulator, 1e-6f);
+        EXPECT_NEAR(AngleBetween(Heading(before), Heading(after)), yaw, 1e-4f);
+        EXPECT_NEAR(Elevation(after) - Elevation(before), tilt, 1e-4f);
+        return before;
+    }
+
     Camera camera;
 };
 
@@ -96,15 +108,8 @@ TEST_F(CameraTest, MouseLookTurnsByCursorOffsetWithinPitchBound) {
         SetUp();
         pitchAccumulator = c.startAccumulator;
         PutCursor(c.dx, c.dy);
-        Vector3 before = Direction();
-
-        camera.MouseLook(kWindowWidth, kWindowHeight);
-
-        Vector3 after = Direction();
-        EXPECT_NEAR(pitchAccumulator, c.accumulator, 1e-6f);
-        EXPECT_NEAR(AngleBetween(Heading(before), Heading(after)), c.yaw, 1e-4f);
-        EXPECT_NEAR(Elevation(after) - Elevation(before), c.tilt, 1e-4f);
-        EXPECT_NEAR(after.Length(), before.Length(), 1e-3f);
+        Vector3 before = ExpectMouseLookTurn(c.accumulator, c.yaw, c.tilt);
+        EXPECT_NEAR(Direction().Length(), before.Length(), 1e-3f);
         ExpectVector(camera.position, StartEye(), 0.0f);
         ASSERT_EQ(Script().cursorMoves.size(), 1u);
         EXPECT_EQ(Script().cursorMoves[0].x, kCentreX);
@@ -137,14 +142,7 @@ TEST_F(CameraTest, MouseSettingsScaleAndInvertTheTurn) {
         camera.mouseSensitivity = c.sensitivity;
         camera.invertMouse = c.invert;
         PutCursor(c.dx, c.dy);
-        Vector3 before = Direction();
-
-        camera.MouseLook(kWindowWidth, kWindowHeight);
-
-        Vector3 after = Direction();
-        EXPECT_NEAR(pitchAccumulator, c.accumulator, 1e-6f);
-        EXPECT_NEAR(AngleBetween(Heading(before), Heading(after)), c.yaw, 1e-4f);
-        EXPECT_NEAR(Elevation(after) - Elevation(before), c.tilt, 1e-4f);
+        ExpectMouseLookTurn(c.accumulator, c.yaw, c.tilt);
     }
 }
 

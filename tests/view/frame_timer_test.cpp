@@ -23,15 +23,13 @@ protected:
     FrameTimer timer;
 };
 
-TEST_F(FrameTimerTest, ConstructionIsZero) {
-    EXPECT_EQ(timer.framesPerSecond, 0.0f);
-    EXPECT_EQ(timer.frameCount, 0.0f);
-}
-
+// A new timer shows 0 until its first tick, which publishes 1.
 TEST_F(FrameTimerTest, FirstTickPublishesOneWhateverTheClockReads) {
     for (std::uint32_t reading : {0u, 1u, 500u, 1000u, 1001u, 2147483648u, 4294967295u}) {
         SCOPED_TRACE(reading);
         timer = FrameTimer();
+        EXPECT_EQ(timer.framesPerSecond, 0.0f);
+        EXPECT_EQ(timer.frameCount, 0.0f);
         TickAt(reading);
         EXPECT_EQ(timer.framesPerSecond, 1.0f);
         EXPECT_EQ(timer.frameCount, 0.0f);

@@ -1,15 +1,14 @@
+#include "tests/e2e/input_checks.h"
 #include "tests/e2e/picture_measures.h"
 #include "tests/e2e/shipped_view_checks.h"
 #include "tests/e2e/viewer_session.h"
+#include "tests/support/file_contents.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 // veltra.exe under Wine on the X display, as a Windows user runs it: from the folder the zip
@@ -18,8 +17,6 @@
 namespace {
 
 constexpr int kWineTimeoutMs = 60000;
-constexpr int kCentreX = ViewerSession::kWidth / 2;
-constexpr int kCentreY = ViewerSession::kHeight / 2;
 
 std::string ZipFolder() {
     return std::string(VELTRA_WINDOWS_UNPACKED) + "/" + VELTRA_WINDOWS_ZIP_FOLDER;
@@ -37,11 +34,6 @@ ViewerLaunch WindowsViewer() {
     return ViewerLaunch{kEnv, WineArguments(), ZipFolder(), kWineTimeoutMs, true};
 }
 
-std::string Contents(const std::filesystem::path& file) {
-    std::ifstream stream(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), {});
-}
-
 TEST(WindowsZip, HoldsTheProgramTheShippedSceneAndTheDocumentsInOneFolder) {
     std::set<std::string> top;
     for (const auto& entry : std::filesystem::directory_iterator(VELTRA_WINDOWS_UNPACKED)) {
@@ -57,7 +49,7 @@ TEST(WindowsZip, HoldsTheProgramTheShippedSceneAndTheDocumentsInOneFolder) {
         std::string name = entry.path().filename().string();
         expected.insert(name);
         SCOPED_TRACE(name);
-        EXPECT_EQ(Contents(ZipFolder() + "/" + name), Contents(entry.path()))
+        EXPECT_EQ(FileContents(ZipFolder() + "/" + name), FileContents(entry.path().string()))
             << "the same scene file as the Linux viewer's";
     }
     EXPECT_EQ(files, expected);
@@ -92,17 +84,7 @@ TEST(WindowsViewer, MovingTheMouseRightTurnsTheViewRightAndTheCursorReturnsToThe
     ViewerSession viewer(WindowsViewer(), true);
     ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
     SleepMs(1500);
-    auto before = TakeScreenshot(*viewer.Window());
-    ASSERT_TRUE(before);
-    MoveMouseBy(40, 0);
-    SleepMs(1000);
-    auto after = TakeScreenshot(*viewer.Window());
-    ASSERT_TRUE(after);
-    // 40 pixels turn the view 0.08 radians to the right, so the landscape slides left.
-    int shift = ContentShift(*before, *after, 150, 300);
-    EXPECT_GT(shift, 20);
-    EXPECT_LT(shift, 120);
-    EXPECT_EQ(MousePosition(), std::make_pair(kCentreX, kCentreY));
+    ExpectMouseTurnsTheViewRight(*viewer.Window());
 }
 
 TEST(WindowsViewer, HoldingWFliesTowardTheGrid) {
@@ -110,18 +92,7 @@ TEST(WindowsViewer, HoldingWFliesTowardTheGrid) {
     ViewerSession viewer(WindowsViewer(), false);
     ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
     SleepMs(1500);
-    auto before = TakeScreenshot(*viewer.Window());
-    ASSERT_TRUE(before);
-    HoldKey("w");
-    SleepMs(1500);
-    ReleaseKey("w");
-    SleepMs(300);
-    auto after = TakeScreenshot(*viewer.Window());
-    ASSERT_TRUE(after);
-    // About 75 units nearer, the grid fills clearly more of the picture.
-    int rowsBefore = RowsWithGrid(*before);
-    EXPECT_GT(rowsBefore, 100);
-    EXPECT_GT(RowsWithGrid(*after), rowsBefore + 50);
+    ExpectHoldingWFliesTowardTheGrid(*viewer.Window());
 }
 
 TEST(WindowsViewer, WithoutOptionsShowsTheBoxThenADefaultWindow) {

@@ -9,24 +9,6 @@
 
 namespace {
 
-// A projected model of square samples `pixel` metres across; heights from `height(x, z)`.
-RasterContent ProjectedModel(int width, int height, double pixel,
-                             const std::function<double(int, int)>& heightAt) {
-    RasterContent raster;
-    raster.width = width;
-    raster.height = height;
-    raster.type = GDT_Float32;
-    raster.epsg = 32632;
-    double transform[6] = {400000.0, pixel, 0.0, 6000000.0, 0.0, -pixel};
-    std::copy(transform, transform + 6, raster.geoTransform);
-    for (int z = 0; z < height; ++z) {
-        for (int x = 0; x < width; ++x) {
-            raster.values.push_back(heightAt(x, z));
-        }
-    }
-    return raster;
-}
-
 ImportedScene ImportModel(const TempFolder& folder, const RasterContent& raster,
                           const std::vector<std::string>& options, ToolRun* run) {
     std::string input = folder.File("model.tif");

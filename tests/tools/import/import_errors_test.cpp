@@ -1,3 +1,4 @@
+#include "tests/support/file_contents.h"
 #include "tests/support/temp_folder.h"
 #include "tests/tools/import/import_fixtures.h"
 
@@ -11,16 +12,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <functional>
-#include <iterator>
 
 namespace {
-
-std::string Contents(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 // A small valid model in `folder`.
 std::string ValidModel(const TempFolder& folder) {
@@ -324,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ImportErrors,
                                                   // The real model cut off in its samples: the
                                                   // header reads, the rows fail.
                                                   std::string whole =
-                                                      Contents(SampleDem("olinda_dem_utm25s.tif"));
+                                                      FileContents(SampleDem("olinda_dem_utm25s.tif"));
                                                   return std::vector<std::string>{
                                                       in.Write("cut.tif", whole.substr(0, 30000)),
                                                       "--output", out};
@@ -513,9 +507,9 @@ TEST(ImportOutput, AFailedImportLeavesTheGoodSceneAsItWas) {
     std::string model = ValidModel(folder);
     ASSERT_EQ(RunImportTool({model, "--output", folder.Path(), "--name", "scene"}).exitCode, 0);
     std::vector<std::string> before = FolderContents(folder.Path());
-    std::string heightmap = Contents(folder.File("scene.r16"));
-    std::string texture = Contents(folder.File("scene.tga"));
-    std::string scene = Contents(folder.File("scene.scene"));
+    std::string heightmap = FileContents(folder.File("scene.r16"));
+    std::string texture = FileContents(folder.File("scene.tga"));
+    std::string scene = FileContents(folder.File("scene.scene"));
 
     // Fails after the heights are made, while the texture is being draped.
     ToolRun failed = RunImportTool({model, "--output", folder.Path(), "--name", "scene",
@@ -525,9 +519,9 @@ TEST(ImportOutput, AFailedImportLeavesTheGoodSceneAsItWas) {
     std::sort(before.begin(), before.end());
     std::sort(after.begin(), after.end());
     EXPECT_EQ(after, before);
-    EXPECT_EQ(Contents(folder.File("scene.r16")), heightmap);
-    EXPECT_EQ(Contents(folder.File("scene.tga")), texture);
-    EXPECT_EQ(Contents(folder.File("scene.scene")), scene);
+    EXPECT_EQ(FileContents(folder.File("scene.r16")), heightmap);
+    EXPECT_EQ(FileContents(folder.File("scene.tga")), texture);
+    EXPECT_EQ(FileContents(folder.File("scene.scene")), scene);
 }
 
 TEST(ImportOutput, NameIsMadeSafeAndTheSceneNamesItsFiles) {
@@ -543,13 +537,13 @@ TEST(ImportOutput, NameIsMadeSafeAndTheSceneNamesItsFiles) {
           NameCase{longName, std::string(200, 'a')}}) {
         ToolRun run = RunImportTool({model, "--output", folder.Path(), "--name", name.given});
         ASSERT_EQ(run.exitCode, 0) << run.err;
-        std::string scene = Contents(folder.File(name.expected + ".scene"));
+        std::string scene = FileContents(folder.File(name.expected + ".scene"));
         EXPECT_EQ(scene.substr(0, scene.find('\n') + 1),
                   name.expected + ".r16 42 42 2 " + name.expected + ".tga\n");
     }
     // Without --name, the input's base name.
     ASSERT_EQ(RunImportTool({model, "--output", folder.Path()}).exitCode, 0);
-    EXPECT_FALSE(Contents(folder.File("valid.scene")).empty());
+    EXPECT_FALSE(FileContents(folder.File("valid.scene")).empty());
 }
 
 // 16-bit samples by default, 8-bit with --bits 8: the heightmap's name tells the viewer which,
@@ -577,8 +571,8 @@ TEST(ImportOutput, BitsChooseTheHeightmapsSamplesAndName) {
         std::sort(files.begin(), files.end());
         EXPECT_EQ(files, (std::vector<std::string>{"baseFont.tga", "options.txt", c.file,
                                                    "valid.scene", "valid.tga"}));
-        EXPECT_EQ(Contents(folder.File(c.file)).size(), c.bytes);
-        std::string sceneFile = Contents(folder.File("valid.scene"));
+        EXPECT_EQ(FileContents(folder.File(c.file)).size(), c.bytes);
+        std::string sceneFile = FileContents(folder.File("valid.scene"));
         EXPECT_EQ(sceneFile.substr(0, sceneFile.find('\n') + 1),
                   std::string(c.file) + " 42 42 2 valid.tga\n");
         EXPECT_NE(run.out.find("/" + std::string(c.file) + ", valid.tga"), std::string::npos)
@@ -773,8 +767,7 @@ TEST(ImportOutput, TheSceneFramesTheMapAndChoosesItsRendererAndTexture) {
         EXPECT_TRUE(settings.groundClearanceGiven);
         EXPECT_FLOAT_EQ(settings.groundClearance, 2.0f);
         EXPECT_TRUE(settings.skyGiven && settings.sky);
-        std::ifstream file(folder.File("out/wide.scene"));
-        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::string text = FileContents(folder.File("out/wide.scene"));
         EXPECT_NE(text.find("\nground-clearance 2\nsky on\n"), std::string::npos) << text;
         EXPECT_NE(run.out.find("\nFlying: ground clearance 2, sky on\n"), std::string::npos)
             << run.out;
@@ -791,7 +784,7 @@ TEST(ImportOutput, PrintSceneGivesTheScenesPathAloneAndTheSummaryOnStandardError
     ASSERT_EQ(printed.exitCode, 0) << printed.err;
     std::string scene = folder.File("out/valid.scene");
     EXPECT_EQ(printed.out, scene + "\n");
-    EXPECT_FALSE(Contents(scene).empty());
+    EXPECT_FALSE(FileContents(scene).empty());
     ToolRun summarised = RunImportTool({model, "--output", output});
     ASSERT_EQ(summarised.exitCode, 0) << summarised.err;
     EXPECT_NE(summarised.out.find("\nView it: "), std::string::npos) << summarised.out;

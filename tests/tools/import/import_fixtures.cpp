@@ -1,4 +1,6 @@
 #include "tests/tools/import/import_fixtures.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/process_group.h"
 
 #include "media/texture_manager.h"
 #include "terrain/heightmap_format.h"
@@ -9,19 +11,12 @@
 #include <grp.h>
 #include <ogr_srs_api.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
-#include <thread>
 
 namespace {
 
@@ -29,15 +24,9 @@ namespace {
 constexpr int kToolTimeoutMs = 300000;
 constexpr uid_t kNobody = 65534;
 
-std::string ReadWhole(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 // In the child between fork and exec: only calls that are safe there.
 [[noreturn]] void StartTool(char* const* argv, const ToolLaunch& launch, int startPipe,
                             const char* outPath, const char* errPath) {
-    setpgid(0, 0);
     char go;
     while (read(startPipe, &go, 1) < 0 && errno == EINTR) {
     }
@@ -84,26 +73,21 @@ ToolProcess::ToolProcess(const std::vector<std::string>& arguments, const ToolLa
     if (pipe(startPipe) != 0) {
         return;
     }
-    pid = fork();
+    pid = ForkInOwnGroup();
     if (pid == 0) {
         close(startPipe[1]);
         StartTool(argv.data(), launch, startPipe[0], outPath.c_str(), errPath.c_str());
     }
     close(startPipe[0]);
-    if (pid > 0) {
-        // Both sides set the group, so that it exists before either signals it.
-        setpgid(pid, pid);
-        if (launch.beforeStart) {
-            launch.beforeStart(pid);
-        }
+    if (pid > 0 && launch.beforeStart) {
+        launch.beforeStart(pid);
     }
     close(startPipe[1]);
 }
 
 ToolProcess::~ToolProcess() {
     if (pid > 0) {
-        kill(-pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+        EndProcessGroup(pid);
     }
 }
 
@@ -114,24 +98,17 @@ void ToolProcess::Signal(int signal) const {
 }
 
 ToolRun ToolProcess::WaitForEnd(int timeoutMs) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     ToolRun run;
-    while (pid > 0) {
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            // Anything the tool left in its group goes with it.
-            kill(-pid, SIGKILL);
-            pid = -1;
-            run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            run.endingSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-            break;
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::optional<ProgramEnd> end = pid > 0 ? ::WaitForEnd(pid, timeoutMs) : std::nullopt;
+    if (end) {
+        // Anything the tool left in its group goes with it.
+        EndProcessGroup(pid);
+        pid = -1;
+        run.exitCode = end->signal == 0 ? end->exitCode : -1;
+        run.endingSignal = end->signal;
     }
-    run.out = ReadWhole(logs.File("out"));
-    run.err = ReadWhole(logs.File("err"));
+    run.out = FileContents(logs.File("out"));
+    run.err = FileContents(logs.File("err"));
     return run;
 }
 
@@ -146,6 +123,24 @@ double SummaryNumber(const std::string& summary, const std::string& label) {
         return NAN;
     }
     return std::strtod(summary.c_str() + at + label.size(), nullptr);
+}
+
+RasterContent ProjectedModel(int width, int height, double pixel,
+                             const std::function<double(int, int)>& heightAt, int west) {
+    RasterContent raster;
+    raster.width = width;
+    raster.height = height;
+    raster.type = GDT_Float32;
+    raster.epsg = 32632;
+    double transform[6] = {400000.0 + pixel * west, pixel, 0.0, 6000000.0, 0.0, -pixel};
+    std::copy(transform, transform + 6, raster.geoTransform);
+    raster.values.reserve(static_cast<std::size_t>(width) * height);
+    for (int z = 0; z < height; ++z) {
+        for (int x = west; x < west + width; ++x) {
+            raster.values.push_back(heightAt(x, z));
+        }
+    }
+    return raster;
 }
 
 bool WriteRaster(const std::string& path, const char* driver, const RasterContent& raster) {
@@ -280,7 +275,7 @@ bool LoadImportedScene(const std::string& folder, const std::string& name, Impor
     }
     scene->patchesAcross = terrain.patchesAcross;
     scene->patchesDown = terrain.patchesDown;
-    std::string bytes = ReadWhole(rawPath);
+    std::string bytes = FileContents(rawPath);
     int sampleBytes = HeightmapSampleBytes(scene->raw);
     std::size_t samples = static_cast<std::size_t>(scene->width) * scene->height;
     if (bytes.size() != samples * sampleBytes) {
@@ -324,15 +319,6 @@ double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
         varianceB += (b[i] - meanB) * (b[i] - meanB);
     }
     return covariance / std::sqrt(varianceA * varianceB);
-}
-
-std::vector<std::string> FolderContents(const std::string& folder) {
-    std::vector<std::string> names;
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
-        names.push_back(entry.path().filename().string());
-    }
-    return names;
 }
 
 std::string SampleDem(const std::string& name) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/scene_file.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/temp_folder.h"
 
 #include <gdal.h>
@@ -33,8 +34,8 @@ struct ToolLaunch {
     std::function<void(pid_t)> beforeStart;
 };
 
-// veltra-import running in a process group of its own, its output going to files. The whole
-// group is killed if it still runs when the object goes.
+// veltra-import running in a process group of its own (tests/support/process_group.h), its
+// output going to files. The whole group is ended when the tool has, or when the object goes.
 class ToolProcess {
 public:
     ToolProcess(const std::vector<std::string>& arguments, const ToolLaunch& launch = {});
@@ -51,7 +52,6 @@ public:
 private:
     TempFolder logs;
     pid_t pid = -1;
-    int status = 0;
 };
 
 // Runs veltra-import with `arguments` (each passed as one word) to its end, killed after a
@@ -79,6 +79,12 @@ struct RasterContent {
     // The first band has a colour table.
     bool palette = false;
 };
+
+// A Float32 model in UTM zone 32N (EPSG 32632) of `width` x `height` square samples `pixel`
+// metres apart: columns `west` to `west` + `width` - 1 and rows from 0 of a grid whose
+// north-west corner is at (400000, 6000000), sample (x, z) of that grid `heightAt(x, z)` high.
+RasterContent ProjectedModel(int width, int height, double pixel,
+                             const std::function<double(int, int)>& heightAt, int west = 0);
 
 // Writes `raster` with the GDAL driver `driver` ("GTiff", "AAIGrid", "PNG", "SRTMHGT", ...).
 bool WriteRaster(const std::string& path, const char* driver, const RasterContent& raster);
@@ -128,9 +134,6 @@ bool LoadImportedScene(const std::string& folder, const std::string& name, Impor
 
 // Pearson's correlation of two equally long series.
 double Correlation(const std::vector<double>& a, const std::vector<double>& b);
-
-// The names of the files in `folder`.
-std::vector<std::string> FolderContents(const std::string& folder);
 
 // The folder the real sample elevation models were fetched into.
 std::string SampleDem(const std::string& name);

@@ -9,8 +9,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -35,14 +33,9 @@ std::string Hills(const TempFolder& folder, int side) {
     return WriteRaster(path, "GTiff", raster) ? path : "";
 }
 
-std::string Contents(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 // A GeoTIFF whose header reads but whose samples are cut off.
 std::string CutGeoTiff(const TempFolder& folder, const char* name) {
-    std::string whole = Contents(SampleDem("olinda_dem_utm25s.tif"));
+    std::string whole = FileContents(SampleDem("olinda_dem_utm25s.tif"));
     return whole.empty() ? "" : folder.Write(name, whole.substr(0, 30000));
 }
 
@@ -146,8 +139,8 @@ TEST(Importer, RunsWithoutAProgressFunction) {
     ASSERT_TRUE(Import(OptionsFor(model, told.Path()), RecordProgress, &calls).imported);
     ImportResult result = Import(OptionsFor(model, quiet.Path()));
     ASSERT_TRUE(result.imported) << result.refusal.reason;
-    EXPECT_EQ(Contents(quiet.File("hills.scene")), Contents(told.File("hills.scene")));
-    EXPECT_EQ(Contents(quiet.File("hills.r16")), Contents(told.File("hills.r16")));
+    EXPECT_EQ(FileContents(quiet.File("hills.scene")), FileContents(told.File("hills.scene")));
+    EXPECT_EQ(FileContents(quiet.File("hills.r16")), FileContents(told.File("hills.r16")));
 }
 
 // A refused import returns the file at fault and the reason, and leaves nothing behind: no

@@ -16,18 +16,8 @@ namespace {
 
 // A projected model of 21 x 21 samples, 30 m apart, heights from `heightAt(x, z)`.
 RasterContent Model(GDALDataType type, const std::function<double(int, int)>& heightAt) {
-    RasterContent raster;
-    raster.width = 21;
-    raster.height = 21;
+    RasterContent raster = ProjectedModel(21, 21, 30.0, heightAt);
     raster.type = type;
-    raster.epsg = 32632;
-    double transform[6] = {400000.0, 30.0, 0.0, 6000000.0, 0.0, -30.0};
-    std::copy(transform, transform + 6, raster.geoTransform);
-    for (int z = 0; z < raster.height; ++z) {
-        for (int x = 0; x < raster.width; ++x) {
-            raster.values.push_back(heightAt(x, z));
-        }
-    }
     return raster;
 }
 

@@ -1,3 +1,4 @@
+#include "tests/support/file_contents.h"
 #include "tests/support/temp_folder.h"
 #include "tests/tools/import/import_fixtures.h"
 
@@ -10,43 +11,26 @@
 #include <cmath>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <thread>
 
 namespace {
-
-std::string Contents(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 // Every name in `folder` with the bytes of the regular files ("/" for anything else).
 std::map<std::string, std::string> Snapshot(const std::string& folder) {
     std::map<std::string, std::string> files;
     for (const std::string& name : FolderContents(folder)) {
         std::string path = folder + "/" + name;
-        files[name] = std::filesystem::is_regular_file(path) ? Contents(path) : "/";
+        files[name] = std::filesystem::is_regular_file(path) ? FileContents(path) : "/";
     }
     return files;
 }
 
 // A projected model of `width` x `height` samples 30 m apart whose west column is `west`.
 RasterContent Model(int west, int width, int height) {
-    RasterContent raster;
-    raster.width = width;
-    raster.height = height;
-    raster.type = GDT_Float32;
-    raster.epsg = 32632;
-    double transform[6] = {400000.0 + 30.0 * west, 30.0, 0.0, 6000000.0, 0.0, -30.0};
-    std::copy(transform, transform + 6, raster.geoTransform);
-    for (int z = 0; z < height; ++z) {
-        for (int x = west; x < west + width; ++x) {
-            raster.values.push_back(300.0 + 80.0 * std::sin(x / 3.0) * std::cos(z / 4.0));
-        }
-    }
-    return raster;
+    return ProjectedModel(
+        width, height, 30.0,
+        [](int x, int z) { return 300.0 + 80.0 * std::sin(x / 3.0) * std::cos(z / 4.0); }, west);
 }
 
 std::string WriteModel(const TempFolder& folder) {
@@ -108,9 +92,9 @@ TEST(ImportReplacement, ASuccessfulImportReplacesEveryFileAndLeavesNoOther) {
     // The scene's files, and the viewer's own that the first import added.
     EXPECT_EQ(names, (std::vector<std::string>{"baseFont.tga", "options.txt", "scene.r16",
                                                "scene.scene", "scene.tga"}));
-    std::string scene = Contents(folder.File("scene.scene"));
+    std::string scene = FileContents(folder.File("scene.scene"));
     EXPECT_EQ(scene.substr(0, scene.find('\n') + 1), "scene.r16 122 122 2 scene.tga\n");
-    EXPECT_EQ(Contents(folder.File("scene.r16")).size(), 122u * 122u * 2u);
+    EXPECT_EQ(FileContents(folder.File("scene.r16")).size(), 122u * 122u * 2u);
 }
 
 // Waits up to a generous limit for `path` to hold `bytes` bytes.
@@ -184,9 +168,9 @@ TEST(ImportVrt, AMosaicOfTwoHalvesImportsAsTheWholeModel) {
         ToolRun run = RunImportTool({folder.File(name), "--output", folder.Path()});
         ASSERT_EQ(run.exitCode, 0) << name << ": " << run.err;
     }
-    EXPECT_EQ(Contents(folder.File("mosaic.r16")), Contents(folder.File("whole.r16")));
-    EXPECT_EQ(Contents(folder.File("mosaic.tga")), Contents(folder.File("whole.tga")));
-    EXPECT_FALSE(Contents(folder.File("mosaic.r16")).empty());
+    EXPECT_EQ(FileContents(folder.File("mosaic.r16")), FileContents(folder.File("whole.r16")));
+    EXPECT_EQ(FileContents(folder.File("mosaic.tga")), FileContents(folder.File("whole.tga")));
+    EXPECT_FALSE(FileContents(folder.File("mosaic.r16")).empty());
 }
 
 } // namespace

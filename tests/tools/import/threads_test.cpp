@@ -1,3 +1,4 @@
+#include "tests/support/file_contents.h"
 #include "tests/support/temp_folder.h"
 #include "tests/tools/import/import_fixtures.h"
 
@@ -5,46 +6,26 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 
 namespace {
-
-// The whole file in one read: the heightmap has millions of bytes.
-std::string Contents(const std::string& path) {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    std::string bytes(static_cast<std::size_t>(std::max<std::streamoff>(file.tellg(), 0)), '\0');
-    file.seekg(0);
-    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return file ? bytes : std::string();
-}
 
 // Hills with a nodata lake, nodata blocks and a NaN scar, large enough that the rows are read
 // and blended in two strips of several tasks (1100 source rows into 1023 heightmap rows).
 std::string HillsWithVoids(const TempFolder& folder) {
     constexpr double kNoData = -9999.0;
-    RasterContent raster;
-    raster.width = 1100;
-    raster.height = 1100;
-    raster.type = GDT_Float32;
-    raster.epsg = 32632;
-    double transform[6] = {400000.0, 30.0, 0.0, 6000000.0, 0.0, -30.0};
-    std::copy(transform, transform + 6, raster.geoTransform);
+    RasterContent raster = ProjectedModel(1100, 1100, 30.0, [](int x, int z) {
+        double lake = std::hypot(x - 400.0, z - 700.0);
+        if (lake < 40.0 || ((x / 30) % 9 == 4 && (z / 30) % 9 == 4)) {
+            return kNoData;
+        }
+        if (x > 800 && x < 812 && z > 100 && z < 600) {
+            return static_cast<double>(NAN);
+        }
+        return 800.0 + 400.0 * std::sin(x / 170.0) * std::cos(z / 130.0) +
+               30.0 * std::sin((x + 3 * z) / 11.0);
+    });
     raster.hasNodata = true;
     raster.nodata = kNoData;
-    raster.values.reserve(1100 * 1100);
-    for (int z = 0; z < 1100; ++z) {
-        for (int x = 0; x < 1100; ++x) {
-            double lake = std::hypot(x - 400.0, z - 700.0);
-            double value = 800.0 + 400.0 * std::sin(x / 170.0) * std::cos(z / 130.0) +
-                           30.0 * std::sin((x + 3 * z) / 11.0);
-            if (lake < 40.0 || ((x / 30) % 9 == 4 && (z / 30) % 9 == 4)) {
-                value = kNoData;
-            } else if (x > 800 && x < 812 && z > 100 && z < 600) {
-                value = NAN;
-            }
-            raster.values.push_back(value);
-        }
-    }
     std::string path = folder.File("hills.tif");
     return WriteRaster(path, "GTiff", raster) ? path : "";
 }
@@ -93,9 +74,9 @@ TEST(ImportThreads, TheFilesAreTheSameOnAnyNumberOfThreads) {
             ToolRun run = RunImportTool(arguments);
             ASSERT_EQ(run.exitCode, 0) << run.err;
             ASSERT_GT(SummaryNumber(run.out, "Nodata filled:"), 0.5) << run.out;
-            std::vector<std::string> files = {Contents(output.File(heightmap)),
-                                              Contents(output.File("hills.tga")),
-                                              Contents(output.File("hills.scene"))};
+            std::vector<std::string> files = {FileContents(output.File(heightmap)),
+                                              FileContents(output.File("hills.tga")),
+                                              FileContents(output.File("hills.scene"))};
             ASSERT_FALSE(files[0].empty());
             ASSERT_FALSE(files[1].empty());
             if (reference.empty()) {

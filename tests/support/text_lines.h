@@ -1,0 +1,8 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The lines of `text` (what a program wrote to standard error, say) without their line ends;
+// a last line without one counts too.
+std::vector<std::string> LinesOf(const std::string& text);
