@@ -23,6 +23,7 @@
 // which builds the other's, with the frame drawn after it; it needs a display, and is left out
 // without one).
 
+#include "app/scene_file.h"
 #include "bench/bench_scene.h"
 #include "bench/benchmark_runs.h"
 #include "bench/octree_survey.h"
@@ -286,13 +287,20 @@ bool StartProbe(const std::string& command, double times[5]) {
 
 FirstPicture MeasureFirstPicture(const BenchMap& map, const MapFiles& files) {
     std::string scene = ScratchFile("first_picture.scene");
-    std::FILE* description = std::fopen(scene.c_str(), "w");
-    if (description == nullptr) {
+    SceneDescription description;
+    description.heightmapFile = files.heightmap;
+    description.width = map.size;
+    description.height = map.size;
+    description.step = map.step;
+    std::string text = FormatSceneFile(description);
+    std::FILE* file = std::fopen(scene.c_str(), "w");
+    if (file == nullptr) {
         return {};
     }
-    std::fprintf(description, "%s %d %d %d Terrain.tga\n", files.heightmap.c_str(), map.size,
-                 map.size, map.step);
-    std::fclose(description);
+    bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    if (std::fclose(file) != 0 || !written) {
+        return {};
+    }
     std::string command = std::string(FIRST_PICTURE_PROBE) + " " + SceneDataFile("") + " " + scene;
     constexpr int kStarts = 5;
     Samples prepare, frame, total, lodFrame, lodTotal, toLod, toDesigned;
