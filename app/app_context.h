@@ -12,8 +12,6 @@
 #include "view/frustum.h"
 #include "view/start_view.h"
 
-#include <string>
-
 // The client rectangle of the main window; left and top are always 0.
 struct ClientRect {
     int left;
@@ -37,17 +35,11 @@ struct AppContext {
     bool showFrameRate;
     bool lighting;
     bool texturing;
-    // The settings after the five numbers of options.txt; the speed lives in the camera. The
-    // renderer changes with the renderer key.
-    TerrainRenderer renderer;
-    float pixelError;
-    // The settings of the camera's surroundings and of the keys; the mouse's are in the camera.
-    // Their defaults hold before SetDefaults too, for the parts run without it.
-    float groundClearance = kGroundClearanceOff;
-    bool sky = false;
-    std::string screenshotFolder;
-    // Degrees, the perspective's vertical field of view.
-    float fieldOfView = kDesignedFieldOfView;
+    // The settings after the five numbers of options.txt, with the scene's taken in; their
+    // defaults hold before SetDefaults too, for the parts run without it. The renderer changes
+    // with the renderer key. The camera takes the speed and the mouse settings when they are
+    // read and keeps its own from then on: the speed keys change the camera's speed.
+    Settings settings;
     // Whether options.txt or the scene gave any setting, so that the run shows the keys hint.
     bool settingsGiven = false;
     // What the run-time keys show and ask for (run_time_keys.h).

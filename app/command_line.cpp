@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include "media/diagnostics.h"
 #include "media/escaped_text.h"
 #include "media/file_name_ending.h"
 #include "media/input_file.h"
@@ -101,7 +102,7 @@ const char* ElevationModelKind(const char* path) {
     return nullptr;
 }
 
-bool AnswerCommandLine(const char* commandLine, std::FILE* out, std::FILE* err, int* exitCode) {
+bool AnswerCommandLine(const char* commandLine, std::FILE* out, int* exitCode) {
     if (commandLine == nullptr || commandLine[0] == '\0') {
         return false;
     }
@@ -117,10 +118,9 @@ bool AnswerCommandLine(const char* commandLine, std::FILE* out, std::FILE* err, 
     }
     if (const char* kind = ElevationModelKind(commandLine)) {
         std::string path = ShellWord(commandLine);
-        std::fprintf(err,
-                     "veltra: %s is %s, not a scene file; to view it as an elevation model: "
-                     "veltra-import --view %s\n",
-                     path.c_str(), kind, path.c_str());
+        WriteDiagnostic("%s is %s, not a scene file; to view it as an elevation model: "
+                        "veltra-import --view %s",
+                        path.c_str(), kind, path.c_str());
         *exitCode = 1;
         return true;
     }

@@ -1,10 +1,11 @@
 #include "app/configuration.h"
 
 #include "app/app_context.h"
+#include "app/error_box.h"
 #include "app/setting_lines.h"
 #include "app/settings.h"
+#include "media/diagnostics.h"
 #include "media/input_file.h"
-#include "platform/message_box.h"
 
 #include <cstdio>
 
@@ -15,13 +16,19 @@ namespace {
 // The settings that options.txt gave, which win over the scene's.
 unsigned optionsGiven = 0;
 
+// The camera flies and turns by its own values, which the speed keys change during the run.
+void GiveTheCameraItsSettings() {
+    appContext.camera.speed = appContext.settings.speed;
+    appContext.camera.mouseSensitivity = appContext.settings.mouseSensitivity;
+    appContext.camera.invertMouse = appContext.settings.invertMouse;
+}
+
 // The settings start where the numbers stop: after the fifth, or at the first item that is not
 // a number. Counts the lines up to there so that warnings name the line as the file has it.
 void ReadSettingsAfterNumbers(std::FILE* file) {
     int line = CurrentLineNumber(file);
-    Settings settings = CurrentSettings();
-    optionsGiven = ReadSettings(file, line, &settings, stderr);
-    UseSettings(settings);
+    optionsGiven = ReadSettings(file, line, &appContext.settings);
+    GiveTheCameraItsSettings();
     appContext.settingsGiven = appContext.settingsGiven || optionsGiven != 0;
 }
 
@@ -37,32 +44,6 @@ void WarnOfAShallowView(int viewDepth) {
 
 } // namespace
 
-Settings CurrentSettings() {
-    Settings settings;
-    settings.renderer = appContext.renderer;
-    settings.pixelError = appContext.pixelError;
-    settings.speed = appContext.camera.speed;
-    settings.groundClearance = appContext.groundClearance;
-    settings.sky = appContext.sky;
-    settings.screenshotFolder = appContext.screenshotFolder;
-    settings.mouseSensitivity = appContext.camera.mouseSensitivity;
-    settings.invertMouse = appContext.camera.invertMouse;
-    settings.fieldOfView = appContext.fieldOfView;
-    return settings;
-}
-
-void UseSettings(const Settings& settings) {
-    appContext.renderer = settings.renderer;
-    appContext.pixelError = settings.pixelError;
-    appContext.camera.speed = settings.speed;
-    appContext.groundClearance = settings.groundClearance;
-    appContext.sky = settings.sky;
-    appContext.screenshotFolder = settings.screenshotFolder;
-    appContext.camera.mouseSensitivity = settings.mouseSensitivity;
-    appContext.camera.invertMouse = settings.invertMouse;
-    appContext.fieldOfView = settings.fieldOfView;
-}
-
 void SetDefaults() {
     appContext.fullScreen = false;
     appContext.windowWidth = 640;
@@ -72,7 +53,8 @@ void SetDefaults() {
     appContext.lighting = false;
     appContext.showFrameRate = true;
     appContext.texturing = true;
-    UseSettings(Settings{});
+    appContext.settings = Settings{};
+    GiveTheCameraItsSettings();
     appContext.settingsGiven = false;
     appContext.runTimeView = RunTimeView{};
     appContext.renderingContext = nullptr;
@@ -86,7 +68,7 @@ void ReadOptionsFile() {
     InputFile file = OpenInputFile("options.txt", &why);
     if (file == nullptr) {
         ReportFileProblem("options file", "options.txt", why + "; the defaults are used");
-        PlatformShowErrorBox("Can't Open Options file, reverting to defaults.");
+        ShowErrorBox("Can't Open Options file, reverting to defaults.");
         return;
     }
     SkipByteOrderMark(file.get());
@@ -97,7 +79,7 @@ void ReadOptionsFile() {
     if (read == 0) {
         ReportFileProblem("options file", "options.txt",
                           "does not start with a number; the defaults are used");
-        PlatformShowErrorBox(kCantReadOptionsMessage);
+        ShowErrorBox(kCantReadOptionsMessage);
     } else {
         appContext.fullScreen = fullScreenSwitch == 1;
     }
@@ -115,14 +97,14 @@ SceneDescription DecideScene(const char* path) {
     InputFile file = OpenInputFile(path, &why);
     if (file == nullptr) {
         ReportFileProblem("scene file", path, why + "; the default scene is shown");
-        PlatformShowErrorBox(kCantReadOptionsMessage);
+        ShowErrorBox(kCantReadOptionsMessage);
         return SceneDescription{};
     }
     SkipByteOrderMark(file.get());
     SceneDescription scene;
-    if (ReadSceneFile(file.get(), path, &scene, stderr, &why) == kSceneRefused) {
+    if (ReadSceneFile(file.get(), path, &scene, &why) == kSceneRefused) {
         ReportFileProblem("scene file", path, why + "; the default scene is shown");
-        PlatformShowErrorBox(kCantReadOptionsMessage);
+        ShowErrorBox(kCantReadOptionsMessage);
         return SceneDescription{};
     }
     return scene;
@@ -130,13 +112,13 @@ SceneDescription DecideScene(const char* path) {
 
 bool ApplySceneSettings(const SceneSettings& settings) {
     if (settings.rendererGiven && !SettingGiven(optionsGiven, "renderer")) {
-        appContext.renderer = settings.renderer;
+        appContext.settings.renderer = settings.renderer;
     }
     if (settings.groundClearanceGiven && !SettingGiven(optionsGiven, "ground-clearance")) {
-        appContext.groundClearance = settings.groundClearance;
+        appContext.settings.groundClearance = settings.groundClearance;
     }
     if (settings.skyGiven && !SettingGiven(optionsGiven, "sky")) {
-        appContext.sky = settings.sky;
+        appContext.settings.sky = settings.sky;
     }
     appContext.settingsGiven = appContext.settingsGiven || settings.AnyGiven();
     StartView& start = appContext.startView;

@@ -9,12 +9,8 @@
 extern const char* const kCantReadOptionsMessage;
 
 // Sets the application record's settings and render flags to their defaults and clears its
-// handles; the camera's speed goes back to its default.
+// handles; the camera's speed and mouse settings go back to their defaults.
 void SetDefaults();
-
-// The settings as the application record holds them, and the record set to `settings`.
-Settings CurrentSettings();
-void UseSettings(const Settings& settings);
 
 // Overrides the defaults from options.txt in the working directory: up to five integers,
 // window width, window height, view depth, colour bits and the full-screen switch (1 = full

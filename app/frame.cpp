@@ -24,7 +24,7 @@ namespace {
 // The renderer the frame draws with: the chosen one once it is built, else the first row's, the
 // designed renderer, which draws nothing until it is built too.
 const RendererEntry& FrameRenderer() {
-    const RendererEntry& chosen = RendererEntryOf(appContext.renderer);
+    const RendererEntry& chosen = RendererEntryOf(appContext.settings.renderer);
     return chosen.isBuilt() ? chosen : kRenderers[0];
 }
 
@@ -35,11 +35,11 @@ const RendererEntry& FrameRenderer() {
 void DrawRunTimeOverlays() {
     RunTimeView& asked = appContext.runTimeView;
     if (asked.positionShown) {
-        DrawPositionLine(appContext.font, appContext.camera, terrain, appContext.sky);
+        DrawPositionLine(appContext.font, appContext.camera, terrain, appContext.settings.sky);
     }
     if (asked.screenshotAsked) {
         asked.screenshotAsked = false;
-        TakeScreenshot(appContext.screenshotFolder, appContext.clientRect.right,
+        TakeScreenshot(appContext.settings.screenshotFolder, appContext.clientRect.right,
                        appContext.clientRect.bottom);
     }
     if (asked.keysShown) {
@@ -59,7 +59,7 @@ void DrawFrameRateBands(bool statusShown) {
 }
 
 void DrawFrame() {
-    if (appContext.sky) {
+    if (appContext.settings.sky) {
         ClearToSky();
     } else {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -72,7 +72,7 @@ void DrawFrame() {
     ApplyRenderFlags();
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
-    if (appContext.sky) {
+    if (appContext.settings.sky) {
         DrawSky(appContext.camera.position, appContext.viewDepth);
         BeginFog(appContext.viewDepth);
     }
@@ -82,14 +82,14 @@ void DrawFrame() {
         renderer.update();
     }
     renderer.draw();
-    if (appContext.sky) {
+    if (appContext.settings.sky) {
         EndFog();
     }
     if (appContext.showFrameRate) {
         // Drawing the status line's glyphs costs more than the lod renderer saves at a view of
         // few triangles, so it is shown only while F3 asks where the camera is and what draws.
         bool statusShown = renderer.statusLine != nullptr && appContext.runTimeView.positionShown;
-        if (appContext.sky) {
+        if (appContext.settings.sky) {
             DrawFrameRateBands(statusShown);
         }
         if (statusShown) {

@@ -25,7 +25,7 @@ int RunMessageLoop() {
         bool looking = mouseHold.LooksThisFrame(
             appContext.fullScreen, PlatformHasKeyboardFocus(appContext.window), width, height);
         appContext.camera.UpdateFromInput(width, height, looking);
-        KeepAboveGround(appContext.camera, terrain, appContext.groundClearance);
+        KeepAboveGround(appContext.camera, terrain, appContext.settings.groundClearance);
         DrawFrame();
     }
     ShutDown();

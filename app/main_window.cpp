@@ -1,15 +1,17 @@
 #include "app/main_window.h"
 
 #include "app/app_context.h"
+#include "app/error_box.h"
 #include "app/mouse_hold.h"
 #include "app/rendering_context.h"
 #include "app/run_time_keys.h"
+#include "media/diagnostics.h"
+#include "media/escaped_text.h"
 #include "platform/display_mode.h"
 #include "platform/input.h"
-#include "platform/message_box.h"
 #include "platform/messages.h"
 
-#include <cstdio>
+#include <string>
 
 PlatformWindow* OpenMainWindow(const char* title, int width, int height, bool fullScreen) {
     PlatformRegisterWindowClass(kWindowTitle, HandleWindowMessage);
@@ -19,23 +21,28 @@ PlatformWindow* OpenMainWindow(const char* title, int width, int height, bool fu
     }
     WindowRequest request{kWindowTitle, title,      width,
                           height,       fullScreen, MakePixelFormatRequest(appContext.colourBits)};
-    return PlatformOpenWindow(request);
+    std::string why;
+    PlatformWindow* window = PlatformOpenWindow(request, &why);
+    if (window == nullptr) {
+        // The system's account may quote outside text (a display's name).
+        WriteDiagnostic("the window cannot be made: %s", EscapedText(why).c_str());
+    }
+    return window;
 }
 
 void SwitchDisplayMode() {
     DisplayMode mode;
     if (!PlatformReadDesktopDisplayMode(&mode)) {
-        PlatformShowErrorBox("Could Not Enum Display Settings");
+        ShowErrorBox("Could Not Enum Display Settings");
         return;
     }
     mode.width = appContext.windowWidth;
     mode.height = appContext.windowHeight;
     if (!PlatformChangeDisplayMode(mode)) {
-        std::fprintf(stderr,
-                     "veltra: the display has no mode of %d x %d pixels at %d bits for full "
-                     "screen; the viewer ends\n",
-                     mode.width, mode.height, mode.bitsPerPixel);
-        PlatformShowErrorBox("Display Mode Not Compatible");
+        WriteDiagnostic("the display has no mode of %d x %d pixels at %d bits for full screen; the "
+                        "viewer ends",
+                        mode.width, mode.height, mode.bitsPerPixel);
+        ShowErrorBox("Display Mode Not Compatible");
         PlatformPostQuitRequest(kStartUpFailedExitCode);
     }
 }

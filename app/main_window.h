@@ -16,7 +16,8 @@ constexpr int kStartUpFailedExitCode = 1;
 
 // Registers the window class, switches the display mode first when full screen is asked for,
 // and opens the window with a client area of width x height. The pixel format requested with
-// the window is that of the record's colourBits. Null when no window can be made.
+// the window is that of the record's colourBits. Null when no window can be made, with a
+// diagnostics line that says why.
 PlatformWindow* OpenMainWindow(const char* title, int width, int height, bool fullScreen);
 
 // Switches the display to the record's windowWidth x windowHeight at the desktop's colour

@@ -28,7 +28,8 @@ bool BuildLod() {
 
 void UpdateLod() {
     LodView view{appContext.camera.position, appContext.clientRect.right,
-                 appContext.clientRect.bottom, appContext.fieldOfView, appContext.pixelError};
+                 appContext.clientRect.bottom, appContext.settings.fieldOfView,
+                 appContext.settings.pixelError};
     terrainLod.Update(view, appContext.frustum);
 }
 
@@ -37,8 +38,8 @@ void DrawLod() {
 }
 
 void LodStatusLine(char* text, std::size_t size) {
-    std::snprintf(text, size, "lod %g px %i triangles", static_cast<double>(appContext.pixelError),
-                  terrainLod.TriangleCount());
+    std::snprintf(text, size, "lod %g px %i triangles",
+                  static_cast<double>(appContext.settings.pixelError), terrainLod.TriangleCount());
 }
 
 } // namespace

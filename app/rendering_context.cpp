@@ -1,13 +1,12 @@
 #include "app/rendering_context.h"
 
 #include "app/app_context.h"
+#include "app/error_box.h"
 #include "app/main_window.h"
+#include "media/diagnostics.h"
 #include "platform/gl.h"
 #include "platform/gl_context.h"
-#include "platform/message_box.h"
 #include "platform/messages.h"
-
-#include <cstdio>
 
 PixelFormatRequest MakePixelFormatRequest(int colourBits) {
     int bits = colourBits & 0xFF;
@@ -18,16 +17,15 @@ bool SelectPixelFormat(PlatformWindow* window) {
     PixelFormatRequest request = MakePixelFormatRequest(appContext.colourBits);
     int format = PlatformChoosePixelFormat(window, request);
     if (format == 0) {
-        std::fprintf(stderr,
-                     "veltra: no pixel format has %d colour and depth bits (options.txt asks for "
-                     "%d colour bits, of which the low 8 count); the viewer ends\n",
-                     request.colourBits, appContext.colourBits);
-        PlatformShowErrorBox("ChoosePixelFormat failed");
+        WriteDiagnostic("no pixel format has %d colour and depth bits (options.txt asks for %d "
+                        "colour bits, of which the low 8 count); the viewer ends",
+                        request.colourBits, appContext.colourBits);
+        ShowErrorBox("ChoosePixelFormat failed");
         return false;
     }
     if (!PlatformSetPixelFormat(window, format)) {
-        std::fprintf(stderr, "veltra: the window's pixel format cannot be set; the viewer ends\n");
-        PlatformShowErrorBox("SetPixelFormat failed");
+        WriteDiagnostic("the window's pixel format cannot be set; the viewer ends");
+        ShowErrorBox("SetPixelFormat failed");
         return false;
     }
     return true;
@@ -52,7 +50,7 @@ void ConfigureProjection(int width, int height, int viewDepth) {
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(static_cast<double>(appContext.fieldOfView),
+    gluPerspective(static_cast<double>(appContext.settings.fieldOfView),
                    static_cast<double>(width) / static_cast<double>(height), 1.0,
                    static_cast<double>(viewDepth));
     glMatrixMode(GL_MODELVIEW);

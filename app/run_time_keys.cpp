@@ -3,9 +3,9 @@
 #include "app/app_context.h"
 #include "app/mouse_hold.h"
 #include "app/renderer_table.h"
+#include "media/diagnostics.h"
 
 #include <algorithm>
-#include <cstdio>
 
 void HandleKeyPress(PressedKey key) {
     RunTimeView& view = appContext.runTimeView;
@@ -45,8 +45,8 @@ void HandleWheel(int steps) {
 }
 
 void SwitchRenderer() {
-    TerrainRenderer next = NextRenderer(appContext.renderer);
-    while (next != appContext.renderer && !UseRenderer(next)) {
+    TerrainRenderer next = NextRenderer(appContext.settings.renderer);
+    while (next != appContext.settings.renderer && !UseRenderer(next)) {
         next = NextRenderer(next);
     }
 }
@@ -60,29 +60,28 @@ bool BuildRenderer(TerrainRenderer renderer, TerrainRenderer stays) {
     if (entry.isBuilt() || entry.build()) {
         return true;
     }
-    std::fprintf(stderr,
-                 "The %s renderer cannot be built (no terrain, or too little memory); the %s "
-                 "renderer stays.\n",
-                 RendererName(renderer), RendererName(stays));
+    WriteDiagnostic("the %s renderer cannot be built (no terrain, or too little memory); the %s "
+                    "renderer stays.",
+                    RendererName(renderer), RendererName(stays));
     return false;
 }
 
 } // namespace
 
 bool UseRenderer(TerrainRenderer renderer) {
-    if (!BuildRenderer(renderer, appContext.renderer)) {
+    if (!BuildRenderer(renderer, appContext.settings.renderer)) {
         return false;
     }
-    appContext.renderer = renderer;
+    appContext.settings.renderer = renderer;
     return true;
 }
 
 void StartRenderer() {
-    TerrainRenderer asked = appContext.renderer;
+    TerrainRenderer asked = appContext.settings.renderer;
     for (TerrainRenderer tried = asked;;) {
         TerrainRenderer next = NextRenderer(tried);
         if (BuildRenderer(tried, next)) {
-            appContext.renderer = tried;
+            appContext.settings.renderer = tried;
             return;
         }
         if (next == asked) {

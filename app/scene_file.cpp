@@ -205,11 +205,11 @@ bool SceneSettings::AnyGiven() const {
 }
 
 int ReadSceneFile(std::FILE* file, const char* fileName, SceneDescription* scene,
-                  std::FILE* warnings, std::string* why) {
+                  std::string* why) {
     int read = ReadItems(file, scene, why);
     if (read == 5) {
         int line = CurrentLineNumber(file);
-        ReadSettingLines(file, line, fileName, kSceneSettings, &scene->settings, warnings);
+        ReadSettingLines(file, line, fileName, kSceneSettings, &scene->settings);
     }
     return read;
 }

@@ -61,12 +61,11 @@ constexpr int kSceneRefused = -2;
 constexpr int kMaxSceneViewDepth = 10000000;
 
 // Reads the five items in order into `scene`, each replacing what it held, and stops at the
-// first that does not convert; after the fifth, reads the settings, warning on `warnings` (with
+// first that does not convert; after the fifth, reads the settings, warning (diagnostics.h, with
 // `fileName` and the line) of an unknown name or a bad value. Returns how many items were read,
 // EOF when the file ends before the first, or kSceneRefused with `why` (when not null) saying
 // why in a user's words.
-int ReadSceneFile(std::FILE* file, const char* fileName, SceneDescription* scene,
-                  std::FILE* warnings, std::string* why);
+int ReadSceneFile(std::FILE* file, const char* fileName, SceneDescription* scene, std::string* why);
 
 // The text of the scene file for `scene`: the items on the first line, then a line for each
 // setting given. ReadSceneFile reads it back to the same scene.

@@ -1,12 +1,12 @@
 #include "app/screenshot.h"
 
+#include "media/diagnostics.h"
 #include "media/escaped_text.h"
 #include "media/png_writer.h"
 #include "platform/user_folders.h"
 
 #include "platform/gl.h"
 
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -76,7 +76,7 @@ bool SaveScreenshot(const std::string& folder, const std::tm& time, int width, i
 
 void TakeScreenshot(const std::string& folderSetting, int width, int height) {
     if (width < 1 || height < 1) {
-        std::fprintf(stderr, "No screenshot written: the window has no pixels.\n");
+        WriteDiagnostic("no screenshot written: the window has no pixels.");
         return;
     }
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 3);
@@ -90,8 +90,8 @@ void TakeScreenshot(const std::string& folderSetting, int width, int height) {
     std::string why;
     if (SaveScreenshot(ChooseScreenshotFolder(folderSetting), local, width, height, pixels.data(),
                        &written, &why)) {
-        std::fprintf(stderr, "Screenshot written to %s\n", EscapedText(written).c_str());
+        WriteDiagnostic("screenshot written to %s", EscapedText(written).c_str());
     } else {
-        std::fprintf(stderr, "No screenshot written: %s\n", why.c_str());
+        WriteDiagnostic("no screenshot written: %s", why.c_str());
     }
 }

@@ -1,5 +1,6 @@
 #include "app/setting_lines.h"
 
+#include "media/diagnostics.h"
 #include "media/escaped_text.h"
 
 #include <cctype>
@@ -110,13 +111,13 @@ bool ParseSettingNumbers(const char* text, int count, float* numbers) {
     return *at == '\0';
 }
 
-void WarnUnknownSetting(std::FILE* warnings, const char* fileName, int line, const char* name) {
-    std::fprintf(warnings, "%s line %d: unknown setting \"%s\", ignored\n", fileName, line,
-                 EscapedText(name, 40).c_str());
+// The file's name is the user's (a scene file's path), so it is escaped as the setting's is.
+void WarnUnknownSetting(const char* fileName, int line, const char* name) {
+    WriteDiagnostic("%s line %d: unknown setting \"%s\", ignored", EscapedText(fileName).c_str(),
+                    line, EscapedText(name, 40).c_str());
 }
 
-void WarnBadSettingValue(std::FILE* warnings, const char* fileName, int line, const char* name,
-                         const char* expected) {
-    std::fprintf(warnings, "%s line %d: bad value for %s (%s expected), the setting is kept\n",
-                 fileName, line, name, expected);
+void WarnBadSettingValue(const char* fileName, int line, const char* name, const char* expected) {
+    WriteDiagnostic("%s line %d: bad value for %s (%s expected), the setting is kept",
+                    EscapedText(fileName).c_str(), line, name, expected);
 }

@@ -43,21 +43,18 @@ template <typename Record> struct SettingKind {
 
 // Reads every line of `file` up to its end as a setting of the table `kinds`; the first line
 // read is line `firstLine` of the file called `fileName`. Blank lines are passed over. An
-// unknown name or a bad value writes a warning naming the file and the line to `warnings` and
-// leaves that setting as it was. Returns the settings given, one bit per row of the table.
+// unknown name or a bad value writes a warning naming the file and the line (diagnostics.h)
+// and leaves that setting as it was. Returns the settings given, one bit per row of the table.
 template <typename Record, int count>
 unsigned ReadSettingLines(std::FILE* file, int firstLine, const char* fileName,
-                          const SettingKind<Record> (&kinds)[count], Record* record,
-                          std::FILE* warnings);
+                          const SettingKind<Record> (&kinds)[count], Record* record);
 
-void WarnUnknownSetting(std::FILE* warnings, const char* fileName, int line, const char* name);
-void WarnBadSettingValue(std::FILE* warnings, const char* fileName, int line, const char* name,
-                         const char* expected);
+void WarnUnknownSetting(const char* fileName, int line, const char* name);
+void WarnBadSettingValue(const char* fileName, int line, const char* name, const char* expected);
 
 template <typename Record, int count>
 unsigned ReadSettingLines(std::FILE* file, int firstLine, const char* fileName,
-                          const SettingKind<Record> (&kinds)[count], Record* record,
-                          std::FILE* warnings) {
+                          const SettingKind<Record> (&kinds)[count], Record* record) {
     static_assert(count <= 32, "one bit a setting");
     unsigned given = 0;
     SettingLine line;
@@ -72,12 +69,11 @@ unsigned ReadSettingLines(std::FILE* file, int firstLine, const char* fileName,
             }
         }
         if (found < 0) {
-            WarnUnknownSetting(warnings, fileName, number, line.name);
+            WarnUnknownSetting(fileName, number, line.name);
         } else if (kinds[found].parse(line.value, record)) {
             given |= 1u << found;
         } else {
-            WarnBadSettingValue(warnings, fileName, number, kinds[found].name,
-                                kinds[found].expected);
+            WarnBadSettingValue(fileName, number, kinds[found].name, kinds[found].expected);
         }
     }
     return given;

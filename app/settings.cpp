@@ -85,8 +85,8 @@ const SettingKind<Settings> kSettingKinds[] = {
 
 } // namespace
 
-unsigned ReadSettings(std::FILE* file, int firstLine, Settings* settings, std::FILE* warnings) {
-    return ReadSettingLines(file, firstLine, "options.txt", kSettingKinds, settings, warnings);
+unsigned ReadSettings(std::FILE* file, int firstLine, Settings* settings) {
+    return ReadSettingLines(file, firstLine, "options.txt", kSettingKinds, settings);
 }
 
 bool SettingGiven(unsigned given, const char* name) {

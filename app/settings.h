@@ -42,9 +42,9 @@ struct Settings {
 
 // Reads "name value" lines from `file` up to its end into `settings`; the first line read is
 // line `firstLine` of options.txt. Blank lines are passed over. An unknown name or a bad value
-// writes a warning naming the line to `warnings` and leaves that setting as it was. Returns
+// writes a warning naming the line (diagnostics.h) and leaves that setting as it was. Returns
 // which settings the lines gave, for SettingGiven.
-unsigned ReadSettings(std::FILE* file, int firstLine, Settings* settings, std::FILE* warnings);
+unsigned ReadSettings(std::FILE* file, int firstLine, Settings* settings);
 
 // Whether the setting called `name` is among those `given` (a result of ReadSettings).
 bool SettingGiven(unsigned given, const char* name);

@@ -8,7 +8,7 @@
 #include "app/renderer_table.h"
 #include "app/rendering_context.h"
 #include "app/run_time_keys.h"
-#include "media/input_file.h"
+#include "media/diagnostics.h"
 #include "platform/gl.h"
 #include "view/start_view.h"
 
@@ -29,7 +29,7 @@ char* CopyOfText(const char* text) {
 void LoadTerrain(const SceneDescription& scene) {
     const char* path = scene.heightmapFile.c_str();
     std::string why;
-    bool loaded = RendererEntryOf(appContext.renderer).drawsFromMesh
+    bool loaded = RendererEntryOf(appContext.settings.renderer).drawsFromMesh
                       ? terrain.LoadMesh(path, scene.width, scene.height, scene.step, &why)
                       : terrain.LoadSamples(path, scene.width, scene.height, scene.step, &why);
     if (!loaded) {
@@ -50,7 +50,7 @@ void LoadTerrain(const SceneDescription& scene) {
 
 int ProgramMain(const char* commandLine) {
     int exitCode = 0;
-    if (AnswerCommandLine(commandLine, stdout, stderr, &exitCode)) {
+    if (AnswerCommandLine(commandLine, stdout, &exitCode)) {
         return exitCode;
     }
     if (commandLine != nullptr && commandLine[0] != '\0') {

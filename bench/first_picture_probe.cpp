@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     }
     Clock::time_point opened = Clock::now();
     if (lod) {
-        appContext.renderer = TerrainRenderer::Lod;
+        appContext.settings.renderer = TerrainRenderer::Lod;
     }
     PrepareScene(window);
     Clock::time_point prepared = Clock::now();
@@ -55,15 +55,16 @@ int main(int argc, char** argv) {
     Clock::time_point pictured = Clock::now();
     // Only the starting renderer's structures are built: the octree with the designed one, the
     // lod renderer's grid with it.
-    bool loaded = terrain.textureName != -1 &&
-                  (lod ? appContext.renderer == TerrainRenderer::Lod && terrainLod.IsBuilt()
-                       : terrain.root != nullptr);
-    TerrainRenderer first = appContext.renderer;
+    bool loaded =
+        terrain.textureName != -1 &&
+        (lod ? appContext.settings.renderer == TerrainRenderer::Lod && terrainLod.IsBuilt()
+             : terrain.root != nullptr);
+    TerrainRenderer first = appContext.settings.renderer;
     HandleKeyPress(PressedKey::F2);
     DrawFrame();
     glFinish();
     Clock::time_point switched = Clock::now();
-    loaded = loaded && appContext.renderer != first;
+    loaded = loaded && appContext.settings.renderer != first;
     std::printf("%.2f %.2f %.2f %.2f %.2f\n", MillisecondsBetween(start, opened),
                 MillisecondsBetween(opened, prepared), MillisecondsBetween(prepared, pictured),
                 MillisecondsBetween(start, pictured), MillisecondsBetween(pictured, switched));

@@ -392,11 +392,11 @@ struct FrameRunner {
     // The frame in lod mode at `pixelError`; its allocations are counted like the designed
     // frame's.
     double Lod(float pixelError, int* triangles) {
-        appContext.renderer = TerrainRenderer::Lod;
-        appContext.pixelError = pixelError;
+        appContext.settings.renderer = TerrainRenderer::Lod;
+        appContext.settings.pixelError = pixelError;
         double seconds = Frame();
         *triangles = terrainLod.TriangleCount();
-        appContext.renderer = TerrainRenderer::Designed;
+        appContext.settings.renderer = TerrainRenderer::Designed;
         return seconds;
     }
     double FixedCost() { return FrameWithOctree(&noTerrain); }

@@ -2,6 +2,7 @@
 
 #include "app/app_context.h"
 #include "app/configuration.h"
+#include "fuzz/diagnostics_checks.h"
 #include "fuzz/fuzz_input_file.h"
 #include "platform/scripted/platform_script.h"
 
@@ -41,24 +42,26 @@ bool StartsWithNumberOrEnds(const std::uint8_t* data, std::size_t size) {
 bool HoldsDefaults() {
     return appContext.windowWidth == 640 && appContext.windowHeight == 480 &&
            appContext.viewDepth == 200 && appContext.colourBits == 24 && !appContext.fullScreen &&
-           appContext.renderer == TerrainRenderer::Designed && appContext.pixelError == 1.0f &&
-           appContext.camera.speed == 50.0f && CurrentSettings().groundClearance < 0.0f &&
-           !appContext.sky && appContext.screenshotFolder.empty() &&
+           appContext.settings.renderer == TerrainRenderer::Designed &&
+           appContext.settings.pixelError == 1.0f && appContext.camera.speed == 50.0f &&
+           appContext.settings.groundClearance < 0.0f && !appContext.settings.sky &&
+           appContext.settings.screenshotFolder.empty() &&
            appContext.camera.mouseSensitivity == 1.0f && !appContext.camera.invertMouse &&
-           appContext.fieldOfView == 45.0f && !appContext.settingsGiven;
+           appContext.settings.fieldOfView == 45.0f && !appContext.settingsGiven;
 }
 
 // Whatever the settings lines hold, the settings stay usable.
 bool SettingsInRange() {
-    bool renderer = appContext.renderer == TerrainRenderer::Designed ||
-                    appContext.renderer == TerrainRenderer::Lod;
-    bool error = std::isfinite(appContext.pixelError) && appContext.pixelError >= 0.0f;
+    bool renderer = appContext.settings.renderer == TerrainRenderer::Designed ||
+                    appContext.settings.renderer == TerrainRenderer::Lod;
+    bool error =
+        std::isfinite(appContext.settings.pixelError) && appContext.settings.pixelError >= 0.0f;
     float speed = appContext.camera.speed;
-    float clearance = appContext.groundClearance;
+    float clearance = appContext.settings.groundClearance;
     bool clearanceUsable =
         clearance == kGroundClearanceOff || (clearance >= 0.0f && clearance <= 1e6f);
     float sensitivity = appContext.camera.mouseSensitivity;
-    float fieldOfView = appContext.fieldOfView;
+    float fieldOfView = appContext.settings.fieldOfView;
     return renderer && error && speed >= kMinSpeed && speed <= kMaxSpeed && clearanceUsable &&
            sensitivity >= 0.01f && sensitivity <= 100.0f && fieldOfView >= 1.0f &&
            fieldOfView <= 179.0f;
@@ -73,6 +76,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::fprintf(stderr, "cannot work in %s\n", folder.c_str());
         std::abort();
     }
+    CheckDiagnosticsLines();
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // Fuzzes the scene description reader: any bytes in the file named on the command line.
 
 #include "app/configuration.h"
+#include "fuzz/diagnostics_checks.h"
 #include "fuzz/fuzz_input_file.h"
 #include "platform/scripted/platform_script.h"
 
@@ -52,6 +53,11 @@ bool SettingsInRange(const SceneSettings& settings) {
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    CheckDiagnosticsLines();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const char* path = WriteInput("fuzz.scene", data, size);

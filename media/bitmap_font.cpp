@@ -1,6 +1,6 @@
 #include "media/bitmap_font.h"
 
-#include "media/input_file.h"
+#include "media/diagnostics.h"
 #include "media/overlay.h"
 #include "media/texture_manager.h"
 #include "platform/gl.h"

@@ -1,6 +1,5 @@
 #include "media/input_file.h"
 
-#include "media/escaped_text.h"
 #include "platform/files.h"
 
 InputFile OpenInputFile(const char* path, std::string* why) {
@@ -43,9 +42,4 @@ void SkipByteOrderMark(std::FILE* file) {
         start[2] != 0xBF) {
         std::rewind(file);
     }
-}
-
-// The path comes from the user or from a file's bytes, so it is escaped before it is echoed.
-void ReportFileProblem(const char* what, const char* path, const std::string& cause) {
-    std::fprintf(stderr, "veltra: %s \"%s\": %s\n", what, EscapedText(path).c_str(), cause.c_str());
 }

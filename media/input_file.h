@@ -6,8 +6,8 @@
 #include <string>
 
 // Reading the files the user names (options, scene, heightmap, images): a file that closes
-// itself, opened only when it is a regular file, the little-endian fields of image headers, and
-// the one line on standard error that says why a file was refused.
+// itself, opened only when it is a regular file, and the little-endian fields of image headers.
+// Why a file was refused is reported through ReportFileProblem (diagnostics.h).
 
 struct InputFileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -36,7 +36,3 @@ void SkipByteOrderMark(std::FILE* file);
 // Stores `cause` in `why` when it is not null; always false, so that a refusal reads
 // `return Refuse(why, "...");`.
 bool Refuse(std::string* why, const std::string& cause);
-
-// Writes `veltra: <what> "<path>": <cause>` as one line on standard error, the path escaped
-// (escaped_text.h). A cause that quotes outside text escapes it itself.
-void ReportFileProblem(const char* what, const char* path, const std::string& cause);

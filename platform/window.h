@@ -4,6 +4,8 @@
 // class name to the procedure that handles the window's messages; the message loop takes the
 // messages from the queue (messages.h) and dispatches them to that procedure.
 
+#include <string>
+
 struct PlatformWindow;
 
 enum class MessageKind {
@@ -59,8 +61,10 @@ void PlatformRegisterWindowClass(const char* className, WindowProcedure procedur
 void PlatformUnregisterWindowClass(const char* className);
 
 // Creates and shows the window at the screen's top-left corner with the keyboard focus.
-// Returns null when no window can be made, also when no display is there to show it.
-PlatformWindow* PlatformOpenWindow(const WindowRequest& request);
+// Returns null when no window can be made, also when no display is there to show it; `why`,
+// when not null, then says why in a user's words, with the system's own account where it
+// gives one.
+PlatformWindow* PlatformOpenWindow(const WindowRequest& request, std::string* why);
 
 void PlatformReadClientSize(PlatformWindow* window, int* width, int* height);
 

@@ -1,6 +1,6 @@
 #include "terrain/terrain_texture.h"
 
-#include "media/input_file.h"
+#include "media/diagnostics.h"
 #include "media/texture_manager.h"
 #include "platform/gl.h"
 #include "terrain/octree_node.h"
@@ -8,7 +8,6 @@
 #include "terrain/patch_triangles.h"
 #include "terrain/terrain.h"
 
-#include <cstdio>
 #include <new>
 #include <string>
 
@@ -63,10 +62,9 @@ bool Terrain::BuildTexCoordTable() {
     try {
         texCoords.assign(static_cast<std::size_t>(vertexCount), TexCoord{0.0f, 0.0f});
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr,
-                     "veltra: no memory for the texture coordinates of %d vertices; they are "
-                     "computed as the terrain is drawn\n",
-                     vertexCount);
+        WriteDiagnostic("no memory for the texture coordinates of %d vertices; they are computed "
+                        "as the terrain is drawn",
+                        vertexCount);
         return false;
     }
     FillTexCoordTable(patchesAcross, patchesDown, &texCoords);

@@ -2,7 +2,11 @@
 
 #include "platform/scripted/platform_script.h"
 
-// The scripted user dismisses every box at once.
-void PlatformShowErrorBox(const char* text) {
+// The scripted user dismisses every box at once, where the script lets boxes be shown.
+bool PlatformShowErrorBox(const char* text) {
+    if (Script().errorBoxesFail) {
+        return false;
+    }
     Script().errorBoxes.push_back(text);
+    return true;
 }

@@ -29,6 +29,7 @@ struct PlatformScript {
     // Where the user's hand puts the cursor when the buffers are swapped for the given time.
     std::vector<std::pair<int, CursorPosition>> cursorAtSwap;
     bool windowCreationFails = false;
+    bool errorBoxesFail = false; // as where no display is there to show a box
     bool pixelFormatUnavailable = false;
     bool desktopModeReadable = true;
     DisplayMode desktopMode{1024, 768, 24};

@@ -30,13 +30,16 @@ SDL_Window* MakeSurface(const WindowRequest& request) {
 
 } // namespace
 
-PlatformWindow* PlatformOpenWindow(const WindowRequest& request) {
+PlatformWindow* PlatformOpenWindow(const WindowRequest& request, std::string* why) {
     Script().openedWindows.push_back(request);
-    if (Script().windowCreationFails || !StartOffscreenVideo()) {
-        return nullptr;
-    }
-    SDL_Window* surface = MakeSurface(request);
+    const char* refusal = Script().windowCreationFails ? "the script refuses it"
+                          : !StartOffscreenVideo()     ? "no offscreen video can be started"
+                                                       : nullptr;
+    SDL_Window* surface = refusal == nullptr ? MakeSurface(request) : nullptr;
     if (surface == nullptr) {
+        if (why != nullptr) {
+            *why = refusal != nullptr ? refusal : SDL_GetError();
+        }
         return nullptr;
     }
     auto& windows = ScriptedState().openWindows;

@@ -139,9 +139,7 @@ private:
 
 } // namespace
 
-void PlatformShowErrorBox(const char* text) {
+bool PlatformShowErrorBox(const char* text) {
     BoxSignals signals;
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", text, nullptr) != 0) {
-        std::fprintf(stderr, "Error: %s\n", text);
-    }
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", text, nullptr) == 0;
 }

@@ -2,7 +2,7 @@
 
 #include "platform/sdl/sdl_video.h"
 
-#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -21,10 +21,12 @@ SDL_Window* CreateSdlWindow(const WindowRequest& request) {
     return SDL_CreateWindow(request.title, 0, 0, request.clientWidth, request.clientHeight, flags);
 }
 
-// One line on standard error, with SDL's own account of the failure when there is one.
-void ReportNoWindow(const char* cause, const char* detail) {
-    std::fprintf(stderr, "veltra: the window cannot be made: %s%s%s\n", cause,
-                 detail[0] != '\0' ? ": " : "", detail);
+// Null, with the cause in `why` and SDL's own account of the failure when there is one.
+PlatformWindow* RefuseWindow(std::string* why, const char* cause, const char* detail) {
+    if (why != nullptr) {
+        *why = std::string(cause) + (detail[0] != '\0' ? ": " : "") + detail;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -32,10 +34,9 @@ void ReportNoWindow(const char* cause, const char* detail) {
 // SDL fixes a window's pixel format when the window is made, so the format is asked for here.
 // When SDL cannot make it, the window is made with SDL's default format and the later choice of
 // the pixel format reports that no format matches.
-PlatformWindow* PlatformOpenWindow(const WindowRequest& request) {
+PlatformWindow* PlatformOpenWindow(const WindowRequest& request, std::string* why) {
     if (!StartVideo()) {
-        ReportNoWindow("no display can be opened (is DISPLAY set?)", "");
-        return nullptr;
+        return RefuseWindow(why, "no display can be opened (is DISPLAY set?)", "");
     }
     RequestPixelFormat(request.pixelFormat);
     SDL_Window* sdlWindow = CreateSdlWindow(request);
@@ -46,8 +47,7 @@ PlatformWindow* PlatformOpenWindow(const WindowRequest& request) {
         sdlWindow = CreateSdlWindow(request);
     }
     if (sdlWindow == nullptr) {
-        ReportNoWindow("the window system refused it", SDL_GetError());
-        return nullptr;
+        return RefuseWindow(why, "the window system refused it", SDL_GetError());
     }
     PlatformWindow* window = AddOpenWindow(std::make_unique<PlatformWindow>(PlatformWindow{
         request.className, sdlWindow, request.pixelFormat, pixelFormatMade, request.fullScreen}));

@@ -2,10 +2,6 @@
 
 #include <windows.h>
 
-#include <cstdio>
-
-void PlatformShowErrorBox(const char* text) {
-    if (MessageBoxA(nullptr, text, "Error", MB_OK) == 0) {
-        std::fprintf(stderr, "Error: %s\n", text);
-    }
+bool PlatformShowErrorBox(const char* text) {
+    return MessageBoxA(nullptr, text, "Error", MB_OK) != 0;
 }

@@ -1,7 +1,7 @@
 #include "platform/win32/win32_window.h"
 
-#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -23,9 +23,9 @@ SIZE OuterSize(int width, int height, DWORD style) {
     return SIZE{rectangle.right - rectangle.left, rectangle.bottom - rectangle.top};
 }
 
-void ReportNoWindow() {
-    std::fprintf(stderr, "veltra: the window cannot be made: the system refused it (error %lu)\n",
-                 static_cast<unsigned long>(GetLastError()));
+std::string NoWindowReason() {
+    return "the system refused it (error " +
+           std::to_string(static_cast<unsigned long>(GetLastError())) + ")";
 }
 
 } // namespace
@@ -67,14 +67,16 @@ PlatformWindow* FirstOpenWindow() {
 
 // A full-screen window covers the display mode's width x height from the screen's top-left
 // corner; a windowed one has that client area, with its frame and caption around it.
-PlatformWindow* PlatformOpenWindow(const WindowRequest& request) {
+PlatformWindow* PlatformOpenWindow(const WindowRequest& request, std::string* why) {
     DWORD style = request.fullScreen ? kFullScreenStyle : kWindowedStyle;
     SIZE outer = OuterSize(request.clientWidth, request.clientHeight, style);
     PlatformWindow* window = AddOpenWindow(request.className);
     HWND handle = CreateWindowExA(0, request.className, request.title, style, 0, 0, outer.cx,
                                   outer.cy, nullptr, nullptr, ProgramInstance(), nullptr);
     if (handle == nullptr) {
-        ReportNoWindow();
+        if (why != nullptr) {
+            *why = NoWindowReason();
+        }
         OpenWindows().pop_back();
         return nullptr;
     }

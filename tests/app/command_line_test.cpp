@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include "tests/support/captured_diagnostics.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -29,14 +30,13 @@ struct Answer {
 
 Answer AnswerFor(const std::string& commandLine) {
     std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
+    CapturedDiagnostics diagnostics;
     Answer answer{};
     answer.exitCode = -1;
-    answer.ends = AnswerCommandLine(commandLine.c_str(), out, err, &answer.exitCode);
+    answer.ends = AnswerCommandLine(commandLine.c_str(), out, &answer.exitCode);
     answer.out = Contents(out);
-    answer.err = Contents(err);
+    answer.err = diagnostics.Text();
     std::fclose(out);
-    std::fclose(err);
     return answer;
 }
 
@@ -92,6 +92,7 @@ TEST(CommandLine, ElevationModelsAreRefusedWithTheCommandThatViewsThem) {
         EXPECT_EQ(answer.exitCode, 1);
         EXPECT_EQ(answer.out, "");
         EXPECT_EQ(answer.err.find('\n'), answer.err.size() - 1) << "one line";
+        EXPECT_EQ(answer.err.rfind("veltra: ", 0), 0u) << answer.err;
         EXPECT_NE(answer.err.find(c.kind), std::string::npos) << answer.err;
         EXPECT_NE(answer.err.find("veltra-import --view "), std::string::npos) << answer.err;
     }

@@ -2,6 +2,7 @@
 #include "app/configuration.h"
 #include "platform/scripted/platform_script.h"
 #include "tests/support/app_globals.h"
+#include "tests/support/captured_diagnostics.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/text_lines.h"
 #include "tests/support/working_folder.h"
@@ -35,8 +36,8 @@ void LeaveAnEarlierRunsValues() {
     appContext.lighting = true;
     appContext.showFrameRate = false;
     appContext.texturing = false;
-    appContext.renderer = TerrainRenderer::Lod;
-    appContext.pixelError = 7.0f;
+    appContext.settings.renderer = TerrainRenderer::Lod;
+    appContext.settings.pixelError = 7.0f;
     appContext.camera.speed = 3.0f;
 }
 
@@ -114,7 +115,7 @@ struct SettingsCase {
     TerrainRenderer renderer;
     float pixelError;
     float speed;
-    std::vector<std::string> warnings; // each the start of one line on standard error
+    std::vector<std::string> warnings; // each the start of one diagnostics line
     std::vector<std::string> boxes;
 };
 
@@ -124,10 +125,10 @@ TEST(OptionsFile, ReadsSettingsAfterTheNumbersAndWarnsNamingTheLine) {
     const TerrainRenderer designed = TerrainRenderer::Designed;
     const TerrainRenderer lod = TerrainRenderer::Lod;
     const std::string five = "800 600 1000 24 0\n";
-    const std::string unknown = "options.txt line 2: unknown setting";
-    const std::string badSpeed = "options.txt line 2: bad value for speed";
-    const std::string badError = "options.txt line 2: bad value for pixel-error";
-    const std::string badRenderer = "options.txt line 2: bad value for renderer";
+    const std::string unknown = "veltra: options.txt line 2: unknown setting";
+    const std::string badSpeed = "veltra: options.txt line 2: bad value for speed";
+    const std::string badError = "veltra: options.txt line 2: bad value for pixel-error";
+    const std::string badRenderer = "veltra: options.txt line 2: bad value for renderer";
     const std::vector<SettingsCase> cases = {
         {"none", "800 600 1000 24 0", 800, designed, 1.0f, 50.0f, {}, {}},
         {"none, a line end", "800 600 1000 24 0\n", 800, designed, 1.0f, 50.0f, {}, {}},
@@ -193,7 +194,7 @@ TEST(OptionsFile, ReadsSettingsAfterTheNumbersAndWarnsNamingTheLine) {
          designed,
          1.0f,
          80.0f,
-         {"options.txt line 3: bad value for speed"},
+         {"veltra: options.txt line 3: bad value for speed"},
          {}},
         {"line numbers count blank lines",
          (five + "\n\nspeed -3"),
@@ -201,7 +202,7 @@ TEST(OptionsFile, ReadsSettingsAfterTheNumbersAndWarnsNamingTheLine) {
          designed,
          1.0f,
          50.0f,
-         {"options.txt line 4: bad value for speed"},
+         {"veltra: options.txt line 4: bad value for speed"},
          {}},
         {"after fewer than five numbers",
          "800 600\nrenderer lod\nspeed 10",
@@ -217,7 +218,7 @@ TEST(OptionsFile, ReadsSettingsAfterTheNumbersAndWarnsNamingTheLine) {
          designed,
          1.0f,
          10.0f,
-         {"options.txt line 1: unknown setting"},
+         {"veltra: options.txt line 1: unknown setting"},
          {}},
         {"an unknown name is echoed escaped",
          (five + "\x1b]0;owned\x07 1"),
@@ -225,7 +226,7 @@ TEST(OptionsFile, ReadsSettingsAfterTheNumbersAndWarnsNamingTheLine) {
          designed,
          1.0f,
          50.0f,
-         {"options.txt line 2: unknown setting \"\\x1b]0;owned\\x07\", ignored"},
+         {"veltra: options.txt line 2: unknown setting \"\\x1b]0;owned\\x07\", ignored"},
          {}},
         {"settings after a byte-order mark",
          "\xEF\xBB\xBF" + five + "speed 7",
@@ -253,12 +254,12 @@ TEST(OptionsFile, ReadsSettingsAfterTheNumbersAndWarnsNamingTheLine) {
         folder.Write("options.txt", c.content);
         LeaveAnEarlierRunsValues();
         SetDefaults();
-        testing::internal::CaptureStderr();
+        CapturedDiagnostics diagnostics;
         ReadOptionsFile();
-        std::vector<std::string> warnings = LinesOf(testing::internal::GetCapturedStderr());
+        const std::vector<std::string>& warnings = diagnostics.Lines();
         EXPECT_EQ(appContext.windowWidth, c.width);
-        EXPECT_EQ(appContext.renderer, c.renderer);
-        EXPECT_FLOAT_EQ(appContext.pixelError, c.pixelError);
+        EXPECT_EQ(appContext.settings.renderer, c.renderer);
+        EXPECT_FLOAT_EQ(appContext.settings.pixelError, c.pixelError);
         EXPECT_FLOAT_EQ(appContext.camera.speed, c.speed);
         ASSERT_EQ(warnings.size(), c.warnings.size());
         for (std::size_t i = 0; i < warnings.size(); ++i) {
@@ -305,19 +306,19 @@ TEST(OptionsFile, ReadsTheViewAndMouseSettings) {
         InWorkingFolder work(folder.Path());
         folder.Write("options.txt", std::string("800 600 1000 24 0\n") + c.line);
         SetDefaults();
-        testing::internal::CaptureStderr();
+        CapturedDiagnostics diagnostics;
         ReadOptionsFile();
-        std::vector<std::string> warnings = LinesOf(testing::internal::GetCapturedStderr());
+        const std::vector<std::string>& warnings = diagnostics.Lines();
         Settings expected;
         if (c.change != nullptr) {
             c.change(&expected);
         }
-        Settings read = CurrentSettings();
+        const Settings& read = appContext.settings;
         EXPECT_FLOAT_EQ(read.groundClearance, expected.groundClearance);
         EXPECT_EQ(read.sky, expected.sky);
         EXPECT_EQ(read.screenshotFolder, expected.screenshotFolder);
-        EXPECT_FLOAT_EQ(read.mouseSensitivity, expected.mouseSensitivity);
-        EXPECT_EQ(read.invertMouse, expected.invertMouse);
+        EXPECT_FLOAT_EQ(appContext.camera.mouseSensitivity, expected.mouseSensitivity);
+        EXPECT_EQ(appContext.camera.invertMouse, expected.invertMouse);
         EXPECT_FLOAT_EQ(read.fieldOfView, expected.fieldOfView);
         EXPECT_EQ(warnings.size(), c.warned ? 1u : 0u);
         EXPECT_EQ(appContext.settingsGiven, !c.warned);

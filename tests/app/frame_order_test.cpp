@@ -5,6 +5,7 @@
 #include "platform/scripted/platform_script.h"
 #include "tests/media/image_fixtures.h"
 #include "tests/support/app_globals.h"
+#include "tests/support/captured_diagnostics.h"
 #include "tests/support/gl_call_trace.h"
 #include "tests/support/key_messages.h"
 #include "tests/support/temp_folder.h"
@@ -73,9 +74,8 @@ std::vector<std::vector<std::string>> FramesOfRun(const TempFolder& folder, std:
         names =
             RunNames{appContext.font.textureName, appContext.font.listBase, terrain.textureName};
         GlCallTrace trace;
-        testing::internal::CaptureStderr();
+        CapturedDiagnostics diagnostics;
         EXPECT_EQ(RunMessageLoop(), 0);
-        testing::internal::GetCapturedStderr();
         calls = trace.Calls();
         sceneFilePath = nullptr;
     }

@@ -169,7 +169,7 @@ TEST_F(Frame, ProjectionTreatsAHeightOfZeroAsOne) {
 TEST_F(Frame, ProjectionTakesTheFieldOfViewSetting) {
     for (float degrees : {45.0f, 60.0f, 20.0f}) {
         SCOPED_TRACE(degrees);
-        appContext.fieldOfView = degrees;
+        appContext.settings.fieldOfView = degrees;
         ConfigureProjection(kWidth, kHeight, 200);
         EXPECT_NEAR(ProjectionMatrix()[5], 1.0 / std::tan(Radians(degrees / 2.0)), 1e-5);
     }

@@ -4,6 +4,7 @@
 #include "platform/gl.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/media/image_fixtures.h"
+#include "tests/support/captured_diagnostics.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/working_folder.h"
 
@@ -155,7 +156,7 @@ struct RunCase {
     std::vector<bool> cursorVisibility;
     int modeRestores;
     bool pixelFormatUnavailable;
-    // The line on standard error that says why the run ended at start-up; none when empty.
+    // The diagnostics line that says why the run ended at start-up; none when empty.
     std::string failureLine;
 };
 
@@ -167,7 +168,18 @@ int RunProgramIn(const TempFolder& folder) {
 TEST(Program, RunsFromStartToShutDownWithTheRightExitCode) {
     const std::vector<RunCase> cases = {
         {"windowed", "320 240 1000 24 0", false, true, 0, 3, {}, {}, {}, 0, false, ""},
-        {"no window", "320 240 1000 24 0", true, true, 1, 0, {}, {}, {}, 0, false, ""},
+        {"no window",
+         "320 240 1000 24 0",
+         true,
+         true,
+         1,
+         0,
+         {},
+         {},
+         {},
+         0,
+         false,
+         "veltra: the window cannot be made: the script refuses it\n"},
         {"full screen",
          "640 480 1000 24 1",
          false,
@@ -229,9 +241,9 @@ TEST(Program, RunsFromStartToShutDownWithTheRightExitCode) {
         Script().messagesAtSwap = {{3, Message(MessageKind::Close)}};
         TempFolder folder;
         folder.Write("options.txt", c.options);
-        testing::internal::CaptureStderr();
+        CapturedDiagnostics diagnostics;
         EXPECT_EQ(RunProgramIn(folder), c.exitCode);
-        std::string errorOutput = testing::internal::GetCapturedStderr();
+        std::string errorOutput = diagnostics.Text();
         if (c.failureLine.empty()) {
             EXPECT_EQ(errorOutput.find("the viewer ends"), std::string::npos) << errorOutput;
         } else {

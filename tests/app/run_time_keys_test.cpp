@@ -9,6 +9,7 @@
 #include "terrain/terrain_texture.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/media/image_fixtures.h"
+#include "tests/support/captured_diagnostics.h"
 #include "tests/support/gl_state_balance.h"
 #include "tests/support/key_messages.h"
 #include "tests/support/temp_folder.h"
@@ -62,11 +63,10 @@ TEST_F(RunTimeKeys, PageKeysAndTheWheelDoubleAndHalveTheSpeedWithinItsBounds) {
     for (const SpeedCase& c : cases) {
         SCOPED_TRACE(c.name);
         appContext.camera.speed = c.start;
-        testing::internal::CaptureStderr();
+        CapturedDiagnostics diagnostics;
         for (const WindowMessage& message : c.messages) {
             PlatformDispatchMessage(message);
         }
-        testing::internal::GetCapturedStderr();
         EXPECT_FLOAT_EQ(appContext.camera.speed, c.speed);
     }
 }
@@ -74,12 +74,14 @@ TEST_F(RunTimeKeys, PageKeysAndTheWheelDoubleAndHalveTheSpeedWithinItsBounds) {
 // The fixture starts with the empty terrain of a fresh process.
 TEST_F(RunTimeKeys, F2WithoutTerrainKeepsTheDesignedRendererAndSaysSo) {
     ASSERT_TRUE(terrain.vertices.empty());
-    testing::internal::CaptureStderr();
+    CapturedDiagnostics diagnostics;
     PlatformDispatchMessage(KeyPress(PressedKey::F2));
-    std::string warning = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(appContext.renderer, TerrainRenderer::Designed);
+    EXPECT_EQ(appContext.settings.renderer, TerrainRenderer::Designed);
     EXPECT_FALSE(terrainLod.IsBuilt());
-    EXPECT_NE(warning.find("designed renderer stays"), std::string::npos) << warning;
+    const std::vector<std::string> expected = {
+        "veltra: the lod renderer cannot be built (no terrain, or too little memory); the "
+        "designed renderer stays."};
+    EXPECT_EQ(diagnostics.Lines(), expected);
 }
 
 TEST_F(RunTimeKeys, F2SwitchesBetweenTheRenderersAndTheFrameDrawsTheChosenOne) {
@@ -88,10 +90,10 @@ TEST_F(RunTimeKeys, F2SwitchesBetweenTheRenderersAndTheFrameDrawsTheChosenOne) {
     std::string map = folder.Write("map.raw", std::string(64 * 64, '\x20'));
     ASSERT_TRUE(terrain.LoadHeightmap(map.c_str(), 64, 64, 4));
     appContext.camera.Place(14.0f, 60.0f, 40.0f, 14.0f, 0.0f, 14.0f, 0.0f, 1.0f, 0.0f);
-    ASSERT_EQ(appContext.renderer, TerrainRenderer::Designed);
+    ASSERT_EQ(appContext.settings.renderer, TerrainRenderer::Designed);
 
     PlatformDispatchMessage(KeyPress(PressedKey::F2));
-    EXPECT_EQ(appContext.renderer, TerrainRenderer::Lod);
+    EXPECT_EQ(appContext.settings.renderer, TerrainRenderer::Lod);
     ASSERT_TRUE(terrainLod.IsBuilt());
     DrawFrame();
     // A flat map: a few triangles, split only along the far edges, where the 15-sample grid
@@ -104,8 +106,8 @@ TEST_F(RunTimeKeys, F2SwitchesBetweenTheRenderersAndTheFrameDrawsTheChosenOne) {
     ExpectGlStateBalanced();
 
     PlatformDispatchMessage(KeyPress(PressedKey::F2));
-    EXPECT_EQ(appContext.renderer, TerrainRenderer::Designed);
-    appContext.pixelError = 0.0f;
+    EXPECT_EQ(appContext.settings.renderer, TerrainRenderer::Designed);
+    appContext.settings.pixelError = 0.0f;
     PlatformDispatchMessage(KeyPress(PressedKey::F2));
     DrawFrame();
     // Every mesh triangle in view, more than at 1 pixel.
@@ -161,7 +163,7 @@ TEST(RendererTable, StartUpBuildsOnlyTheStartingRendererAndF2BuildsEachOtherAtIt
         sceneFilePath = scene;
         PrepareScene(window);
         sceneFilePath = nullptr;
-        ASSERT_EQ(appContext.renderer, c.starts);
+        ASSERT_EQ(appContext.settings.renderer, c.starts);
         // Without the designed renderer the terrain keeps the samples, not the mesh.
         EXPECT_EQ(terrain.vertices.empty(), !RendererEntryOf(c.starts).drawsFromMesh);
         for (int row = 0; row < kRendererCount; ++row) {
@@ -185,7 +187,7 @@ TEST(RendererTable, StartUpBuildsOnlyTheStartingRendererAndF2BuildsEachOtherAtIt
             expected = kRenderers[(static_cast<int>(expected) + 1) % kRendererCount].renderer;
             SCOPED_TRACE(testing::Message() << "F2 to " << RendererName(expected));
             HandleKeyPress(PressedKey::F2);
-            EXPECT_EQ(appContext.renderer, expected);
+            EXPECT_EQ(appContext.settings.renderer, expected);
             EXPECT_TRUE(RendererEntryOf(expected).isBuilt());
             DrawFrame();
             EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
@@ -193,7 +195,7 @@ TEST(RendererTable, StartUpBuildsOnlyTheStartingRendererAndF2BuildsEachOtherAtIt
                 EXPECT_GT(terrainLod.TriangleCount(), 0);
             }
         }
-        EXPECT_EQ(appContext.renderer, c.starts);
+        EXPECT_EQ(appContext.settings.renderer, c.starts);
         // Built at its first switch, the designed renderer has what a designed start gives it:
         // the octree, its textured draw routine and the coordinate table.
         ASSERT_NE(terrain.root, nullptr);

@@ -4,6 +4,7 @@
 #include "app/win_main.h"
 #include "platform/scripted/platform_script.h"
 #include "tests/support/app_globals.h"
+#include "tests/support/captured_diagnostics.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/text_lines.h"
 #include "tests/support/working_folder.h"
@@ -17,12 +18,12 @@ namespace {
 
 const char* const kItems = "Map.raw 64 64 4 T.tga\n";
 
-// The scene as the file at `path` gives it, with what was written to standard error.
+// The scene as the file at `path` gives it, with the diagnostics lines it wrote.
 SceneDescription ReadScene(const std::string& path, std::vector<std::string>* warnings) {
     ResetPlatformScript();
-    testing::internal::CaptureStderr();
+    CapturedDiagnostics diagnostics;
     SceneDescription scene = DecideScene(path.c_str());
-    *warnings = LinesOf(testing::internal::GetCapturedStderr());
+    *warnings = diagnostics.Lines();
     EXPECT_TRUE(Script().errorBoxes.empty());
     return scene;
 }
@@ -170,9 +171,22 @@ TEST(SceneSettings, EachSettingAndItsBadValues) {
             EXPECT_TRUE(warnings.empty()) << warnings.front();
         } else {
             ASSERT_EQ(warnings.size(), 1u);
-            EXPECT_EQ(warnings[0].rfind(path + " " + c.warning, 0), 0u) << warnings[0];
+            EXPECT_EQ(warnings[0].rfind("veltra: " + path + " " + c.warning, 0), 0u) << warnings[0];
         }
     }
+}
+
+// The scene file's path is the user's: a warning that names it escapes it, as it does the
+// setting's name.
+TEST(SceneSettings, AWarningEscapesTheScenePath) {
+    TempFolder folder;
+    InWorkingFolder work(folder.Path());
+    folder.Write("map\x1b[1m.scene", std::string(kItems) + "haze\x07 blue\n");
+    std::vector<std::string> warnings;
+    ReadScene("map\x1b[1m.scene", &warnings);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0],
+              "veltra: map\\x1b[1m.scene line 2: unknown setting \"haze\\x07\", ignored");
 }
 
 // What the scene generator and the importer write is read back to the same scene; a scene that
@@ -217,9 +231,8 @@ void StartUp(const std::string& options, const std::string& scene) {
     ResetAppGlobals();
     Script().messagesAtSwap = {{1, WindowMessage{nullptr, MessageKind::Close, 0, 0, 0}}};
     InWorkingFolder work(folder.Path());
-    testing::internal::CaptureStderr();
+    CapturedDiagnostics diagnostics;
     EXPECT_EQ(ProgramMain("map.scene"), 0);
-    testing::internal::GetCapturedStderr();
 }
 
 // A whole start-up on the scripted platform: options.txt's settings win over the scene's, the
@@ -255,7 +268,7 @@ TEST(SceneSettings, OptionsWinOverTheSceneAndTheSceneOverTheDefaults) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StartUp(c.options, c.scene);
-        EXPECT_EQ(appContext.renderer, c.renderer);
+        EXPECT_EQ(appContext.settings.renderer, c.renderer);
         EXPECT_EQ(appContext.viewDepth, c.viewDepth);
         const Vector3& start = appContext.startView.eye;
         EXPECT_FLOAT_EQ(start.x, c.eye.x);
@@ -292,8 +305,8 @@ TEST(SceneSettings, ClearanceAndSkyYieldToTheOptionsAndAnySceneSettingArmsTheKey
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StartUp(c.options, c.scene);
-        EXPECT_FLOAT_EQ(appContext.groundClearance, c.clearance);
-        EXPECT_EQ(appContext.sky, c.sky);
+        EXPECT_FLOAT_EQ(appContext.settings.groundClearance, c.clearance);
+        EXPECT_EQ(appContext.settings.sky, c.sky);
         EXPECT_EQ(appContext.settingsGiven, c.hint);
         EXPECT_EQ(appContext.runTimeView.hintArmed, c.hint);
     }

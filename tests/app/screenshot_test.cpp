@@ -2,6 +2,7 @@
 #include "app/screenshot.h"
 #include "platform/messages.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/support/captured_diagnostics.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/key_messages.h"
 #include "tests/support/png_file.h"
@@ -179,23 +180,24 @@ std::vector<GLubyte> BottomUp(const PngPicture& picture) {
     return pixels;
 }
 
-// The file named on standard error after a frame with F12 pressed, or "" for none.
+// The file named by the diagnostics line after a frame with F12 pressed, or "" for none;
+// `line` is every line the frame wrote.
 std::string FrameWithScreenshot(std::string* line) {
-    testing::internal::CaptureStderr();
+    CapturedDiagnostics diagnostics;
     DrawFrame();
-    *line = testing::internal::GetCapturedStderr();
-    const std::string start = "Screenshot written to ";
-    if (line->rfind(start, 0) != 0 || line->back() != '\n') {
+    *line = diagnostics.Text();
+    const std::string start = "veltra: screenshot written to ";
+    if (diagnostics.Lines().size() != 1 || line->rfind(start, 0) != 0) {
         return "";
     }
-    return line->substr(start.size(), line->size() - start.size() - 1);
+    return diagnostics.Lines()[0].substr(start.size());
 }
 
 // Without F12 nothing is written. With it, the frame's picture is written before the swap, as
 // glReadPixels reads it, and one line names the file; the keys panel is not in it.
 TEST_F(Screenshot, F12WritesTheFramesPixelsAndNothingElseWritesAFile) {
     TempFolder folder;
-    appContext.screenshotFolder = folder.Path();
+    appContext.settings.screenshotFolder = folder.Path();
     appContext.camera.Place(0, 30, 40, 0, 0, 0, 0, 1, 0);
     for (int frame = 0; frame < 3; ++frame) {
         DrawFrame();
@@ -227,11 +229,12 @@ TEST_F(Screenshot, F12WritesTheFramesPixelsAndNothingElseWritesAFile) {
 TEST_F(Screenshot, AFolderThatCannotBeWrittenGetsOneLineSayingWhy) {
     TempFolder folder;
     std::string file = folder.Write("file.txt", "");
-    appContext.screenshotFolder = file + "/shots";
+    appContext.settings.screenshotFolder = file + "/shots";
     Press(PressedKey::F12);
     std::string line;
     EXPECT_EQ(FrameWithScreenshot(&line), "");
-    EXPECT_EQ(line.rfind("No screenshot written: " + file + "/shots/veltra-", 0), 0u) << line;
+    EXPECT_EQ(line.rfind("veltra: no screenshot written: " + file + "/shots/veltra-", 0), 0u)
+        << line;
     EXPECT_NE(line.find(".png cannot be written: Not a directory\n"), std::string::npos) << line;
     EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
 }

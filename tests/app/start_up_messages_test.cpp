@@ -2,6 +2,7 @@
 #include "platform/scripted/platform_script.h"
 #include "tests/media/image_fixtures.h"
 #include "tests/support/app_globals.h"
+#include "tests/support/captured_diagnostics.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/working_folder.h"
 
@@ -26,20 +27,23 @@ std::string Tga(std::uint16_t side, std::uint8_t imageType = 2) {
     return TgaFile(layout, PatternBytes(TgaPixelBytes(layout)));
 }
 
-// A whole run on the scripted platform: start-up in `folder` with `commandLine`, one frame,
-// then the window is closed. Returns what the program wrote to standard error.
-std::string StandardErrorOfRun(const TempFolder& folder, const char* commandLine) {
+// A whole run on the scripted platform as `Script()` stands after `prepare`: start-up in
+// `folder` with `commandLine`, one frame, then the window is closed. Returns the diagnostics
+// lines the program wrote.
+std::vector<std::string> DiagnosticsOfRun(const TempFolder& folder, const char* commandLine,
+                                          void (*prepare)() = nullptr) {
     ResetPlatformScript();
     ResetAppGlobals();
     Script().messagesAtSwap = {{1, WindowMessage{nullptr, MessageKind::Close, 0, 0, 0}}};
-    std::string written;
+    if (prepare != nullptr) {
+        prepare();
+    }
+    CapturedDiagnostics diagnostics;
     {
         InWorkingFolder work(folder.Path());
-        testing::internal::CaptureStderr();
         EXPECT_EQ(ProgramMain(commandLine), 0);
-        written = testing::internal::GetCapturedStderr();
     }
-    return written;
+    return diagnostics.Lines();
 }
 
 struct FileSpec {
@@ -57,8 +61,8 @@ void MakeFile(const TempFolder& folder, const FileSpec& file) {
     }
 }
 
-// Every refusal at start-up, and every mesh step that spoils the terrain, is one line on
-// standard error naming the file and the cause; the designed boxes stay as they were. A FIFO
+// Every refusal at start-up, and every mesh step that spoils the terrain, is one diagnostics
+// line naming the file and the cause; the designed boxes stay as they were. A FIFO
 // in any file's place is refused without blocking the start-up.
 TEST(StartUpMessages, NameTheFileAndTheCauseOnStandardError) {
     const std::string map64(64 * 64, '\x10');
@@ -238,13 +242,27 @@ TEST(StartUpMessages, NameTheFileAndTheCauseOnStandardError) {
         for (const FileSpec& file : c.files) {
             MakeFile(folder, file);
         }
-        std::string expected;
-        for (const std::string& line : c.lines) {
-            expected += line + "\n";
-        }
-        EXPECT_EQ(StandardErrorOfRun(folder, c.commandLine), expected);
+        EXPECT_EQ(DiagnosticsOfRun(folder, c.commandLine), c.lines);
         EXPECT_EQ(Script().errorBoxes, c.boxes);
     }
+}
+
+// Where no box can be shown (no display), each box's text becomes a diagnostics line after the
+// cause, so that neither is lost.
+TEST(StartUpMessages, WithoutBoxesTheirTextsAreDiagnosticsLines) {
+    TempFolder folder;
+    std::vector<std::string> lines =
+        DiagnosticsOfRun(folder, "nope.scene", [] { Script().errorBoxesFail = true; });
+    const std::vector<std::string> expected = {
+        "veltra: options file \"options.txt\": does not exist; the defaults are used",
+        "veltra: Error: Can't Open Options file, reverting to defaults.",
+        "veltra: scene file \"nope.scene\": does not exist; the default scene is shown",
+        "veltra: Error: Can't Read Options File, reverting to defaults.",
+        "veltra: heightmap \"Terrain.raw\": does not exist; no terrain is drawn",
+        "veltra: texture \"Terrain.tga\": does not exist",
+        "veltra: font image \"baseFont.tga\": does not exist"};
+    EXPECT_EQ(lines, expected);
+    EXPECT_TRUE(Script().errorBoxes.empty());
 }
 
 } // namespace

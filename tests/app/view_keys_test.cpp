@@ -93,7 +93,7 @@ TEST_F(ViewKeys, GroundClearanceKeepsTheCameraAboveTheSlope) {
         TearDown();
         SetUp();
         LoadSlope();
-        appContext.groundClearance = clearance;
+        appContext.settings.groundClearance = clearance;
         appContext.camera.Place(4, 30, 4, 5, 29, 5, 0, 1, 0);
         Script().heldKeys = {Key::W};
         Script().clockReadings.clear();
@@ -197,10 +197,10 @@ TEST_F(ViewKeys, SkyAndFogOnlyWithTheSetting) {
     LookAcrossAFlatMap(kWidth, kHeight);
     DrawFrame();
     std::vector<GLubyte> designed = Picture(kWidth, kHeight);
-    appContext.sky = true;
+    appContext.settings.sky = true;
     DrawFrame();
     std::vector<GLubyte> sky = Picture(kWidth, kHeight);
-    appContext.sky = false;
+    appContext.settings.sky = false;
     DrawFrame();
     EXPECT_EQ(Picture(kWidth, kHeight), designed);
 

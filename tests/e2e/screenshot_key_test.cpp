@@ -46,7 +46,7 @@ TEST(ViewerScreenshot, F12WritesAPngOfTheTerrainOnTheScreen) {
     ASSERT_EQ(shot.width, static_cast<std::uint32_t>(ViewerSession::kWidth));
     ASSERT_EQ(shot.height, static_cast<std::uint32_t>(ViewerSession::kHeight));
     std::string name = std::filesystem::path(path).filename().string();
-    EXPECT_NE(viewer.ErrorOutput().find("Screenshot written to shots/" + name + "\n"),
+    EXPECT_NE(viewer.ErrorOutput().find("veltra: screenshot written to shots/" + name + "\n"),
               std::string::npos)
         << viewer.ErrorOutput();
     // The terrain: most of the picture lit, in many colours; and the same picture as the

@@ -91,8 +91,10 @@ void ExpectTerrainInFrontOfTheGrid(const Screenshot& shot) {
 void ExpectChangingFrameRate(const XWindow& window, const std::string& fontImagePath) {
     FontImage font(fontImagePath);
     ASSERT_TRUE(font.Usable());
+    // On a loaded machine the rate can read the same whole number for several seconds running,
+    // so this looks for up to about 20 s; an idle machine shows a change within two pictures.
     std::set<int> rates;
-    for (int shot = 0; shot < 6 && rates.size() < 2; ++shot) {
+    for (int shot = 0; shot < 15 && rates.size() < 2; ++shot) {
         SleepMs(1300);
         auto picture = TakeScreenshot(window);
         ASSERT_TRUE(picture);

@@ -12,5 +12,5 @@
 void ExpectTerrainInFrontOfTheGrid(const Screenshot& shot);
 
 // The lower left corner reads "FPS " and a whole number, drawn with the glyphs of the font image
-// at `fontImagePath`, and the number changes within a few seconds.
+// at `fontImagePath`, and the number changes within seconds (up to about 20 on a loaded machine).
 void ExpectChangingFrameRate(const XWindow& window, const std::string& fontImagePath);

@@ -235,9 +235,12 @@ TEST(ViewerWindow, WithoutADisplayExitsWithOne) {
     TempFolder folder;
     ViewerProcess viewer(folder.Path(), {}, true);
     EXPECT_EQ(viewer.WaitForExit(kExitTimeoutMs), 1);
-    // No box can be shown, so its text goes to standard error.
-    EXPECT_NE(viewer.ErrorOutput().find("Can't Open Options file, reverting to defaults."),
-              std::string::npos);
+    // No box can be shown, so its text goes to standard error, after the cause.
+    EXPECT_NE(viewer.ErrorOutput().find(
+                  "veltra: options file \"options.txt\": does not exist; the defaults are used\n"
+                  "veltra: Error: Can't Open Options file, reverting to defaults.\n"),
+              std::string::npos)
+        << viewer.ErrorOutput();
 }
 
 } // namespace

@@ -18,8 +18,8 @@ int SizeProcedure(PlatformWindow*, const WindowMessage& message) {
 TEST(ScriptedBackend, ResetClosesEveryOpenWindowAndForgetsThePendingQuit) {
     ResetPlatformScript();
     PlatformRegisterWindowClass(kRequest.className, SizeProcedure);
-    ASSERT_NE(PlatformOpenWindow(kRequest), nullptr);
-    ASSERT_NE(PlatformOpenWindow(kRequest), nullptr);
+    ASSERT_NE(PlatformOpenWindow(kRequest, nullptr), nullptr);
+    ASSERT_NE(PlatformOpenWindow(kRequest, nullptr), nullptr);
     PlatformPostQuitRequest(3);
 
     ResetPlatformScript();
@@ -31,7 +31,7 @@ TEST(ScriptedBackend, ResetClosesEveryOpenWindowAndForgetsThePendingQuit) {
     EXPECT_EQ(message.window, nullptr);
     EXPECT_EQ(PlatformDispatchMessage(message), 0);
 
-    PlatformWindow* window = PlatformOpenWindow(kRequest);
+    PlatformWindow* window = PlatformOpenWindow(kRequest, nullptr);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(LastOpenedWindow(), window);
     Script().waitingMessages = {WindowMessage{nullptr, MessageKind::Size, 10, 20, 0}};

@@ -36,7 +36,7 @@ protected:
 };
 
 TEST_F(SdlBackend, OpensAWindowWithARealRenderingContextWhenOffscreenIsAskedFor) {
-    PlatformWindow* window = PlatformOpenWindow(kRequest);
+    PlatformWindow* window = PlatformOpenWindow(kRequest, nullptr);
     ASSERT_NE(window, nullptr);
     ExpectRequestedClientAreaAndPixelFormat(window, kRequest);
     EXPECT_EQ(PlatformChoosePixelFormat(window, PixelFormatRequest{16, 16, true}), 0);
@@ -54,7 +54,7 @@ TEST_F(SdlBackend, OpensAWindowWithARealRenderingContextWhenOffscreenIsAskedFor)
 
 TEST_F(SdlBackend, DispatchesToTheProcedureOfTheWindowsClass) {
     PlatformRegisterWindowClass(kRequest.className, CountingProcedure);
-    PlatformWindow* window = PlatformOpenWindow(kRequest);
+    PlatformWindow* window = PlatformOpenWindow(kRequest, nullptr);
     ASSERT_NE(window, nullptr);
     handledMessages = 0;
     EXPECT_EQ(PlatformDispatchMessage(WindowMessage{window, MessageKind::Paint, 0, 0, 0}), 7);
@@ -66,7 +66,7 @@ TEST_F(SdlBackend, DispatchesToTheProcedureOfTheWindowsClass) {
 }
 
 TEST_F(SdlBackend, AQuitRequestKeepsTheQueueFromEverBeingEmpty) {
-    ASSERT_NE(PlatformOpenWindow(kRequest), nullptr);
+    ASSERT_NE(PlatformOpenWindow(kRequest, nullptr), nullptr);
     WindowMessage message{};
     while (PlatformPeekMessage(&message)) {
         ASSERT_NE(message.kind, MessageKind::Quit);
@@ -100,7 +100,7 @@ void PushWheel(PlatformWindow* window, int y, bool flipped) {
 }
 
 TEST_F(SdlBackend, KeyPressesAndWheelTurnsBecomeMessagesOncePerPress) {
-    PlatformWindow* window = PlatformOpenWindow(kRequest);
+    PlatformWindow* window = PlatformOpenWindow(kRequest, nullptr);
     ASSERT_NE(window, nullptr);
     WindowMessage message{};
     while (PlatformPeekMessage(&message)) {

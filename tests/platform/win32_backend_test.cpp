@@ -35,7 +35,7 @@ const WindowRequest kRequest{"Win32BackendTest", "Win32BackendTest", 160, 120, f
 PlatformWindow* TestWindow() {
     static PlatformWindow* window = [] {
         PlatformRegisterWindowClass(kRequest.className, RecordingProcedure);
-        return PlatformOpenWindow(kRequest);
+        return PlatformOpenWindow(kRequest, nullptr);
     }();
     return window;
 }

@@ -7,7 +7,7 @@
 
 HeadlessGL::HeadlessGL(int width, int height) {
     WindowRequest request{"HeadlessGL", "HeadlessGL", width, height, false, {24, 24, true}};
-    window = PlatformOpenWindow(request);
+    window = PlatformOpenWindow(request, nullptr);
     context = window == nullptr ? nullptr : PlatformCreateGLContext(window);
     if (context == nullptr || !PlatformMakeGLContextCurrent(window, context)) {
         ADD_FAILURE() << "no headless GL context";

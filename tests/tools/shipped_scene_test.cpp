@@ -103,7 +103,7 @@ TEST(ShippedTextFiles, ValleySceneNamesTheValleyMapItsSizeStepAndTexture) {
     std::FILE* file = std::fopen(DataFile("valley.scene").c_str(), "r");
     ASSERT_NE(file, nullptr);
     SceneDescription scene;
-    int read = ReadSceneFile(file, "valley.scene", &scene, stderr, nullptr);
+    int read = ReadSceneFile(file, "valley.scene", &scene, nullptr);
     std::fclose(file);
     ASSERT_EQ(read, 5);
     EXPECT_EQ(scene.heightmapFile, kValleyScene.heightmap);

@@ -254,7 +254,7 @@ bool LoadImportedScene(const std::string& folder, const std::string& name, Impor
         return false;
     }
     SceneDescription description;
-    int items = ReadSceneFile(file, scenePath.c_str(), &description, stderr, nullptr);
+    int items = ReadSceneFile(file, scenePath.c_str(), &description, nullptr);
     std::fclose(file);
     if (items != 5) {
         *failure = "the scene file does not hold five items";
