@@ -54,7 +54,7 @@ const int kRendererCount = sizeof kRenderers / sizeof kRenderers[0];
 
 // Each renderer the files name has its row, at its own place.
 constexpr bool RowsInPlace() {
-    if (sizeof kRenderers / sizeof kRenderers[0] != kRendererNameCount) {
+    if (kRendererCount != kRendererNameCount) {
         return false;
     }
     for (int row = 0; row < kRendererNameCount; ++row) {

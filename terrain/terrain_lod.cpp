@@ -439,7 +439,7 @@ ScreenReach ReachOnScreen(const LodView& view, const Frustum& frustum) {
     const float(&planes)[6][4] = frustum.planes;
     float height = static_cast<float>(std::max(view.viewportHeight, 1));
     float width = static_cast<float>(std::max(view.viewportWidth, 1));
-    float focal = static_cast<float>(1.0 / std::tan(view.fieldOfViewY * kPi / 360.0));
+    float focal = static_cast<float>(1.0 / std::tan(Radians(view.fieldOfViewY) / 2.0));
     float along[3], right[3], up[3];
     if (!PlaneAxis(planes[1], planes[0], 1.0f, along) ||
         !PlaneAxis(planes[1], planes[0], -1.0f, right) ||
