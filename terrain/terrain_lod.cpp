@@ -13,6 +13,7 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <utility>
@@ -47,6 +48,12 @@ Point Middle(Point p, Point q) {
 struct LodTriangle {
     Point apex, left, right;
 };
+
+// Half 0 or half 1 of a triangle split at the middle of its long side.
+LodTriangle HalfOf(const LodTriangle& t, std::uint32_t which) {
+    Point m = Middle(t.left, t.right);
+    return which == 0 ? LodTriangle{m, t.apex, t.left} : LodTriangle{m, t.right, t.apex};
+}
 
 // The mesh vertex behind grid point (a, b), taken from the patch that starts there; the last
 // patch of a row or column also gives the grid's last point.
@@ -465,7 +472,28 @@ struct Centre {
     float x, y, z;
 };
 
-// One frame's walk down the triangulation.
+} // namespace
+
+// A part reached by the frame's walk, and what that walk found of it.
+struct TerrainLod::Part {
+    LodTriangle triangle;
+    bool inside;
+    int planes;
+    std::uint32_t number;
+};
+
+namespace {
+
+// Where a triangle sits in the triangulation: how many halvings below a root triangle, and
+// which half was taken at each (one bit a halving, after a bit for the root triangle).
+struct Place {
+    int depth;
+    std::uint32_t path;
+
+    Place Half(std::uint32_t which) const { return {depth + 1, (path << 1) | which}; }
+};
+
+// One frame's walk down the triangulation, or down one part of it.
 struct Refinement {
     const TerrainLod& lod;
     const LodView& view;
@@ -474,6 +502,10 @@ struct Refinement {
     int width;
     int height;
     std::uint32_t* out;
+    // The walk over the triangles above the parts: it leaves each part it reaches to a walk
+    // of its own and writes the triangles it keeps into the stretch of the part under them.
+    // Null in the walk of a part.
+    TerrainLod* top;
 
     std::size_t Index(Point p) const { return lod.SampleIndex(p.a, p.b); }
 
@@ -528,7 +560,13 @@ struct Refinement {
         return true;
     }
 
-    void Emit(const LodTriangle& t) {
+    void Emit(const LodTriangle& t, Place place) {
+        if (top != nullptr) {
+            // The first part under the triangle holds it; that part is not walked.
+            std::uint32_t part = place.path << (top->partDepth - place.depth);
+            out = top->indices.get() + 3 * static_cast<std::size_t>(top->partStart[part]);
+            top->partTriangles[part] = 1;
+        }
         *out++ = static_cast<std::uint32_t>(Index(t.apex));
         *out++ = static_cast<std::uint32_t>(Index(t.left));
         *out++ = static_cast<std::uint32_t>(Index(t.right));
@@ -536,7 +574,7 @@ struct Refinement {
 
     // `inside`: the triangle is known to lie on the grid; `planes`: the frustum planes its
     // parent's sphere did not lie wholly inside.
-    void Visit(const LodTriangle& t, bool inside, int planes) {
+    void Visit(const LodTriangle& t, bool inside, int planes, Place place) {
         if (!inside) {
             Coverage coverage = CoverageOf(t, width, height);
             if (coverage == Coverage::Outside) {
@@ -547,10 +585,14 @@ struct Refinement {
                 return;
             }
         }
+        if (top != nullptr && place.depth == top->partDepth) {
+            top->parts[top->partCount++] = TerrainLod::Part{t, inside, planes, place.path};
+            return;
+        }
         // The mesh's own triangles, half a grid cell, have a long side that ends in odd and
         // even coordinates; they always lie on the grid or off it.
         if ((t.left.a + t.right.a) % 2 != 0) {
-            Emit(t);
+            Emit(t, place);
             return;
         }
         Point m = Middle(t.left, t.right);
@@ -561,7 +603,7 @@ struct Refinement {
                 return;
             }
             if (!Splits(bound.error, centre, bound.radius)) {
-                Emit(t);
+                Emit(t, place);
                 return;
             }
             // The halves' samples are read next; a walk over the whole map finds most of them
@@ -569,15 +611,12 @@ struct Refinement {
             Prefetch(Middle(t.apex, t.left));
             Prefetch(Middle(t.right, t.apex));
         }
-        // The half nearer the eye first, so that the frame goes out roughly front to back and
-        // the depth test spares the texturing of hidden ground.
-        if (GroundDistanceSquared(t.left) <= GroundDistanceSquared(t.right)) {
-            Visit({m, t.apex, t.left}, inside, planes);
-            Visit({m, t.right, t.apex}, inside, planes);
-        } else {
-            Visit({m, t.right, t.apex}, inside, planes);
-            Visit({m, t.apex, t.left}, inside, planes);
-        }
+        // The half nearer the eye first, so that each part's triangles go out roughly front to
+        // back and the depth test spares the texturing of hidden ground.
+        std::uint32_t nearer =
+            GroundDistanceSquared(t.left) <= GroundDistanceSquared(t.right) ? 0 : 1;
+        Visit(HalfOf(t, nearer), inside, planes, place.Half(nearer));
+        Visit(HalfOf(t, 1 - nearer), inside, planes, place.Half(1 - nearer));
     }
 
     void Prefetch(Point p) const { __builtin_prefetch(&lod.bounds[lod.SampleIndex(p.a, p.b)]); }
@@ -591,7 +630,34 @@ struct Refinement {
     }
 };
 
+// The root triangles of a square of side s, the first wound as in the rest of the walk.
+void RootTriangles(int s, LodTriangle roots[2]) {
+    roots[0] = {{s, 0}, {0, 0}, {s, s}};
+    roots[1] = {{0, s}, {s, s}, {0, 0}};
+}
+
+// The mesh triangles under a triangle of the triangulation that lie on the grid: as many as
+// the grid cells it covers, twice over.
+std::uint32_t MeshTrianglesUnder(const LodTriangle& t, int width, int height) {
+    switch (CoverageOf(t, width, height)) {
+    case Coverage::Outside:
+        return 0;
+    case Coverage::Inside: {
+        long long cross = static_cast<long long>(t.left.a - t.apex.a) * (t.right.b - t.apex.b) -
+                          static_cast<long long>(t.left.b - t.apex.b) * (t.right.a - t.apex.a);
+        return static_cast<std::uint32_t>(cross < 0 ? -cross : cross);
+    }
+    case Coverage::Across:
+        break;
+    }
+    return MeshTrianglesUnder(HalfOf(t, 0), width, height) +
+           MeshTrianglesUnder(HalfOf(t, 1), width, height);
+}
+
 } // namespace
+
+TerrainLod::TerrainLod() = default;
+TerrainLod::~TerrainLod() = default;
 
 void TerrainLod::Release() {
     vertices.reset();
@@ -601,9 +667,44 @@ void TerrainLod::Release() {
     indices.reset();
     indexCapacity = 0;
     tilesAcross = 0;
+    partStart.reset();
+    partTriangles.reset();
+    parts.reset();
+    partDepth = 0;
+    partCount = 0;
 }
 
-bool TerrainLod::Build(const Terrain& source) {
+bool TerrainLod::MakeParts() {
+    // Parts at least kPartSide samples along their short sides, so that each is worth a
+    // thread's turn, and at most 2 << kMostPartDepth of them, so that the walk above them is
+    // short.
+    constexpr int kPartSide = 64;
+    constexpr int kMostPartDepth = 10;
+    partDepth = 0;
+    while (partDepth + 2 <= kMostPartDepth && (rootSize >> (partDepth / 2 + 1)) >= kPartSide) {
+        partDepth += 2;
+    }
+    std::size_t count = PartCount();
+    partStart.reset(new (std::nothrow) std::uint32_t[count + 1]);
+    partTriangles.reset(new (std::nothrow) std::uint32_t[count]);
+    parts.reset(new (std::nothrow) Part[count]);
+    if (!partStart || !partTriangles || !parts) {
+        return false;
+    }
+    LodTriangle roots[2];
+    RootTriangles(rootSize, roots);
+    partStart[0] = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        LodTriangle t = roots[k >> partDepth];
+        for (int level = partDepth - 1; level >= 0; --level) {
+            t = HalfOf(t, (k >> level) & 1);
+        }
+        partStart[k + 1] = partStart[k] + MeshTrianglesUnder(t, columns - 1, rows - 1);
+    }
+    return true;
+}
+
+bool TerrainLod::Build(const Terrain& source, int threads) {
     // Buffers of an earlier build stay with the context they were made in.
     buffers = GLBufferObjects{};
     buffersTried = false;
@@ -642,9 +743,12 @@ bool TerrainLod::Build(const Terrain& source) {
         rootSize *= 2;
     }
     indexCapacity = capacity;
-    ThreadTeam team(static_cast<int>(
-        std::clamp<std::size_t>(samples / kSamplesPerThread, 1, PlatformCountAvailableCores())));
-    if (!FillVertices(this, source, &team)) {
+    if (threads <= 0) {
+        threads = static_cast<int>(
+            std::clamp<std::size_t>(samples / kSamplesPerThread, 1, PlatformCountAvailableCores()));
+    }
+    walkers.reset(new (std::nothrow) ThreadTeam(threads));
+    if (!walkers || !MakeParts() || !FillVertices(this, source, walkers.get())) {
         Release();
         return false;
     }
@@ -656,8 +760,8 @@ bool TerrainLod::Build(const Terrain& source) {
     }
     Measure measure{this, width, height};
     for (int g = 1; g < rootSize; g *= 2) {
-        measure.Rank(&team, g, false);
-        measure.Rank(&team, g, true);
+        measure.Rank(walkers.get(), g, false);
+        measure.Rank(walkers.get(), g, true);
     }
     terrain = &source;
     return true;
@@ -674,13 +778,35 @@ void TerrainLod::Update(const LodView& view, const Frustum& frustum) {
     eyeAboveGrid = view.eye.y > highest && view.eye.x >= columnX[0] &&
                    view.eye.x <= columnX[columns - 1] && view.eye.z >= rowZ[0] &&
                    view.eye.z <= rowZ[rows - 1];
-    Refinement walk{*this,       view,     frustum,      ReachOnScreen(view, frustum),
-                    columns - 1, rows - 1, indices.get()};
-    const int s = rootSize;
+    ScreenReach reach = ReachOnScreen(view, frustum);
+    std::size_t partsInAll = PartCount();
+    std::fill(partTriangles.get(), partTriangles.get() + partsInAll, 0u);
+    partCount = 0;
+    Refinement walk{*this, view, frustum, reach, columns - 1, rows - 1, indices.get(), this};
+    LodTriangle roots[2];
+    RootTriangles(rootSize, roots);
     constexpr int kAllPlanes = (1 << 6) - 1;
-    walk.Visit({{s, 0}, {0, 0}, {s, s}}, false, kAllPlanes);
-    walk.Visit({{0, s}, {s, s}, {0, 0}}, false, kAllPlanes);
-    indexCount = static_cast<int>(walk.out - indices.get());
+    walk.Visit(roots[0], false, kAllPlanes, {0, 0});
+    walk.Visit(roots[1], false, kAllPlanes, {0, 1});
+    auto walkPart = [&](std::size_t n) {
+        const Part& part = parts[n];
+        std::uint32_t* first = indices.get() + 3 * static_cast<std::size_t>(partStart[part.number]);
+        Refinement partWalk{*this, view, frustum, reach, columns - 1, rows - 1, first, nullptr};
+        partWalk.Visit(part.triangle, part.inside, part.planes, {0, 0});
+        partTriangles[part.number] = static_cast<std::uint32_t>((partWalk.out - first) / 3);
+    };
+    walkers->Run(static_cast<std::size_t>(partCount), walkPart);
+    // The stretches in the order of the parts, each moved down to the end of the last.
+    std::uint32_t* end = indices.get();
+    for (std::size_t k = 0; k < partsInAll; ++k) {
+        std::size_t values = 3 * static_cast<std::size_t>(partTriangles[k]);
+        const std::uint32_t* from = indices.get() + 3 * static_cast<std::size_t>(partStart[k]);
+        if (values > 0 && from != end) {
+            std::memmove(end, from, values * sizeof(std::uint32_t));
+        }
+        end += values;
+    }
+    indexCount = static_cast<int>(end - indices.get());
 }
 
 bool TerrainLod::UploadVertices() {

@@ -9,6 +9,7 @@
 
 struct Frustum;
 struct Terrain;
+struct ThreadTeam;
 
 // The view the level of detail is chosen for.
 struct LodView {
@@ -79,20 +80,36 @@ struct TerrainLod {
     std::unique_ptr<std::uint32_t[]> indices;
     std::size_t indexCapacity = 0;
     int indexCount = 0;
+    // The frame's walk goes down to the triangles partDepth halvings below the root
+    // triangles, its parts, and walks the parts it reaches on the team, each into its own
+    // stretch of `indices`: part k (numbered by the halves taken to reach it) starts at
+    // triangle partStart[k], with room for the mesh triangles under it, and holds
+    // partTriangles[k] this frame. A triangle kept above the parts goes into the stretch of
+    // the first part under it. The stretches are then closed up in the parts' order.
+    struct Part;
+    int partDepth = 0;
+    std::unique_ptr<std::uint32_t[]> partStart;
+    std::unique_ptr<std::uint32_t[]> partTriangles;
+    // The parts the frame's walk reached, partCount of them.
+    std::unique_ptr<Part[]> parts;
+    int partCount = 0;
+    std::unique_ptr<ThreadTeam> walkers;
     // False draws from client arrays even where buffer objects are offered.
     bool allowBufferObjects = true;
     // False draws the triangles facing away from the eye too, where they cannot be seen.
     bool allowBackFaceCulling = true;
 
-    TerrainLod() = default;
+    TerrainLod();
+    ~TerrainLod();
     TerrainLod(const TerrainLod&) = delete;
     TerrainLod& operator=(const TerrainLod&) = delete;
 
     // Takes the grid from the terrain's patches (its mesh, or the samples it keeps in place of
-    // one: Terrain::PatchVertex) and measures every sample's error, on all cores.
-    // False, leaving the renderer empty, when the terrain has no patches or the memory cannot
-    // be had.
-    bool Build(const Terrain& terrain);
+    // one: Terrain::PatchVertex) and measures every sample's error on a team of `threads`
+    // threads (0: one per 65536 samples, up to the cores the process may use), which then
+    // walks each frame's parts. False, leaving the renderer empty, when the terrain has no
+    // patches or the memory cannot be had.
+    bool Build(const Terrain& terrain, int threads = 0);
     bool IsBuilt() const { return terrain != nullptr; }
     // The places in `vertices` (and in `bounds`), the squares' parts beyond the grid
     // included.
@@ -122,9 +139,12 @@ struct TerrainLod {
     // anew. A later Build leaves them to that context.
     void ReleaseBuffers();
     int TriangleCount() const { return indexCount / 3; }
+    // The parts there are: 2 << partDepth.
+    std::size_t PartCount() const { return std::size_t{2} << partDepth; }
 
 private:
     void Release();
+    bool MakeParts();
     bool UploadVertices();
     void DrawElements(bool withTexCoords);
 

@@ -352,6 +352,42 @@ TEST_F(TerrainLodTest, DrawnSurfaceStaysWithinThePixelErrorOfTheMeshInView) {
     }
 }
 
+// The frame's walk hands the parts of the triangulation to the team, each into a stretch as
+// long as its mesh triangles: at error 0 a stretch in view fills to its end, so a stretch one
+// triangle short would overwrite its neighbour's. Walked on one thread or four, the frame's
+// index list is the same, index for index.
+TEST_F(TerrainLodTest, PartsWalkedOnSeveralThreadsGiveTheListOfOne) {
+    // Grids of 127 and 63 samples: squares of 128 and 64, in parts of side 64.
+    struct Case {
+        int step;
+        std::size_t parts;
+    };
+    for (const Case& map : {Case{2, 8}, Case{4, 2}}) {
+        int step = map.step;
+        Load(HillySample, kMapSize, step);
+        TerrainLod several;
+        ASSERT_TRUE(several.Build(terrain, 4));
+        ASSERT_EQ(several.PartCount(), map.parts);
+        EXPECT_EQ(several.partStart[several.PartCount()],
+                  static_cast<std::uint32_t>(MeshTriangles()));
+        for (const Eye& eye : kEyes) {
+            for (float pixelError : {0.0f, 1.0f, 3.0f}) {
+                SCOPED_TRACE(testing::Message()
+                             << "step " << step << ", " << eye.name << ", " << pixelError << " px");
+                Frustum frustum = LoadCameraView(eye);
+                lod.Update(ViewFrom(eye.position, pixelError), frustum);
+                several.Update(ViewFrom(eye.position, pixelError), frustum);
+                ASSERT_GT(lod.indexCount, 0);
+                std::vector<std::uint32_t> one(lod.indices.get(),
+                                               lod.indices.get() + lod.indexCount);
+                std::vector<std::uint32_t> four(several.indices.get(),
+                                                several.indices.get() + several.indexCount);
+                EXPECT_EQ(one, four);
+            }
+        }
+    }
+}
+
 // The picture as RGB bytes, rows from the bottom.
 std::vector<std::uint8_t> ReadPicture() {
     std::vector<std::uint8_t> rgb(kWidth * kHeight * 3);
