@@ -679,7 +679,7 @@ bool TerrainLod::MakeParts() {
     // thread's turn, and at most 2 << kMostPartDepth of them, so that the walk above them is
     // short.
     constexpr int kPartSide = 64;
-    constexpr int kMostPartDepth = 10;
+    constexpr int kMostPartDepth = 8;
     partDepth = 0;
     while (partDepth + 2 <= kMostPartDepth && (rootSize >> (partDepth / 2 + 1)) >= kPartSide) {
         partDepth += 2;
