@@ -727,8 +727,8 @@ bool TerrainLod::Build(const Terrain& source, int threads) {
     int tilesDown = (height + kSampleTile) / kSampleTile;
     std::size_t tiled =
         static_cast<std::size_t>(tilesAcross) * tilesDown * kSampleTile * kSampleTile;
-    vertices.reset(new (std::nothrow) LodVertex[tiled]);
-    bounds.reset(new (std::nothrow) Bound[tiled]);
+    vertices = MakeLargeArray<LodVertex>(tiled);
+    bounds = MakeLargeArray<Bound>(tiled);
     columnX.reset(new (std::nothrow) float[width + 1]);
     rowZ.reset(new (std::nothrow) float[height + 1]);
     indices.reset(new (std::nothrow) std::uint32_t[capacity]);

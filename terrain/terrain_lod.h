@@ -1,6 +1,7 @@
 #pragma once
 
 #include "terrain/gl_buffer_objects.h"
+#include "terrain/large_array.h"
 #include "view/vector3.h"
 
 #include <cstddef>
@@ -57,7 +58,7 @@ struct TerrainLod {
     // The samples in squares of kSampleTile x kSampleTile (SampleIndex), so that the
     // triangles of a part of the map take their corners from a few nearby stretches of
     // memory; the places of the squares' parts beyond the grid's edges hold zeros.
-    std::unique_ptr<LodVertex[]> vertices;
+    LargeArray<LodVertex> vertices;
     // Per sample: what the frame's walk reads of it, in the same squares, so that the walk's
     // steps through the finer triangles stay close in memory.
     struct Bound {
@@ -68,7 +69,7 @@ struct TerrainLod {
         float radius;
     };
     static constexpr int kSampleTile = 16;
-    std::unique_ptr<Bound[]> bounds;
+    LargeArray<Bound> bounds;
     int tilesAcross = 0;
     // The x of each column and the z of each row of samples.
     std::unique_ptr<float[]> columnX;

@@ -388,6 +388,32 @@ TEST_F(TerrainLodTest, PartsWalkedOnSeveralThreadsGiveTheListOfOne) {
     }
 }
 
+// A 1024 x 1024 map at step 2 has a grid of 511 x 511 samples, whose vertices (5 MB) come from
+// the system's large blocks: they hold the mesh's vertices, and at error 0 the frame holds
+// every mesh triangle, with every sample a corner.
+TEST_F(TerrainLodTest, AGridInLargeBlocksHoldsTheMesh) {
+    Load(HillySample, 1024, 2);
+    ASSERT_GE(lod.VertexCount() * sizeof(LodVertex), kLargeArrayBytes);
+    std::size_t wrong = 0;
+    for (int b = 0; b < lod.rows; b += 7) {
+        for (int a = b % 5; a < lod.columns; a += 11) {
+            const LodVertex& v = lod.vertices[lod.SampleIndex(a, b)];
+            int j = std::min(a / 2, terrain.patchesAcross - 1);
+            int i = std::min(b / 2, terrain.patchesDown - 1);
+            Vector3 p = terrain.PatchVertex(i, j, 3 * (b - 2 * i) + (a - 2 * j));
+            wrong += v.x != p.x || v.y != p.y || v.z != p.z ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(wrong, 0u);
+    lod.Update(ViewFrom({255, 400, 255}, 0.0f), EverythingVisible());
+    EXPECT_EQ(lod.TriangleCount(), MeshTriangles());
+    std::vector<std::uint32_t> frame(lod.indices.get(), lod.indices.get() + lod.indexCount);
+    std::sort(frame.begin(), frame.end());
+    frame.erase(std::unique(frame.begin(), frame.end()), frame.end());
+    // Every sample is a corner of some mesh triangle.
+    EXPECT_EQ(frame.size(), static_cast<std::size_t>(lod.rows) * lod.columns);
+}
+
 // The picture as RGB bytes, rows from the bottom.
 std::vector<std::uint8_t> ReadPicture() {
     std::vector<std::uint8_t> rgb(kWidth * kHeight * 3);
