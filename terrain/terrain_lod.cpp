@@ -573,7 +573,8 @@ struct Refinement {
     }
 
     // `inside`: the triangle is known to lie on the grid; `planes`: the frustum planes its
-    // parent's sphere did not lie wholly inside.
+    // parent's sphere did not lie wholly inside; `place`: where it sits, read only by the walk
+    // above the parts.
     void Visit(const LodTriangle& t, bool inside, int planes, Place place) {
         if (!inside) {
             Coverage coverage = CoverageOf(t, width, height);

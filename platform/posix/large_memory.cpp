@@ -9,14 +9,19 @@ namespace {
 // A large page of x86-64 and ARM64 Linux.
 constexpr std::size_t kLargePage = std::size_t{2} << 20;
 
-std::size_t WholeLargePages(std::size_t bytes) {
-    return (bytes + kLargePage - 1) / kLargePage * kLargePage;
+std::uintptr_t UpToLargePage(std::uintptr_t n) {
+    return (n + kLargePage - 1) / kLargePage * kLargePage;
+}
+
+// What a block of `bytes` takes: whole large pages, at least one.
+std::size_t BlockSize(std::size_t bytes) {
+    return UpToLargePage(bytes == 0 ? 1 : bytes);
 }
 
 } // namespace
 
 void* PlatformAllocateLarge(std::size_t bytes) {
-    std::size_t size = WholeLargePages(bytes == 0 ? 1 : bytes);
+    std::size_t size = BlockSize(bytes);
     // A large page more than the block, so that the block can start at a large page's edge;
     // the parts before and after it go back at once.
     std::size_t mapped = size + kLargePage;
@@ -26,7 +31,7 @@ void* PlatformAllocateLarge(std::size_t bytes) {
         return nullptr;
     }
     auto first = reinterpret_cast<std::uintptr_t>(region);
-    std::uintptr_t block = (first + kLargePage - 1) / kLargePage * kLargePage;
+    std::uintptr_t block = UpToLargePage(first);
     std::size_t before = block - first;
     std::size_t after = mapped - before - size;
     if (before > 0) {
@@ -42,6 +47,6 @@ void* PlatformAllocateLarge(std::size_t bytes) {
 
 void PlatformFreeLarge(void* block, std::size_t bytes) {
     if (block != nullptr) {
-        munmap(block, WholeLargePages(bytes == 0 ? 1 : bytes));
+        munmap(block, BlockSize(bytes));
     }
 }

@@ -427,6 +427,16 @@ bool IsBackground(const std::vector<std::uint8_t>& rgb, int x, int y) {
     return p[0] == 0 && p[1] == 0 && p[2] == 0;
 }
 
+int BackgroundPixels(const std::vector<std::uint8_t>& rgb) {
+    int background = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            background += IsBackground(rgb, x, y) ? 1 : 0;
+        }
+    }
+    return background;
+}
+
 template <typename DrawTerrain> std::vector<std::uint8_t> Render(const Eye& eye, DrawTerrain draw) {
     LoadCameraView(eye);
     glEnable(GL_DEPTH_TEST);
@@ -544,13 +554,7 @@ TEST_F(TerrainLodTest, BufferObjectsAndClientArraysDrawTheSamePicture) {
         EXPECT_EQ(fromBuffers, fromClient);
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         // The picture is of terrain, not an empty screen.
-        int background = 0;
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
-                background += IsBackground(fromBuffers, x, y) ? 1 : 0;
-            }
-        }
-        EXPECT_LT(background, kWidth * kHeight * 9 / 10);
+        EXPECT_LT(BackgroundPixels(fromBuffers), kWidth * kHeight * 9 / 10);
     }
 }
 
@@ -579,13 +583,7 @@ TEST_F(TerrainLodTest, BackFacesAreLeftOutOnlyWhereNoneCanBeSeen) {
         lod.allowBackFaceCulling = false;
         std::vector<std::uint8_t> whole = Render(c.eye, [&] { lod.Draw(true); });
         EXPECT_EQ(culled, whole);
-        int background = 0;
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
-                background += IsBackground(culled, x, y) ? 1 : 0;
-            }
-        }
-        EXPECT_LT(background, kWidth * kHeight * 9 / 10);
+        EXPECT_LT(BackgroundPixels(culled), kWidth * kHeight * 9 / 10);
     }
 }
 
