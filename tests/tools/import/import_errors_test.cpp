@@ -126,6 +126,9 @@ void PrintTo(const ErrorCase& c, std::ostream* out) {
 class ImportErrors : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(ImportErrors, OneLineNamingTheCauseExitOneAndNothingWritten) {
+    if (GetParam().unprivileged && !WhyNoUnprivilegedRun().empty()) {
+        GTEST_SKIP() << WhyNoUnprivilegedRun();
+    }
     TempFolder inputs;
     TempFolder output;
     ToolLaunch launch;

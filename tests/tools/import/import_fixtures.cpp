@@ -11,12 +11,14 @@
 #include <grp.h>
 #include <ogr_srs_api.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -57,10 +59,61 @@ constexpr uid_t kNobody = 65534;
     _exit(127);
 }
 
+// True when every user may enter each folder on the way to `path` and `path` itself.
+bool ReachableByAnyone(const std::filesystem::path& path) {
+    std::error_code error;
+    std::filesystem::path full = std::filesystem::absolute(path, error);
+    std::filesystem::path step;
+    for (const std::filesystem::path& part : full) {
+        step /= part;
+        struct stat status {};
+        if (stat(step.c_str(), &status) != 0 || (status.st_mode & S_IXOTH) == 0) {
+            return false;
+        }
+    }
+    return !error;
+}
+
+// The tool that an ordinary user can start: the build's own where that user can reach it,
+// otherwise a copy in a temporary folder kept for the test program's life ("" when none can be
+// made). The copy finds no viewer files beside it, which runs that fail early never need.
+const std::string& ToolForAnyUser() {
+    static TempFolder copies;
+    static const std::string tool = [] {
+        if (ReachableByAnyone(VELTRA_IMPORT_PATH)) {
+            return std::string(VELTRA_IMPORT_PATH);
+        }
+        std::string copy = copies.File("veltra-import");
+        std::error_code error;
+        std::filesystem::copy_file(VELTRA_IMPORT_PATH, copy, error);
+        bool usable = !error && chmod(copies.Path().c_str(), 0755) == 0 &&
+                      chmod(copy.c_str(), 0755) == 0 && ReachableByAnyone(copy);
+        return usable ? copy : std::string();
+    }();
+    return tool;
+}
+
 } // namespace
 
+std::string WhyNoUnprivilegedRun() {
+    if (geteuid() != 0) {
+        return "";
+    }
+    std::error_code error;
+    std::string temporary = std::filesystem::temp_directory_path(error).string();
+    if (error || !ReachableByAnyone(temporary)) {
+        return "an ordinary user cannot enter the temporary folder " + temporary;
+    }
+    if (ToolForAnyUser().empty()) {
+        return "no copy of veltra-import that an ordinary user can start could be made in " +
+               temporary;
+    }
+    return "";
+}
+
 ToolProcess::ToolProcess(const std::vector<std::string>& arguments, const ToolLaunch& launch) {
-    std::vector<std::string> words = {VELTRA_IMPORT_PATH};
+    bool switchesUser = launch.unprivileged && geteuid() == 0;
+    std::vector<std::string> words = {switchesUser ? ToolForAnyUser() : VELTRA_IMPORT_PATH};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words) {

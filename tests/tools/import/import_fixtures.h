@@ -54,6 +54,11 @@ private:
     pid_t pid = -1;
 };
 
+// Why veltra-import cannot be run as an ordinary user here ("" when it can): such a run needs a
+// temporary folder that user can enter, for the test's inputs and for a copy of the tool when
+// the build lies where only root may go (a clone under a mode-700 home).
+std::string WhyNoUnprivilegedRun();
+
 // Runs veltra-import with `arguments` (each passed as one word) to its end, killed after a
 // generous timeout so that no test can hang on it.
 ToolRun RunImportTool(const std::vector<std::string>& arguments, const ToolLaunch& launch = {});

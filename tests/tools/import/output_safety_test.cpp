@@ -11,6 +11,7 @@
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <thread>
 
@@ -51,6 +52,10 @@ TEST(ImportReplacement, AFailedRenamePutsThePreviousSceneBack) {
     for (RenameCase c : {RenameCase{"scene.tga", false}, RenameCase{"scene.scene", false},
                          RenameCase{"scene.scene", true}}) {
         SCOPED_TRACE(std::string(c.blocked) + (c.unprivileged ? ", unprivileged" : ""));
+        if (c.unprivileged && !WhyNoUnprivilegedRun().empty()) {
+            std::cout << "Not run as an ordinary user: " << WhyNoUnprivilegedRun() << "\n";
+            continue;
+        }
         TempFolder inputs;
         TempFolder folder;
         std::string model = WriteModel(inputs);
