@@ -36,6 +36,22 @@ std::string ReadWhole(const std::string& path) {
     return text.str();
 }
 
+// A file's full path, size and modification time on one line; empty when it cannot be found.
+// A file replaced or written again gets another line.
+std::string FileIdentity(const std::string& path) {
+    std::error_code error;
+    fs::path file = fs::canonical(path, error);
+    struct stat status {};
+    if (error || stat(file.c_str(), &status) != 0) {
+        return "";
+    }
+    std::ostringstream identity;
+    identity << file.string() << "\nsize " << static_cast<long long>(status.st_size)
+             << "\nmodified " << static_cast<long long>(status.st_mtim.tv_sec) << "."
+             << status.st_mtim.tv_nsec;
+    return identity.str();
+}
+
 } // namespace
 
 std::string ViewCacheFolder(const ImportOptions& options, std::string* reason) {
@@ -53,17 +69,19 @@ std::string ViewCacheFolder(const ImportOptions& options, std::string* reason) {
 }
 
 std::string ImportStamp(const ImportOptions& options, std::string* reason) {
-    std::error_code error;
-    fs::path input = fs::canonical(options.input, error);
-    struct stat status {};
-    if (error || stat(input.c_str(), &status) != 0) {
+    std::string input = FileIdentity(options.input);
+    if (input.empty()) {
         *reason = "no such file";
         return "";
     }
     std::ostringstream stamp;
-    stamp << "input " << input.string() << "\nsize " << static_cast<long long>(status.st_size)
-          << "\nmodified " << static_cast<long long>(status.st_mtim.tv_sec) << "."
-          << status.st_mtim.tv_nsec << "\noptions " << OptionsLine(options) << "\n";
+    stamp << "tool " << VELTRA_VERSION << "\ninput " << input << "\noptions "
+          << OptionsLine(options) << "\n";
+    // The texture image is read on every import: a changed image changes the scene's colours.
+    if (!options.textureImage.empty()) {
+        std::string texture = FileIdentity(options.textureImage);
+        stamp << "texture-image " << (texture.empty() ? "missing" : texture) << "\n";
+    }
     return stamp.str();
 }
 

@@ -6,8 +6,9 @@
 
 // veltra-import --view: the import goes into a per-user cache folder, $XDG_CACHE_HOME/veltra/NAME
 // (~/.cache/veltra/NAME when XDG_CACHE_HOME is not set), and the viewer is started there. A
-// stamp beside the scene, NAME.source, records the input (its full path, size and modification
-// time) and the options; while they stay the same the earlier import is used again. The
+// stamp beside the scene, NAME.source, records the tool's version, the input and the texture
+// image (each by its full path, size and modification time) and the options; while they stay
+// the same the earlier import is used again. The
 // program (veltra_import.cpp) imports, stamps and starts the viewer.
 
 // The cache folder for `options`; empty, with the reason, when neither XDG_CACHE_HOME nor HOME
