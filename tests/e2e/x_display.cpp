@@ -1,5 +1,6 @@
 #include "tests/e2e/x_display.h"
 
+#include "tests/e2e/private_display.h"
 #include "tests/support/process_group.h"
 
 #include <chrono>
@@ -54,19 +55,7 @@ std::optional<XWindow> ParseTreeLine(const std::string& line, const std::string&
 } // namespace
 
 std::optional<std::string> WhyNoDisplay() {
-    static const std::optional<std::string> why = []() -> std::optional<std::string> {
-        const char* display = std::getenv("DISPLAY");
-        if (display == nullptr || display[0] == '\0') {
-            return "no X display: DISPLAY is not set (scripts/with_display.sh, which ./test.sh "
-                   "uses, starts a virtual one)";
-        }
-        if (RunCommand("xdpyinfo >/dev/null 2>&1 && echo answers").find("answers") ==
-            std::string::npos) {
-            return std::string("no X display: DISPLAY=") + display + " does not answer";
-        }
-        return std::nullopt;
-    }();
-    return why;
+    return WhyNoPrivateDisplay();
 }
 
 void SleepMs(int milliseconds) {

@@ -41,8 +41,8 @@ struct PixelTally {
 // Over the pixels from (left, top) up to but not including (right, bottom).
 PixelTally TallyPixels(const Screenshot& shot, int left, int top, int right, int bottom);
 
-// Why the tests can have no X display, or nothing when they can: DISPLAY is not set, or the
-// display it names does not answer. Asked once per test program.
+// Why the tests can have no X display, or nothing when they can: the test program's own
+// display (tests/e2e/private_display.h) could not be started.
 std::optional<std::string> WhyNoDisplay();
 
 // Skips the running test with the reason when no X display can be had, rather than letting

@@ -30,23 +30,32 @@ ExternalProject_Add(windows_build
             ${windows_build}/${windows_zip_name}.zip
     DEPENDS scene_data)
 
-# One Wine prefix for the whole run, in the Windows build's folder: made (about 30 s the first
-# time) before the first test that needs it, its Wine server ended after the last one.
+# Two Wine prefixes in the Windows build's folder, each made (about 30 s the first time) before
+# the first test that needs it and its Wine server ended after the last one: one for the
+# programs that open windows, one for the unit tests. Every program of a prefix talks to its
+# one Wine server and desktop process; a unit test program busy beside the viewer's return
+# from full screen there held up the viewer's exit for more than 20 s.
 set(wine_prefix ${windows_build}/wine-prefix)
-add_test(NAME windows_wine_prefix_made
-    COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine_prefix.sh make ${wine_prefix})
-add_test(NAME windows_wine_prefix_ended
-    COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine_prefix.sh end ${wine_prefix})
-set_tests_properties(windows_wine_prefix_made PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 400)
-set_tests_properties(windows_wine_prefix_ended PROPERTIES FIXTURES_CLEANUP wine_prefix TIMEOUT 60)
+set(wine_units_prefix ${windows_build}/wine-prefix-units)
+foreach(fixture wine_prefix wine_units_prefix)
+    add_test(NAME windows_${fixture}_made
+        COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine_prefix.sh make ${${fixture}})
+    add_test(NAME windows_${fixture}_ended
+        COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine_prefix.sh end ${${fixture}})
+    set_tests_properties(windows_${fixture}_made PROPERTIES FIXTURES_SETUP ${fixture} TIMEOUT 400)
+    set_tests_properties(windows_${fixture}_ended PROPERTIES FIXTURES_CLEANUP ${fixture}
+        TIMEOUT 60)
+endforeach()
 
 # The unit tests of the Windows build, run by its own ctest under Wine.
 add_test(NAME windows_unit_tests
     COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${windows_build} -L unit --output-on-failure -j 2)
-set_tests_properties(windows_unit_tests PROPERTIES FIXTURES_REQUIRED wine_prefix
-    ENVIRONMENT "WINEPREFIX=${wine_prefix}" TIMEOUT 600)
+set_tests_properties(windows_unit_tests PROPERTIES FIXTURES_REQUIRED wine_units_prefix
+    ENVIRONMENT "WINEPREFIX=${wine_units_prefix}" TIMEOUT 600)
 
-# The Win32 backend's own test opens a window, so it has the display to itself.
+# The Win32 backend's own test opens a window. Every program in the one Wine prefix talks to its
+# one desktop process, so the Wine tests that open windows use the run's display
+# (scripts/with_display.sh) and take turns on it.
 add_test(NAME windows_win32_backend_tests
     COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${windows_build} -L window --output-on-failure)
 set_tests_properties(windows_win32_backend_tests PROPERTIES FIXTURES_REQUIRED wine_prefix
@@ -61,6 +70,7 @@ add_test(NAME windows_imports_only_system_dlls
 # comparison of their pictures.
 add_executable(windows_e2e_tests
     ${PROJECT_SOURCE_DIR}/tests/e2e/x_display.cpp
+    ${PROJECT_SOURCE_DIR}/tests/e2e/private_display.cpp
     ${PROJECT_SOURCE_DIR}/tests/e2e/viewer_process.cpp
     ${PROJECT_SOURCE_DIR}/tests/e2e/viewer_session.cpp
     ${PROJECT_SOURCE_DIR}/tests/e2e/picture_measures.cpp
@@ -78,4 +88,4 @@ target_compile_definitions(windows_e2e_tests PRIVATE
 add_dependencies(windows_e2e_tests veltra scene_data windows_build)
 gtest_discover_tests(windows_e2e_tests DISCOVERY_TIMEOUT 120
     PROPERTIES RESOURCE_LOCK x_display FIXTURES_REQUIRED wine_prefix LABELS e2e TIMEOUT 300
-    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;LP_NUM_THREADS=2;VELTRA_TEST_DISPLAY=shared")
