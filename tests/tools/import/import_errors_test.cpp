@@ -1,6 +1,7 @@
 #include "tests/support/file_contents.h"
 #include "tests/support/temp_folder.h"
 #include "tests/tools/import/import_fixtures.h"
+#include "tools/import/input_formats.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <sstream>
 
 namespace {
 
@@ -996,6 +998,52 @@ TEST(ImportOutput, PrintSceneGivesTheScenesPathAloneAndTheSummaryOnStandardError
     ASSERT_EQ(summarised.exitCode, 0) << summarised.err;
     EXPECT_NE(summarised.out.find("\nView it: "), std::string::npos) << summarised.out;
     EXPECT_EQ(printed.err, summarised.out);
+}
+
+// The lines of `text` that are not empty, from the one after the first that ends with `after`
+// to the one before the next that starts with `until`, each without `prefix`, the manual
+// page's "\-" read as "-".
+std::vector<std::string> ListedLines(const std::string& text, const std::string& after,
+                                     const std::string& until, const std::string& prefix) {
+    std::vector<std::string> lines;
+    std::size_t at = text.find(after);
+    if (at == std::string::npos) {
+        return lines;
+    }
+    std::istringstream rest(text.substr(text.find('\n', at + after.size() - 1) + 1));
+    for (std::string line; std::getline(rest, line) && line.rfind(until, 0) != 0;) {
+        if (line.empty()) {
+            continue;
+        }
+        for (std::size_t dash = line.find("\\-"); dash != std::string::npos;
+             dash = line.find("\\-", dash)) {
+            line.erase(dash, 1);
+        }
+        lines.push_back(line.rfind(prefix, 0) == 0 ? line.substr(prefix.size()) : line);
+    }
+    return lines;
+}
+
+// The formats the importer opens are the ones --help, the manual page and the README list, in
+// the same words and order.
+TEST(ImportUsage, HelpManualPageAndReadmeListTheFormatsOpened) {
+    int count = 0;
+    const InputFormat* formats = InputFormats(&count);
+    std::vector<std::string> names;
+    for (int index = 0; index < count; ++index) {
+        names.push_back(formats[index].name);
+    }
+    ToolRun help = RunImportTool({"--help"});
+    ASSERT_EQ(help.exitCode, 0);
+    EXPECT_EQ(ListedLines(help.out, "read through GDAL:", "or, with --raw", "  "), names)
+        << help.out;
+    std::string page =
+        FileContents(std::string(VELTRA_SOURCE_DIR) + "/packaging/veltra-import.1.in");
+    EXPECT_EQ(
+        ListedLines(page, "is read through GDAL in one of these formats:\n.RS\n.nf", ".fi", ""),
+        names);
+    std::string readme = FileContents(std::string(VELTRA_SOURCE_DIR) + "/README.md");
+    EXPECT_EQ(ListedLines(readme, "converts them):", "and headerless", "- "), names);
 }
 
 TEST(ImportUsage, HelpNamesEveryOption) {
