@@ -176,7 +176,12 @@ private:
         if (readers.empty()) {
             reader->band = source.band;
         } else {
-            reader->dataset = GDALOpen(GDALGetDescription(source.dataset), GA_ReadOnly);
+            // Through the driver the source was opened with, as the checks at its opening saw it.
+            const char* const driver[] = {
+                GDALGetDriverShortName(GDALGetDatasetDriver(source.dataset)), nullptr};
+            reader->dataset =
+                GDALOpenEx(GDALGetDescription(source.dataset), GDAL_OF_RASTER | GDAL_OF_READONLY,
+                           driver, nullptr, nullptr);
             int number = GDALGetBandNumber(source.band);
             if (reader->dataset == nullptr || number < 1 ||
                 number > GDALGetRasterCount(reader->dataset) ||

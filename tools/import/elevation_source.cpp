@@ -1,6 +1,8 @@
 #include "tools/import/elevation_source.h"
 
+#include "media/escaped_text.h"
 #include "tools/import/gdal_errors.h"
+#include "tools/import/input_formats.h"
 #include "view/angles.h"
 
 #include <cpl_conv.h>
@@ -12,15 +14,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 namespace {
 
 constexpr double kEarthRadiusMetres = 6371008.8;
+
+// No place on the Earth is further than this from a reference system's origin, in either map
+// coordinate: two and a half times round the Earth (40075 km), which leaves room for false
+// eastings and zone prefixes (32500 km in a UTM system with its zone before the easting).
+constexpr double kMaxMapCoordinateMetres = 1e8;
 
 // VRT descriptions nested deeper than this are not followed; such an input is refused.
 constexpr int kMaxVrtNesting = 8;
@@ -58,57 +67,112 @@ bool IsVrt(GDALDatasetH dataset) {
     return driver != nullptr && EQUAL(GDALGetDriverShortName(driver), "VRT");
 }
 
-// The names a VRT's sources are given in its description: files, but also descriptions written
-// inline or as vrt:// strings, which are no files of their own.
+// The names a VRT's sources are given in its description that no file list holds:
+// descriptions written inline or as vrt:// strings, and names not relative to the VRT. Those
+// relative to it are in the VRT's file list, found where GDAL finds them.
 void CollectSourceNames(const CPLXMLNode* node, std::vector<std::string>* names) {
     for (; node != nullptr; node = node->psNext) {
         if (node->eType != CXT_Element) {
             continue;
         }
-        if (EQUAL(node->pszValue, "SourceFilename")) {
+        if (EQUAL(node->pszValue, "SourceFilename") &&
+            !CPLTestBool(CPLGetXMLValue(node, "relativeToVRT", "0"))) {
             names->push_back(CPLGetXMLValue(node, nullptr, ""));
         }
         CollectSourceNames(node->psChild, names);
     }
 }
 
-// Whether a VRT dataset, or one it draws from, has a raw band: a band of any file's bytes
-// read as samples, which would turn a file the user can read (but would never import) into
-// heights or texels.
-bool ReadsRawBytes(GDALDatasetH dataset, int depth) {
-    if (!IsVrt(dataset)) {
-        return false;
-    }
-    char** serialised = GDALGetMetadata(dataset, "xml:VRT");
-    if (depth > kMaxVrtNesting || serialised == nullptr || serialised[0] == nullptr ||
-        std::strstr(serialised[0], "VRTRawRasterBand") != nullptr) {
-        return true;
-    }
+// The files a dataset reads besides its own name: a VRT's sources, a GeoTIFF's overviews and
+// masks, side files.
+std::vector<std::string> DrawnNames(GDALDatasetH dataset) {
     std::vector<std::string> names;
-    CPLXMLNode* tree = CPLParseXMLString(serialised[0]);
-    CollectSourceNames(tree, &names);
-    CPLDestroyXMLNode(tree);
+    if (IsVrt(dataset)) {
+        char** serialised = GDALGetMetadata(dataset, "xml:VRT");
+        CPLXMLNode* tree = serialised != nullptr && serialised[0] != nullptr
+                               ? CPLParseXMLString(serialised[0])
+                               : nullptr;
+        CollectSourceNames(tree, &names);
+        CPLDestroyXMLNode(tree);
+    }
     char** files = GDALGetFileList(dataset);
     for (char** file = files; file != nullptr && *file != nullptr; ++file) {
         names.push_back(*file);
     }
     CSLDestroy(files);
-    const char* const vrtOnly[] = {"VRT", nullptr};
-    for (const std::string& name : names) {
-        if (name == GDALGetDescription(dataset)) {
-            continue;
-        }
-        GDALDatasetH source =
-            GDALOpenEx(name.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, vrtOnly, nullptr, nullptr);
-        bool raw = source != nullptr && ReadsRawBytes(source, depth + 1);
-        if (source != nullptr) {
-            GDALClose(source);
-        }
-        if (raw) {
-            return true;
+    return names;
+}
+
+// Why a dataset may not be read, found in it or in a file it draws from.
+enum class Unreadable { None, RawBand, OtherFormat, NotAFile, TooDeep };
+
+struct DrawnFault {
+    Unreadable fault = Unreadable::None;
+    // The file at fault and, for another format, GDAL's name of its driver.
+    std::string name;
+    std::string driver;
+};
+
+// Whether `dataset`, or a raster it draws from at any depth, would read samples other than
+// through the importer's formats: a VRT's raw band (any file's bytes read as samples), a
+// source or side file in another format (an ERMapper header naming any file), or a source
+// that is no file (a FIFO, whose opening waits for ever). A name that no driver opens holds
+// no samples GDAL could read.
+DrawnFault FindDrawnFault(GDALDatasetH dataset, int depth) {
+    const std::string self = GDALGetDescription(dataset);
+    if (IsVrt(dataset)) {
+        char** serialised = GDALGetMetadata(dataset, "xml:VRT");
+        if (serialised == nullptr || serialised[0] == nullptr ||
+            std::strstr(serialised[0], "VRTRawRasterBand") != nullptr) {
+            return DrawnFault{Unreadable::RawBand, self, ""};
         }
     }
-    return false;
+    if (depth > kMaxVrtNesting) {
+        return DrawnFault{Unreadable::TooDeep, self, ""};
+    }
+    for (const std::string& name : DrawnNames(dataset)) {
+        struct stat status {};
+        if (name == self) {
+            continue;
+        }
+        if (stat(name.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+            return DrawnFault{Unreadable::NotAFile, name, ""};
+        }
+        GDALDatasetH drawn =
+            GDALOpenEx(name.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+        if (drawn == nullptr) {
+            continue;
+        }
+        const char* driver = GDALGetDriverShortName(GDALGetDatasetDriver(drawn));
+        DrawnFault fault = IsInputDriver(driver)
+                               ? FindDrawnFault(drawn, depth + 1)
+                               : DrawnFault{Unreadable::OtherFormat, name,
+                                            GDALGetDriverLongName(GDALGetDatasetDriver(drawn))};
+        GDALClose(drawn);
+        if (fault.fault != Unreadable::None) {
+            return fault;
+        }
+    }
+    return DrawnFault{};
+}
+
+// The refusal of an input whose drawn files are at fault.
+std::string DrawnFaultReason(GDALDatasetH dataset, const DrawnFault& fault) {
+    if (fault.fault == Unreadable::RawBand && IsVrt(dataset)) {
+        return "is a VRT with a raw band (VRTRawRasterBand), which may read any file: refused";
+    }
+    std::string drawn = "draws from " + EscapedText(fault.name);
+    switch (fault.fault) {
+    case Unreadable::RawBand:
+        return drawn + ", a VRT with a raw band (VRTRawRasterBand), which may read any file: "
+                       "refused";
+    case Unreadable::OtherFormat:
+        return drawn + ", in a format the importer does not read (" + fault.driver + "): refused";
+    case Unreadable::NotAFile:
+        return drawn + ", which is not a regular file: refused";
+    default:
+        return "is a VRT nested more than " + std::to_string(kMaxVrtNesting) + " deep: refused";
+    }
 }
 
 // A VRT description that reads headerless samples: 8-bit when the file holds one byte per
@@ -153,13 +217,22 @@ bool OpenDataset(const std::string& path, GDALDatasetH* dataset, std::string* re
         return false;
     }
     ForgetGdalError();
-    *dataset = GDALOpen(path.c_str(), GA_ReadOnly);
+    *dataset = GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR,
+                          InputDrivers(), nullptr, nullptr);
     if (*dataset == nullptr) {
         *reason = WithGdalError("is not a raster that GDAL reads");
+        GDALDriverH other = GDALIdentifyDriverEx(path.c_str(), GDAL_OF_RASTER, nullptr, nullptr);
+        if (other != nullptr) {
+            *reason = std::string("is in a format the importer does not read (") +
+                      GDALGetDriverLongName(other) +
+                      "; --help lists those it reads): convert it first, e.g. with "
+                      "gdal_translate -of GTiff";
+        }
         return false;
     }
-    if (ReadsRawBytes(*dataset, 0)) {
-        *reason = "is a VRT with a raw band (VRTRawRasterBand), which may read any file: refused";
+    DrawnFault fault = FindDrawnFault(*dataset, 0);
+    if (fault.fault != Unreadable::None) {
+        *reason = DrawnFaultReason(*dataset, fault);
         return false;
     }
     return true;
@@ -245,6 +318,58 @@ double LatitudeOf(GDALDatasetH dataset, double mapX, double mapY) {
     return latitude;
 }
 
+// The geotransform's six terms, for a refusal.
+std::string GeoTransformText(const double* g) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%.6g, %.6g, %.6g, %.6g, %.6g, %.6g", g[0], g[1], g[2], g[3],
+                  g[4], g[5]);
+    return text;
+}
+
+// False with the reason when the grid is rotated or sheared: its rows or columns drift by
+// more than half a sample across it, where a north-up reading would put samples out of place.
+bool CheckNorthUp(const double* g, int width, int height, std::string* reason) {
+    if (std::fabs(g[2]) * height <= 0.5 * std::fabs(g[1]) &&
+        std::fabs(g[4]) * width <= 0.5 * std::fabs(g[5])) {
+        return true;
+    }
+    *reason = "has a rotated geotransform (" + GeoTransformText(g) +
+              "); the importer reads north-up grids only: warp it to north-up first, e.g. "
+              "with gdalwarp FILE north-up.tif";
+    return false;
+}
+
+// False with the reason when the grid's corners, in a reference system it names, are not a
+// place on the Earth: further from the system's origin than kMaxMapCoordinateMetres, or not
+// finite. Checked before any coordinate transformation, which can spin for minutes on such a
+// point (a Mercator cell size of 1e30).
+bool CheckOnTheEarth(GDALDatasetH dataset, const double* g, int width, int height,
+                     std::string* reason) {
+    if (GDALGetSpatialRef(dataset) == nullptr) {
+        return true;
+    }
+    double unit =
+        IsGeographic(dataset) ? kEarthRadiusMetres * kPi / 180.0 : LinearUnitMetres(dataset);
+    double farthest = 0.0;
+    for (double column : {0.0, static_cast<double>(width)}) {
+        for (double row : {0.0, static_cast<double>(height)}) {
+            double x = std::fabs(g[0] + g[1] * column + g[2] * row) * unit;
+            double y = std::fabs(g[3] + g[4] * column + g[5] * row) * unit;
+            farthest = std::isnan(x) || std::isnan(y) ? HUGE_VAL : std::max({farthest, x, y});
+        }
+    }
+    if (farthest <= kMaxMapCoordinateMetres) {
+        return true;
+    }
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "has a geotransform (%s) whose corners lie %.6g m from its reference system's "
+                  "origin, beyond any place on the Earth (at most %.6g m)",
+                  GeoTransformText(g).c_str(), farthest, kMaxMapCoordinateMetres);
+    *reason = text;
+    return false;
+}
+
 } // namespace
 
 ElevationSource::~ElevationSource() {
@@ -302,6 +427,10 @@ bool ElevationSource::Open(const ImportOptions& options, std::string* reason) {
                       (georeferenced && IsMetreUnit(GDALGetRasterUnitType(band)));
     if (!georeferenced) {
         return true;
+    }
+    if (!CheckNorthUp(geoTransform, width, height, reason) ||
+        !CheckOnTheEarth(dataset, geoTransform, width, height, reason)) {
+        return false;
     }
     double across = std::hypot(geoTransform[1], geoTransform[4]);
     double down = std::hypot(geoTransform[2], geoTransform[5]);

@@ -40,10 +40,13 @@ struct ElevationSource {
     ~ElevationSource();
 
     // Opens `path` (through a raw description with --raw) and takes the band --band names, or
-    // the first. False with the reason when the file is missing, is not a raster GDAL reads,
-    // holds no samples, has no such band, or is a colour image and no band was named.
+    // the first. False with the reason when the file is missing, is not a raster in one of the
+    // importer's formats (input_formats.h) or draws from one that is not, holds no samples, has
+    // no such band, is a colour image and no band was named, or has a rotated geotransform or
+    // one whose corners lie beyond the Earth (refused before any coordinate transformation).
     bool Open(const ImportOptions& options, std::string* reason);
-    // Opens `path` for the draped texture; the same failures but for the bands.
+    // Opens `path` for the draped texture; the same failures but for the bands and the
+    // geotransform.
     bool OpenImage(const std::string& path, std::string* reason);
     // Takes band `number` (from 1; 0 the first, refusing a colour image) for the heights.
     bool TakeBand(int number, std::string* reason);

@@ -1,6 +1,7 @@
 #include "tools/import/import_options.h"
 
 #include "media/texture_manager.h"
+#include "tools/import/input_formats.h"
 
 #include <cctype>
 #include <cerrno>
@@ -228,16 +229,25 @@ std::string SafeSceneName(const std::string& path) {
     return SafeName(base);
 }
 
-const char* ImportUsage() {
+std::string ImportUsage() {
+    std::string formats;
+    int count = 0;
+    const InputFormat* format = InputFormats(&count);
+    for (int index = 0; index < count; ++index) {
+        formats += std::string("  ") + format[index].name + "\n";
+    }
     return "Usage: veltra-import FILE [options]\n"
            "       veltra-import --view FILE [options]\n"
            "Turns an elevation model into a Veltra scene folder: NAME.r16 (the heightmap;\n"
            "NAME.raw with --bits 8), NAME.tga (the texture) and NAME.scene (with a start\n"
            "view that frames the whole map from the south, and the view depth and renderer\n"
            "it needs), with the viewer's options.txt and baseFont.tga added when the folder\n"
-           "lacks them. The last line printed is the command that shows it. FILE is any\n"
-           "raster GDAL reads (GeoTIFF, SRTM .hgt, Esri ASCII grid, PNG, ...) or, with --raw,\n"
-           "headerless 8- or 16-bit samples.\n"
+           "lacks them. The last line printed is the command that shows it. FILE is a\n"
+           "raster in one of these formats, read through GDAL:\n" +
+           formats +
+           "or, with --raw, headerless 8- or 16-bit samples. A VRT's sources, and the side\n"
+           "files GDAL reads beside FILE, are held to the same formats; a VRT with a raw\n"
+           "band is refused.\n"
            "\n"
            "Options:\n"
            "  --view                import into $XDG_CACHE_HOME/veltra/NAME (default\n"
@@ -267,9 +277,9 @@ const char* ImportUsage() {
            "                        metres the colours follow the real elevation\n"
            "  --band N              read band N (from 1) as the heights; a colour image (red,\n"
            "                        green and blue bands, or a palette) is refused without it\n"
-           "  --texture IMAGE       drape IMAGE (any raster GDAL reads) instead of the\n"
-           "                        computed colouring; a georeferenced IMAGE is cut to\n"
-           "                        FILE's extent, any other is stretched over it\n"
+           "  --texture IMAGE       drape IMAGE (a raster in one of FILE's formats) instead\n"
+           "                        of the computed colouring; a georeferenced IMAGE is cut\n"
+           "                        to FILE's extent, any other is stretched over it\n"
            "  --texture-size N      side of the square texture, a power of two from 2 to\n"
            "                        8192 (default: the smallest power of two at least FILE's\n"
            "                        longer side, at most 8192)\n"
@@ -285,6 +295,8 @@ const char* ImportUsage() {
            "                        for scripts\n"
            "  -h, --help            show this help and exit\n"
            "\n"
+           "FILE must be north-up: a rotated or sheared grid is refused (gdalwarp FILE\n"
+           "OUT.tif warps it north-up), and so is one whose corners lie beyond the Earth.\n"
            "The north edge goes to z = 0 and the west edge to x = 0, one world unit per\n"
            "ground sample; nodata and voids are filled from their surroundings. An import\n"
            "whose memory would exceed half the machine's is refused before it starts. Every\n"

@@ -62,5 +62,5 @@ inline int SampleBytes(const ImportOptions& options) {
     return options.bits / 8;
 }
 
-// The text `--help` prints.
-const char* ImportUsage();
+// The text `--help` prints, the input formats listed one a line.
+std::string ImportUsage();

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <new>
@@ -82,8 +83,9 @@ int TextureSizeFor(const ImportOptions& options, const ElevationSource& source) 
 // side; empty for one within that.
 std::string EnlargingWarning(const ImportOptions& options, const ElevationSource& source,
                              const MapLayout& layout) {
-    if (layout.demWidth <= kEnlargingWarning * source.width &&
-        layout.demHeight <= kEnlargingWarning * source.height) {
+    // In 64 bits: four times a side of two billion samples is beyond an int.
+    if (layout.demWidth <= std::int64_t{kEnlargingWarning} * source.width &&
+        layout.demHeight <= std::int64_t{kEnlargingWarning} * source.height) {
         return "";
     }
     char text[512];
@@ -95,14 +97,26 @@ std::string EnlargingWarning(const ImportOptions& options, const ElevationSource
     return "warning: " + options.input + text;
 }
 
+// What resampling holds for each input sample along a side, whatever the map: its weights
+// along the axis (a list and three entries) and, across the columns, a row of samples read as
+// doubles.
+constexpr double kResamplingBytesPerInputSample = 80;
+
+// What resampling holds for the input's sides, in bytes.
+double InputSideMemory(const ElevationSource& source) {
+    return (static_cast<double>(source.width) + source.height) * kResamplingBytesPerInputSample;
+}
+
 // The most memory the import or the viewer showing its scene will hold, in bytes.
-double MemoryNeeded(const MapLayout& layout, int textureSize, int sampleBytes) {
+double MemoryNeeded(const MapLayout& layout, const ElevationSource& source, int textureSize,
+                    int sampleBytes) {
     double demSamples = static_cast<double>(layout.demWidth) * layout.demHeight;
     double mapSamples = static_cast<double>(layout.mapWidth) * layout.mapHeight;
     double texels = static_cast<double>(textureSize) * textureSize;
     double patches = static_cast<double>(layout.patchesAcross) * layout.patchesDown;
     // The heights as floats and as samples of up to two bytes; the map is written row by row.
-    double import = demSamples * (sizeof(float) + sizeof(std::uint16_t)) + texels * 3 * 2;
+    double import = demSamples * (sizeof(float) + sizeof(std::uint16_t)) + texels * 3 * 2 +
+                    InputSideMemory(source);
     double viewer = patches * kViewerBytesPerPatch + mapSamples * sampleBytes + texels * 4;
     return std::max(import, viewer);
 }
@@ -114,18 +128,24 @@ double MachineMemory() {
 }
 
 // False with the reason when the import would need more than half the machine's memory.
-bool FitsInMemory(const MapLayout& layout, int textureSize, int sampleBytes, std::string* reason) {
-    double needed = MemoryNeeded(layout, textureSize, sampleBytes);
+bool FitsInMemory(const MapLayout& layout, const ElevationSource& source, int textureSize,
+                  int sampleBytes, std::string* reason) {
+    double needed = MemoryNeeded(layout, source, textureSize, sampleBytes);
     double machine = MachineMemory();
     if (needed <= machine / 2.0) {
         return true;
     }
+    // An input too long along a side needs the memory whatever the map.
+    std::string remedy = InputSideMemory(source) > machine / 2.0
+                             ? "its " + std::to_string(source.width) + " x " +
+                                   std::to_string(source.height) +
+                                   " samples are too many to resample"
+                             : "fewer --patches or a larger --step make it smaller";
     constexpr double kMiB = 1024.0 * 1024.0;
     *reason = "would need about " + std::to_string(std::lround(needed / kMiB)) + " MiB (" +
               std::to_string(layout.patchesAcross) + " x " + std::to_string(layout.patchesDown) +
               " patches), more than half of this machine's " +
-              std::to_string(std::lround(machine / kMiB)) +
-              " MiB; fewer --patches or a larger --step make it smaller";
+              std::to_string(std::lround(machine / kMiB)) + " MiB; " + remedy;
     return false;
 }
 
@@ -299,7 +319,7 @@ ImportResult ImportInto(const ImportOptions& options, const ImportProgress& prog
     if (!enlarging.empty()) {
         result.warnings.push_back(enlarging);
     }
-    if (!FitsInMemory(layout, result.summary.textureSize, SampleBytes(options), &reason)) {
+    if (!FitsInMemory(layout, source, result.summary.textureSize, SampleBytes(options), &reason)) {
         result.refusal = ImportRefusal{options.input, reason};
         return result;
     }

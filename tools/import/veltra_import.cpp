@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (options.help) {
-        std::fputs(ImportUsage(), stdout);
+        std::fputs(ImportUsage().c_str(), stdout);
         return 0;
     }
     return options.view ? ViewInCache(options) : RunImport(options);

@@ -1,6 +1,7 @@
 #include "tests/support/file_contents.h"
 #include "tests/support/temp_folder.h"
 #include "tests/tools/import/import_fixtures.h"
+#include "tools/import/input_formats.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <sstream>
 
 namespace {
 
@@ -92,6 +94,92 @@ std::string MosaicOfRawBand(const TempFolder& folder) {
                         "<SourceBand>1</SourceBand></SimpleSource></VRTRasterBand></VRTDataset>\n");
 }
 
+// An ERMapper header whose DataFile names another file the user can read, whose bytes it would
+// give as samples.
+std::string ErsHeader(const TempFolder& folder) {
+    folder.Write("private.txt", std::string(64, 'p'));
+    return folder.Write("header.ers", "DatasetHeader Begin\n"
+                                      "\tVersion = \"6.0\"\n"
+                                      "\tDataFile = \"private.txt\"\n"
+                                      "\tDataSetType = ERStorage\n"
+                                      "\tDataType = Raster\n"
+                                      "\tByteOrder = LSBFirst\n"
+                                      "\tRasterInfo Begin\n"
+                                      "\t\tCellType = Unsigned8BitInteger\n"
+                                      "\t\tNrOfLines = 8\n"
+                                      "\t\tNrOfCellsPerLine = 8\n"
+                                      "\t\tNrOfBands = 1\n"
+                                      "\tRasterInfo End\n"
+                                      "DatasetHeader End\n");
+}
+
+// An ordinary VRT mosaic whose one source is the ERMapper header.
+std::string MosaicOfErsHeader(const TempFolder& folder) {
+    ErsHeader(folder);
+    return folder.Write("mosaic.vrt",
+                        "<VRTDataset rasterXSize=\"8\" rasterYSize=\"8\">"
+                        "<VRTRasterBand dataType=\"Byte\" band=\"1\"><SimpleSource>"
+                        "<SourceFilename relativeToVRT=\"1\">header.ers</SourceFilename>"
+                        "<SourceBand>1</SourceBand></SimpleSource></VRTRasterBand></VRTDataset>\n");
+}
+
+// A texture whose overviews, the side file GDAL reads beside it when it shrinks the image, are
+// a VRT with a raw band.
+std::string TextureWithRawOverviews(const TempFolder& folder) {
+    std::string image = ColourImage(folder, 3, true, false);
+    folder.Write("private.txt", std::string(48, 'p'));
+    folder.Write("colour.tif.ovr",
+                 "<VRTDataset rasterXSize=\"8\" rasterYSize=\"6\">"
+                 "<VRTRasterBand dataType=\"Byte\" band=\"1\" subClass=\"VRTRawRasterBand\">"
+                 "<SourceFilename relativeToVRT=\"1\">private.txt</SourceFilename>"
+                 "<ImageOffset>0</ImageOffset><PixelOffset>1</PixelOffset>"
+                 "<LineOffset>8</LineOffset></VRTRasterBand></VRTDataset>\n");
+    return image;
+}
+
+// A 64 x 64 model in Web Mercator (EPSG 3857) whose geotransform is `transform`.
+std::string MercatorModel(const TempFolder& folder, const char* name,
+                          const std::vector<double>& transform) {
+    RasterContent raster;
+    raster.width = 64;
+    raster.height = 64;
+    raster.type = GDT_Int16;
+    for (int i = 0; i < 64 * 64; ++i) {
+        raster.values.push_back(i % 41);
+    }
+    raster.epsg = 3857;
+    std::copy(transform.begin(), transform.end(), raster.geoTransform);
+    std::string path = folder.File(name);
+    return WriteRaster(path, "GTiff", raster) ? path : "";
+}
+
+// A 64 x 64 model in degrees whose rows and columns are turned and sheared off north-up.
+std::string RotatedModel(const TempFolder& folder) {
+    RasterContent raster;
+    raster.width = 64;
+    raster.height = 64;
+    raster.type = GDT_Int16;
+    for (int i = 0; i < 64 * 64; ++i) {
+        raster.values.push_back(i % 41);
+    }
+    raster.epsg = 4326;
+    double transform[6] = {10.0, 0.001, 0.0005, 50.0, 0.0005, -0.001};
+    std::copy(transform, transform + 6, raster.geoTransform);
+    std::string path = folder.File("rotated.tif");
+    return WriteRaster(path, "GTiff", raster) ? path : "";
+}
+
+// A VRT 2,000,000,000 samples wide and one high over the small valid model: four times its
+// width is beyond an int.
+std::string TwoBillionWideVrt(const TempFolder& folder) {
+    ValidModel(folder);
+    return folder.Write("wide.vrt",
+                        "<VRTDataset rasterXSize=\"2000000000\" rasterYSize=\"1\">"
+                        "<VRTRasterBand dataType=\"Int16\" band=\"1\"><SimpleSource>"
+                        "<SourceFilename relativeToVRT=\"1\">valid.tif</SourceFilename>"
+                        "<SourceBand>1</SourceBand></SimpleSource></VRTRasterBand></VRTDataset>\n");
+}
+
 std::string Fifo(const TempFolder& folder, const char* name) {
     std::string path = folder.File(name);
     return mkfifo(path.c_str(), 0644) == 0 ? path : "";
@@ -117,7 +205,13 @@ struct ErrorCase {
     std::function<std::string(const TempFolder&, const std::string&)> subject;
     // Run as an ordinary user, to whom file modes apply even when the test is root.
     bool unprivileged = false;
+    // How long the refusal may take, for inputs that once kept the tool busy; 0 for the
+    // default timeout.
+    int timeoutMs = 0;
 };
+
+// The refusal of a geotransform that once spun in a coordinate transformation comes at once.
+constexpr int kPromptMs = 20000;
 
 void PrintTo(const ErrorCase& c, std::ostream* out) {
     *out << c.name;
@@ -133,6 +227,7 @@ TEST_P(ImportErrors, OneLineNamingTheCauseExitOneAndNothingWritten) {
     TempFolder output;
     ToolLaunch launch;
     launch.unprivileged = GetParam().unprivileged;
+    launch.timeoutMs = GetParam().timeoutMs;
     ToolRun run = RunImportTool(GetParam().arguments(inputs, output.Path()), launch);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
@@ -315,6 +410,120 @@ INSTANTIATE_TEST_SUITE_P(Table, ImportErrors,
                                               "is a VRT with a raw band",
                                               [](const TempFolder& in, const std::string&) {
                                                   return Input(in, "raw.vrt");
+                                              }},
+                                    ErrorCase{"ErsHeaderNamingAnotherFile",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  return std::vector<std::string>{
+                                                      ErsHeader(in), "--output", out};
+                                              },
+                                              "is in a format the importer does not read "
+                                              "(ERMapper .ers Labelled; --help lists those it "
+                                              "reads)",
+                                              [](const TempFolder& in, const std::string&) {
+                                                  return Input(in, "header.ers");
+                                              }},
+                                    ErrorCase{"VrtMosaicOfAnErsHeader",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  return std::vector<std::string>{
+                                                      MosaicOfErsHeader(in), "--output", out};
+                                              },
+                                              "header.ers, in a format the importer does not "
+                                              "read (ERMapper .ers Labelled): refused",
+                                              [](const TempFolder& in, const std::string&) {
+                                                  return Input(in, "mosaic.vrt");
+                                              }},
+                                    ErrorCase{"ErsHeaderAsTexture",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  return std::vector<std::string>{
+                                                      ValidModel(in), "--output", out, "--texture",
+                                                      ErsHeader(in)};
+                                              },
+                                              "is in a format the importer does not read",
+                                              [](const TempFolder& in, const std::string&) {
+                                                  return Input(in, "header.ers");
+                                              }},
+                                    ErrorCase{"TextureOverviewsAVrtWithARawBand",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  return std::vector<std::string>{
+                                                      ValidModel(in), "--output", out, "--texture",
+                                                      TextureWithRawOverviews(in)};
+                                              },
+                                              "colour.tif.ovr, a VRT with a raw band "
+                                              "(VRTRawRasterBand), which may read any file",
+                                              [](const TempFolder& in, const std::string&) {
+                                                  return Input(in, "colour.tif");
+                                              }},
+                                    ErrorCase{"MercatorCellSize1e15",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  return std::vector<std::string>{
+                                                      MercatorModel(in, "far.tif",
+                                                                    {0, 1e15, 0, 0, 0, -1e15}),
+                                                      "--output", out};
+                                              },
+                                              "has a geotransform (0, 1e+15, 0, 0, 0, -1e+15) "
+                                              "whose corners lie 6.4e+16 m from its reference "
+                                              "system's origin, beyond any place on the Earth",
+                                              [](const TempFolder& in, const std::string&) {
+                                                  return Input(in, "far.tif");
+                                              },
+                                              false, kPromptMs},
+                                    ErrorCase{"MercatorCellSize1e30",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  return std::vector<std::string>{
+                                                      MercatorModel(in, "far.tif",
+                                                                    {0, 1e30, 0, 0, 0, -1e30}),
+                                                      "--output", out};
+                                              },
+                                              "beyond any place on the Earth (at most 1e+08 m)",
+                                              [](const TempFolder& in, const std::string&) {
+                                                  return Input(in, "far.tif");
+                                              },
+                                              false, kPromptMs},
+                                    ErrorCase{"MercatorCellSize1e300",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  return std::vector<std::string>{
+                                                      MercatorModel(in, "far.tif",
+                                                                    {0, 1e300, 0, 0, 0, -1e300}),
+                                                      "--output", out};
+                                              },
+                                              "beyond any place on the Earth (at most 1e+08 m)",
+                                              [](const TempFolder& in, const std::string&) {
+                                                  return Input(in, "far.tif");
+                                              },
+                                              false, kPromptMs},
+                                    ErrorCase{"MercatorOriginBeyondTheEarth",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  return std::vector<std::string>{
+                                                      MercatorModel(in, "far.tif",
+                                                                    {1e30, 30, 0, 0, 0, -30}),
+                                                      "--output", out};
+                                              },
+                                              "beyond any place on the Earth (at most 1e+08 m)",
+                                              [](const TempFolder& in, const std::string&) {
+                                                  return Input(in, "far.tif");
+                                              },
+                                              false, kPromptMs},
+                                    ErrorCase{"RotatedGeoTransform",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  return std::vector<std::string>{
+                                                      RotatedModel(in), "--output", out};
+                                              },
+                                              "has a rotated geotransform (10, 0.001, 0.0005, 50, "
+                                              "0.0005, -0.001); the importer reads north-up "
+                                              "grids only: warp it to north-up first, e.g. with "
+                                              "gdalwarp",
+                                              [](const TempFolder& in, const std::string&) {
+                                                  return Input(in, "rotated.tif");
+                                              }},
+                                    ErrorCase{"TwoBillionWideVrtWithoutAnEnlargingWarning",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  return std::vector<std::string>{
+                                                      TwoBillionWideVrt(in), "--output", out};
+                                              },
+                                              "its 2000000000 x 1 samples are too many to "
+                                              "resample",
+                                              [](const TempFolder& in, const std::string&) {
+                                                  return Input(in, "wide.vrt");
                                               }},
                                     ErrorCase{"TruncatedRaster",
                                               [](const TempFolder& in, const std::string& out) {
@@ -792,6 +1001,52 @@ TEST(ImportOutput, PrintSceneGivesTheScenesPathAloneAndTheSummaryOnStandardError
     ASSERT_EQ(summarised.exitCode, 0) << summarised.err;
     EXPECT_NE(summarised.out.find("\nView it: "), std::string::npos) << summarised.out;
     EXPECT_EQ(printed.err, summarised.out);
+}
+
+// The lines of `text` that are not empty, from the one after the first that ends with `after`
+// to the one before the next that starts with `until`, each without `prefix`, the manual
+// page's "\-" read as "-".
+std::vector<std::string> ListedLines(const std::string& text, const std::string& after,
+                                     const std::string& until, const std::string& prefix) {
+    std::vector<std::string> lines;
+    std::size_t at = text.find(after);
+    if (at == std::string::npos) {
+        return lines;
+    }
+    std::istringstream rest(text.substr(text.find('\n', at + after.size() - 1) + 1));
+    for (std::string line; std::getline(rest, line) && line.rfind(until, 0) != 0;) {
+        if (line.empty()) {
+            continue;
+        }
+        for (std::size_t dash = line.find("\\-"); dash != std::string::npos;
+             dash = line.find("\\-", dash)) {
+            line.erase(dash, 1);
+        }
+        lines.push_back(line.rfind(prefix, 0) == 0 ? line.substr(prefix.size()) : line);
+    }
+    return lines;
+}
+
+// The formats the importer opens are the ones --help, the manual page and the README list, in
+// the same words and order.
+TEST(ImportUsage, HelpManualPageAndReadmeListTheFormatsOpened) {
+    int count = 0;
+    const InputFormat* formats = InputFormats(&count);
+    std::vector<std::string> names;
+    for (int index = 0; index < count; ++index) {
+        names.push_back(formats[index].name);
+    }
+    ToolRun help = RunImportTool({"--help"});
+    ASSERT_EQ(help.exitCode, 0);
+    EXPECT_EQ(ListedLines(help.out, "read through GDAL:", "or, with --raw", "  "), names)
+        << help.out;
+    std::string page =
+        FileContents(std::string(VELTRA_SOURCE_DIR) + "/packaging/veltra-import.1.in");
+    EXPECT_EQ(
+        ListedLines(page, "is read through GDAL in one of these formats:\n.RS\n.nf", ".fi", ""),
+        names);
+    std::string readme = FileContents(std::string(VELTRA_SOURCE_DIR) + "/README.md");
+    EXPECT_EQ(ListedLines(readme, "converts them):", "and headerless", "- "), names);
 }
 
 TEST(ImportUsage, HelpNamesEveryOption) {

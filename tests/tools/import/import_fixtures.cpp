@@ -167,7 +167,7 @@ ToolRun ToolProcess::WaitForEnd(int timeoutMs) {
 
 ToolRun RunImportTool(const std::vector<std::string>& arguments, const ToolLaunch& launch) {
     ToolProcess tool(arguments, launch);
-    return tool.WaitForEnd(kToolTimeoutMs);
+    return tool.WaitForEnd(launch.timeoutMs > 0 ? launch.timeoutMs : kToolTimeoutMs);
 }
 
 double SummaryNumber(const std::string& summary, const std::string& label) {

@@ -32,6 +32,9 @@ struct ToolLaunch {
     long long fileSizeLimit = 0;
     // Runs in the test with the tool's process id, before the tool starts.
     std::function<void(pid_t)> beforeStart;
+    // How long RunImportTool waits for the tool to end before ending it; 0 for a timeout long
+    // enough for the largest import of the tests.
+    int timeoutMs = 0;
 };
 
 // veltra-import running in a process group of its own (tests/support/process_group.h), its
@@ -59,8 +62,8 @@ private:
 // the build lies where only root may go (a clone under a mode-700 home).
 std::string WhyNoUnprivilegedRun();
 
-// Runs veltra-import with `arguments` (each passed as one word) to its end, killed after a
-// generous timeout so that no test can hang on it.
+// Runs veltra-import with `arguments` (each passed as one word) to its end, killed after
+// `launch.timeoutMs` or a generous timeout so that no test can hang on it.
 ToolRun RunImportTool(const std::vector<std::string>& arguments, const ToolLaunch& launch = {});
 
 // A number printed in the summary after `label` ("Vertical exaggeration:"), or NaN.

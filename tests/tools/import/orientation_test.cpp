@@ -104,6 +104,18 @@ std::string WriteHgt(const TempFolder& folder) {
     return folder.Write("N45E006.hgt", data);
 }
 
+// A VRT over the landscape's GeoTIFF, a source the importer's formats allow.
+std::string WriteVrtOfGeoTiff(const TempFolder& folder) {
+    WriteGdal(folder, "s.tif", "GTiff", GDT_Int16, 1.0, true);
+    return folder.Write("s.vrt", "<VRTDataset rasterXSize=\"60\" rasterYSize=\"40\">"
+                                 "<SRS>EPSG:32632</SRS>"
+                                 "<GeoTransform>500000, 30, 0, 5000000, 0, -30</GeoTransform>"
+                                 "<VRTRasterBand dataType=\"Int16\" band=\"1\"><SimpleSource>"
+                                 "<SourceFilename relativeToVRT=\"1\">s.tif</SourceFilename>"
+                                 "<SourceBand>1</SourceBand></SimpleSource></VRTRasterBand>"
+                                 "</VRTDataset>\n");
+}
+
 struct FormatCase {
     const char* name;
     std::function<std::string(const TempFolder&)> write;
@@ -182,6 +194,17 @@ INSTANTIATE_TEST_SUITE_P(
                                  },
                                  {}},
                       FormatCase{"SrtmHgtWithVoids", WriteHgt, {"--patches", "40"}},
+                      FormatCase{"VrtOfAGeoTiff", WriteVrtOfGeoTiff, {}},
+                      FormatCase{"GriddedXyz",
+                                 [](const TempFolder& f) {
+                                     return WriteGdal(f, "s.xyz", "XYZ", GDT_Int16, 1.0, true);
+                                 },
+                                 {}},
+                      FormatCase{"UsgsAsciiDem",
+                                 [](const TempFolder& f) {
+                                     return WriteGdal(f, "s.dem", "USGSDEM", GDT_Int16, 1.0, true);
+                                 },
+                                 {}},
                       FormatCase{"Raw8",
                                  [](const TempFolder& f) { return WriteRaw(f, "s.raw", 1, false); },
                                  {"--raw", "60x40"}},
