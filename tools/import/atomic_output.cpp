@@ -1,12 +1,19 @@
 #include "tools/import/atomic_output.h"
 
+#include "media/escaped_text.h"
+#include "platform/file_lock.h"
+#include "tools/import/test_pause.h"
+
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <utility>
 
 namespace {
@@ -21,19 +28,27 @@ const AtomicOutput* activeOutput = nullptr;
 struct sigaction previousActions[kSignalCount];
 bool takenOver[kSignalCount];
 
-// Removes the staged files, then ends the tool with the signal's own status: the default
-// action, delivered as soon as the handler returns (the signal is held off until then).
+// Removes the staged files and the lock, then ends the tool with the signal's own status: the
+// default action, delivered as soon as the handler returns (the signal is held off until then).
+// Once the scene is committed it is complete: the signal is let go and the tool reports it.
 extern "C" void RemoveStagedFilesAndEnd(int signal) {
     if (activeOutput != nullptr) {
+        if (activeOutput->committed) {
+            return;
+        }
         for (const AtomicOutput::StagedFile& file : activeOutput->files) {
             unlink(file.temporary.c_str());
         }
+        unlink(activeOutput->lockPath.c_str());
     }
     struct sigaction byDefault {};
     byDefault.sa_handler = SIG_DFL;
     sigaction(signal, &byDefault, nullptr);
     raise(signal);
 }
+
+// What an ending signal does after the scene is in place: nothing.
+extern "C" void LetSignalGo(int) {}
 
 // Holds the ending signals off for its lifetime.
 struct HeldSignals {
@@ -60,7 +75,8 @@ bool KeepPrevious(AtomicOutput::StagedFile* file, std::string* reason) {
     }
     if (link(file->final.c_str(), file->previous.c_str()) != 0) {
         if (std::rename(file->final.c_str(), file->previous.c_str()) != 0) {
-            *reason = file->final + " cannot be kept while it is replaced: " + std::strerror(errno);
+            *reason = EscapedText(file->final) +
+                      " cannot be kept while it is replaced: " + std::strerror(errno);
             return false;
         }
         file->previousMoved = true;
@@ -87,15 +103,163 @@ void PutBackAll(const std::vector<AtomicOutput::StagedFile>& files, std::size_t 
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (!PutBack(files[i], i < replaced)) {
             *reason += files[i].kept
-                           ? "; the previous " + files[i].final + " is kept as " + files[i].previous
-                           : "; the new " + files[i].final + " cannot be removed";
+                           ? "; the previous " + EscapedText(files[i].final) + " is kept as " +
+                                 EscapedText(files[i].previous)
+                           : "; the new " + EscapedText(files[i].final) + " cannot be removed";
+        }
+    }
+}
+
+// The hidden name of the file `name` of the import `pid` before its ending (".tmp", ".old").
+std::string HiddenName(const std::string& name, long pid) {
+    return "." + name + "." + std::to_string(pid);
+}
+
+// The lock the import `pid` holds in `folder` while it runs.
+std::string LockPath(const std::string& folder, long pid) {
+    return folder + "/" + HiddenName("veltra-import", pid) + ".lock";
+}
+
+bool EndsWith(const std::string& text, const std::string& ending) {
+    return text.size() > ending.size() &&
+           text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+// A hidden file of an import found in its folder: a temporary file, a previous file or the
+// lock, and for the first two the name of the file it stands for.
+struct HiddenFile {
+    enum Kind { Temporary, Previous, Lock };
+    std::string path;
+    std::string name;
+    Kind kind;
+};
+
+// Reads ".NAME.PID.tmp", ".NAME.PID.old" (NAME of the characters a scene's name keeps and one
+// of `endings`) or ".veltra-import.PID.lock"; false for any other name, so that no other hidden
+// file in the folder is ever taken for an import's.
+bool ReadHiddenName(const std::string& entry, const std::vector<std::string>& endings,
+                    HiddenFile* file, long* pid) {
+    const std::pair<const char*, HiddenFile::Kind> kKinds[] = {{".tmp", HiddenFile::Temporary},
+                                                               {".old", HiddenFile::Previous},
+                                                               {".lock", HiddenFile::Lock}};
+    for (const auto& [suffix, kind] : kKinds) {
+        if (entry[0] != '.' || !EndsWith(entry, suffix)) {
+            continue;
+        }
+        std::string stem = entry.substr(1, entry.size() - 1 - std::strlen(suffix));
+        std::size_t dot = stem.find_last_of('.');
+        std::string digits = dot == std::string::npos ? "" : stem.substr(dot + 1);
+        if (digits.empty() || digits.size() > 9 ||
+            digits.find_first_not_of("0123456789") != std::string::npos) {
+            return false;
+        }
+        file->name = stem.substr(0, dot);
+        file->kind = kind;
+        *pid = std::stol(digits);
+        if (kind == HiddenFile::Lock) {
+            return file->name == "veltra-import";
+        }
+        std::size_t safe = file->name.find_first_not_of(
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_");
+        return safe != 0 && safe != std::string::npos &&
+               std::any_of(endings.begin(), endings.end(), [&](const std::string& ending) {
+                   return file->name.compare(safe, std::string::npos, ending) == 0;
+               });
+    }
+    return false;
+}
+
+// The hidden files of `folder`, by the process id of the import they belong to.
+std::map<long, std::vector<HiddenFile>>
+HiddenFilesByImport(const std::string& folder, const std::vector<std::string>& endings) {
+    std::map<long, std::vector<HiddenFile>> byImport;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        HiddenFile file;
+        long pid = 0;
+        std::string name = entry.path().filename().string();
+        if (ReadHiddenName(name, endings, &file, &pid)) {
+            file.path = folder + "/" + name;
+            byImport[pid].push_back(file);
+        }
+    }
+    return byImport;
+}
+
+// "5 bytes", "12.5 KiB", "134 MiB".
+std::string SizeInWords(double bytes) {
+    constexpr double kKiB = 1024.0;
+    char words[64];
+    if (bytes < kKiB) {
+        std::snprintf(words, sizeof words, "%.0f bytes", bytes);
+    } else if (bytes < kKiB * kKiB) {
+        std::snprintf(words, sizeof words, "%.3g KiB", bytes / kKiB);
+    } else {
+        std::snprintf(words, sizeof words, "%.3g MiB", bytes / (kKiB * kKiB));
+    }
+    return words;
+}
+
+// What tidying found and did, for the lines that say so.
+struct Tidied {
+    int temporaryFiles = 0;
+    double temporaryBytes = 0.0;
+    std::vector<std::string> lines;
+};
+
+// The previous file of a killed import, put back under its name where that name is free (never
+// replacing a file that comes there meanwhile), removed where it is a second name of the file
+// in place, and otherwise kept: the file in place is another one, and this is the only copy of
+// the previous one.
+void DealWithPrevious(const std::string& folder, const HiddenFile& file, Tidied* tidied) {
+    std::string final = folder + "/" + file.name;
+    std::string where = EscapedText(folder) + ": ";
+    struct stat inPlace {};
+    if (lstat(final.c_str(), &inPlace) != 0 && errno == ENOENT) {
+        bool linked = link(file.path.c_str(), final.c_str()) == 0;
+        if (linked || (errno != EEXIST && std::rename(file.path.c_str(), final.c_str()) == 0)) {
+            if (linked) {
+                unlink(file.path.c_str());
+            }
+            tidied->lines.push_back(where + "put back " + file.name +
+                                    ", which an import that was killed had left as " +
+                                    std::filesystem::path(file.path).filename().string());
+            return;
+        }
+    }
+    std::error_code error;
+    if (std::filesystem::equivalent(file.path, final, error)) {
+        unlink(file.path.c_str());
+        return;
+    }
+    tidied->lines.push_back(where + "kept " + std::filesystem::path(file.path).filename().string() +
+                            ", the only copy of the previous " + file.name +
+                            ", which an import that was killed had replaced; remove it when it "
+                            "is not needed");
+}
+
+// Removes the temporary files of a killed import and deals with its previous files. Only
+// regular files are touched.
+void TidyFilesOf(const std::string& folder, const std::vector<HiddenFile>& files, Tidied* tidied) {
+    for (const HiddenFile& file : files) {
+        struct stat status {};
+        if (file.kind == HiddenFile::Lock || lstat(file.path.c_str(), &status) != 0 ||
+            !S_ISREG(status.st_mode)) {
+            continue;
+        }
+        if (file.kind == HiddenFile::Previous) {
+            DealWithPrevious(folder, file, tidied);
+        } else if (unlink(file.path.c_str()) == 0) {
+            ++tidied->temporaryFiles;
+            tidied->temporaryBytes += static_cast<double>(status.st_size);
         }
     }
 }
 
 } // namespace
 
-AtomicOutput::AtomicOutput(std::string outputFolder) : folder(std::move(outputFolder)) {
+AtomicOutput::AtomicOutput(std::string outputFolder)
+    : folder(std::move(outputFolder)), lockPath(LockPath(folder, getpid())) {
     HeldSignals held;
     activeOutput = this;
     for (int i = 0; i < kSignalCount; ++i) {
@@ -109,6 +273,9 @@ AtomicOutput::AtomicOutput(std::string outputFolder) : folder(std::move(outputFo
             sigaction(kEndingSignals[i], &action, nullptr);
         }
     }
+    if (PlatformTakeFileLock(lockPath, true, &lockHandle) != FileLockResult::Taken) {
+        lockHandle = -1;
+    }
 }
 
 AtomicOutput::~AtomicOutput() {
@@ -118,18 +285,51 @@ AtomicOutput::~AtomicOutput() {
             std::remove(file.temporary.c_str());
         }
     }
+    if (lockHandle >= 0) {
+        PlatformDropFileLock(lockHandle, lockPath);
+    }
+    struct sigaction letGo {};
+    letGo.sa_handler = LetSignalGo;
+    sigemptyset(&letGo.sa_mask);
     for (int i = 0; i < kSignalCount; ++i) {
         if (takenOver[i]) {
-            sigaction(kEndingSignals[i], &previousActions[i], nullptr);
+            sigaction(kEndingSignals[i], committed ? &letGo : &previousActions[i], nullptr);
         }
     }
     activeOutput = nullptr;
 }
 
+std::vector<std::string>
+AtomicOutput::TidyAfterKilledImports(const std::vector<std::string>& endings) {
+    Tidied tidied;
+    if (lockHandle < 0) {
+        return tidied.lines;
+    }
+    for (const auto& [pid, hidden] : HiddenFilesByImport(folder, endings)) {
+        // Files under this process's own id are its own from now on, or will be overwritten.
+        int handle = -1;
+        if (pid == getpid() ||
+            PlatformTakeFileLock(LockPath(folder, pid), false, &handle) != FileLockResult::Taken) {
+            continue;
+        }
+        TidyFilesOf(folder, hidden, &tidied);
+        PlatformDropFileLock(handle, LockPath(folder, pid));
+    }
+    if (tidied.temporaryFiles > 0) {
+        std::string size = " (" + SizeInWords(tidied.temporaryBytes) + ")";
+        tidied.lines.insert(
+            tidied.lines.begin(),
+            EscapedText(folder) + ": removed " + std::to_string(tidied.temporaryFiles) +
+                (tidied.temporaryFiles == 1 ? " temporary file" : " temporary files") + size +
+                " that an import which was killed left");
+    }
+    return tidied.lines;
+}
+
 std::string AtomicOutput::Stage(const std::string& name) {
     // A hidden name that no other import or scene uses: the process id keeps two imports into
     // one folder apart.
-    std::string hidden = folder + "/." + name + "." + std::to_string(getpid());
+    std::string hidden = folder + "/" + HiddenName(name, getpid());
     HeldSignals held;
     files.push_back(StagedFile{hidden + ".tmp", folder + "/" + name, hidden + ".old"});
     return files.back().temporary;
@@ -145,18 +345,19 @@ bool AtomicOutput::Commit(std::string* reason) {
     }
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (std::rename(files[i].temporary.c_str(), files[i].final.c_str()) != 0) {
-            *reason = "cannot be renamed to " + files[i].final + ": " + std::strerror(errno) +
-                      " (the previous files are kept)";
+            *reason = "cannot be renamed to " + EscapedText(files[i].final) + ": " +
+                      std::strerror(errno) + " (the previous files are kept)";
             PutBackAll(files, i, reason);
             return false;
         }
     }
+    committed = true;
+    PauseForTests("renamed");
     for (const StagedFile& file : files) {
         if (file.kept) {
             unlink(file.previous.c_str());
         }
     }
-    committed = true;
     return true;
 }
 

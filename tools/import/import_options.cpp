@@ -1,5 +1,6 @@
 #include "tools/import/import_options.h"
 
+#include "media/escaped_text.h"
 #include "media/texture_manager.h"
 
 #include <cctype>
@@ -136,7 +137,7 @@ bool ParseValue(const std::string& option, const char* value, ImportOptions* opt
             std::strcmp(value, "metres") == 0 ? HeightUnits::Metres : HeightUnits::Auto;
     }
     if (!valid) {
-        *reason = "invalid value \"" + std::string(value) + "\" for " + option +
+        *reason = "invalid value \"" + EscapedText(value) + "\" for " + option +
                   " (allowed: " + AllowedValues(option) + ")";
     }
     return valid;
@@ -193,10 +194,11 @@ bool ParseImportOptions(int argc, const char* const* argv, ImportOptions* option
                 return false;
             }
         } else if (argument.size() > 1 && argument[0] == '-') {
-            *reason = "unknown option " + argument;
+            *reason = "unknown option " + EscapedText(argument);
             return false;
         } else if (!options->input.empty()) {
-            *reason = "more than one input file (" + options->input + ", " + argument + ")";
+            *reason = "more than one input file (" + EscapedText(options->input) + ", " +
+                      EscapedText(argument) + ")";
             return false;
         } else {
             options->input = argument;

@@ -1,6 +1,7 @@
 #include "tools/import/importer.h"
 
 #include "app/scene_file.h"
+#include "media/escaped_text.h"
 #include "platform/cores.h"
 #include "terrain/heightmap_format.h"
 #include "terrain/thread_team.h"
@@ -92,7 +93,7 @@ std::string EnlargingWarning(const ImportOptions& options, const ElevationSource
                   "side; the extra samples only interpolate (fewer --patches keep it smaller)",
                   layout.demWidth, layout.demHeight, kEnlargingWarning, source.width,
                   source.height);
-    return "warning: " + options.input + text;
+    return "warning: " + EscapedText(options.input) + text;
 }
 
 // The most memory the import or the viewer showing its scene will hold, in bytes.
@@ -250,6 +251,10 @@ bool MakeScene(const ImportOptions& options, const ElevationSource& source,
     }
     progress.Report("writing", 0.0);
     AtomicOutput output(options.outputFolder);
+    for (const std::string& line : output.TidyAfterKilledImports(
+             {HeightmapFileEnding(1), HeightmapFileEnding(2), ".tga", ".scene"})) {
+        result->warnings.push_back(line);
+    }
     std::string heightmapPath = output.Stage(result->heightmapFile);
     std::string texturePath = output.Stage(result->textureFile);
     std::string scenePath = output.Stage(result->sceneFile);
@@ -322,7 +327,7 @@ ImportResult ImportInto(const ImportOptions& options, const ImportProgress& prog
     }
     result.scenePath = AbsolutePath(options.outputFolder, result.sceneFile);
     for (const std::string& name : AddViewerFiles(options.outputFolder, FindViewerDataFolder())) {
-        result.warnings.push_back(options.outputFolder + ": no " + name +
+        result.warnings.push_back(EscapedText(options.outputFolder) + ": no " + name +
                                   " to copy from the viewer's installed scene folder; the "
                                   "viewer falls back to its defaults there");
     }

@@ -32,6 +32,8 @@ struct ToolLaunch {
     long long fileSizeLimit = 0;
     // Runs in the test with the tool's process id, before the tool starts.
     std::function<void(pid_t)> beforeStart;
+    // "NAME=VALUE" entries added to the tool's environment.
+    std::vector<std::string> environment;
 };
 
 // veltra-import running in a process group of its own (tests/support/process_group.h), its
