@@ -4,6 +4,7 @@
 #include "platform/file_lock.h"
 #include "tools/import/test_pause.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,7 +24,8 @@ constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
 constexpr int kSignalCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
 
 // The output whose staged files a signal removes. Its list only changes with the signals held
-// off, so the handler never sees it half changed.
+// off, so the handler never sees it half changed: the handler runs on the thread that changes
+// it, the only one of the import that takes the signals (HeldEndingSignals).
 const AtomicOutput* activeOutput = nullptr;
 struct sigaction previousActions[kSignalCount];
 bool takenOver[kSignalCount];
@@ -49,21 +51,6 @@ extern "C" void RemoveStagedFilesAndEnd(int signal) {
 
 // What an ending signal does after the scene is in place: nothing.
 extern "C" void LetSignalGo(int) {}
-
-// Holds the ending signals off for its lifetime.
-struct HeldSignals {
-    sigset_t previous;
-
-    HeldSignals() {
-        sigset_t held;
-        sigemptyset(&held);
-        for (int signal : kEndingSignals) {
-            sigaddset(&held, signal);
-        }
-        sigprocmask(SIG_BLOCK, &held, &previous);
-    }
-    ~HeldSignals() { sigprocmask(SIG_SETMASK, &previous, nullptr); }
-};
 
 // Gives the file at `final`, if any, its hidden second name while it is replaced: a second
 // hard link, or the file itself moved there where the folder has no hard links. A folder in
@@ -258,9 +245,22 @@ void TidyFilesOf(const std::string& folder, const std::vector<HiddenFile>& files
 
 } // namespace
 
+HeldEndingSignals::HeldEndingSignals() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal : kEndingSignals) {
+        sigaddset(&held, signal);
+    }
+    pthread_sigmask(SIG_BLOCK, &held, &previous);
+}
+
+HeldEndingSignals::~HeldEndingSignals() {
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
 AtomicOutput::AtomicOutput(std::string outputFolder)
     : folder(std::move(outputFolder)), lockPath(LockPath(folder, getpid())) {
-    HeldSignals held;
+    HeldEndingSignals held;
     activeOutput = this;
     for (int i = 0; i < kSignalCount; ++i) {
         struct sigaction action {};
@@ -279,7 +279,7 @@ AtomicOutput::AtomicOutput(std::string outputFolder)
 }
 
 AtomicOutput::~AtomicOutput() {
-    HeldSignals held;
+    HeldEndingSignals held;
     if (!committed) {
         for (const StagedFile& file : files) {
             std::remove(file.temporary.c_str());
@@ -330,13 +330,14 @@ std::string AtomicOutput::Stage(const std::string& name) {
     // A hidden name that no other import or scene uses: the process id keeps two imports into
     // one folder apart.
     std::string hidden = folder + "/" + HiddenName(name, getpid());
-    HeldSignals held;
+    HeldEndingSignals held;
     files.push_back(StagedFile{hidden + ".tmp", folder + "/" + name, hidden + ".old"});
     return files.back().temporary;
 }
 
 bool AtomicOutput::Commit(std::string* reason) {
-    HeldSignals held;
+    HeldEndingSignals held;
+    PauseForTests("committing");
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (!KeepPrevious(&files[i], reason)) {
             PutBackAll(files, 0, reason);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <signal.h>
+
 #include <string>
 #include <vector>
 
@@ -60,6 +62,19 @@ struct AtomicOutput {
     // that it names files that are already in place), with the four signals held off. False
     // with the reason on failure, the previous files back under their names.
     bool Commit(std::string* reason);
+};
+
+// Holds SIGINT, SIGTERM, SIGHUP and SIGXFSZ off in the calling thread for its lifetime. A
+// thread started meanwhile keeps them held off for good: the import starts its helper threads
+// under one, so that these signals reach only the thread that writes and renames the files,
+// which AtomicOutput's handler and its holding off during the commit count on.
+struct HeldEndingSignals {
+    HeldEndingSignals();
+    ~HeldEndingSignals();
+    HeldEndingSignals(const HeldEndingSignals&) = delete;
+    HeldEndingSignals& operator=(const HeldEndingSignals&) = delete;
+
+    sigset_t previous;
 };
 
 // False with the reason when `folder` is not a folder this process can write to.

@@ -291,7 +291,8 @@ const char* ImportUsage() {
            "ground sample; nodata and voids are filled from their surroundings. An import\n"
            "whose memory would exceed half the machine's is refused before it starts. Every\n"
            "file is written under a temporary name and renamed at the end, so a failed\n"
-           "import leaves nothing behind. A summary goes to standard output (standard error\n"
+           "import leaves nothing behind, and the next import into the folder cleans up\n"
+           "after one that was killed. A summary goes to standard output (standard error\n"
            "with --print-scene), progress of long work to standard error. Exit code 0 on\n"
            "success, 1 with a one-line message on standard error otherwise.\n";
 }

@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -213,7 +214,13 @@ bool MakeScene(const ImportOptions& options, const ElevationSource& source,
                const ImportProgress& progress, ImportResult* result) {
     const MapLayout& layout = result->summary.layout;
     ImportSummary& summary = result->summary;
-    ThreadTeam team(options.threads > 0 ? options.threads : PlatformCountAvailableCores());
+    std::optional<ThreadTeam> helpers;
+    {
+        // The helpers never take an ending signal: it reaches the thread that writes the files.
+        HeldEndingSignals held;
+        helpers.emplace(options.threads > 0 ? options.threads : PlatformCountAvailableCores());
+    }
+    ThreadTeam& team = *helpers;
     std::string reason;
     HeightField grid(layout.demWidth, layout.demHeight);
     if (!ResampleElevation(source, &grid, &summary.statistics, &progress, &team, &reason)) {

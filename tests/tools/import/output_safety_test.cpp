@@ -253,10 +253,12 @@ TEST(ImportKilled, TheNextImportDealsWithAKilledImportsFilesUnlessItStillRuns) {
     }
 }
 
-// A signal that arrives once the last file is in place, while the tool holds the signals off
-// in its commit or while it reports, lets the tool finish: exit code 0 and the scene reported.
+// A signal that arrives while the tool renames its files waits for the last rename; one that
+// arrives after it, while the tool holds the signals off in its commit or while it reports,
+// lets the tool finish: exit code 0 and the scene reported. The import has helper threads (one
+// per core), which must not take the signal in the middle of the commit.
 TEST(ImportInterrupted, ASignalAfterTheLastRenameEndsWithTheSceneReported) {
-    for (const char* point : {"renamed", "reporting"}) {
+    for (const char* point : {"committing", "renamed", "reporting"}) {
         for (int signal : {SIGINT, SIGTERM}) {
             SCOPED_TRACE(std::string(point) + ", " + strsignal(signal));
             TempFolder inputs;
@@ -272,10 +274,11 @@ TEST(ImportInterrupted, ASignalAfterTheLastRenameEndsWithTheSceneReported) {
             auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
             while (fifo < 0 && std::chrono::steady_clock::now() < deadline) {
                 fifo = open(pause.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                std::this_thread::sleep_for(std::chrono::milliseconds(fifo < 0 ? 10 : 0));
+                ToolRun early = fifo < 0 ? tool.WaitForEnd(10) : ToolRun{};
+                ASSERT_TRUE(early.exitCode == -1 && early.endingSignal == 0)
+                    << "the tool ended before its pause: " << early.err;
             }
             ASSERT_GE(fifo, 0) << "the tool never paused";
-            EXPECT_FALSE(FileContents(output.File("scene.scene")).empty());
             tool.Signal(signal);
             close(fifo);
             ToolRun run = tool.WaitForEnd(60000);
