@@ -161,10 +161,12 @@ std::map<long, std::vector<HiddenFile>>
 HiddenFilesByImport(const std::string& folder, const std::vector<std::string>& endings) {
     std::map<long, std::vector<HiddenFile>> byImport;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    // Stepped with an error code: the folder's listing fails quietly rather than throwing.
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
         HiddenFile file;
         long pid = 0;
-        std::string name = entry.path().filename().string();
+        std::string name = entry->path().filename().string();
         if (ReadHiddenName(name, endings, &file, &pid)) {
             file.path = folder + "/" + name;
             byImport[pid].push_back(file);
@@ -190,27 +192,43 @@ std::string SizeInWords(double bytes) {
 // What tidying found and did, for the lines that say so.
 struct Tidied {
     int temporaryFiles = 0;
+    // The killed imports whose temporary files were removed.
+    int imports = 0;
     double temporaryBytes = 0.0;
     std::vector<std::string> lines;
 };
 
-// The previous file of a killed import, put back under its name where that name is free (never
-// replacing a file that comes there meanwhile), removed where it is a second name of the file
-// in place, and otherwise kept: the file in place is another one, and this is the only copy of
-// the previous one.
+// Gives the hidden file `path` the name `final`, never replacing a file that came there
+// meanwhile: a hard link and the hidden name removed, or a rename where the folder has no hard
+// links. False with errno set when it cannot.
+bool PutBackUnderItsName(const std::string& path, const std::string& final) {
+    if (link(path.c_str(), final.c_str()) == 0) {
+        unlink(path.c_str());
+        return true;
+    }
+    return errno != EEXIST && std::rename(path.c_str(), final.c_str()) == 0;
+}
+
+// The previous file of a killed import, put back under its name where that name is free,
+// removed where it is a second name of the file in place, and otherwise kept: the file in
+// place is another one, and this is the only copy of the previous one.
 void DealWithPrevious(const std::string& folder, const HiddenFile& file, Tidied* tidied) {
     std::string final = folder + "/" + file.name;
     std::string where = EscapedText(folder) + ": ";
+    std::string hidden = std::filesystem::path(file.path).filename().string();
     struct stat inPlace {};
     if (lstat(final.c_str(), &inPlace) != 0 && errno == ENOENT) {
-        bool linked = link(file.path.c_str(), final.c_str()) == 0;
-        if (linked || (errno != EEXIST && std::rename(file.path.c_str(), final.c_str()) == 0)) {
-            if (linked) {
-                unlink(file.path.c_str());
-            }
+        if (PutBackUnderItsName(file.path, final)) {
             tidied->lines.push_back(where + "put back " + file.name +
-                                    ", which an import that was killed had left as " +
-                                    std::filesystem::path(file.path).filename().string());
+                                    ", which an import that was killed had left as " + hidden);
+            return;
+        }
+        if (errno != EEXIST) {
+            tidied->lines.push_back(where + "kept " + hidden + ", the only copy of the previous " +
+                                    file.name +
+                                    ", which an import that was killed left: it "
+                                    "cannot be put back (" +
+                                    std::strerror(errno) + ")");
             return;
         }
     }
@@ -219,8 +237,8 @@ void DealWithPrevious(const std::string& folder, const HiddenFile& file, Tidied*
         unlink(file.path.c_str());
         return;
     }
-    tidied->lines.push_back(where + "kept " + std::filesystem::path(file.path).filename().string() +
-                            ", the only copy of the previous " + file.name +
+    tidied->lines.push_back(where + "kept " + hidden + ", the only copy of the previous " +
+                            file.name +
                             ", which an import that was killed had replaced; remove it when it "
                             "is not needed");
 }
@@ -260,6 +278,10 @@ HeldEndingSignals::~HeldEndingSignals() {
 
 AtomicOutput::AtomicOutput(std::string outputFolder)
     : folder(std::move(outputFolder)), lockPath(LockPath(folder, getpid())) {
+    // Taken before the signals, so that a wait for it can be interrupted as any other.
+    if (PlatformTakeFileLock(lockPath, true, &lockHandle) != FileLockResult::Taken) {
+        lockHandle = -1;
+    }
     HeldEndingSignals held;
     activeOutput = this;
     for (int i = 0; i < kSignalCount; ++i) {
@@ -272,9 +294,6 @@ AtomicOutput::AtomicOutput(std::string outputFolder)
         if (takenOver[i]) {
             sigaction(kEndingSignals[i], &action, nullptr);
         }
-    }
-    if (PlatformTakeFileLock(lockPath, true, &lockHandle) != FileLockResult::Taken) {
-        lockHandle = -1;
     }
 }
 
@@ -312,7 +331,9 @@ AtomicOutput::TidyAfterKilledImports(const std::vector<std::string>& endings) {
             PlatformTakeFileLock(LockPath(folder, pid), false, &handle) != FileLockResult::Taken) {
             continue;
         }
+        int removedBefore = tidied.temporaryFiles;
         TidyFilesOf(folder, hidden, &tidied);
+        tidied.imports += tidied.temporaryFiles > removedBefore ? 1 : 0;
         PlatformDropFileLock(handle, LockPath(folder, pid));
     }
     if (tidied.temporaryFiles > 0) {
@@ -321,7 +342,8 @@ AtomicOutput::TidyAfterKilledImports(const std::vector<std::string>& endings) {
             tidied.lines.begin(),
             EscapedText(folder) + ": removed " + std::to_string(tidied.temporaryFiles) +
                 (tidied.temporaryFiles == 1 ? " temporary file" : " temporary files") + size +
-                " that an import which was killed left");
+                (tidied.imports == 1 ? " that an import which was killed left"
+                                     : " that imports which were killed left"));
     }
     return tidied.lines;
 }
