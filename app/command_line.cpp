@@ -56,28 +56,6 @@ bool StartsAsAsciiGrid(const unsigned char* bytes, std::size_t count) {
     return true;
 }
 
-// The path as a shell word, so that the printed command works when pasted: bare when it holds
-// only characters the shell leaves alone, in single quotes when it echoes as it is, and
-// otherwise in $'...', whose escapes are those of EscapedText (control characters must not
-// reach the terminal as they are) with a single quote as \'.
-std::string ShellWord(const std::string& text) {
-    bool plain = !text.empty();
-    for (char character : text) {
-        unsigned char c = static_cast<unsigned char>(character);
-        plain = plain && (std::isalnum(c) || std::strchr("/._-+,:@%", character) != nullptr);
-    }
-    if (plain) {
-        return text;
-    }
-    std::string escaped = EscapedText(text, text.size());
-    bool quoted = escaped == text;
-    std::string word = quoted ? "'" : "$'";
-    for (char character : escaped) {
-        word += character != '\'' ? std::string(1, character) : quoted ? "'\\''" : "\\'";
-    }
-    return word + "'";
-}
-
 } // namespace
 
 const char* ElevationModelKind(const char* path) {

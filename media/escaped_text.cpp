@@ -1,6 +1,7 @@
 #include "media/escaped_text.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -74,4 +75,24 @@ std::string EscapedText(const std::string& text, std::size_t maxBytes) {
         escaped += "...";
     }
     return escaped;
+}
+
+std::string ShellWord(const std::string& text) {
+    bool plain = !text.empty();
+    for (char character : text) {
+        bool alphanumeric = (character >= 'a' && character <= 'z') ||
+                            (character >= 'A' && character <= 'Z') ||
+                            (character >= '0' && character <= '9');
+        plain = plain && (alphanumeric || std::strchr("/._-+,:@%", character) != nullptr);
+    }
+    if (plain) {
+        return text;
+    }
+    std::string escaped = EscapedText(text, text.size());
+    bool quoted = escaped == text;
+    std::string word = quoted ? "'" : "$'";
+    for (char character : escaped) {
+        word += character != '\'' ? std::string(1, character) : quoted ? "'\\''" : "\\'";
+    }
+    return word + "'";
 }

@@ -8,3 +8,9 @@
 // not well-formed UTF-8 are written as C escapes (\\, \", \n, \t, \r, \xNN). At most
 // `maxBytes` bytes of `text` are echoed; a longer text ends in "...".
 std::string EscapedText(const std::string& text, std::size_t maxBytes = 300);
+
+// `text` as one shell word that a shell reads back as `text` when the line it is in is pasted,
+// and that is as safe to echo as EscapedText: bare when it holds only characters the shell
+// leaves alone, in single quotes when it echoes as it is, and otherwise in $'...' (bash, zsh and
+// ksh), whose escapes are those of EscapedText with a single quote as \'. Never cut short.
+std::string ShellWord(const std::string& text);

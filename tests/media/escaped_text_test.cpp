@@ -49,4 +49,27 @@ TEST(EscapedText, CutsLongTextAndSaysSo) {
     EXPECT_EQ(EscapedText(std::string(1000, '\x1b'), 3), "\\x1b\\x1b\\x1b...");
 }
 
+// A shell word: bare, in single quotes, or in $'...' with EscapedText's escapes, never cut.
+TEST(ShellWord, QuotesOnlyWhatNeedsItAndEscapesWhatMustNotEcho) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string word;
+    };
+    const Case cases[] = {
+        {"plain", "/home/me/elev-1.tif", "/home/me/elev-1.tif"},
+        {"empty", "", "''"},
+        {"a blank", "my terrain", "'my terrain'"},
+        {"a single quote", "it's", "'it'\\''s'"},
+        {"a double quote", "a\"b", "$'a\\\"b'"},
+        {"a title-setting sequence", "x\x1b]0;owned\x07", "$'x\\x1b]0;owned\\x07'"},
+        {"a sequence and a single quote", "it's\n", "$'it\\'s\\n'"},
+        {"long", std::string(400, 'a') + " ", "'" + std::string(400, 'a') + " '"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ShellWord(c.text), c.word);
+    }
+}
+
 } // namespace

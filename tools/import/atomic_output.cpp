@@ -1,12 +1,20 @@
 #include "tools/import/atomic_output.h"
 
+#include "media/escaped_text.h"
+#include "platform/file_lock.h"
+#include "tools/import/test_pause.h"
+
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <utility>
 
 namespace {
@@ -16,18 +24,24 @@ constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
 constexpr int kSignalCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
 
 // The output whose staged files a signal removes. Its list only changes with the signals held
-// off, so the handler never sees it half changed.
+// off, so the handler never sees it half changed: the handler runs on the thread that changes
+// it, the only one of the import that takes the signals (HeldEndingSignals).
 const AtomicOutput* activeOutput = nullptr;
 struct sigaction previousActions[kSignalCount];
 bool takenOver[kSignalCount];
 
-// Removes the staged files, then ends the tool with the signal's own status: the default
-// action, delivered as soon as the handler returns (the signal is held off until then).
+// Removes the staged files and the lock, then ends the tool with the signal's own status: the
+// default action, delivered as soon as the handler returns (the signal is held off until then).
+// Once the scene is committed it is complete: the signal is let go and the tool reports it.
 extern "C" void RemoveStagedFilesAndEnd(int signal) {
     if (activeOutput != nullptr) {
+        if (activeOutput->committed) {
+            return;
+        }
         for (const AtomicOutput::StagedFile& file : activeOutput->files) {
             unlink(file.temporary.c_str());
         }
+        unlink(activeOutput->lockPath.c_str());
     }
     struct sigaction byDefault {};
     byDefault.sa_handler = SIG_DFL;
@@ -35,20 +49,8 @@ extern "C" void RemoveStagedFilesAndEnd(int signal) {
     raise(signal);
 }
 
-// Holds the ending signals off for its lifetime.
-struct HeldSignals {
-    sigset_t previous;
-
-    HeldSignals() {
-        sigset_t held;
-        sigemptyset(&held);
-        for (int signal : kEndingSignals) {
-            sigaddset(&held, signal);
-        }
-        sigprocmask(SIG_BLOCK, &held, &previous);
-    }
-    ~HeldSignals() { sigprocmask(SIG_SETMASK, &previous, nullptr); }
-};
+// What an ending signal does after the scene is in place: nothing.
+extern "C" void LetSignalGo(int) {}
 
 // Gives the file at `final`, if any, its hidden second name while it is replaced: a second
 // hard link, or the file itself moved there where the folder has no hard links. A folder in
@@ -60,7 +62,8 @@ bool KeepPrevious(AtomicOutput::StagedFile* file, std::string* reason) {
     }
     if (link(file->final.c_str(), file->previous.c_str()) != 0) {
         if (std::rename(file->final.c_str(), file->previous.c_str()) != 0) {
-            *reason = file->final + " cannot be kept while it is replaced: " + std::strerror(errno);
+            *reason = EscapedText(file->final) +
+                      " cannot be kept while it is replaced: " + std::strerror(errno);
             return false;
         }
         file->previousMoved = true;
@@ -87,16 +90,199 @@ void PutBackAll(const std::vector<AtomicOutput::StagedFile>& files, std::size_t 
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (!PutBack(files[i], i < replaced)) {
             *reason += files[i].kept
-                           ? "; the previous " + files[i].final + " is kept as " + files[i].previous
-                           : "; the new " + files[i].final + " cannot be removed";
+                           ? "; the previous " + EscapedText(files[i].final) + " is kept as " +
+                                 EscapedText(files[i].previous)
+                           : "; the new " + EscapedText(files[i].final) + " cannot be removed";
+        }
+    }
+}
+
+// The hidden name of the file `name` of the import `pid` before its ending (".tmp", ".old").
+std::string HiddenName(const std::string& name, long pid) {
+    return "." + name + "." + std::to_string(pid);
+}
+
+// The lock the import `pid` holds in `folder` while it runs.
+std::string LockPath(const std::string& folder, long pid) {
+    return folder + "/" + HiddenName("veltra-import", pid) + ".lock";
+}
+
+bool EndsWith(const std::string& text, const std::string& ending) {
+    return text.size() > ending.size() &&
+           text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+// A hidden file of an import found in its folder: a temporary file, a previous file or the
+// lock, and for the first two the name of the file it stands for.
+struct HiddenFile {
+    enum Kind { Temporary, Previous, Lock };
+    std::string path;
+    std::string name;
+    Kind kind;
+};
+
+// Reads ".NAME.PID.tmp", ".NAME.PID.old" (NAME of the characters a scene's name keeps and one
+// of `endings`) or ".veltra-import.PID.lock"; false for any other name, so that no other hidden
+// file in the folder is ever taken for an import's.
+bool ReadHiddenName(const std::string& entry, const std::vector<std::string>& endings,
+                    HiddenFile* file, long* pid) {
+    const std::pair<const char*, HiddenFile::Kind> kKinds[] = {{".tmp", HiddenFile::Temporary},
+                                                               {".old", HiddenFile::Previous},
+                                                               {".lock", HiddenFile::Lock}};
+    for (const auto& [suffix, kind] : kKinds) {
+        if (entry[0] != '.' || !EndsWith(entry, suffix)) {
+            continue;
+        }
+        std::string stem = entry.substr(1, entry.size() - 1 - std::strlen(suffix));
+        std::size_t dot = stem.find_last_of('.');
+        std::string digits = dot == std::string::npos ? "" : stem.substr(dot + 1);
+        if (digits.empty() || digits.size() > 9 ||
+            digits.find_first_not_of("0123456789") != std::string::npos) {
+            return false;
+        }
+        file->name = stem.substr(0, dot);
+        file->kind = kind;
+        *pid = std::stol(digits);
+        if (kind == HiddenFile::Lock) {
+            return file->name == "veltra-import";
+        }
+        std::size_t safe = file->name.find_first_not_of(
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_");
+        return safe != 0 && safe != std::string::npos &&
+               std::any_of(endings.begin(), endings.end(), [&](const std::string& ending) {
+                   return file->name.compare(safe, std::string::npos, ending) == 0;
+               });
+    }
+    return false;
+}
+
+// The hidden files of `folder`, by the process id of the import they belong to.
+std::map<long, std::vector<HiddenFile>>
+HiddenFilesByImport(const std::string& folder, const std::vector<std::string>& endings) {
+    std::map<long, std::vector<HiddenFile>> byImport;
+    std::error_code error;
+    // Stepped with an error code: the folder's listing fails quietly rather than throwing.
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        HiddenFile file;
+        long pid = 0;
+        std::string name = entry->path().filename().string();
+        if (ReadHiddenName(name, endings, &file, &pid)) {
+            file.path = folder + "/" + name;
+            byImport[pid].push_back(file);
+        }
+    }
+    return byImport;
+}
+
+// "5 bytes", "12.5 KiB", "134 MiB".
+std::string SizeInWords(double bytes) {
+    constexpr double kKiB = 1024.0;
+    char words[64];
+    if (bytes < kKiB) {
+        std::snprintf(words, sizeof words, "%.0f bytes", bytes);
+    } else if (bytes < kKiB * kKiB) {
+        std::snprintf(words, sizeof words, "%.3g KiB", bytes / kKiB);
+    } else {
+        std::snprintf(words, sizeof words, "%.3g MiB", bytes / (kKiB * kKiB));
+    }
+    return words;
+}
+
+// What tidying found and did, for the lines that say so.
+struct Tidied {
+    int temporaryFiles = 0;
+    // The killed imports whose temporary files were removed.
+    int imports = 0;
+    double temporaryBytes = 0.0;
+    std::vector<std::string> lines;
+};
+
+// Gives the hidden file `path` the name `final`, never replacing a file that came there
+// meanwhile: a hard link and the hidden name removed, or a rename where the folder has no hard
+// links. False with errno set when it cannot.
+bool PutBackUnderItsName(const std::string& path, const std::string& final) {
+    if (link(path.c_str(), final.c_str()) == 0) {
+        unlink(path.c_str());
+        return true;
+    }
+    return errno != EEXIST && std::rename(path.c_str(), final.c_str()) == 0;
+}
+
+// The previous file of a killed import, put back under its name where that name is free,
+// removed where it is a second name of the file in place, and otherwise kept: the file in
+// place is another one, and this is the only copy of the previous one.
+void DealWithPrevious(const std::string& folder, const HiddenFile& file, Tidied* tidied) {
+    std::string final = folder + "/" + file.name;
+    std::string where = EscapedText(folder) + ": ";
+    std::string hidden = std::filesystem::path(file.path).filename().string();
+    struct stat inPlace {};
+    if (lstat(final.c_str(), &inPlace) != 0 && errno == ENOENT) {
+        if (PutBackUnderItsName(file.path, final)) {
+            tidied->lines.push_back(where + "put back " + file.name +
+                                    ", which an import that was killed had left as " + hidden);
+            return;
+        }
+        if (errno != EEXIST) {
+            tidied->lines.push_back(where + "kept " + hidden + ", the only copy of the previous " +
+                                    file.name +
+                                    ", which an import that was killed left: it "
+                                    "cannot be put back (" +
+                                    std::strerror(errno) + ")");
+            return;
+        }
+    }
+    std::error_code error;
+    if (std::filesystem::equivalent(file.path, final, error)) {
+        unlink(file.path.c_str());
+        return;
+    }
+    tidied->lines.push_back(where + "kept " + hidden + ", the only copy of the previous " +
+                            file.name +
+                            ", which an import that was killed had replaced; remove it when it "
+                            "is not needed");
+}
+
+// Removes the temporary files of a killed import and deals with its previous files. Only
+// regular files are touched.
+void TidyFilesOf(const std::string& folder, const std::vector<HiddenFile>& files, Tidied* tidied) {
+    for (const HiddenFile& file : files) {
+        struct stat status {};
+        if (file.kind == HiddenFile::Lock || lstat(file.path.c_str(), &status) != 0 ||
+            !S_ISREG(status.st_mode)) {
+            continue;
+        }
+        if (file.kind == HiddenFile::Previous) {
+            DealWithPrevious(folder, file, tidied);
+        } else if (unlink(file.path.c_str()) == 0) {
+            ++tidied->temporaryFiles;
+            tidied->temporaryBytes += static_cast<double>(status.st_size);
         }
     }
 }
 
 } // namespace
 
-AtomicOutput::AtomicOutput(std::string outputFolder) : folder(std::move(outputFolder)) {
-    HeldSignals held;
+HeldEndingSignals::HeldEndingSignals() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal : kEndingSignals) {
+        sigaddset(&held, signal);
+    }
+    pthread_sigmask(SIG_BLOCK, &held, &previous);
+}
+
+HeldEndingSignals::~HeldEndingSignals() {
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+AtomicOutput::AtomicOutput(std::string outputFolder)
+    : folder(std::move(outputFolder)), lockPath(LockPath(folder, getpid())) {
+    // Taken before the signals, so that a wait for it can be interrupted as any other.
+    if (PlatformTakeFileLock(lockPath, true, &lockHandle) != FileLockResult::Taken) {
+        lockHandle = -1;
+    }
+    HeldEndingSignals held;
     activeOutput = this;
     for (int i = 0; i < kSignalCount; ++i) {
         struct sigaction action {};
@@ -112,31 +298,68 @@ AtomicOutput::AtomicOutput(std::string outputFolder) : folder(std::move(outputFo
 }
 
 AtomicOutput::~AtomicOutput() {
-    HeldSignals held;
+    HeldEndingSignals held;
     if (!committed) {
         for (const StagedFile& file : files) {
             std::remove(file.temporary.c_str());
         }
     }
+    if (lockHandle >= 0) {
+        PlatformDropFileLock(lockHandle, lockPath);
+    }
+    struct sigaction letGo {};
+    letGo.sa_handler = LetSignalGo;
+    sigemptyset(&letGo.sa_mask);
     for (int i = 0; i < kSignalCount; ++i) {
         if (takenOver[i]) {
-            sigaction(kEndingSignals[i], &previousActions[i], nullptr);
+            sigaction(kEndingSignals[i], committed ? &letGo : &previousActions[i], nullptr);
         }
     }
     activeOutput = nullptr;
 }
 
+std::vector<std::string>
+AtomicOutput::TidyAfterKilledImports(const std::vector<std::string>& endings) {
+    Tidied tidied;
+    if (lockHandle < 0) {
+        return tidied.lines;
+    }
+    for (const auto& [pid, hidden] : HiddenFilesByImport(folder, endings)) {
+        // Files under this process's own id are its own from now on, or will be overwritten.
+        int handle = -1;
+        if (pid == getpid() ||
+            PlatformTakeFileLock(LockPath(folder, pid), false, &handle) != FileLockResult::Taken) {
+            continue;
+        }
+        int removedBefore = tidied.temporaryFiles;
+        TidyFilesOf(folder, hidden, &tidied);
+        tidied.imports += tidied.temporaryFiles > removedBefore ? 1 : 0;
+        PlatformDropFileLock(handle, LockPath(folder, pid));
+    }
+    if (tidied.temporaryFiles > 0) {
+        std::string size = " (" + SizeInWords(tidied.temporaryBytes) + ")";
+        tidied.lines.insert(
+            tidied.lines.begin(),
+            EscapedText(folder) + ": removed " + std::to_string(tidied.temporaryFiles) +
+                (tidied.temporaryFiles == 1 ? " temporary file" : " temporary files") + size +
+                (tidied.imports == 1 ? " that an import which was killed left"
+                                     : " that imports which were killed left"));
+    }
+    return tidied.lines;
+}
+
 std::string AtomicOutput::Stage(const std::string& name) {
     // A hidden name that no other import or scene uses: the process id keeps two imports into
     // one folder apart.
-    std::string hidden = folder + "/." + name + "." + std::to_string(getpid());
-    HeldSignals held;
+    std::string hidden = folder + "/" + HiddenName(name, getpid());
+    HeldEndingSignals held;
     files.push_back(StagedFile{hidden + ".tmp", folder + "/" + name, hidden + ".old"});
     return files.back().temporary;
 }
 
 bool AtomicOutput::Commit(std::string* reason) {
-    HeldSignals held;
+    HeldEndingSignals held;
+    PauseForTests("committing");
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (!KeepPrevious(&files[i], reason)) {
             PutBackAll(files, 0, reason);
@@ -145,18 +368,19 @@ bool AtomicOutput::Commit(std::string* reason) {
     }
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (std::rename(files[i].temporary.c_str(), files[i].final.c_str()) != 0) {
-            *reason = "cannot be renamed to " + files[i].final + ": " + std::strerror(errno) +
-                      " (the previous files are kept)";
+            *reason = "cannot be renamed to " + EscapedText(files[i].final) + ": " +
+                      std::strerror(errno) + " (the previous files are kept)";
             PutBackAll(files, i, reason);
             return false;
         }
     }
+    committed = true;
+    PauseForTests("renamed");
     for (const StagedFile& file : files) {
         if (file.kept) {
             unlink(file.previous.c_str());
         }
     }
-    committed = true;
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <signal.h>
+
 #include <string>
 #include <vector>
 
@@ -8,8 +10,15 @@
 // and when SIGINT, SIGTERM, SIGHUP or SIGXFSZ (a file-size limit) ends the tool while it
 // writes, the temporary files are removed and nothing that was there before is touched.
 // Replacing a scene is all or nothing: the previous files stay (under a second, hidden name)
-// until the last new file is in place, and are put back when a rename fails. One output is
-// active at a time.
+// until the last new file is in place, and are put back when a rename fails. Once the last file
+// is in place the scene is complete, and those signals no longer end the tool: it goes on to
+// report the scene. One output is active at a time.
+//
+// The hidden names carry the importing process's id: ".NAME.PID.tmp" for the file NAME while it
+// is written, ".NAME.PID.old" for the previous NAME while it is replaced. While it runs, the
+// import holds the lock of ".veltra-import.PID.lock" in the folder (platform/file_lock.h),
+// which the system lets go when the process ends however it ends, a kill included: hidden
+// files whose lock nobody holds were left by an import that was killed.
 struct AtomicOutput {
     struct StagedFile {
         std::string temporary;
@@ -24,21 +33,48 @@ struct AtomicOutput {
     std::string folder;
     std::vector<StagedFile> files;
     bool committed = false;
+    // This import's lock in the folder, and its handle (-1 where the folder takes no locks).
+    std::string lockPath;
+    int lockHandle = -1;
 
     // Takes over the four signals that are not ignored, to remove the staged files before the
-    // tool ends with the signal.
+    // tool ends with the signal, and takes this import's lock in `folder`.
     explicit AtomicOutput(std::string folder);
     AtomicOutput(const AtomicOutput&) = delete;
     AtomicOutput& operator=(const AtomicOutput&) = delete;
-    // Removes the staged files unless committed, and gives the signals back.
+    // Removes the staged files unless committed and lets the lock go. The signals go back to
+    // what they were, unless committed: then they stay with a handler that lets them go.
     ~AtomicOutput();
 
+    // Deals with the hidden files that imports which were killed left in the folder (those of
+    // the scene files whose names end in one of `endings`), before anything is staged: their
+    // temporary files are removed; a previous file is put back under its name when that name is
+    // free, its hidden name removed when it is a second name of the file in place, and kept (and
+    // said so) when the file in place is another one, for then it is the only copy of that previous
+    // file. Files of imports that still run are not touched. Returns a line for the user about each
+    // thing done, the folder first ("FOLDER: removed
+    // ..."), outside names escaped; none when there was nothing to do or the folder takes no
+    // locks.
+    std::vector<std::string> TidyAfterKilledImports(const std::vector<std::string>& endings);
     // The temporary path to write the file `name` to.
     std::string Stage(const std::string& name);
     // Renames every staged file to its name, in staging order (stage the scene file last, so
     // that it names files that are already in place), with the four signals held off. False
     // with the reason on failure, the previous files back under their names.
     bool Commit(std::string* reason);
+};
+
+// Holds SIGINT, SIGTERM, SIGHUP and SIGXFSZ off in the calling thread for its lifetime. A
+// thread started meanwhile keeps them held off for good: the import starts its helper threads
+// under one, so that these signals reach only the thread that writes and renames the files,
+// which AtomicOutput's handler and its holding off during the commit count on.
+struct HeldEndingSignals {
+    HeldEndingSignals();
+    ~HeldEndingSignals();
+    HeldEndingSignals(const HeldEndingSignals&) = delete;
+    HeldEndingSignals& operator=(const HeldEndingSignals&) = delete;
+
+    sigset_t previous;
 };
 
 // False with the reason when `folder` is not a folder this process can write to.

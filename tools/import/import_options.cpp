@@ -1,5 +1,6 @@
 #include "tools/import/import_options.h"
 
+#include "media/escaped_text.h"
 #include "media/texture_manager.h"
 #include "tools/import/input_formats.h"
 
@@ -137,7 +138,7 @@ bool ParseValue(const std::string& option, const char* value, ImportOptions* opt
             std::strcmp(value, "metres") == 0 ? HeightUnits::Metres : HeightUnits::Auto;
     }
     if (!valid) {
-        *reason = "invalid value \"" + std::string(value) + "\" for " + option +
+        *reason = "invalid value \"" + EscapedText(value) + "\" for " + option +
                   " (allowed: " + AllowedValues(option) + ")";
     }
     return valid;
@@ -194,10 +195,11 @@ bool ParseImportOptions(int argc, const char* const* argv, ImportOptions* option
                 return false;
             }
         } else if (argument.size() > 1 && argument[0] == '-') {
-            *reason = "unknown option " + argument;
+            *reason = "unknown option " + EscapedText(argument);
             return false;
         } else if (!options->input.empty()) {
-            *reason = "more than one input file (" + options->input + ", " + argument + ")";
+            *reason = "more than one input file (" + EscapedText(options->input) + ", " +
+                      EscapedText(argument) + ")";
             return false;
         } else {
             options->input = argument;
@@ -301,7 +303,8 @@ std::string ImportUsage() {
            "ground sample; nodata and voids are filled from their surroundings. An import\n"
            "whose memory would exceed half the machine's is refused before it starts. Every\n"
            "file is written under a temporary name and renamed at the end, so a failed\n"
-           "import leaves nothing behind. A summary goes to standard output (standard error\n"
+           "import leaves nothing behind, and the next import into the folder cleans up\n"
+           "after one that was killed. A summary goes to standard output (standard error\n"
            "with --print-scene), progress of long work to standard error. Exit code 0 on\n"
            "success, 1 with a one-line message on standard error otherwise.\n";
 }

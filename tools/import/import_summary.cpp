@@ -1,5 +1,6 @@
 #include "tools/import/import_summary.h"
 
+#include "media/escaped_text.h"
 #include "tools/import/scene_folder.h"
 
 namespace {
@@ -23,9 +24,9 @@ const char* ModeName(VerticalMode mode) {
 void PrintSummary(std::FILE* out, const ImportResult& result) {
     const ImportSummary& summary = result.summary;
     const MapLayout& layout = summary.layout;
-    std::fprintf(out, "Input: %s, %d x %d %s (%s%s)\n", summary.input.c_str(), summary.inputWidth,
-                 summary.inputHeight, summary.typeName.c_str(), summary.driver.c_str(),
-                 summary.geographic ? ", degrees" : "");
+    std::fprintf(out, "Input: %s, %d x %d %s (%s%s)\n", EscapedText(summary.input).c_str(),
+                 summary.inputWidth, summary.inputHeight, summary.typeName.c_str(),
+                 summary.driver.c_str(), summary.geographic ? ", degrees" : "");
     if (summary.georeferenced) {
         std::fprintf(out, "Ground sample: %.6g x %.6g m in the input, %.6g m in the scene\n",
                      summary.sampleWidth, summary.sampleHeight, layout.groundSample);
@@ -59,7 +60,7 @@ void PrintSummary(std::FILE* out, const ImportResult& result) {
                  RendererName(scene.renderer));
     std::fprintf(out, "Flying: ground clearance %g, sky %s\n",
                  static_cast<double>(scene.groundClearance), scene.sky ? "on" : "off");
-    std::fprintf(out, "Written: %s/%s, %s, %s\n", result.folder.c_str(),
+    std::fprintf(out, "Written: %s/%s, %s, %s\n", EscapedText(result.folder).c_str(),
                  result.heightmapFile.c_str(), result.textureFile.c_str(),
                  result.sceneFile.c_str());
     std::fprintf(out, "View it: %s\n", ViewCommand(result.folder, result.sceneFile).c_str());

@@ -1,6 +1,7 @@
 #include "tools/import/importer.h"
 
 #include "app/scene_file.h"
+#include "media/escaped_text.h"
 #include "platform/cores.h"
 #include "terrain/heightmap_format.h"
 #include "terrain/thread_team.h"
@@ -28,6 +29,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -94,7 +96,7 @@ std::string EnlargingWarning(const ImportOptions& options, const ElevationSource
                   "side; the extra samples only interpolate (fewer --patches keep it smaller)",
                   layout.demWidth, layout.demHeight, kEnlargingWarning, source.width,
                   source.height);
-    return "warning: " + options.input + text;
+    return "warning: " + EscapedText(options.input) + text;
 }
 
 // What resampling holds for each input sample along a side, whatever the map: its weights
@@ -232,7 +234,13 @@ bool MakeScene(const ImportOptions& options, const ElevationSource& source,
                const ImportProgress& progress, ImportResult* result) {
     const MapLayout& layout = result->summary.layout;
     ImportSummary& summary = result->summary;
-    ThreadTeam team(options.threads > 0 ? options.threads : PlatformCountAvailableCores());
+    std::optional<ThreadTeam> helpers;
+    {
+        // The helpers never take an ending signal: it reaches the thread that writes the files.
+        HeldEndingSignals held;
+        helpers.emplace(options.threads > 0 ? options.threads : PlatformCountAvailableCores());
+    }
+    ThreadTeam& team = *helpers;
     std::string reason;
     HeightField grid(layout.demWidth, layout.demHeight);
     if (!ResampleElevation(source, &grid, &summary.statistics, &progress, &team, &reason)) {
@@ -270,6 +278,10 @@ bool MakeScene(const ImportOptions& options, const ElevationSource& source,
     }
     progress.Report("writing", 0.0);
     AtomicOutput output(options.outputFolder);
+    for (const std::string& line : output.TidyAfterKilledImports(
+             {HeightmapFileEnding(1), HeightmapFileEnding(2), ".tga", ".scene"})) {
+        result->warnings.push_back(line);
+    }
     std::string heightmapPath = output.Stage(result->heightmapFile);
     std::string texturePath = output.Stage(result->textureFile);
     std::string scenePath = output.Stage(result->sceneFile);
@@ -342,7 +354,7 @@ ImportResult ImportInto(const ImportOptions& options, const ImportProgress& prog
     }
     result.scenePath = AbsolutePath(options.outputFolder, result.sceneFile);
     for (const std::string& name : AddViewerFiles(options.outputFolder, FindViewerDataFolder())) {
-        result.warnings.push_back(options.outputFolder + ": no " + name +
+        result.warnings.push_back(EscapedText(options.outputFolder) + ": no " + name +
                                   " to copy from the viewer's installed scene folder; the "
                                   "viewer falls back to its defaults there");
     }

@@ -41,8 +41,9 @@ struct ImportSummary {
     SceneSettings scene;
 };
 
-// Why an import made nothing: the file or folder at fault and the cause in a user's words, for
-// the line "veltra-import: SUBJECT: REASON".
+// Why an import made nothing: the file or folder at fault (as given, for the program to escape
+// as it prints it) and the cause in a user's words, which escapes any outside text it quotes,
+// for the line "veltra-import: SUBJECT: REASON".
 struct ImportRefusal {
     std::string subject;
     std::string reason;
@@ -63,8 +64,8 @@ struct ImportResult {
     std::string scenePath;
     ImportSummary summary;
     // What the user should know of an import that went ahead (or of one refused after it
-    // began), one line each: a map that only interpolates, viewer files that could not be
-    // copied.
+    // began), one line each, outside text in it escaped: a map that only interpolates, viewer
+    // files that could not be copied, the hidden files of killed imports dealt with.
     std::vector<std::string> warnings;
 };
 

@@ -1,5 +1,7 @@
 #include "tools/import/scene_folder.h"
 
+#include "media/escaped_text.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -93,24 +95,6 @@ std::vector<std::string> AddViewerFiles(const std::string& folder, const std::st
     return missing;
 }
 
-std::string ShellQuoted(const std::string& word) {
-    bool safe = !word.empty();
-    for (char c : word) {
-        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                     c == '/' || c == '.' || c == '_' || c == '-' || c == '+' || c == ',' ||
-                     c == ':' || c == '@' || c == '%';
-        safe = safe && plain;
-    }
-    if (safe) {
-        return word;
-    }
-    std::string quoted = "'";
-    for (char c : word) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-}
-
 std::string ViewerCommandWord(const std::string& viewer, const char* searchPath) {
     if (viewer == "veltra") {
         return viewer;
@@ -124,12 +108,11 @@ std::string ViewerCommandWord(const std::string& viewer, const char* searchPath)
         fs::path folder = folders.substr(start, end - start);
         if (!folder.empty() && fs::is_regular_file(folder / "veltra", error)) {
             // The shell takes the first veltra on PATH: only this viewer may be called by name.
-            return fs::equivalent(folder / "veltra", viewer, error) ? "veltra"
-                                                                    : ShellQuoted(viewer);
+            return fs::equivalent(folder / "veltra", viewer, error) ? "veltra" : ShellWord(viewer);
         }
         start = end + 1;
     }
-    return ShellQuoted(viewer);
+    return ShellWord(viewer);
 }
 
 std::string ViewCommand(const std::string& folder, const std::string& sceneFile) {
@@ -144,6 +127,6 @@ std::string ViewCommand(const std::string& folder, const std::string& sceneFile)
     if (viewer != "veltra" && !error) {
         viewer = absoluteViewer.string();
     }
-    return "cd " + ShellQuoted(where) + " && " + ViewerCommandWord(viewer, std::getenv("PATH")) +
-           " " + ShellQuoted(sceneFile);
+    return "cd " + ShellWord(where) + " && " + ViewerCommandWord(viewer, std::getenv("PATH")) +
+           " " + ShellWord(sceneFile);
 }

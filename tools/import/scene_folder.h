@@ -23,14 +23,10 @@ std::string FindViewerProgram();
 // never replacing a file that is there. Returns the names it could not supply.
 std::vector<std::string> AddViewerFiles(const std::string& folder, const std::string& dataFolder);
 
-// `word` as the shell reads it back unchanged: as it stands when it holds only safe
-// characters, else in single quotes.
-std::string ShellQuoted(const std::string& word);
-
 // How a pasted command calls `viewer` (an absolute path, or "veltra" when none was found):
 // "veltra" when the first veltra in `searchPath` (PATH, folders split at ':') is that program,
-// else its path quoted for the shell, so that a viewer that is not installed on PATH (one in
-// the build, or in a moved installation) is still the one that starts.
+// else its path as a shell word (ShellWord, media/escaped_text.h), so that a viewer that is not
+// installed on PATH (one in the build, or in a moved installation) is still the one that starts.
 std::string ViewerCommandWord(const std::string& viewer, const char* searchPath);
 
 // The command that shows `sceneFile` of `folder` when pasted into a shell anywhere: cd to the

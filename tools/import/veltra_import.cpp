@@ -1,8 +1,10 @@
+#include "media/escaped_text.h"
 #include "tools/import/import_options.h"
 #include "tools/import/import_summary.h"
 #include "tools/import/importer.h"
 #include "tools/import/progress_line.h"
 #include "tools/import/scene_folder.h"
+#include "tools/import/test_pause.h"
 #include "tools/import/view_cache.h"
 
 #include <unistd.h>
@@ -19,8 +21,9 @@
 
 namespace {
 
+// The subject is a name from outside (a file, a folder); the reason escapes what it quotes.
 int Fail(const std::string& subject, const std::string& reason) {
-    std::fprintf(stderr, "veltra-import: %s: %s\n", subject.c_str(), reason.c_str());
+    std::fprintf(stderr, "veltra-import: %s: %s\n", EscapedText(subject).c_str(), reason.c_str());
     return 1;
 }
 
@@ -37,9 +40,10 @@ int RunImport(const ImportOptions& options) {
     if (!result.imported) {
         return Fail(result.refusal.subject, result.refusal.reason);
     }
+    PauseForTests("reporting");
     if (options.printScene) {
         PrintSummary(stderr, result);
-        std::printf("%s\n", result.scenePath.c_str());
+        std::printf("%s\n", EscapedText(result.scenePath, result.scenePath.size()).c_str());
     } else {
         PrintSummary(stdout, result);
     }
@@ -60,7 +64,8 @@ int ViewInCache(ImportOptions options) {
     }
     options.outputFolder = folder;
     if (IsImportCurrent(folder, options, stamp)) {
-        std::printf("Re-using the import of %s in %s\n", options.input.c_str(), folder.c_str());
+        std::printf("Re-using the import of %s in %s\n", EscapedText(options.input).c_str(),
+                    EscapedText(folder).c_str());
     } else {
         int imported = RunImport(options);
         if (imported != 0) {
@@ -70,7 +75,7 @@ int ViewInCache(ImportOptions options) {
             std::fprintf(stderr,
                          "veltra-import: %s: cannot record the import; the next --view "
                          "imports again\n",
-                         folder.c_str());
+                         EscapedText(folder).c_str());
         }
     }
     std::fflush(stdout);

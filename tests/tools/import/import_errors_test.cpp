@@ -1,4 +1,5 @@
 #include "tests/support/file_contents.h"
+#include "tests/support/process_group.h"
 #include "tests/support/temp_folder.h"
 #include "tests/tools/import/import_fixtures.h"
 #include "tools/import/input_formats.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 
@@ -239,7 +241,12 @@ TEST_P(ImportErrors, OneLineNamingTheCauseExitOneAndNothingWritten) {
     }
     EXPECT_TRUE(run.out.empty()) << run.out;
     EXPECT_TRUE(FolderContents(output.Path()).empty());
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << "a raw escape byte: " << run.err;
 }
+
+// A title-setting terminal sequence in a name, and the name as the tool shows it.
+constexpr const char* kTitleSequence = "\x1b]0;owned\x07";
+constexpr const char* kTitleSequenceShown = "\\x1b]0;owned\\x07";
 
 std::string Input(const TempFolder& inputs, const char* name) {
     return inputs.File(name);
@@ -265,6 +272,31 @@ INSTANTIATE_TEST_SUITE_P(Table, ImportErrors,
                                               "is not a raster that GDAL reads: `",
                                               [](const TempFolder& in, const std::string&) {
                                                   return Input(in, "notes.tif");
+                                              }},
+                                    ErrorCase{"InputNameWithATerminalSequence",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  return std::vector<std::string>{
+                                                      in.File(std::string("x") + kTitleSequence),
+                                                      "--output", out};
+                                              },
+                                              "no such file",
+                                              [](const TempFolder& in, const std::string&) {
+                                                  return in.File(std::string("x") +
+                                                                 kTitleSequenceShown);
+                                              }},
+                                    // GDAL's message names the file too.
+                                    ErrorCase{"GdalMessageWithATerminalSequence",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  return std::vector<std::string>{
+                                                      in.Write(std::string(kTitleSequence) +
+                                                                   ".tif",
+                                                               "just words\n"),
+                                                      "--output", out};
+                                              },
+                                              "owned\\x07.tif' not recognized",
+                                              [](const TempFolder& in, const std::string&) {
+                                                  return in.File(std::string(kTitleSequenceShown) +
+                                                                 ".tif");
                                               }},
                                     ErrorCase{"EmptyFile",
                                               [](const TempFolder& in, const std::string& out) {
@@ -569,6 +601,16 @@ INSTANTIATE_TEST_SUITE_P(Table, ImportErrors,
                                               [](const TempFolder& in, const std::string&) {
                                                   return Input(in, "file");
                                               }},
+                                    ErrorCase{"OutputNameWithATerminalSequence",
+                                              [](const TempFolder& in, const std::string&) {
+                                                  return std::vector<std::string>{
+                                                      ValidModel(in), "--output",
+                                                      in.Write(kTitleSequence, "x")};
+                                              },
+                                              "is not a folder",
+                                              [](const TempFolder& in, const std::string&) {
+                                                  return in.File(kTitleSequenceShown);
+                                              }},
                                     ErrorCase{"OutputUnderAFile",
                                               [](const TempFolder& in, const std::string&) {
                                                   return std::vector<std::string>{
@@ -702,6 +744,25 @@ INSTANTIATE_TEST_SUITE_P(Table, ImportErrors,
                                                       ValidModel(in), "--output", out, "--fast"};
                                               },
                                               "unknown option --fast", nullptr},
+                                    ErrorCase{"UnknownOptionWithATerminalSequence",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  return std::vector<std::string>{
+                                                      ValidModel(in), "--output", out,
+                                                      std::string("--") + kTitleSequence};
+                                              },
+                                              "unknown option --\\x1b]0;owned\\x07", nullptr},
+                                    ErrorCase{"TextureNameWithATerminalSequence",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  return std::vector<std::string>{
+                                                      ValidModel(in), "--output", out, "--texture",
+                                                      in.File(std::string(kTitleSequence) +
+                                                              ".png")};
+                                              },
+                                              "no such file",
+                                              [](const TempFolder& in, const std::string&) {
+                                                  return in.File(std::string(kTitleSequenceShown) +
+                                                                 ".png");
+                                              }},
                                     ErrorCase{"MissingTextureImage",
                                               [](const TempFolder& in, const std::string& out) {
                                                   return std::vector<std::string>{
@@ -889,6 +950,8 @@ TEST(ImportOptions, EveryInvalidValueSaysWhatIsAllowed) {
         const char* option;
         const char* value;
         const char* allowed;
+        // The value as the message shows it, when not as given.
+        const char* shown = nullptr;
     };
     const Case cases[] = {
         {"--patches", "0", "a whole number from 1 to 8192"},
@@ -903,13 +966,15 @@ TEST(ImportOptions, EveryInvalidValueSaysWhatIsAllowed) {
         {"--bits", "12", "8 or 16"},
         {"--threads", "0", "a whole number from 1 to 256"},
         {"--name", "", "a name of 1 to 200 characters"},
+        {"--patches", kTitleSequence, "a whole number from 1 to 8192", kTitleSequenceShown},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.option);
         ToolRun run = RunImportTool({model, c.option, c.value});
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(run.err, std::string("veltra-import: invalid value \"") + c.value + "\" for " +
-                               c.option + " (allowed: " + c.allowed + ")\n");
+        EXPECT_EQ(run.err, std::string("veltra-import: invalid value \"") +
+                               (c.shown != nullptr ? c.shown : c.value) + "\" for " + c.option +
+                               " (allowed: " + c.allowed + ")\n");
     }
     ToolRun missing = RunImportTool({model, "--patches"});
     EXPECT_EQ(missing.err, "veltra-import: --patches needs a value (a whole number from 1 to "
@@ -1047,6 +1112,42 @@ TEST(ImportUsage, HelpManualPageAndReadmeListTheFormatsOpened) {
         names);
     std::string readme = FileContents(std::string(VELTRA_SOURCE_DIR) + "/README.md");
     EXPECT_EQ(ListedLines(readme, "converts them):", "and headerless", "- "), names);
+}
+
+// Outside names in the summary and in --print-scene's path are escaped: no terminal sequence
+// reaches the terminal, and the "View it" line still works when pasted into bash.
+TEST(ImportOutput, OutsideNamesInTheSummaryAreEscaped) {
+    TempFolder folder;
+    std::string hostile = std::string("in ") + kTitleSequence;
+    std::string shown = std::string("in ") + kTitleSequenceShown;
+    std::filesystem::create_directory(folder.File(hostile));
+    std::string model = folder.File(hostile + "/valid.tif");
+    std::filesystem::rename(ValidModel(folder), model);
+    std::string output = folder.File(hostile + "/out");
+    ToolLaunch launch;
+    // The viewer the pasted line starts: ls, which shows that the line found the scene.
+    launch.environment = {"VELTRA_VIEWER=/bin/ls"};
+    ToolRun run = RunImportTool({model, "--output", output}, launch);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << run.out;
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("Input: " + folder.File(shown) + "/valid.tif, 21 x 21"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("Written: " + folder.File(shown) + "/out/valid.r16"), std::string::npos)
+        << run.out;
+    std::size_t view = run.out.find("View it: ");
+    ASSERT_NE(view, std::string::npos) << run.out;
+    std::string line = run.out.substr(view + 9, run.out.find('\n', view) - view - 9);
+    EXPECT_NE(line.find("$'"), std::string::npos) << line;
+    CommandResult pasted = RunShell("bash -c " + Quoted(line));
+    EXPECT_EQ(pasted.exitCode, 0) << line;
+    EXPECT_EQ(pasted.output, "valid.scene\n") << line;
+
+    ToolRun printed = RunImportTool({model, "--output", output, "--print-scene"});
+    ASSERT_EQ(printed.exitCode, 0) << printed.err;
+    EXPECT_EQ(printed.out, folder.File(shown) + "/out/valid.scene\n");
+    EXPECT_EQ(printed.err.find('\x1b'), std::string::npos) << printed.err;
 }
 
 TEST(ImportUsage, HelpNamesEveryOption) {

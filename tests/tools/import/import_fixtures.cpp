@@ -27,8 +27,8 @@ constexpr int kToolTimeoutMs = 300000;
 constexpr uid_t kNobody = 65534;
 
 // In the child between fork and exec: only calls that are safe there.
-[[noreturn]] void StartTool(char* const* argv, const ToolLaunch& launch, int startPipe,
-                            const char* outPath, const char* errPath) {
+[[noreturn]] void StartTool(char* const* argv, char* const* environment, const ToolLaunch& launch,
+                            int startPipe, const char* outPath, const char* errPath) {
     char go;
     while (read(startPipe, &go, 1) < 0 && errno == EINTR) {
     }
@@ -55,7 +55,7 @@ constexpr uid_t kNobody = 65534;
         (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
         _exit(126);
     }
-    execv(argv[0], argv);
+    execve(argv[0], argv, environment);
     _exit(127);
 }
 
@@ -120,6 +120,16 @@ ToolProcess::ToolProcess(const std::vector<std::string>& arguments, const ToolLa
         argv.push_back(word.data());
     }
     argv.push_back(nullptr);
+    std::vector<std::string> settings = launch.environment;
+    // The added entries first: a name the test's environment has too is read from them.
+    std::vector<char*> environment;
+    for (std::string& setting : settings) {
+        environment.push_back(setting.data());
+    }
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        environment.push_back(*entry);
+    }
+    environment.push_back(nullptr);
     std::string outPath = logs.File("out");
     std::string errPath = logs.File("err");
     int startPipe[2];
@@ -129,7 +139,8 @@ ToolProcess::ToolProcess(const std::vector<std::string>& arguments, const ToolLa
     pid = ForkInOwnGroup();
     if (pid == 0) {
         close(startPipe[1]);
-        StartTool(argv.data(), launch, startPipe[0], outPath.c_str(), errPath.c_str());
+        StartTool(argv.data(), environment.data(), launch, startPipe[0], outPath.c_str(),
+                  errPath.c_str());
     }
     close(startPipe[0]);
     if (pid > 0 && launch.beforeStart) {

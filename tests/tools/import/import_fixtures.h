@@ -35,6 +35,8 @@ struct ToolLaunch {
     // How long RunImportTool waits for the tool to end before ending it; 0 for a timeout long
     // enough for the largest import of the tests.
     int timeoutMs = 0;
+    // "NAME=VALUE" entries added to the tool's environment.
+    std::vector<std::string> environment;
 };
 
 // veltra-import running in a process group of its own (tests/support/process_group.h), its

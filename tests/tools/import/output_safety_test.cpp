@@ -2,9 +2,13 @@
 #include "tests/support/temp_folder.h"
 #include "tests/tools/import/import_fixtures.h"
 
+#include "platform/file_lock.h"
+
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -149,6 +153,148 @@ TEST(ImportInterrupted, AFileSizeLimitMetWhileWritingLeavesNoFile) {
     ToolRun run = RunImportTool({model, "--output", output.Path(), "--name", "scene"}, launch);
     EXPECT_EQ(run.endingSignal, SIGXFSZ) << run.err;
     EXPECT_EQ(FolderContents(output.Path()), std::vector<std::string>{});
+}
+
+// The hidden files an import leaves when SIGKILL ends it while it writes are removed by the
+// next import into the folder, which says so.
+TEST(ImportKilled, TheNextImportRemovesTheTemporaryFilesOfAKilledOne) {
+    TempFolder inputs;
+    TempFolder output;
+    std::string model = WriteModel(inputs);
+    std::string heightmap;
+    std::string fifo;
+    ToolLaunch launch;
+    // As in EachEndingSignalWhileWritingLeavesNoFile: the tool waits at the texture, its
+    // heightmap written.
+    launch.beforeStart = [&](pid_t pid) {
+        std::string id = std::to_string(pid);
+        heightmap = output.File(".scene.r16." + id + ".tmp");
+        fifo = output.File(".scene.tga." + id + ".tmp");
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    };
+    {
+        ToolProcess killed({model, "--output", output.Path(), "--name", "scene"}, launch);
+        ASSERT_TRUE(WaitForFile(heightmap, 42u * 42u * 2u)) << heightmap;
+        killed.Signal(SIGKILL);
+        EXPECT_EQ(killed.WaitForEnd(60000).endingSignal, SIGKILL);
+    }
+    // The FIFO was the test's own.
+    std::filesystem::remove(fifo);
+    ASSERT_TRUE(std::filesystem::exists(heightmap));
+
+    ToolRun next = RunImportTool({model, "--output", output.Path(), "--name", "scene"});
+    ASSERT_EQ(next.exitCode, 0) << next.err;
+    EXPECT_NE(next.err.find("veltra-import: " + output.Path() +
+                            ": removed 1 temporary file (3.45 KiB) that an import which was "
+                            "killed left\n"),
+              std::string::npos)
+        << next.err;
+    std::vector<std::string> names = FolderContents(output.Path());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"baseFont.tga", "options.txt", "scene.r16",
+                                               "scene.scene", "scene.tga"}));
+}
+
+// Hidden files planted as a killed import leaves them, under the id of a process that runs (the
+// test's own, as when an id is used again) but with the import's lock free: the next import
+// removes the temporary file, puts a previous file back where its own is missing, removes a
+// second name of a file in place, keeps (and says so) the only copy of a replaced one, and
+// touches no other hidden file. With the lock held, as by an import that still runs, it
+// touches nothing.
+TEST(ImportKilled, TheNextImportDealsWithAKilledImportsFilesUnlessItStillRuns) {
+    for (bool lockHeld : {false, true}) {
+        SCOPED_TRACE(lockHeld ? "the lock held" : "the lock free");
+        TempFolder inputs;
+        TempFolder folder;
+        std::string model = WriteModel(inputs);
+        ASSERT_EQ(RunImportTool({model, "--output", folder.Path(), "--name", "scene"}).exitCode, 0);
+        std::string id = std::to_string(getpid());
+        std::string texture = FileContents(folder.File("scene.tga"));
+        std::string temporary = folder.Write(".scene.r16." + id + ".tmp", std::string(5000, 't'));
+        std::string movedTexture = folder.File(".scene.tga." + id + ".old");
+        std::filesystem::rename(folder.File("scene.tga"), movedTexture);
+        std::string secondName = folder.File(".scene.scene." + id + ".old");
+        std::filesystem::create_hard_link(folder.File("scene.scene"), secondName);
+        std::string onlyCopy = folder.Write(".scene.r16." + id + ".old", "previous heights");
+        std::string other = folder.Write(".notes." + id + ".tmp", "not an import's");
+        std::string lock = folder.File(".veltra-import." + id + ".lock");
+        int handle = -1;
+        if (lockHeld) {
+            ASSERT_EQ(PlatformTakeFileLock(lock, false, &handle), FileLockResult::Taken);
+        } else {
+            folder.Write(".veltra-import." + id + ".lock", "");
+        }
+        std::map<std::string, std::string> before = Snapshot(folder.Path());
+
+        ToolRun next = RunImportTool({model, "--output", folder.Path(), "--name", "other"});
+        ASSERT_EQ(next.exitCode, 0) << next.err;
+        std::map<std::string, std::string> after = Snapshot(folder.Path());
+        for (const char* name : {"other.r16", "other.tga", "other.scene"}) {
+            EXPECT_EQ(after.erase(name), 1u) << name;
+        }
+        std::string where = "veltra-import: " + folder.Path() + ": ";
+        if (lockHeld) {
+            EXPECT_EQ(after, before);
+            EXPECT_EQ(next.err.find(where), std::string::npos) << next.err;
+            PlatformDropFileLock(handle, lock);
+            continue;
+        }
+        EXPECT_EQ(FileContents(folder.File("scene.tga")), texture);
+        for (const std::string& gone : {temporary, movedTexture, secondName, lock}) {
+            EXPECT_FALSE(std::filesystem::exists(gone)) << gone;
+        }
+        EXPECT_EQ(FileContents(onlyCopy), "previous heights");
+        EXPECT_EQ(FileContents(other), "not an import's");
+        for (const std::string& line :
+             {std::string("removed 1 temporary file (4.88 KiB) that an import which was killed "
+                          "left\n"),
+              "put back scene.tga, which an import that was killed had left as .scene.tga." + id +
+                  ".old\n",
+              "kept .scene.r16." + id +
+                  ".old, the only copy of the previous scene.r16, which an import that was "
+                  "killed had replaced; remove it when it is not needed\n"}) {
+            EXPECT_NE(next.err.find(where + line), std::string::npos) << line << next.err;
+        }
+    }
+}
+
+// A signal that arrives while the tool renames its files waits for the last rename; one that
+// arrives after it, while the tool holds the signals off in its commit or while it reports,
+// lets the tool finish: exit code 0 and the scene reported. The import has helper threads (one
+// per core), which must not take the signal in the middle of the commit.
+TEST(ImportInterrupted, ASignalAfterTheLastRenameEndsWithTheSceneReported) {
+    for (const char* point : {"committing", "renamed", "reporting"}) {
+        for (int signal : {SIGINT, SIGTERM}) {
+            SCOPED_TRACE(std::string(point) + ", " + strsignal(signal));
+            TempFolder inputs;
+            TempFolder output;
+            std::string model = WriteModel(inputs);
+            std::string pause = inputs.File("pause");
+            ASSERT_EQ(mkfifo(pause.c_str(), 0644), 0);
+            ToolLaunch launch;
+            launch.environment = {std::string("VELTRA_IMPORT_TEST_PAUSE=") + point + " " + pause};
+            ToolProcess tool({model, "--output", output.Path(), "--name", "scene"}, launch);
+            // The FIFO opens for writing once the tool has opened it at the pause.
+            int fifo = -1;
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+            while (fifo < 0 && std::chrono::steady_clock::now() < deadline) {
+                fifo = open(pause.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                ToolRun early = fifo < 0 ? tool.WaitForEnd(10) : ToolRun{};
+                ASSERT_TRUE(early.exitCode == -1 && early.endingSignal == 0)
+                    << "the tool ended before its pause: " << early.err;
+            }
+            ASSERT_GE(fifo, 0) << "the tool never paused";
+            tool.Signal(signal);
+            close(fifo);
+            ToolRun run = tool.WaitForEnd(60000);
+            EXPECT_EQ(run.endingSignal, 0);
+            EXPECT_EQ(run.exitCode, 0) << run.err;
+            EXPECT_NE(run.out.find("\nView it: "), std::string::npos) << run.out;
+            ImportedScene scene;
+            std::string failure;
+            EXPECT_TRUE(LoadImportedScene(output.Path(), "scene", &scene, &failure)) << failure;
+        }
+    }
 }
 
 TEST(ImportVrt, AMosaicOfTwoHalvesImportsAsTheWholeModel) {
