@@ -115,6 +115,7 @@ void PrepareScene(PlatformWindow* window) {
         ConfigureProjection(appContext.clientRect.right, appContext.clientRect.bottom,
                             appContext.viewDepth);
     }
+    WarnOfAMovedNearPlane(appContext.viewDepth);
     AimTheStartView(scene.settings);
     PlaceAtStartView(appContext.camera, appContext.startView);
     // The heightmap and the texture serve every renderer (and the heights under the camera);
