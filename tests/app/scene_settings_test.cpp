@@ -5,6 +5,9 @@
 #include "platform/scripted/platform_script.h"
 #include "tests/support/app_globals.h"
 #include "tests/support/captured_diagnostics.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/key_messages.h"
+#include "tests/support/png_file.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/text_lines.h"
 #include "tests/support/working_folder.h"
@@ -225,19 +228,37 @@ TEST(SceneSettings, AFormattedSceneReadsBackTheSame) {
 
 // A whole start-up on the scripted platform, closed after its first frame, in a folder of
 // `options` as options.txt, a flat 64 x 64 map and `scene` as the scene file it names; gives
-// the diagnostics lines it wrote.
-std::vector<std::string> StartUp(const std::string& options, const std::string& scene) {
+// the diagnostics lines it wrote. With `shots`, F12 is pressed after the first frame, the
+// window closed after the second, and the picture goes to the folder `shots`.
+std::vector<std::string> StartUp(const std::string& options, const std::string& scene,
+                                 const TempFolder* shots = nullptr) {
     TempFolder folder;
-    folder.Write("options.txt", options);
+    folder.Write("options.txt",
+                 shots == nullptr ? options : options + "\nscreenshot-folder " + shots->Path());
     folder.Write("Map.raw", std::string(64 * 64, '\x20'));
     folder.Write("map.scene", scene);
     ResetPlatformScript();
     ResetAppGlobals();
-    Script().messagesAtSwap = {{1, WindowMessage{nullptr, MessageKind::Close, 0, 0, 0}}};
+    WindowMessage close{nullptr, MessageKind::Close, 0, 0, 0};
+    if (shots == nullptr) {
+        Script().messagesAtSwap = {{1, close}};
+    } else {
+        Script().messagesAtSwap = {{1, KeyPress(PressedKey::F12)}, {2, close}};
+    }
     InWorkingFolder work(folder.Path());
     CapturedDiagnostics diagnostics;
     EXPECT_EQ(ProgramMain("map.scene"), 0);
     return diagnostics.Lines();
+}
+
+// The share of a picture's pixels that are not black.
+double LitShare(const PngPicture& picture) {
+    std::size_t lit = 0;
+    for (std::size_t at = 0; at + 2 < picture.pixels.size(); at += 3) {
+        lit +=
+            picture.pixels[at] != 0 || picture.pixels[at + 1] != 0 || picture.pixels[at + 2] != 0;
+    }
+    return static_cast<double>(lit) / (static_cast<double>(picture.width) * picture.height);
 }
 
 // The point `distance` away from `eye` on the compass heading (degrees clockwise from north,
@@ -268,6 +289,7 @@ TEST(SceneSettings, OptionsWinOverTheSceneAndTheSceneOverTheDefaults) {
         Vector3 eye;
         Vector3 lookAt;
         std::string warning = ""; // the one warning after "veltra: map.scene "; empty: none
+        bool groundInView = true; // false: the view looks up, or level above the far plane
     };
     const std::string items = kItems;
     const double designedDistance = std::sqrt(255.0 * 255.0 + 120.0 * 120.0);
@@ -298,7 +320,8 @@ TEST(SceneSettings, OptionsWinOverTheSceneAndTheSceneOverTheDefaults) {
          items + "start-position 30 400 20\nstart-target 30 900 20\n", designed, 1000, high,
          Aimed(high, 0.0, 89.0, designedDistance),
          "line 3: start-target makes the start view look up more steeply than 89 degrees, which "
-         "the view cannot turn from; it looks 89 degrees above the horizon instead"},
+         "the view cannot turn from; it looks 89 degrees above the horizon instead",
+         false},
         {"steeper than 89 degrees keeps its heading", "320 240 1000 24 0",
          items + "start-target 30 0 20.5\nstart-position 30 400 20\n", designed, 1000, high,
          Aimed(high, 180.0, -89.0, designedDistance), "line 2: start-target makes the start view"},
@@ -306,12 +329,14 @@ TEST(SceneSettings, OptionsWinOverTheSceneAndTheSceneOverTheDefaults) {
          items + "start-position 30 400 20\nstart-target 30 400 20\n", designed, 1000, high,
          Aimed(high, 0.0, 0.0, designedDistance),
          "line 3: start-target makes the start position and the start target one point, from "
-         "which the view has no direction; it looks north instead"},
+         "which the view has no direction; it looks north instead",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        TempFolder shots;
         std::vector<std::string> lines;
-        for (const std::string& line : StartUp(c.options, c.scene)) {
+        for (const std::string& line : StartUp(c.options, c.scene, &shots)) {
             if (line.rfind("veltra: map.scene ", 0) == 0) {
                 lines.push_back(line);
             }
@@ -341,6 +366,15 @@ TEST(SceneSettings, OptionsWinOverTheSceneAndTheSceneOverTheDefaults) {
         ASSERT_GT(direction.Length(), 0.0f);
         EXPECT_LE(std::fabs(direction.y) / direction.Length(),
                   static_cast<float>(std::sin(Radians(89.0))) + 1e-6f);
+        // The picture is not black where the view reaches the ground: the grid or the terrain
+        // lights more than the frame rate's text (a quarter of a percent of the pixels).
+        std::vector<std::string> pictures = FolderContents(shots.Path());
+        ASSERT_EQ(pictures.size(), 1u);
+        PngPicture picture = ReadPng(shots.File(pictures[0]));
+        ASSERT_TRUE(picture.valid);
+        if (c.groundInView) {
+            EXPECT_GT(LitShare(picture), 0.005) << "a black picture";
+        }
     }
 }
 
