@@ -33,8 +33,8 @@ constexpr double kDesignedNearPlane = 1.0;
 // frustum's planes come from the projection matrix as OpenGL keeps it, in floats, where the
 // far plane's normal is (far + near) / (far - near) - 1, about 2 near / far: past 2^25 near
 // planes that rounds to nothing and every patch of terrain is culled, whatever the depth
-// buffer's bits (measured on Mesa llvmpipe, 24 depth bits: a view 33554432 deep draws the
-// terrain, one 33554433 deep only the grid).
+// buffer's bits (measured on Mesa llvmpipe with 16, 24 and 32 depth bits alike: a view
+// 33554432 deep draws the terrain, one 33554433 deep only the grid).
 constexpr int kDeepestViewAtTheNearPlane = 33554432;
 
 // The near plane for a view `viewDepth` deep: the designed one, or for a deeper view the
