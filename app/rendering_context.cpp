@@ -3,10 +3,13 @@
 #include "app/app_context.h"
 #include "app/error_box.h"
 #include "app/main_window.h"
+#include "app/scene_file.h"
 #include "media/diagnostics.h"
 #include "platform/gl.h"
 #include "platform/gl_context.h"
 #include "platform/messages.h"
+
+#include <cstdio>
 
 PixelFormatRequest MakePixelFormatRequest(int colourBits) {
     int bits = colourBits & 0xFF;
@@ -43,6 +46,30 @@ void CreateRenderingContext(int width, int height, int viewDepth) {
     ConfigureProjection(width, height, viewDepth);
 }
 
+double NearPlaneFor(int viewDepth) {
+    if (viewDepth <= kDeepestViewAtTheNearPlane) {
+        return kDesignedNearPlane;
+    }
+    return kDesignedNearPlane * static_cast<double>(viewDepth) / kDeepestViewAtTheNearPlane;
+}
+
+// Only options.txt can ask for such a depth: a scene's stops well short of it.
+static_assert(kMaxSceneViewDepth <= kDeepestViewAtTheNearPlane, "a scene's view keeps its plane");
+
+void WarnOfAMovedNearPlane(int viewDepth) {
+    if (viewDepth <= kDeepestViewAtTheNearPlane) {
+        return;
+    }
+    char cause[256];
+    std::snprintf(cause, sizeof cause,
+                  "a view depth of %d is more than the projection resolves with its near plane at "
+                  "%g (%d at most, or no terrain is drawn): the near plane is moved to %.2f "
+                  "units, and nearer terrain is not drawn",
+                  viewDepth, kDesignedNearPlane, kDeepestViewAtTheNearPlane,
+                  NearPlaneFor(viewDepth));
+    ReportFileProblem("options file", "options.txt", cause);
+}
+
 void ConfigureProjection(int width, int height, int viewDepth) {
     if (height == 0) {
         height = 1;
@@ -51,8 +78,8 @@ void ConfigureProjection(int width, int height, int viewDepth) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     gluPerspective(static_cast<double>(appContext.settings.fieldOfView),
-                   static_cast<double>(width) / static_cast<double>(height), 1.0,
-                   static_cast<double>(viewDepth));
+                   static_cast<double>(width) / static_cast<double>(height),
+                   NearPlaneFor(viewDepth), static_cast<double>(viewDepth));
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 }

@@ -26,7 +26,26 @@ void CreateRenderingContext(int width, int height, int viewDepth);
 // the field-of-view setting may change the one drawn with.
 constexpr double kFieldOfViewY = kDesignedFieldOfView;
 
-// Viewport over the whole client area and a perspective out to `viewDepth` with the record's
-// vertical field of view (45 degrees unless set); leaves the modelview matrix selected and
-// reset. A height of 0 counts as 1.
+// The designed near plane, in world units.
+constexpr double kDesignedNearPlane = 1.0;
+
+// The deepest view the projection resolves with the designed near plane: 2^25 units. The
+// frustum's planes come from the projection matrix as OpenGL keeps it, in floats, where the
+// far plane's normal is (far + near) / (far - near) - 1, about 2 near / far: past 2^25 near
+// planes that rounds to nothing and every patch of terrain is culled, whatever the depth
+// buffer's bits (measured on Mesa llvmpipe with 16, 24 and 32 depth bits alike: a view
+// 33554432 deep draws the terrain, one 33554433 deep only the grid).
+constexpr int kDeepestViewAtTheNearPlane = 33554432;
+
+// The near plane for a view `viewDepth` deep: the designed one, or for a deeper view the
+// nearest that keeps the depth within kDeepestViewAtTheNearPlane near planes.
+double NearPlaneFor(int viewDepth);
+
+// The warning for a view deeper than kDeepestViewAtTheNearPlane, whose near plane is moved;
+// nothing for any other.
+void WarnOfAMovedNearPlane(int viewDepth);
+
+// Viewport over the whole client area and a perspective from NearPlaneFor(viewDepth) out to
+// `viewDepth` with the record's vertical field of view (45 degrees unless set); leaves the
+// modelview matrix selected and reset. A height of 0 counts as 1.
 void ConfigureProjection(int width, int height, int viewDepth);

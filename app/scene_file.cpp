@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <iterator>
+#include <string_view>
 
 namespace {
 
@@ -187,7 +189,11 @@ std::string FormatSceneSky(const SceneSettings& settings) {
     return settings.skyGiven ? (settings.sky ? "on" : "off") : "";
 }
 
-const SettingKind<SceneSettings> kSceneSettings[] = {
+// The rows of the start view's two points, whose lines the settings keep.
+constexpr int kStartPositionRow = 0;
+constexpr int kStartTargetRow = 1;
+
+constexpr SettingKind<SceneSettings> kSceneSettings[] = {
     {"start-position", ParseStartPosition, "three numbers X Y Z", FormatStartPosition},
     {"start-target", ParseStartTarget, "three numbers X Y Z", FormatStartTarget},
     {"view-depth", ParseViewDepth, "a whole number of units from 1 to 10000000", FormatViewDepth},
@@ -196,6 +202,10 @@ const SettingKind<SceneSettings> kSceneSettings[] = {
      FormatSceneGroundClearance},
     {"sky", ParseSceneSky, "on or off", FormatSceneSky},
 };
+
+static_assert(std::string_view(kSceneSettings[kStartPositionRow].name) == "start-position" &&
+                  std::string_view(kSceneSettings[kStartTargetRow].name) == "start-target",
+              "the start view's rows");
 
 } // namespace
 
@@ -209,7 +219,10 @@ int ReadSceneFile(std::FILE* file, const char* fileName, SceneDescription* scene
     int read = ReadItems(file, scene, why);
     if (read == 5) {
         int line = CurrentLineNumber(file);
-        ReadSettingLines(file, line, fileName, kSceneSettings, &scene->settings);
+        int lines[std::size(kSceneSettings)] = {};
+        ReadSettingLines(file, line, fileName, kSceneSettings, &scene->settings, &lines);
+        scene->settings.startPositionLine = lines[kStartPositionRow];
+        scene->settings.startTargetLine = lines[kStartTargetRow];
     }
     return read;
 }

@@ -35,6 +35,10 @@ struct SceneSettings {
     float groundClearance = kGroundClearanceOff;
     bool skyGiven = false;
     bool sky = false;
+    // The lines of the file that gave the start position and target (0: not given), for a
+    // warning about the start view they make together.
+    int startPositionLine = 0;
+    int startTargetLine = 0;
 
     // Whether the file gave any setting.
     bool AnyGiven() const;

@@ -3,10 +3,12 @@
 #include "media/diagnostics.h"
 #include "media/escaped_text.h"
 #include "media/png_writer.h"
+#include "platform/files.h"
 #include "platform/user_folders.h"
 
 #include "platform/gl.h"
 
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -52,26 +54,38 @@ std::string ScreenshotFileName(const std::tm& time, int number) {
     return name + ".png";
 }
 
+// Each name is tried by making the file, never by asking first whether it is there: another
+// viewer writing into the same folder in the same second then takes the next name, and a link
+// planted at a name is passed over rather than written through.
 bool SaveScreenshot(const std::string& folder, const std::tm& time, int width, int height,
                     const std::uint8_t* pixels, std::string* written, std::string* why) {
     if (folder.empty()) {
         *why = "no folder to write it in (no home folder is set)";
         return false;
     }
-    std::string path;
-    for (int number = 1; number <= kMaxScreenshotsASecond; ++number) {
-        path = InFolder(folder, ScreenshotFileName(time, number));
-        if (!PlatformPathExists(path)) {
-            break;
-        }
-    }
-    std::string reason;
-    if (!WritePng(path.c_str(), width, height, 3, pixels, &reason)) {
-        *why = EscapedText(path) + " cannot be written: " + reason;
+    std::vector<std::uint8_t> bytes;
+    if (!EncodePng(width, height, 3, pixels, &bytes, why)) {
         return false;
     }
-    *written = path;
-    return true;
+    for (int number = 1; number <= kMaxScreenshotsASecond; ++number) {
+        std::string path = InFolder(folder, ScreenshotFileName(time, number));
+        bool taken = false;
+        std::string reason;
+        std::FILE* file = PlatformCreateNewFile(path.c_str(), &taken, &reason);
+        if (file == nullptr && taken) {
+            continue;
+        }
+        if (file == nullptr || !WriteAndClose(file, path.c_str(), bytes, &reason)) {
+            *why = EscapedText(path) + " cannot be written: " + reason;
+            return false;
+        }
+        *written = path;
+        return true;
+    }
+    *why = "all " + std::to_string(kMaxScreenshotsASecond) + " names of this second are taken in " +
+           EscapedText(folder) + " (" + ScreenshotFileName(time, 1) + " to " +
+           ScreenshotFileName(time, kMaxScreenshotsASecond) + "), and none is replaced";
+    return false;
 }
 
 void TakeScreenshot(const std::string& folderSetting, int width, int height) {

@@ -16,9 +16,11 @@ std::string ChooseScreenshotFolder(const std::string& setting);
 // "veltra-YYYYMMDD-HHMMSS-2.png" and so on.
 std::string ScreenshotFileName(const std::tm& time, int number);
 
-// Writes `width` x `height` RGB pixels, rows from the bottom up, under the first free name of
-// the second `time` into `folder`, and gives its path in `written`; false with `why` (the path
-// escaped for the terminal, and the cause) when no file could be written.
+// Writes `width` x `height` RGB pixels, rows from the bottom up, as a new file under the first
+// name of the second `time` that nothing in `folder` has (platform/files.h: never replacing a
+// file, never writing through a link), and gives its path in `written`; false with `why` (the
+// path escaped for the terminal, and the cause, or that every name of the second is taken)
+// when no file could be written.
 bool SaveScreenshot(const std::string& folder, const std::tm& time, int width, int height,
                     const std::uint8_t* pixels, std::string* written, std::string* why);
 

@@ -121,3 +121,8 @@ void WarnBadSettingValue(const char* fileName, int line, const char* name, const
     WriteDiagnostic("%s line %d: bad value for %s (%s expected), the setting is kept",
                     EscapedText(fileName).c_str(), line, name, expected);
 }
+
+void WarnSettingCorrected(const char* fileName, int line, const char* name,
+                          const char* correction) {
+    WriteDiagnostic("%s line %d: %s %s", EscapedText(fileName).c_str(), line, name, correction);
+}

@@ -44,17 +44,22 @@ template <typename Record> struct SettingKind {
 // Reads every line of `file` up to its end as a setting of the table `kinds`; the first line
 // read is line `firstLine` of the file called `fileName`. Blank lines are passed over. An
 // unknown name or a bad value writes a warning naming the file and the line (diagnostics.h)
-// and leaves that setting as it was. Returns the settings given, one bit per row of the table.
+// and leaves that setting as it was. Returns the settings given, one bit per row of the table;
+// where `lines` is not null, lines[row] is the line that gave that row's setting (0: none).
 template <typename Record, int count>
 unsigned ReadSettingLines(std::FILE* file, int firstLine, const char* fileName,
-                          const SettingKind<Record> (&kinds)[count], Record* record);
+                          const SettingKind<Record> (&kinds)[count], Record* record,
+                          int (*lines)[count] = nullptr);
 
 void WarnUnknownSetting(const char* fileName, int line, const char* name);
 void WarnBadSettingValue(const char* fileName, int line, const char* name, const char* expected);
+// A setting taken, but changed into one the viewer can use: `correction` says how and why.
+void WarnSettingCorrected(const char* fileName, int line, const char* name, const char* correction);
 
 template <typename Record, int count>
 unsigned ReadSettingLines(std::FILE* file, int firstLine, const char* fileName,
-                          const SettingKind<Record> (&kinds)[count], Record* record) {
+                          const SettingKind<Record> (&kinds)[count], Record* record,
+                          int (*lines)[count]) {
     static_assert(count <= 32, "one bit a setting");
     unsigned given = 0;
     SettingLine line;
@@ -72,6 +77,9 @@ unsigned ReadSettingLines(std::FILE* file, int firstLine, const char* fileName,
             WarnUnknownSetting(fileName, number, line.name);
         } else if (kinds[found].parse(line.value, record)) {
             given |= 1u << found;
+            if (lines != nullptr) {
+                (*lines)[found] = number;
+            }
         } else {
             WarnBadSettingValue(fileName, number, kinds[found].name, kinds[found].expected);
         }

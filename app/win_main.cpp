@@ -8,6 +8,7 @@
 #include "app/renderer_table.h"
 #include "app/rendering_context.h"
 #include "app/run_time_keys.h"
+#include "app/setting_lines.h"
 #include "media/diagnostics.h"
 #include "platform/gl.h"
 #include "view/start_view.h"
@@ -44,6 +45,35 @@ void LoadTerrain(const SceneDescription& scene) {
                           "is too small for one patch at step " + std::to_string(scene.step) +
                               "; no terrain is drawn");
     }
+}
+
+// What a start view's correction says of the setting that made it.
+const char* StartViewCorrection(StartAim aim) {
+    switch (aim) {
+    case StartAim::NoDirection:
+        return "makes the start position and the start target one point, from which the view "
+               "has no direction; it looks north instead";
+    case StartAim::TooSteepDown:
+        return "makes the start view look down more steeply than 89 degrees, which the view "
+               "cannot turn from; it looks 89 degrees below the horizon instead";
+    default:
+        return "makes the start view look up more steeply than 89 degrees, which the view "
+               "cannot turn from; it looks 89 degrees above the horizon instead";
+    }
+}
+
+// A start view straight down or up, or at its own eye, gives the look-at no direction and the
+// picture stays black; it is corrected, and the scene line that set its direction named: the
+// target's, or the position's when the scene moved only the eye.
+void AimTheStartView(const SceneSettings& settings) {
+    StartAim aim = AimShortOfVertical(&appContext.startView);
+    if (aim == StartAim::Kept) {
+        return;
+    }
+    bool byTarget = settings.startTargetGiven;
+    WarnSettingCorrected(sceneFilePath,
+                         byTarget ? settings.startTargetLine : settings.startPositionLine,
+                         byTarget ? "start-target" : "start-position", StartViewCorrection(aim));
 }
 
 } // namespace
@@ -85,6 +115,8 @@ void PrepareScene(PlatformWindow* window) {
         ConfigureProjection(appContext.clientRect.right, appContext.clientRect.bottom,
                             appContext.viewDepth);
     }
+    WarnOfAMovedNearPlane(appContext.viewDepth);
+    AimTheStartView(scene.settings);
     PlaceAtStartView(appContext.camera, appContext.startView);
     // The heightmap and the texture serve every renderer (and the heights under the camera);
     // the structures of the starting renderer alone are built, the others' at their first F2.

@@ -76,8 +76,8 @@ bool Compress(const std::vector<std::uint8_t>& raw, std::vector<std::uint8_t>* p
 
 } // namespace
 
-bool WritePng(const char* path, int width, int height, int channels, const std::uint8_t* pixels,
-              std::string* why) {
+bool EncodePng(int width, int height, int channels, const std::uint8_t* pixels,
+               std::vector<std::uint8_t>* bytes, std::string* why) {
     if ((channels != 3 && channels != 4) || width < 1 || height < 1 || pixels == nullptr) {
         return Refuse(why, "only RGB or RGBA pictures of at least one pixel are written");
     }
@@ -85,14 +85,15 @@ bool WritePng(const char* path, int width, int height, int channels, const std::
     if (!Compress(FilteredRows(width, height, channels, pixels), &packed)) {
         return Refuse(why, "the picture cannot be compressed (too little memory)");
     }
-    std::vector<std::uint8_t> bytes(kSignature, kSignature + sizeof kSignature);
-    PutChunk(&bytes, "IHDR", HeaderData(width, height, channels));
-    PutChunk(&bytes, "IDAT", packed);
-    PutChunk(&bytes, "IEND", {});
-    std::FILE* file = std::fopen(path, "wb");
-    if (file == nullptr) {
-        return Refuse(why, std::strerror(errno));
-    }
+    bytes->assign(kSignature, kSignature + sizeof kSignature);
+    PutChunk(bytes, "IHDR", HeaderData(width, height, channels));
+    PutChunk(bytes, "IDAT", packed);
+    PutChunk(bytes, "IEND", {});
+    return true;
+}
+
+bool WriteAndClose(std::FILE* file, const char* path, const std::vector<std::uint8_t>& bytes,
+                   std::string* why) {
     bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     int writeError = errno;
     bool closed = std::fclose(file) == 0;
@@ -101,4 +102,17 @@ bool WritePng(const char* path, int width, int height, int channels, const std::
         return Refuse(why, std::strerror(written ? errno : writeError));
     }
     return true;
+}
+
+bool WritePng(const char* path, int width, int height, int channels, const std::uint8_t* pixels,
+              std::string* why) {
+    std::vector<std::uint8_t> bytes;
+    if (!EncodePng(width, height, channels, pixels, &bytes, why)) {
+        return false;
+    }
+    std::FILE* file = std::fopen(path, "wb");
+    if (file == nullptr) {
+        return Refuse(why, std::strerror(errno));
+    }
+    return WriteAndClose(file, path, bytes, why);
 }

@@ -3,10 +3,19 @@
 #include <cstdio>
 #include <string>
 
-// Opening the files the user names, refusing what is not a regular file.
+// Opening the files the user names, refusing what is not a regular file, and making new files
+// that replace nothing.
 
 // Opens the file for reading, in binary. Null when it cannot be opened or is not a regular
 // file: a FIFO, a device, a pipe or a folder is refused before anything is read from it, so
 // that it cannot block the viewer. When `why` is not null it then says which, in a user's
 // words.
 std::FILE* PlatformOpenRegularFile(const char* path, std::string* why);
+
+// Makes a new file at `path` and opens it for writing, in binary, in one step of the system
+// (O_CREAT | O_EXCL | O_NOFOLLOW; on Windows CREATE_NEW), so that two writers never get the
+// same file. Whatever already has the name (a file, a folder, a link, also one whose target
+// is missing) is left as it is and nothing is written through it: the result is null with
+// `taken` set. Null with `taken` false when no file can be made there; `why` (when not null)
+// then says why in a user's words.
+std::FILE* PlatformCreateNewFile(const char* path, bool* taken, std::string* why);

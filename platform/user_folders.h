@@ -23,6 +23,3 @@ bool PlatformIsFolder(const std::string& path);
 // folder's permission bits do not say (the superuser writes past them; a read-only or removed
 // folder refuses even the superuser).
 bool PlatformCanMakeFilesIn(const std::string& path);
-
-// Whether anything exists at `path`.
-bool PlatformPathExists(const std::string& path);

@@ -2,7 +2,6 @@
 
 #include "platform/gl.h"
 #include "platform/input.h"
-#include "view/angles.h"
 #include "view/move_interval.h"
 
 #include <cmath>
@@ -12,9 +11,6 @@ namespace {
 // Radians of turn per pixel of cursor offset.
 constexpr float kMouseSensitivity = 0.002f;
 constexpr float kPitchBound = 1.0f;
-// The view's elevation above or below the horizon stops this short of the vertical (89
-// degrees): past straight down or straight up the view would flip round.
-constexpr float kMaxElevation = static_cast<float>(Radians(89.0));
 
 // The sideways axis comes out zero when the view runs along `up`; turning about a zero axis
 // would shrink the view direction instead of turning it.
@@ -30,11 +26,11 @@ float Elevation(const Vector3& direction, const Vector3& up) {
     return std::asin(std::fmax(-1.0f, std::fmin(1.0f, sine)));
 }
 
-// The part of `pitch` that keeps the view's elevation within kMaxElevation. A turn about the
+// The part of `pitch` that keeps the view's elevation within kMaxViewElevation. A turn about the
 // sideways axis changes the elevation by exactly its angle.
 float PitchShortOfVertical(float pitch, const Vector3& direction, const Vector3& up) {
     float elevation = Elevation(direction, up);
-    float wanted = std::fmax(-kMaxElevation, std::fmin(kMaxElevation, elevation + pitch));
+    float wanted = std::fmax(-kMaxViewElevation, std::fmin(kMaxViewElevation, elevation + pitch));
     return wanted - elevation;
 }
 

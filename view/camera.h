@@ -1,6 +1,12 @@
 #pragma once
 
+#include "view/angles.h"
 #include "view/vector3.h"
+
+// The view's elevation above or below the horizon stops this short of the vertical (89
+// degrees): past straight down or straight up the view would flip round, and a view along the
+// vertical gives the look-at no sideways direction at all.
+constexpr float kMaxViewElevation = static_cast<float>(Radians(89.0));
 
 // The viewer's free-flying eye: an eye point and a point looked at, turned by the mouse (the
 // cursor is pulled back to the centre point every frame) and moved by W/A/S/D or the arrows,

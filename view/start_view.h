@@ -25,3 +25,22 @@ StartView DesignedStartView();
 
 // Places the camera at `start`.
 void PlaceAtStartView(Camera& camera, const StartView& start);
+
+// What AimShortOfVertical found in a start view's direction.
+enum class StartAim {
+    // Within the elevations the mouse turns through: kept as it was.
+    Kept,
+    // Steeper than kMaxViewElevation (camera.h) below the horizon, straight down among them.
+    TooSteepDown,
+    // Steeper than kMaxViewElevation above the horizon, straight up among them.
+    TooSteepUp,
+    // The point looked at is the eye itself: no direction at all.
+    NoDirection,
+};
+
+// Makes `start` a view that the look-at and the mouse can turn from, as a scene's start view
+// may not be: one steeper than kMaxViewElevation is tilted back to that elevation on its own
+// heading (north when it has none, looking straight down or up), and one with no direction
+// looks north, level. A corrected view looks as far as the designed one does. The world's
+// vertical (y) is the up of every start view.
+StartAim AimShortOfVertical(StartView* start);

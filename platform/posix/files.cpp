@@ -37,6 +37,9 @@ std::string KindOtherThanRegular(const struct stat& status) {
     return "is not a regular file";
 }
 
+// Read and write for everyone less the umask, as fopen makes files.
+constexpr mode_t kNewFileMode = 0666;
+
 void Explain(std::string* why, const std::string& cause) {
     if (why != nullptr) {
         *why = cause;
@@ -65,6 +68,24 @@ std::FILE* PlatformOpenRegularFile(const char* path, std::string* why) {
     if (file == nullptr) {
         Explain(why, OpenFailure(errno));
         close(descriptor);
+    }
+    return file;
+}
+
+// With O_EXCL a link at the name counts as taken, whatever it points at; O_NOFOLLOW says so
+// once more on systems that read the two apart.
+std::FILE* PlatformCreateNewFile(const char* path, bool* taken, std::string* why) {
+    int descriptor = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
+    *taken = descriptor < 0 && (errno == EEXIST || errno == ELOOP);
+    if (descriptor < 0) {
+        Explain(why, std::strerror(errno));
+        return nullptr;
+    }
+    std::FILE* file = fdopen(descriptor, "wb");
+    if (file == nullptr) {
+        Explain(why, std::strerror(errno));
+        close(descriptor);
+        unlink(path);
     }
     return file;
 }

@@ -68,8 +68,3 @@ bool PlatformCanMakeFilesIn(const std::string& path) {
     unlink(probe.c_str());
     return true;
 }
-
-bool PlatformPathExists(const std::string& path) {
-    struct stat status;
-    return stat(path.c_str(), &status) == 0;
-}

@@ -34,6 +34,23 @@ std::string KindOtherThanRegular(HANDLE handle) {
     }
 }
 
+// In the words the C library uses for the same failures on POSIX.
+std::string CreateFailure(DWORD error) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+        return "No such file or directory";
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+        return "Permission denied";
+    case ERROR_DISK_FULL:
+        return "No space left on device";
+    default:
+        return "system error " + std::to_string(error);
+    }
+}
+
 void Explain(std::string* why, const std::string& cause) {
     if (why != nullptr) {
         *why = cause;
@@ -73,6 +90,35 @@ std::FILE* PlatformOpenRegularFile(const char* path, std::string* why) {
     if (file == nullptr) {
         Explain(why, "cannot be opened: out of file streams");
         _close(descriptor);
+    }
+    return file;
+}
+
+// CREATE_NEW fails on any name that exists; FILE_FLAG_OPEN_REPARSE_POINT keeps a link's target
+// out of it. A folder at the name fails as access denied, so what is there is asked after.
+std::FILE* PlatformCreateNewFile(const char* path, bool* taken, std::string* why) {
+    HANDLE handle = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        *taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
+                 GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+        Explain(why, CreateFailure(error));
+        return nullptr;
+    }
+    *taken = false;
+    int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (descriptor < 0) {
+        Explain(why, CreateFailure(GetLastError()));
+        CloseHandle(handle);
+        DeleteFileA(path);
+        return nullptr;
+    }
+    std::FILE* file = _fdopen(descriptor, "wb");
+    if (file == nullptr) {
+        Explain(why, "out of file streams");
+        _close(descriptor);
+        DeleteFileA(path);
     }
     return file;
 }

@@ -44,7 +44,3 @@ bool PlatformCanMakeFilesIn(const std::string& path) {
     CloseHandle(file);
     return true;
 }
-
-bool PlatformPathExists(const std::string& path) {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}

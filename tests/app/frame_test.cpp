@@ -2,8 +2,10 @@
 #include "app/reference_grid.h"
 #include "platform/gl.h"
 #include "platform/messages.h"
+#include "terrain/terrain.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/support/gl_state_balance.h"
+#include "tests/support/temp_folder.h"
 #include "view/angles.h"
 
 #include <array>
@@ -148,6 +150,47 @@ std::array<GLint, 4> Viewport() {
     std::array<GLint, 4> viewport{};
     glGetIntegerv(GL_VIEWPORT, viewport.data());
     return viewport;
+}
+
+// The pure green pixels of a frame drawn with the projection for `viewDepth`: the untextured
+// terrain's and the grid's.
+int GreenPixelsAtDepth(int viewDepth, int width, int height) {
+    ConfigureProjection(width, height, viewDepth);
+    DrawFrame();
+    std::vector<GLubyte> pixels(static_cast<std::size_t>(width) * height * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    int green = 0;
+    for (std::size_t at = 0; at < pixels.size(); at += 3) {
+        green += pixels[at] == 0 && pixels[at + 1] == 255 && pixels[at + 2] == 0 ? 1 : 0;
+    }
+    return green;
+}
+
+// From the start view a 256 x 256 map lies 255 to 600 units away: a view of any depth from
+// 1000 up draws the same picture of it. Past the deepest view the designed near plane
+// resolves (2^25), the moved near plane keeps the terrain drawn; the designed one left only
+// the grid. The designed near plane stays for every depth within the limit.
+TEST_F(Frame, EveryViewDepthFromAThousandUpDrawsTheTerrainAlike) {
+    int gridAlone = GreenPixelsAtDepth(1000, kWidth, kHeight);
+    TempFolder folder;
+    std::string samples(256 * 256, '\0');
+    for (int z = 0; z < 256; ++z) {
+        for (int x = 0; x < 256; ++x) {
+            samples[z * 256 + x] = static_cast<char>((x * z) % 97 + 20);
+        }
+    }
+    ASSERT_TRUE(terrain.LoadHeightmap(folder.Write("hills.raw", samples).c_str(), 256, 256, 4));
+    int drawn = GreenPixelsAtDepth(1000, kWidth, kHeight);
+    ASSERT_GT(drawn, 2 * gridAlone) << "the terrain is in the picture";
+    for (int depth : {10000000, kDeepestViewAtTheNearPlane, kDeepestViewAtTheNearPlane + 1,
+                      100000000, 2000000000, 2147483647}) {
+        SCOPED_TRACE(depth);
+        EXPECT_EQ(GreenPixelsAtDepth(depth, kWidth, kHeight), drawn);
+        double nearPlane = depth <= kDeepestViewAtTheNearPlane ? 1.0 : depth / 33554432.0;
+        EXPECT_EQ(NearPlaneFor(depth), nearPlane);
+    }
+    EXPECT_EQ(NearPlaneFor(200), 1.0);
 }
 
 // gluPerspective puts cot(fov / 2) / aspect in the first element.

@@ -5,12 +5,18 @@
 #include "platform/scripted/platform_script.h"
 #include "tests/support/app_globals.h"
 #include "tests/support/captured_diagnostics.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/key_messages.h"
+#include "tests/support/png_file.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/text_lines.h"
 #include "tests/support/working_folder.h"
 
+#include "view/angles.h"
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -221,23 +227,55 @@ TEST(SceneSettings, AFormattedSceneReadsBackTheSame) {
 }
 
 // A whole start-up on the scripted platform, closed after its first frame, in a folder of
-// `options` as options.txt, a flat 64 x 64 map and `scene` as the scene file it names.
-void StartUp(const std::string& options, const std::string& scene) {
+// `options` as options.txt, a flat 64 x 64 map and `scene` as the scene file it names; gives
+// the diagnostics lines it wrote. With `shots`, F12 is pressed after the first frame, the
+// window closed after the second, and the picture goes to the folder `shots`.
+std::vector<std::string> StartUp(const std::string& options, const std::string& scene,
+                                 const TempFolder* shots = nullptr) {
     TempFolder folder;
-    folder.Write("options.txt", options);
+    folder.Write("options.txt",
+                 shots == nullptr ? options : options + "\nscreenshot-folder " + shots->Path());
     folder.Write("Map.raw", std::string(64 * 64, '\x20'));
     folder.Write("map.scene", scene);
     ResetPlatformScript();
     ResetAppGlobals();
-    Script().messagesAtSwap = {{1, WindowMessage{nullptr, MessageKind::Close, 0, 0, 0}}};
+    WindowMessage close{nullptr, MessageKind::Close, 0, 0, 0};
+    if (shots == nullptr) {
+        Script().messagesAtSwap = {{1, close}};
+    } else {
+        Script().messagesAtSwap = {{1, KeyPress(PressedKey::F12)}, {2, close}};
+    }
     InWorkingFolder work(folder.Path());
     CapturedDiagnostics diagnostics;
     EXPECT_EQ(ProgramMain("map.scene"), 0);
+    return diagnostics.Lines();
+}
+
+// The share of a picture's pixels that are not black.
+double LitShare(const PngPicture& picture) {
+    std::size_t lit = 0;
+    for (std::size_t at = 0; at + 2 < picture.pixels.size(); at += 3) {
+        lit +=
+            picture.pixels[at] != 0 || picture.pixels[at + 1] != 0 || picture.pixels[at + 2] != 0;
+    }
+    return static_cast<double>(lit) / (static_cast<double>(picture.width) * picture.height);
+}
+
+// The point `distance` away from `eye` on the compass heading (degrees clockwise from north,
+// -z) at `elevation` degrees above the horizon.
+Vector3 Aimed(const Vector3& eye, double heading, double elevation, double distance) {
+    double level = distance * std::cos(Radians(elevation));
+    return Vector3(eye.x + static_cast<float>(level * std::sin(Radians(heading))),
+                   eye.y + static_cast<float>(distance * std::sin(Radians(elevation))),
+                   eye.z - static_cast<float>(level * std::cos(Radians(heading))));
 }
 
 // A whole start-up on the scripted platform: options.txt's settings win over the scene's, the
 // scene's over the defaults; the view depth is the larger of the two; the designed files
-// leave everything designed.
+// leave everything designed. A start view that looks straight down or up (or more steeply
+// than the mouse turns, 89 degrees), or at its own eye, is corrected with a warning naming the
+// line: tilted back to 89 degrees on its heading (north when it has none), or looking north,
+// as far as the designed view looks. The camera starts there and Home returns there.
 TEST(SceneSettings, OptionsWinOverTheSceneAndTheSceneOverTheDefaults) {
     const std::string scene = std::string(kItems) +
                               "start-position 30 400 900\nstart-target 30 0 20\nview-depth "
@@ -250,7 +288,12 @@ TEST(SceneSettings, OptionsWinOverTheSceneAndTheSceneOverTheDefaults) {
         int viewDepth;
         Vector3 eye;
         Vector3 lookAt;
+        std::string warning = ""; // the one warning after "veltra: map.scene "; empty: none
+        bool groundInView = true; // false: the view looks up, or level above the far plane
     };
+    const std::string items = kItems;
+    const double designedDistance = std::sqrt(255.0 * 255.0 + 120.0 * 120.0);
+    const Vector3 high(30.0f, 400.0f, 20.0f);
     const Vector3 eye(30.0f, 400.0f, 900.0f);
     const Vector3 lookAt(30.0f, 0.0f, 20.0f);
     const TerrainRenderer designed = TerrainRenderer::Designed;
@@ -264,20 +307,74 @@ TEST(SceneSettings, OptionsWinOverTheSceneAndTheSceneOverTheDefaults) {
         {"a deeper view in options.txt stays", "320 240 8000 24 0", scene, lod, 8000, eye, lookAt},
         {"only a target", "320 240 1000 24 0", std::string(kItems) + "start-target 5 6 7\n",
          designed, 1000, StartEye(), Vector3(5.0f, 6.0f, 7.0f)},
+        {"a start view straight down", "320 240 1000 24 0",
+         items + "start-position 30 400 20\nstart-target 30 0 20\n", designed, 1000, high,
+         Aimed(high, 0.0, -89.0, designedDistance),
+         "line 3: start-target makes the start view look down more steeply than 89 degrees, "
+         "which the view cannot turn from; it looks 89 degrees below the horizon instead"},
+        {"an eye straight above the designed target", "320 240 1000 24 0",
+         items + "\nstart-position 0 50 0\n", designed, 1000, Vector3(0.0f, 50.0f, 0.0f),
+         Aimed(Vector3(0.0f, 50.0f, 0.0f), 0.0, -89.0, designedDistance),
+         "line 3: start-position makes the start view look down more steeply than 89 degrees"},
+        {"a start view straight up", "320 240 1000 24 0",
+         items + "start-position 30 400 20\nstart-target 30 900 20\n", designed, 1000, high,
+         Aimed(high, 0.0, 89.0, designedDistance),
+         "line 3: start-target makes the start view look up more steeply than 89 degrees, which "
+         "the view cannot turn from; it looks 89 degrees above the horizon instead",
+         false},
+        {"steeper than 89 degrees keeps its heading", "320 240 1000 24 0",
+         items + "start-target 30 0 20.5\nstart-position 30 400 20\n", designed, 1000, high,
+         Aimed(high, 180.0, -89.0, designedDistance), "line 2: start-target makes the start view"},
+        {"a target at the eye", "320 240 1000 24 0",
+         items + "start-position 30 400 20\nstart-target 30 400 20\n", designed, 1000, high,
+         Aimed(high, 0.0, 0.0, designedDistance),
+         "line 3: start-target makes the start position and the start target one point, from "
+         "which the view has no direction; it looks north instead",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        StartUp(c.options, c.scene);
+        TempFolder shots;
+        std::vector<std::string> lines;
+        for (const std::string& line : StartUp(c.options, c.scene, &shots)) {
+            if (line.rfind("veltra: map.scene ", 0) == 0) {
+                lines.push_back(line);
+            }
+        }
+        if (c.warning.empty()) {
+            EXPECT_TRUE(lines.empty()) << lines.front();
+        } else {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0].rfind("veltra: map.scene " + c.warning, 0), 0u) << lines[0];
+        }
         EXPECT_EQ(appContext.settings.renderer, c.renderer);
         EXPECT_EQ(appContext.viewDepth, c.viewDepth);
         const Vector3& start = appContext.startView.eye;
         EXPECT_FLOAT_EQ(start.x, c.eye.x);
         EXPECT_FLOAT_EQ(start.y, c.eye.y);
         EXPECT_FLOAT_EQ(start.z, c.eye.z);
-        EXPECT_FLOAT_EQ(appContext.startView.lookAt.x, c.lookAt.x);
-        EXPECT_FLOAT_EQ(appContext.startView.lookAt.y, c.lookAt.y);
-        EXPECT_FLOAT_EQ(appContext.startView.lookAt.z, c.lookAt.z);
+        EXPECT_NEAR(appContext.startView.lookAt.x, c.lookAt.x, 1e-4f);
+        EXPECT_NEAR(appContext.startView.lookAt.y, c.lookAt.y, 1e-4f);
+        EXPECT_NEAR(appContext.startView.lookAt.z, c.lookAt.z, 1e-4f);
         EXPECT_EQ(Script().errorBoxes.size(), 0u);
+        // The camera starts at the start view (where Home puts it back), with a direction that
+        // the look-at can use: finite, and at least a degree off the vertical.
+        const Camera& camera = appContext.camera;
+        Vector3 direction = camera.view - camera.position;
+        EXPECT_FLOAT_EQ(camera.view.y, appContext.startView.lookAt.y);
+        ASSERT_TRUE(std::isfinite(direction.Length()));
+        ASSERT_GT(direction.Length(), 0.0f);
+        EXPECT_LE(std::fabs(direction.y) / direction.Length(),
+                  static_cast<float>(std::sin(Radians(89.0))) + 1e-6f);
+        // The picture is not black where the view reaches the ground: the grid or the terrain
+        // lights more than the frame rate's text (a quarter of a percent of the pixels).
+        std::vector<std::string> pictures = FolderContents(shots.Path());
+        ASSERT_EQ(pictures.size(), 1u);
+        PngPicture picture = ReadPng(shots.File(pictures[0]));
+        ASSERT_TRUE(picture.valid);
+        if (c.groundInView) {
+            EXPECT_GT(LitShare(picture), 0.005) << "a black picture";
+        }
     }
 }
 

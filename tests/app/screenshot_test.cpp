@@ -15,10 +15,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
+#include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -159,6 +163,138 @@ TEST(ScreenshotFolder, NamesEachShotOfASecondApartAndSaysWhyNoneCouldBeWritten) 
     EXPECT_FALSE(SaveScreenshot(file + "/shots", time, 2, 2, pixels, &path, &why));
     EXPECT_EQ(why, file + "/shots/veltra-20261221-050403.png cannot be written: Not a directory");
     EXPECT_EQ(FolderContents(folder.Path()).size(), 4u);
+}
+
+// The second all the shots of these tests are taken in.
+std::tm ShotTime() {
+    std::tm time{};
+    time.tm_year = 2026 - 1900;
+    time.tm_mon = 11;
+    time.tm_mday = 21;
+    time.tm_hour = 5;
+    time.tm_min = 4;
+    time.tm_sec = 3;
+    return time;
+}
+
+// Two viewers sharing a folder, as two threads: each writes 40 shots in the same second at
+// once, every shot a picture of its own. Each shot is made under a name of its own, so every
+// one of the 80 pictures is in the folder, none written over by the other writer's.
+TEST(ScreenshotFolder, TwoWritersInOneSecondBothKeepEveryPicture) {
+    TempFolder folder;
+    constexpr int kShots = 40;
+    constexpr int kSide = 96;
+    std::atomic<int> ready{0};
+    std::vector<std::string> failures[2];
+    auto write = [&](int writer) {
+        std::vector<std::uint8_t> pixels(kSide * kSide * 3);
+        ++ready;
+        while (ready.load() < 2) {
+        }
+        for (int shot = 0; shot < kShots; ++shot) {
+            // Red and green say whose shot it is; the rest is noise, so that compressing takes
+            // a while.
+            for (std::size_t at = 0; at < pixels.size(); ++at) {
+                pixels[at] = static_cast<std::uint8_t>(at * 7919 + shot * 31);
+            }
+            pixels[0] = static_cast<std::uint8_t>(writer);
+            pixels[1] = static_cast<std::uint8_t>(shot);
+            std::string path;
+            std::string why;
+            if (!SaveScreenshot(folder.Path(), ShotTime(), kSide, kSide, pixels.data(), &path,
+                                &why)) {
+                failures[writer].push_back(why);
+            }
+        }
+    };
+    std::thread first(write, 0);
+    std::thread second(write, 1);
+    first.join();
+    second.join();
+    EXPECT_TRUE(failures[0].empty()) << failures[0].front();
+    EXPECT_TRUE(failures[1].empty()) << failures[1].front();
+    std::vector<std::string> names = FolderContents(folder.Path());
+    EXPECT_EQ(names.size(), 2u * kShots);
+    std::set<std::pair<int, int>> found;
+    for (const std::string& name : names) {
+        PngPicture picture = ReadPng(folder.File(name));
+        ASSERT_TRUE(picture.valid) << name;
+        // The first pixel of the rows from the bottom is the last row's first in the file.
+        const std::uint8_t* first = picture.Pixel(0, kSide - 1);
+        found.insert({first[0], first[1]});
+    }
+    EXPECT_EQ(found.size(), 2u * kShots) << "pictures written over";
+}
+
+// Whatever already has the next name is left as it is and passed over, the picture going to
+// the name after: a link whose target is missing (the target, outside the folder, is not
+// made), a link to a file outside the folder (not written), a folder and a file.
+TEST(ScreenshotFolder, WhatHasTheNextNameIsPassedOverAndNeverWrittenThrough) {
+    const std::uint8_t pixels[2 * 2 * 3] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 9, 9};
+    const std::string first = "veltra-20261221-050403.png";
+    const std::string second = "veltra-20261221-050403-2.png";
+    enum class Planted { DanglingLink, LinkToAFile, Folder, File };
+    const std::vector<std::pair<const char*, Planted>> cases = {
+        {"a link to a missing file outside", Planted::DanglingLink},
+        {"a link to a file outside", Planted::LinkToAFile},
+        {"a folder", Planted::Folder},
+        {"a file", Planted::File},
+    };
+    for (const auto& [what, planted] : cases) {
+        SCOPED_TRACE(what);
+        TempFolder folder;
+        TempFolder outside;
+        std::string target = outside.File("target.png");
+        if (planted == Planted::LinkToAFile) {
+            outside.Write("target.png", "outside");
+        }
+        if (planted == Planted::DanglingLink || planted == Planted::LinkToAFile) {
+            ASSERT_EQ(symlink(target.c_str(), folder.File(first).c_str()), 0);
+        } else if (planted == Planted::Folder) {
+            ASSERT_EQ(mkdir(folder.File(first).c_str(), 0755), 0);
+        } else {
+            folder.Write(first, "kept");
+        }
+        std::string path;
+        std::string why;
+        ASSERT_TRUE(SaveScreenshot(folder.Path(), ShotTime(), 2, 2, pixels, &path, &why)) << why;
+        EXPECT_EQ(path, folder.File(second));
+        EXPECT_TRUE(ReadPng(path).valid);
+        // Sorted, "-2" before ".png".
+        EXPECT_EQ(FolderContents(folder.Path()), (std::vector<std::string>{second, first}));
+        struct stat status;
+        ASSERT_EQ(lstat(folder.File(first).c_str(), &status), 0);
+        if (planted == Planted::DanglingLink) {
+            EXPECT_TRUE(S_ISLNK(status.st_mode));
+            EXPECT_TRUE(FolderContents(outside.Path()).empty()) << "the link's target was made";
+        } else if (planted == Planted::LinkToAFile) {
+            EXPECT_EQ(FileContents(target), "outside");
+        } else if (planted == Planted::File) {
+            EXPECT_EQ(FileContents(folder.File(first)), "kept");
+        }
+    }
+}
+
+// With every name of the second taken, nothing is written and nothing replaced: the reason
+// says so.
+TEST(ScreenshotFolder, WithEveryNameOfTheSecondTakenNothingIsReplaced) {
+    TempFolder folder;
+    for (int number = 1; number <= 1000; ++number) {
+        folder.Write(ScreenshotFileName(ShotTime(), number), "kept " + std::to_string(number));
+    }
+    const std::uint8_t pixels[2 * 2 * 3] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 9, 9};
+    std::string path;
+    std::string why;
+    EXPECT_FALSE(SaveScreenshot(folder.Path(), ShotTime(), 2, 2, pixels, &path, &why));
+    EXPECT_EQ(why, "all 1000 names of this second are taken in " + folder.Path() +
+                       " (veltra-20261221-050403.png to veltra-20261221-050403-1000.png), and "
+                       "none is replaced");
+    EXPECT_EQ(path, "");
+    EXPECT_EQ(FolderContents(folder.Path()).size(), 1000u);
+    for (int number : {1, 2, 999, 1000}) {
+        EXPECT_EQ(FileContents(folder.File(ScreenshotFileName(ShotTime(), number))),
+                  "kept " + std::to_string(number));
+    }
 }
 
 using Screenshot = ShellFixture;

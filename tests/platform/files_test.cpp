@@ -8,6 +8,7 @@
 #include <windows.h>
 #else
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <filesystem>
@@ -82,6 +83,48 @@ TEST(PlatformFilesTest, WhatIsNotARegularFileIsRefusedWithTheReason) {
         }
     }
     EXPECT_EQ(PlatformOpenRegularFile(files.subfolder.c_str(), nullptr), nullptr);
+}
+
+// A new file is made and written; at a name something already has (a file, a folder, on
+// POSIX a link whose target is missing) nothing is made or written through, and the result
+// says the name is taken; in a folder that is not there the name is not taken and the reason
+// is given.
+TEST(PlatformFilesTest, ANewFileIsMadeOnlyWhereNothingHasTheName) {
+    OddFiles files;
+    ASSERT_TRUE(files.subfolderMade);
+    std::string fresh = files.folder.File("shot.png");
+    bool taken = true;
+    std::string why = "unchanged";
+    std::FILE* file = PlatformCreateNewFile(fresh.c_str(), &taken, &why);
+    ASSERT_NE(file, nullptr) << why;
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(why, "unchanged");
+    EXPECT_EQ(std::fwrite("\x89PNG\r\n", 1, 6, file), 6u);
+    EXPECT_EQ(std::fclose(file), 0);
+
+    std::string outside = files.folder.File("outside/target.png");
+    std::vector<std::string> takenNames = {fresh, files.file, files.subfolder};
+#if !defined(_WIN32)
+    std::string link = files.folder.File("link.png");
+    ASSERT_EQ(symlink(outside.c_str(), link.c_str()), 0);
+    std::filesystem::create_directory(files.folder.File("outside"));
+    takenNames.push_back(link);
+#endif
+    for (const std::string& name : takenNames) {
+        SCOPED_TRACE(name);
+        taken = false;
+        EXPECT_EQ(PlatformCreateNewFile(name.c_str(), &taken, nullptr), nullptr);
+        EXPECT_TRUE(taken);
+    }
+    EXPECT_EQ(std::filesystem::file_size(fresh), 6u);
+    EXPECT_EQ(std::filesystem::file_size(files.file), 4u);
+    EXPECT_FALSE(std::filesystem::exists(outside)) << "written through the link";
+
+    taken = true;
+    EXPECT_EQ(PlatformCreateNewFile(files.folder.File("missing/shot.png").c_str(), &taken, &why),
+              nullptr);
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(why, "No such file or directory");
 }
 
 } // namespace

@@ -18,8 +18,6 @@ constexpr double kTiltStep = 2.5;
 // The far plane reaches this much beyond the farthest corner, so that backing off a little
 // keeps the whole map.
 constexpr double kDepthRoom = 1.5;
-// The viewer's near plane.
-constexpr double kNearPlane = 1.0;
 
 struct Point {
     double x;
@@ -69,7 +67,8 @@ bool AllInside(const Box& box, const Point& eye, const Axes& axes, double tanX, 
     for (const Point& corner : box.corners) {
         Point v = corner - eye;
         double depth = Dot(v, axes.forward);
-        if (depth < kNearPlane * 2.0 || std::fabs(Dot(v, axes.right)) > depth * tanX * kFill ||
+        if (depth < kDesignedNearPlane * 2.0 ||
+            std::fabs(Dot(v, axes.right)) > depth * tanX * kFill ||
             std::fabs(Dot(v, axes.up)) > depth * tanY * kFill) {
             return false;
         }
