@@ -8,6 +8,8 @@
 #include "media/input_file.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 const char* const kCantReadOptionsMessage = "Can't Read Options File, reverting to defaults.";
 
@@ -42,6 +44,46 @@ void WarnOfAShallowView(int viewDepth) {
     }
 }
 
+// One of the leading numbers of options.txt: its name in warnings, where it goes, and whether it
+// is a size of the window, which must be 1 or more.
+struct OptionsNumber {
+    const char* item;
+    int* value;
+    bool windowSize;
+};
+
+// A number that an int cannot hold, or a window size below 1, would give a window of a size
+// nobody asked for; it is named, and the value keeps what it held.
+void WarnOfAnUnusableNumber(const OptionsNumber& number, const std::string& cause) {
+    ReportFileProblem("options file", "options.txt",
+                      cause + "; the default " + std::to_string(*number.value) + " is kept");
+}
+
+// Reads the numbers in order, as formatted input does, each replacing what it held, and stops at
+// the first item that is not a number. Returns how many were read, unusable ones included, or
+// EOF when the file ends before the first.
+template <int count>
+int ReadOptionsNumbers(std::FILE* file, const OptionsNumber (&numbers)[count]) {
+    for (int index = 0; index < count; ++index) {
+        const OptionsNumber& number = numbers[index];
+        int value = 0;
+        std::string why;
+        int read = ReadWholeNumber(file, number.item, &value, &why);
+        if (read == kNumberOutOfRange) {
+            WarnOfAnUnusableNumber(number, why);
+        } else if (read != 1) {
+            return index == 0 ? read : index;
+        } else if (number.windowSize && value < 1) {
+            WarnOfAnUnusableNumber(number, std::string("its ") + number.item + " " +
+                                               std::to_string(value) +
+                                               " is not a size (1 pixel or more)");
+        } else {
+            *number.value = value;
+        }
+    }
+    return count;
+}
+
 } // namespace
 
 void SetDefaults() {
@@ -73,9 +115,14 @@ void ReadOptionsFile() {
     }
     SkipByteOrderMark(file.get());
     int fullScreenSwitch = 0;
-    int read =
-        std::fscanf(file.get(), "%d %d %d %d %d", &appContext.windowWidth, &appContext.windowHeight,
-                    &appContext.viewDepth, &appContext.colourBits, &fullScreenSwitch);
+    const OptionsNumber numbers[] = {
+        {"window width", &appContext.windowWidth, true},
+        {"window height", &appContext.windowHeight, true},
+        {"view depth", &appContext.viewDepth, false},
+        {"colour bits", &appContext.colourBits, false},
+        {"full-screen switch", &fullScreenSwitch, false},
+    };
+    int read = ReadOptionsNumbers(file.get(), numbers);
     if (read == 0) {
         ReportFileProblem("options file", "options.txt",
                           "does not start with a number; the defaults are used");
@@ -91,6 +138,17 @@ void ReadOptionsFile() {
 
 SceneDescription DecideScene(const char* path) {
     if (path == nullptr) {
+        return SceneDescription{};
+    }
+    // Each system refuses a long path in its own words, and Windows would not even start with
+    // one beyond its command line's limit; one limit gives one account on both.
+    std::size_t length = std::strlen(path);
+    if (length > kMaxScenePath) {
+        ReportFileProblem("scene file", path,
+                          "is a path of " + std::to_string(length) + " characters, more than the " +
+                              std::to_string(kMaxScenePath) +
+                              " a path may have; the default scene is shown");
+        ShowErrorBox(kCantReadOptionsMessage);
         return SceneDescription{};
     }
     std::string why;

@@ -3,6 +3,8 @@
 #include "app/scene_file.h"
 #include "app/settings.h"
 
+#include <cstddef>
+
 // The two text files that configure a run: options.txt and the scene description file.
 
 // The text shown for an options or scene file that cannot be used.
@@ -19,10 +21,14 @@ void SetDefaults();
 // error, never a message box.
 void ReadOptionsFile();
 
+// The longest path of a scene file that the command line may give: the longest Linux takes.
+// Windows starts no program whose command line is longer than 32767 characters.
+constexpr std::size_t kMaxScenePath = 4095;
+
 // The scene named by `path` (the default scene for a null path). Items missing from the file
-// keep their defaults; a file that cannot be opened or read shows a message and gives the
-// default scene. The scene's settings are read too (scene_file.h); bad ones give warnings on
-// standard error.
+// keep their defaults; a file that cannot be opened or read, or a path longer than
+// kMaxScenePath, shows a message and gives the default scene. The scene's settings are read too
+// (scene_file.h); bad ones give warnings on standard error.
 SceneDescription DecideScene(const char* path);
 
 // Takes the scene's settings into the application record: a setting that options.txt gave wins

@@ -26,6 +26,14 @@ PlatformWindow* OpenMainWindow(const char* title, int width, int height, bool fu
     if (window == nullptr) {
         // The system's account may quote outside text (a display's name).
         WriteDiagnostic("the window cannot be made: %s", EscapedText(why).c_str());
+        return nullptr;
+    }
+    int madeWidth = 0;
+    int madeHeight = 0;
+    PlatformReadClientSize(window, &madeWidth, &madeHeight);
+    if (!fullScreen && (madeWidth < width || madeHeight < height)) {
+        WriteDiagnostic("a window of %d x %d pixels does not fit on the screen; it is made %d x %d",
+                        width, height, madeWidth, madeHeight);
     }
     return window;
 }
@@ -39,9 +47,11 @@ void SwitchDisplayMode() {
     mode.width = appContext.windowWidth;
     mode.height = appContext.windowHeight;
     if (!PlatformChangeDisplayMode(mode)) {
+        // Named by the colour bits that options.txt asks for, not by the desktop's depth, which
+        // each system counts its own way (32 bits on Windows for a 24-bit display).
         WriteDiagnostic("the display has no mode of %d x %d pixels at %d bits for full screen; the "
                         "viewer ends",
-                        mode.width, mode.height, mode.bitsPerPixel);
+                        mode.width, mode.height, appContext.colourBits);
         ShowErrorBox("Display Mode Not Compatible");
         PlatformPostQuitRequest(kStartUpFailedExitCode);
     }

@@ -17,12 +17,13 @@ constexpr int kStartUpFailedExitCode = 1;
 // Registers the window class, switches the display mode first when full screen is asked for,
 // and opens the window with a client area of width x height. The pixel format requested with
 // the window is that of the record's colourBits. Null when no window can be made, with a
-// diagnostics line that says why.
+// diagnostics line that says why. A windowed window larger than the screen is made as large as
+// fits (platform/window.h), with a diagnostics line naming both sizes.
 PlatformWindow* OpenMainWindow(const char* title, int width, int height, bool fullScreen);
 
 // Switches the display to the record's windowWidth x windowHeight at the desktop's colour
-// depth. When the display has no such mode, says so, also on standard error, and asks the
-// loop to quit with kStartUpFailedExitCode.
+// depth. When the display has no such mode, says so, also on standard error naming the colour
+// bits asked for, and asks the loop to quit with kStartUpFailedExitCode.
 void SwitchDisplayMode();
 
 int HandleWindowMessage(PlatformWindow* window, const WindowMessage& message);

@@ -4,8 +4,6 @@
 #include "media/escaped_text.h"
 
 #include <cctype>
-#include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <iterator>
 #include <string_view>
@@ -36,40 +34,6 @@ int ReadFileName(std::FILE* file, std::string* name, std::string* why) {
     return 1;
 }
 
-// Reads one number as formatted input does (white space, an optional sign, decimal digits),
-// but refuses a number that an int cannot hold instead of letting it wrap. Returns 1, 0 when
-// the item is not a number, EOF at the end of the file, or kSceneRefused.
-int ReadNumber(std::FILE* file, const char* item, int* value, std::string* why) {
-    int c = std::fgetc(file);
-    while (c != EOF && std::isspace(c)) {
-        c = std::fgetc(file);
-    }
-    if (c == EOF) {
-        return EOF;
-    }
-    std::string number;
-    if (c == '+' || c == '-') {
-        number += static_cast<char>(c);
-        c = std::fgetc(file);
-    }
-    for (; c != EOF && std::isdigit(c); c = std::fgetc(file)) {
-        number += static_cast<char>(c);
-    }
-    std::ungetc(c, file);
-    if (number.empty() || !std::isdigit(static_cast<unsigned char>(number.back()))) {
-        return 0;
-    }
-    errno = 0;
-    long long parsed = std::strtoll(number.c_str(), nullptr, 10);
-    if (errno == ERANGE || parsed < INT_MIN || parsed > INT_MAX) {
-        return RefuseScene(why, std::string("its ") + item + " " + EscapedText(number, 40) +
-                                    " is out of range (" + std::to_string(INT_MIN) + " to " +
-                                    std::to_string(INT_MAX) + ")");
-    }
-    *value = static_cast<int>(parsed);
-    return 1;
-}
-
 // The first item is a run of any characters, so it cannot fail to convert: the file is
 // unreadable only when a name does not fit or a number is too large.
 int ReadItems(std::FILE* file, SceneDescription* scene, std::string* why) {
@@ -80,9 +44,9 @@ int ReadItems(std::FILE* file, SceneDescription* scene, std::string* why) {
     const char* const kNumberItems[] = {"width", "height", "step"};
     int* const numbers[] = {&scene->width, &scene->height, &scene->step};
     for (int index = 0; index < 3; ++index) {
-        int read = ReadNumber(file, kNumberItems[index], numbers[index], why);
+        int read = ReadWholeNumber(file, kNumberItems[index], numbers[index], why);
         if (read != 1) {
-            return read == kSceneRefused ? kSceneRefused : 1 + index;
+            return read == kNumberOutOfRange ? kSceneRefused : 1 + index;
         }
     }
     int last = ReadFileName(file, &scene->textureFile, why);

@@ -4,6 +4,8 @@
 #include "media/escaped_text.h"
 
 #include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -78,6 +80,40 @@ int CurrentLineNumber(std::FILE* file) {
         }
     }
     return line;
+}
+
+int ReadWholeNumber(std::FILE* file, const char* item, int* value, std::string* why) {
+    int c = std::fgetc(file);
+    while (c != EOF && std::isspace(c)) {
+        c = std::fgetc(file);
+    }
+    if (c == EOF) {
+        return EOF;
+    }
+    std::string number;
+    if (c == '+' || c == '-') {
+        number += static_cast<char>(c);
+        c = std::fgetc(file);
+    }
+    for (; c != EOF && std::isdigit(c); c = std::fgetc(file)) {
+        number += static_cast<char>(c);
+    }
+    std::ungetc(c, file);
+    if (number.empty() || !std::isdigit(static_cast<unsigned char>(number.back()))) {
+        return 0;
+    }
+    errno = 0;
+    long long parsed = std::strtoll(number.c_str(), nullptr, 10);
+    if (errno == ERANGE || parsed < INT_MIN || parsed > INT_MAX) {
+        if (why != nullptr) {
+            *why = std::string("its ") + item + " " + EscapedText(number, 40) +
+                   " is out of range (" + std::to_string(INT_MIN) + " to " +
+                   std::to_string(INT_MAX) + ")";
+        }
+        return kNumberOutOfRange;
+    }
+    *value = static_cast<int>(parsed);
+    return 1;
 }
 
 bool ParseSettingNumber(const char* word, float* number) {

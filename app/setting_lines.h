@@ -24,6 +24,17 @@ bool ReadSettingLine(std::FILE* file, SettingLine* line);
 // where it was.
 int CurrentLineNumber(std::FILE* file);
 
+// The result of ReadWholeNumber for a number that an int cannot hold.
+constexpr int kNumberOutOfRange = -2;
+
+// Reads one whole number of a file's leading items as formatted input does (white space, an
+// optional sign, decimal digits), but refuses a number that an int cannot hold instead of
+// letting it wrap. Returns 1, 0 when the item is not a number, EOF at the end of the file, or
+// kNumberOutOfRange with `why` (when not null) naming the item and the number as the file has
+// it, as in "its width 4294967297 is out of range (-2147483648 to 2147483647)". The number is
+// read to its last digit in every case.
+int ReadWholeNumber(std::FILE* file, const char* item, int* value, std::string* why);
+
 // A whole word that is a finite number; false for anything else.
 bool ParseSettingNumber(const char* word, float* number);
 

@@ -60,7 +60,12 @@ struct WindowRequest {
 void PlatformRegisterWindowClass(const char* className, WindowProcedure procedure);
 void PlatformUnregisterWindowClass(const char* className);
 
-// Creates and shows the window at the screen's top-left corner with the keyboard focus.
+// Creates and shows the window at the screen's top-left corner with the keyboard focus. A
+// windowed window whose client area and frame would not fit on the screen's work area is made
+// as large as fits there (PlatformReadClientSize gives the size made); a full-screen one has
+// the request's size. The pixel format is the closest the display has to the request: for the
+// colour bits, then the depth bits, at least the number asked for where the display has such a
+// format, otherwise the most it has (0 asks for no minimum; the depth buffer is never left out).
 // Returns null when no window can be made, also when no display is there to show it; `why`,
 // when not null, then says why in a user's words, with the system's own account where it
 // gives one.

@@ -13,8 +13,8 @@
 struct PlatformWindow {
     std::string className;
     SDL_Window* window;
-    PixelFormatRequest pixelFormat; // the format the window was created with
-    bool pixelFormatMade;           // false when SDL could not make the requested format
+    PixelFormatRequest pixelFormat; // the format the window was requested with
+    bool pixelFormatMade;           // false when SDL could make no format close to it
     bool fullScreen;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/win32/win32_window.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,21 @@ SIZE OuterSize(int width, int height, DWORD style) {
     RECT rectangle{0, 0, width, height};
     AdjustWindowRect(&rectangle, style, FALSE);
     return SIZE{rectangle.right - rectangle.left, rectangle.bottom - rectangle.top};
+}
+
+// A windowed window's client area no larger than fits, frame and all, on the work area of the
+// screen (the screen less the task bar); CreateWindowExA would otherwise cut its outer size to
+// the screen, leaving a client area of no size anybody asked for.
+SIZE FittedClientArea(int width, int height, DWORD style) {
+    RECT workArea{};
+    if (SystemParametersInfoA(SPI_GETWORKAREA, 0, &workArea, 0) == 0) {
+        return SIZE{width, height};
+    }
+    SIZE frame = OuterSize(0, 0, style);
+    LONG roomWidth = workArea.right - workArea.left - frame.cx;
+    LONG roomHeight = workArea.bottom - workArea.top - frame.cy;
+    return SIZE{std::min<LONG>(width, std::max<LONG>(roomWidth, 1)),
+                std::min<LONG>(height, std::max<LONG>(roomHeight, 1))};
 }
 
 std::string NoWindowReason() {
@@ -66,10 +82,14 @@ PlatformWindow* FirstOpenWindow() {
 }
 
 // A full-screen window covers the display mode's width x height from the screen's top-left
-// corner; a windowed one has that client area, with its frame and caption around it.
+// corner; a windowed one has that client area, with its frame and caption around it, as far as
+// it fits on the work area.
 PlatformWindow* PlatformOpenWindow(const WindowRequest& request, std::string* why) {
     DWORD style = request.fullScreen ? kFullScreenStyle : kWindowedStyle;
-    SIZE outer = OuterSize(request.clientWidth, request.clientHeight, style);
+    SIZE client = request.fullScreen
+                      ? SIZE{request.clientWidth, request.clientHeight}
+                      : FittedClientArea(request.clientWidth, request.clientHeight, style);
+    SIZE outer = OuterSize(client.cx, client.cy, style);
     PlatformWindow* window = AddOpenWindow(request.className);
     HWND handle = CreateWindowExA(0, request.className, request.title, style, 0, 0, outer.cx,
                                   outer.cy, nullptr, nullptr, ProgramInstance(), nullptr);

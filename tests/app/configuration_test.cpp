@@ -62,7 +62,38 @@ TEST(OptionsFile, ReadsFieldsAndShowsTheRightMessage) {
          32,
          true,
          {}},
-        {"negative values used as read", "-5 600 -1 8 1", -5, 600, -1, 8, true, {}},
+        {"a negative size keeps its default, other values used as read",
+         "-5 600 -1 8 1",
+         640,
+         600,
+         -1,
+         8,
+         true,
+         {}},
+        {"a width past an int keeps its default",
+         "99999999999999999999 600 500 16 1",
+         640,
+         600,
+         500,
+         16,
+         true,
+         {}},
+        {"sizes 0 and negative keep their defaults",
+         "0 -600 500 16 0",
+         640,
+         480,
+         500,
+         16,
+         false,
+         {}},
+        {"every number past an int keeps its default",
+         "4294967297 -4294967297 99999999999 -99999999999 4294967297",
+         640,
+         480,
+         200,
+         24,
+         false,
+         {}},
         {"a byte-order mark first",
          "\xEF\xBB\xBF"
          "800 600 500 16 1",
@@ -105,6 +136,48 @@ TEST(OptionsFile, ReadsFieldsAndShowsTheRightMessage) {
         EXPECT_TRUE(appContext.texturing);
         EXPECT_EQ(appContext.window, nullptr);
         EXPECT_EQ(appContext.renderingContext, nullptr);
+    }
+}
+
+// A number that an int cannot hold, or a window size below 1, is named with the number as the
+// file has it; the numbers after it are still read, and no box is shown.
+TEST(OptionsFile, NamesNumbersPastAnIntAndSizesBelowOne) {
+    const std::string prefix = "veltra: options file \"options.txt\": its ";
+    struct Case {
+        const char* content;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"800 600 1000 24 0", {}},
+        {"99999999999999999999 600",
+         {prefix + "window width 99999999999999999999 is out of range (-2147483648 to "
+                   "2147483647); the default 640 is kept"}},
+        {"-800 -600",
+         {prefix + "window width -800 is not a size (1 pixel or more); the default 640 is kept",
+          prefix + "window height -600 is not a size (1 pixel or more); the default 480 is kept"}},
+        {"800 0",
+         {prefix + "window height 0 is not a size (1 pixel or more); the default 480 is "
+                   "kept"}},
+        {"800 600 3000000000 -3000000000 +3000000000",
+         {prefix + "view depth 3000000000 is out of range (-2147483648 to 2147483647); the "
+                   "default 200 is kept",
+          prefix + "colour bits -3000000000 is out of range (-2147483648 to 2147483647); the "
+                   "default 24 is kept",
+          prefix + "full-screen switch +3000000000 is out of range (-2147483648 to 2147483647); "
+                   "the default 0 is kept"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        ResetPlatformScript();
+        ResetAppGlobals();
+        TempFolder folder;
+        InWorkingFolder work(folder.Path());
+        folder.Write("options.txt", c.content);
+        CapturedDiagnostics diagnostics;
+        SetDefaults();
+        ReadOptionsFile();
+        EXPECT_EQ(diagnostics.Lines(), c.lines);
+        EXPECT_TRUE(Script().errorBoxes.empty());
     }
 }
 

@@ -76,6 +76,8 @@ TEST(StartUpMessages, NameTheFileAndTheCauseOnStandardError) {
         std::vector<std::string> lines;
         std::vector<std::string> boxes;
     };
+    const std::string longPath(4096, 'a');
+    const std::string longPathShown = longPath.substr(0, 300) + "...";
     const std::vector<Case> cases = {
         {"a scene that loads says nothing",
          {options, texture, font, {"Map.raw", map64}, {"s", "Map.raw 64 64 4 T.tga"}},
@@ -248,6 +250,15 @@ TEST(StartUpMessages, NameTheFileAndTheCauseOnStandardError) {
           "terrain is drawn",
           "veltra: texture \"\\x9b31m.tga\": does not exist"},
          {}},
+        {"a path longer than any path is refused in the same words on every system",
+         {options, font},
+         longPath.c_str(),
+         {"veltra: scene file \"" + longPathShown +
+              "\": is a path of 4096 characters, more than the 4095 a path may have; the "
+              "default scene is shown",
+          "veltra: heightmap \"Terrain.raw\": does not exist; no terrain is drawn",
+          "veltra: texture \"Terrain.tga\": does not exist"},
+         {kCantRead}},
         {"a scene file path is echoed escaped",
          {options, font},
          "no\x1b[1mpe",

@@ -1,3 +1,4 @@
+#include "tests/e2e/start_up_agreement.h"
 #include "tests/e2e/viewer_process.h"
 #include "tests/e2e/viewer_session.h"
 #include "tests/e2e/x_display.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -207,8 +209,19 @@ TEST(ViewerFullScreen, AModeTheDisplayLacksShowsTheBoxAndEndsWithOne) {
         << viewer.ErrorOutput();
 }
 
+// The table that the Windows viewer runs under Wine too (tests/windows/wine_viewer_test.cpp).
+TEST(ViewerWindow, StartsUpAsTheWindowsViewerDoesOnUnusualOptionsAndCommandLines) {
+    SKIP_WITHOUT_DISPLAY();
+    ExpectTheStartUpAgreementTable(
+        [](const std::string& folder, const std::vector<std::string>& arguments) {
+            return std::make_unique<ViewerProcess>(folder, arguments);
+        },
+        kWindowTimeoutMs);
+}
+
 // A window that cannot be made ends the viewer with exit code 1 and SDL's cause on standard
-// error.
+// error. A window larger than X allows is no longer one: it is made to fit on the screen (the
+// table above).
 TEST(ViewerWindow, AWindowThatCannotBeMadeIsExplainedOnStandardError) {
     struct Case {
         const char* what;
@@ -216,8 +229,6 @@ TEST(ViewerWindow, AWindowThatCannotBeMadeIsExplainedOnStandardError) {
         std::string line;
     };
     const std::vector<Case> cases = {
-        {"larger than X allows", false,
-         "veltra: the window cannot be made: the window system refused it: "},
         {"no display", true,
          "veltra: the window cannot be made: no display can be opened (is DISPLAY set?)\n"},
     };

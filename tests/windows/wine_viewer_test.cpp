@@ -1,12 +1,14 @@
 #include "tests/e2e/input_checks.h"
 #include "tests/e2e/picture_measures.h"
 #include "tests/e2e/shipped_view_checks.h"
+#include "tests/e2e/start_up_agreement.h"
 #include "tests/e2e/viewer_session.h"
 #include "tests/support/file_contents.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -153,6 +155,18 @@ TEST(WindowsViewer, FullScreenCoversTheScreenOrShowsTheBoxAndEndsAsAFailedStartU
         EXPECT_TRUE(CloseAsUser(*window));
         EXPECT_EQ(viewer.WaitForExit(20000), 0) << viewer.ErrorOutput();
     }
+}
+
+// The Linux viewer's table (tests/e2e/window_test.cpp), case by case the same.
+TEST(WindowsViewer, StartsUpAsTheLinuxViewerDoesOnUnusualOptionsAndCommandLines) {
+    SKIP_WITHOUT_DISPLAY();
+    ExpectTheStartUpAgreementTable(
+        [](const std::string& folder, const std::vector<std::string>& arguments) {
+            std::vector<std::string> wine = WineArguments();
+            wine.insert(wine.end(), arguments.begin(), arguments.end());
+            return std::make_unique<ViewerProcess>(kEnv, folder, wine, false);
+        },
+        kWineTimeoutMs);
 }
 
 } // namespace
