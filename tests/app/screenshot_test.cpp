@@ -128,11 +128,8 @@ TEST(ScreenshotFolder, FollowsTheSettingThenThePicturesFolderThenTheFallbacks) {
     }
 }
 
-// Files are named after the second they were taken in; a second and third in that second get
-// a number. A folder that cannot be written, even by the superuser (its parent is a regular
-// file), writes nothing and says why.
-TEST(ScreenshotFolder, NamesEachShotOfASecondApartAndSaysWhyNoneCouldBeWritten) {
-    TempFolder folder;
+// The second all the shots of these tests are taken in.
+std::tm ShotTime() {
     std::tm time{};
     time.tm_year = 2026 - 1900;
     time.tm_mon = 11;
@@ -140,6 +137,15 @@ TEST(ScreenshotFolder, NamesEachShotOfASecondApartAndSaysWhyNoneCouldBeWritten) 
     time.tm_hour = 5;
     time.tm_min = 4;
     time.tm_sec = 3;
+    return time;
+}
+
+// Files are named after the second they were taken in; a second and third in that second get
+// a number. A folder that cannot be written, even by the superuser (its parent is a regular
+// file), writes nothing and says why.
+TEST(ScreenshotFolder, NamesEachShotOfASecondApartAndSaysWhyNoneCouldBeWritten) {
+    TempFolder folder;
+    const std::tm time = ShotTime();
     const std::uint8_t pixels[2 * 2 * 3] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 9, 9};
     std::vector<std::string> written;
     for (int shot = 0; shot < 3; ++shot) {
@@ -163,18 +169,6 @@ TEST(ScreenshotFolder, NamesEachShotOfASecondApartAndSaysWhyNoneCouldBeWritten) 
     EXPECT_FALSE(SaveScreenshot(file + "/shots", time, 2, 2, pixels, &path, &why));
     EXPECT_EQ(why, file + "/shots/veltra-20261221-050403.png cannot be written: Not a directory");
     EXPECT_EQ(FolderContents(folder.Path()).size(), 4u);
-}
-
-// The second all the shots of these tests are taken in.
-std::tm ShotTime() {
-    std::tm time{};
-    time.tm_year = 2026 - 1900;
-    time.tm_mon = 11;
-    time.tm_mday = 21;
-    time.tm_hour = 5;
-    time.tm_min = 4;
-    time.tm_sec = 3;
-    return time;
 }
 
 // Two viewers sharing a folder, as two threads: each writes 40 shots in the same second at

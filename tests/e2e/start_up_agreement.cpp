@@ -79,16 +79,6 @@ const std::vector<AgreementCase>& Cases() {
     return cases;
 }
 
-std::optional<std::pair<int, int>> ScreenSize() {
-    int width = 0;
-    int height = 0;
-    std::string info = RunCommand("xdpyinfo | grep dimensions");
-    if (std::sscanf(info.c_str(), " dimensions: %dx%d", &width, &height) != 2) {
-        return std::nullopt;
-    }
-    return std::make_pair(width, height);
-}
-
 // The viewer's lines, without what the system's libraries may add to standard error, and
 // without the carriage return of Windows' line end.
 std::vector<std::string> ViewerLines(const std::string& errorOutput) {

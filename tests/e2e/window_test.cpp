@@ -159,17 +159,6 @@ TEST(ViewerWindow, ABoxPlacedLateIsStillAnswered) {
     EXPECT_EQ(viewer.WaitForExit(kExitTimeoutMs), 0);
 }
 
-// The display's current size, which is the one full-screen mode every display offers.
-std::optional<std::pair<int, int>> ScreenSize() {
-    int width = 0;
-    int height = 0;
-    std::string info = RunCommand("xdpyinfo | grep dimensions");
-    if (std::sscanf(info.c_str(), " dimensions: %dx%d", &width, &height) != 2) {
-        return std::nullopt;
-    }
-    return std::make_pair(width, height);
-}
-
 TEST(ViewerFullScreen, CoversTheScreenInTheModeOfTheOptionsAndClosesWithZero) {
     SKIP_WITHOUT_DISPLAY();
     auto screen = ScreenSize();

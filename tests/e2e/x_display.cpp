@@ -62,6 +62,16 @@ void SleepMs(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
+std::optional<std::pair<int, int>> ScreenSize() {
+    int width = 0;
+    int height = 0;
+    std::string info = RunCommand("xdpyinfo | grep dimensions");
+    if (std::sscanf(info.c_str(), " dimensions: %dx%d", &width, &height) != 2) {
+        return std::nullopt;
+    }
+    return std::make_pair(width, height);
+}
+
 std::optional<XWindow> FindWindow(const std::string& title, int timeoutMs) {
     for (int waited = 0; waited <= timeoutMs; waited += 100) {
         std::istringstream tree(RunCommand("xwininfo -root -tree 2>/dev/null"));

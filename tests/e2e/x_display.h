@@ -58,6 +58,9 @@ std::optional<std::string> WhyNoDisplay();
 // shell (tests/support/process_group.h).
 std::string RunCommand(const std::string& command);
 
+// The display's size in pixels, which is also the one full-screen mode every display offers.
+std::optional<std::pair<int, int>> ScreenSize();
+
 // The window titled exactly `title`, waiting up to `timeoutMs` for it to appear.
 std::optional<XWindow> FindWindow(const std::string& title, int timeoutMs);
 
