@@ -158,8 +158,9 @@ TEST_F(Installed, DesktopEntryStartsTheLauncherWithTheInstalledIcon) {
     EXPECT_NE(text.find("\nIcon=veltra\n"), std::string::npos) << text;
 }
 
-// The import tool's desktop entry is valid and offers Veltra for the elevation formats that
-// have a MIME type, opening the file with veltra-import --view.
+// The import tool's desktop entry is valid and offers Veltra for the formats the importer reads
+// that have a MIME type, GeoTIFF and PNG, and for no other, opening the file with
+// veltra-import --view.
 TEST_F(Installed, ImportDesktopEntryOffersVeltraForElevationModels) {
     if (!VELTRA_HAS_IMPORT) {
         GTEST_SKIP() << "this build has no veltra-import";
@@ -170,7 +171,7 @@ TEST_F(Installed, ImportDesktopEntryOffersVeltraForElevationModels) {
     EXPECT_EQ(validation.output, "");
     std::string text = ReadContents(entry);
     EXPECT_NE(text.find("\nExec=veltra-import --view %f\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\nMimeType=image/tiff;"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nMimeType=image/tiff;image/png;\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nIcon=veltra\n"), std::string::npos) << text;
 }
 
