@@ -246,6 +246,7 @@ std::map<std::string, PageEntry> PageList(const std::vector<std::string>& page,
                 std::size_t comma = tag.find(',', from);
                 std::string part =
                     tag.substr(from, comma == std::string::npos ? comma : comma - from);
+                part.erase(0, part.find_first_not_of(' '));
                 std::string name = part.substr(0, part.find(' '));
                 names.push_back(name);
                 entries[name] = {part, ""};
