@@ -2,8 +2,6 @@
 
 #include "platform/input.h"
 
-MouseHold mouseHold;
-
 void MouseHold::Release(bool fullScreen) {
     if (!fullScreen) {
         released = true;

@@ -24,5 +24,3 @@ struct MouseHold {
     // centre point, so that where it went in the meantime does not turn the view.
     bool LooksThisFrame(bool fullScreen, bool focused, int width, int height);
 };
-
-extern MouseHold mouseHold;

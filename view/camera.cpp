@@ -41,8 +41,8 @@ bool IsHeld(Key letter, Key arrow) {
 } // namespace
 
 Camera::Camera()
-    : speed(50.0f), position(0.0f, 0.0f, 0.0f), view(0.0f, 1.0f, 0.5f), up(0.0f, 0.0f, 1.0f),
-      strafe(0.0f, 0.0f, 0.0f), mouseSensitivity(1.0f), invertMouse(false) {}
+    : speed(kDesignedSpeed), position(0.0f, 0.0f, 0.0f), view(0.0f, 1.0f, 0.5f),
+      up(0.0f, 0.0f, 1.0f), strafe(0.0f, 0.0f, 0.0f), mouseSensitivity(1.0f), invertMouse(false) {}
 
 void Camera::Place(float px, float py, float pz, float vx, float vy, float vz, float ux, float uy,
                    float uz) {

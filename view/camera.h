@@ -8,11 +8,15 @@
 // vertical gives the look-at no sideways direction at all.
 constexpr float kMaxViewElevation = static_cast<float>(Radians(89.0));
 
+// The flying speed as designed, in world units a second: the camera's until it is given the
+// speed setting's.
+constexpr float kDesignedSpeed = 50.0f;
+
 // The viewer's free-flying eye: an eye point and a point looked at, turned by the mouse (the
 // cursor is pulled back to the centre point every frame) and moved by W/A/S/D or the arrows,
 // and straight up and down by E/Space and Q/C.
 struct Camera {
-    // World units per second.
+    // The flying speed in world units a second, which the speed keys change during the run.
     float speed;
     // The eye point.
     Vector3 position;

@@ -1018,9 +1018,9 @@ TEST(ImportOutput, TheSceneFramesTheMapAndChoosesItsRendererAndTexture) {
         std::string failure;
         ASSERT_TRUE(LoadImportedScene(folder.File("out"), "wide", &scene, &failure)) << failure;
         const SceneSettings& settings = scene.settings;
-        ASSERT_TRUE(settings.startPositionGiven && settings.startTargetGiven);
-        const float* eye = settings.startPosition;
-        const float* target = settings.startTarget;
+        ASSERT_TRUE(settings.startPosition && settings.startTarget && settings.viewDepth);
+        const SettingPoint& eye = *settings.startPosition;
+        const SettingPoint& target = *settings.startTarget;
         EXPECT_FLOAT_EQ(target[0], scene.ExtentX() / 2.0f);
         EXPECT_FLOAT_EQ(target[2], scene.ExtentZ() / 2.0f);
         // South of the map (z beyond its south edge), straight across from the target, above.
@@ -1033,17 +1033,17 @@ TEST(ImportOutput, TheSceneFramesTheMapAndChoosesItsRendererAndTexture) {
             for (float z : {0.0f, static_cast<float>(scene.ExtentZ())}) {
                 for (float y : {0.0f, highest}) {
                     float distance = std::hypot(x - eye[0], y - eye[1], z - eye[2]);
-                    EXPECT_GE(settings.viewDepth, distance);
+                    EXPECT_GE(*settings.viewDepth, distance);
                 }
             }
         }
-        EXPECT_TRUE(settings.rendererGiven);
-        EXPECT_EQ(settings.renderer, c.renderer)
+        ASSERT_TRUE(settings.renderer);
+        EXPECT_EQ(*settings.renderer, c.renderer)
             << scene.patchesAcross << " x " << scene.patchesDown << " patches";
         EXPECT_EQ(scene.textureWidth, c.textureSide);
-        EXPECT_TRUE(settings.groundClearanceGiven);
-        EXPECT_FLOAT_EQ(settings.groundClearance, 2.0f);
-        EXPECT_TRUE(settings.skyGiven && settings.sky);
+        ASSERT_TRUE(settings.groundClearance);
+        EXPECT_FLOAT_EQ(*settings.groundClearance, 2.0f);
+        EXPECT_EQ(settings.sky, true);
         std::string text = FileContents(folder.File("out/wide.scene"));
         EXPECT_NE(text.find("\nground-clearance 2\nsky on\n"), std::string::npos) << text;
         EXPECT_NE(run.out.find("\nFlying: ground clearance 2, sky on\n"), std::string::npos)
