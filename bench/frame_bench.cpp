@@ -46,6 +46,7 @@
 #include "terrain/patch_triangles.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_lod.h"
+#include "tests/terrain/terrain_load.h"
 #include "view/start_view.h"
 
 #include <GL/gl.h>
@@ -180,7 +181,7 @@ bool LoadMap(const BenchMap& map) {
     }
     loaded = nullptr;
     TextureManager::Instance()->ReleaseTexture(terrain.textureName);
-    terrain.LoadHeightmap(HeightmapPath(map).c_str(), map.size, map.size, map.step);
+    LoadHeightmap(&terrain, HeightmapPath(map).c_str(), map.size, map.size, map.step);
     terrain.ApplyTexture(SceneDataFile("Terrain.tga").c_str(), terrain.patchesAcross,
                          terrain.patchesDown, true);
     if (terrain.root == nullptr || terrain.textureName == -1 || !HeightsAsWritten(map)) {

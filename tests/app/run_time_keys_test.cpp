@@ -14,6 +14,7 @@
 #include "tests/support/key_messages.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/working_folder.h"
+#include "tests/terrain/terrain_load.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +89,7 @@ TEST_F(RunTimeKeys, F2SwitchesBetweenTheRenderersAndTheFrameDrawsTheChosenOne) {
     TempFolder folder;
     // 64 x 64 samples at step 4: 7 x 7 patches.
     std::string map = folder.Write("map.raw", std::string(64 * 64, '\x20'));
-    ASSERT_TRUE(terrain.LoadHeightmap(map.c_str(), 64, 64, 4));
+    ASSERT_TRUE(LoadHeightmap(&terrain, map.c_str(), 64, 64, 4));
     appContext.camera.Place(14.0f, 60.0f, 40.0f, 14.0f, 0.0f, 14.0f, 0.0f, 1.0f, 0.0f);
     ASSERT_EQ(appContext.renderers.current, TerrainRenderer::Designed);
 

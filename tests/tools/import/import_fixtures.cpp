@@ -332,9 +332,9 @@ bool LoadImportedScene(const std::string& folder, const std::string& name, Impor
     scene->settings = description.settings;
     std::string rawPath = folder + "/" + scene->raw;
     Terrain terrain;
-    if (!terrain.LoadHeightmap(rawPath.c_str(), scene->width, scene->height, scene->step) ||
-        terrain.root == nullptr) {
-        *failure = "Terrain::LoadHeightmap built no mesh from " + rawPath;
+    if (!terrain.LoadMesh(rawPath.c_str(), scene->width, scene->height, scene->step) ||
+        !terrain.BuildOctreeDrawing() || terrain.root == nullptr) {
+        *failure = "the viewer's heightmap loader built no mesh from " + rawPath;
         return false;
     }
     scene->patchesAcross = terrain.patchesAcross;

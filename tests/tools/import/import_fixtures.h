@@ -113,8 +113,8 @@ struct Band {
 bool ReadBand(const std::string& path, Band* band);
 
 // A scene as the viewer sees it: the scene file through the viewer's reader, the heightmap
-// through Terrain::LoadHeightmap (its samples read by the viewer's own rule for the file's
-// name) and the texture through TextureManager::ReadTga.
+// through Terrain::LoadMesh and its octree (its samples read by the viewer's own rule for the
+// file's name) and the texture through TextureManager::ReadTga.
 struct ImportedScene {
     std::string raw;
     int width = 0;
