@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -108,6 +111,84 @@ TEST(ImportColours, SnowLiesAboveTheSnowLineOfTheLatitude) {
             // Slopes of a few degrees on the ground, however much the scene exaggerates them;
             // up there the tint itself turns grey.
             EXPECT_EQ(RockTexels(scene), 0);
+        }
+    }
+}
+
+// A palette image draped over a cone shows its palette's colours, not its indices: a palette is
+// looked up before the image is shrunk to the texture, since an average of indices is no colour.
+TEST(DrapedTexture, APaletteImageDrapesInItsColours) {
+    const std::array<short, 3> red = {255, 0, 0};
+    const std::array<short, 3> blue = {0, 0, 255};
+    struct Case {
+        const char* name;
+        int width;
+        std::vector<std::array<short, 3>> colours;
+        // The index of the image's column.
+        std::function<int(int)> indexAt;
+        // The colour of every texel along the west and along the east edge, within `tolerance`.
+        std::array<int, 3> west;
+        std::array<int, 3> east;
+        int tolerance;
+    };
+    const Case cases[] = {
+        {"all red", 8, {red}, [](int) { return 0; }, {255, 0, 0}, {255, 0, 0}, 0},
+        {"red west, blue east",
+         16,
+         {red, blue},
+         [](int column) { return column < 8 ? 0 : 1; },
+         {255, 0, 0},
+         {0, 0, 255},
+         0},
+        // About 30 columns to a window pixel: each holds red and blue alike within a column.
+        {"red and blue columns in turn, shrunk",
+         1024,
+         {red, blue},
+         [](int column) { return column % 2; },
+         {128, 0, 128},
+         {128, 0, 128},
+         5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        std::string input = folder.File("cone.tif");
+        ASSERT_TRUE(WriteRaster(input, "GTiff", Cone(0.0, 100.0, nullptr)));
+        RasterContent image;
+        image.width = c.width;
+        image.height = 8;
+        image.type = GDT_Byte;
+        image.palette = true;
+        image.paletteColours = c.colours;
+        for (int row = 0; row < image.height; ++row) {
+            for (int column = 0; column < image.width; ++column) {
+                image.values.push_back(c.indexAt(column));
+            }
+        }
+        std::string texture = folder.File("palette.png");
+        ASSERT_TRUE(WriteRaster(texture, "PNG", image));
+        ToolRun run = RunImportTool(
+            {input, "--output", folder.Path(), "--texture", texture, "--texture-size", "16"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        ImportedScene scene;
+        std::string failure;
+        ASSERT_TRUE(LoadImportedScene(folder.Path(), "cone", &scene, &failure)) << failure;
+        ASSERT_EQ(scene.textureWidth, 16);
+        for (int column : {0, 15}) {
+            const std::array<int, 3>& expected = column == 0 ? c.west : c.east;
+            int largest = 0;
+            std::string shown;
+            for (int row = 0; row < 16; ++row) {
+                const std::uint8_t* texel =
+                    &scene.texels[(static_cast<std::size_t>(row) * 16 + column) *
+                                  scene.textureChannels];
+                for (int channel = 0; channel < 3; ++channel) {
+                    largest = std::max(largest, std::abs(texel[channel] - expected[channel]));
+                }
+                shown += " " + std::to_string(texel[0]) + "," + std::to_string(texel[1]) + "," +
+                         std::to_string(texel[2]);
+            }
+            EXPECT_LE(largest, c.tolerance) << "column " << column << ":" << shown;
         }
     }
 }

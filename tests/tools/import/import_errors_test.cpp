@@ -52,6 +52,20 @@ std::string ColourImage(const TempFolder& folder, int bands, bool rgb, bool pale
     return WriteRaster(path, "GTiff", raster) ? path : "";
 }
 
+// A palette image of 16-bit samples, "wide.tif" in `folder`.
+std::string WidePalette(const TempFolder& folder) {
+    RasterContent raster;
+    raster.width = 16;
+    raster.height = 12;
+    raster.type = GDT_UInt16;
+    for (int i = 0; i < 16 * 12; ++i) {
+        raster.values.push_back(i % 200);
+    }
+    raster.palette = true;
+    std::string path = folder.File("wide.tif");
+    return WriteRaster(path, "GTiff", raster) ? path : "";
+}
+
 std::string AllNodata(const TempFolder& folder) {
     RasterContent raster;
     raster.width = 8;
@@ -435,6 +449,18 @@ INSTANTIATE_TEST_SUITE_P(Table, ImportErrors,
                                               "is a VRT with a raw band",
                                               [](const TempFolder& in, const std::string&) {
                                                   return Input(in, "mosaic.vrt");
+                                              }},
+                                    ErrorCase{"TexturePaletteOf16BitSamples",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  return std::vector<std::string>{
+                                                      ValidModel(in), "--output", out, "--texture",
+                                                      WidePalette(in)};
+                                              },
+                                              "is a palette image of UInt16 samples; a texture's "
+                                              "palette must index Byte samples: expand it first, "
+                                              "e.g. with gdal_translate -expand rgb -ot Byte",
+                                              [](const TempFolder& in, const std::string&) {
+                                                  return Input(in, "wide.tif");
                                               }},
                                     ErrorCase{"VrtRawBandAsTexture",
                                               [](const TempFolder& in, const std::string& out) {

@@ -234,10 +234,15 @@ bool WriteRaster(const std::string& path, const char* driver, const RasterConten
     }
     if (raster.palette) {
         GDALColorTableH table = GDALCreateColorTable(GPI_RGB);
-        for (int entry = 0; entry < 256; ++entry) {
+        for (int entry = 0; entry < 256 && raster.paletteColours.empty(); ++entry) {
             GDALColorEntry colour = {static_cast<short>(entry), 0, static_cast<short>(255 - entry),
                                      255};
             GDALSetColorEntry(table, entry, &colour);
+        }
+        for (std::size_t entry = 0; entry < raster.paletteColours.size(); ++entry) {
+            const std::array<short, 3>& rgb = raster.paletteColours[entry];
+            GDALColorEntry colour = {rgb[0], rgb[1], rgb[2], 255};
+            GDALSetColorEntry(table, static_cast<int>(entry), &colour);
         }
         GDALSetRasterColorTable(GDALGetRasterBand(memory, 1), table);
         GDALDestroyColorTable(table);

@@ -7,6 +7,7 @@
 #include <gdal.h>
 #include <sys/types.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -86,8 +87,10 @@ struct RasterContent {
     int bands = 1;
     // The first three bands are marked red, green and blue.
     bool rgb = false;
-    // The first band has a colour table.
+    // The first band has a colour table: `paletteColours` (red, green, blue each), or when
+    // there are none 256 entries from blue (0) to red (255).
     bool palette = false;
+    std::vector<std::array<short, 3>> paletteColours;
 };
 
 // A Float32 model in UTM zone 32N (EPSG 32632) of `width` x `height` square samples `pixel`
