@@ -239,12 +239,18 @@ int OptionIndex(const std::string& argument) {
     return -1;
 }
 
+// Whether the option `name` (null for none) was given.
+bool IsGiven(const bool* given, const char* name) {
+    int row = name != nullptr ? OptionIndex(name) : -1;
+    return row >= 0 && given[row];
+}
+
 // False with the row's refusal when an option given goes against another given or not.
 bool CheckContradictions(const bool* given, std::string* reason) {
     for (int index = 0; index < kOptionCount; ++index) {
         const ImportOption& option = kOptions[index];
-        bool excluded = option.excludedBy != nullptr && given[OptionIndex(option.excludedBy)];
-        bool missing = option.needs != nullptr && !given[OptionIndex(option.needs)];
+        bool excluded = IsGiven(given, option.excludedBy);
+        bool missing = option.needs != nullptr && !IsGiven(given, option.needs);
         if (given[index] && (excluded || missing)) {
             *reason = option.contradiction;
             return false;

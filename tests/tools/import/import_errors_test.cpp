@@ -36,12 +36,13 @@ std::string ValidModel(const TempFolder& folder) {
     return WriteRaster(path, "GTiff", raster) ? path : "";
 }
 
-// A 3-band photograph or a palette image, "colour.tif" in `folder`.
-std::string ColourImage(const TempFolder& folder, int bands, bool rgb, bool palette) {
+// A 3-band photograph or a palette image of `type` samples, "colour.tif" in `folder`.
+std::string ColourImage(const TempFolder& folder, int bands, bool rgb, bool palette,
+                        GDALDataType type = GDT_Byte) {
     RasterContent raster;
     raster.width = 16;
     raster.height = 12;
-    raster.type = GDT_Byte;
+    raster.type = type;
     for (int i = 0; i < 16 * 12; ++i) {
         raster.values.push_back(i % 200);
     }
@@ -49,20 +50,6 @@ std::string ColourImage(const TempFolder& folder, int bands, bool rgb, bool pale
     raster.rgb = rgb;
     raster.palette = palette;
     std::string path = folder.File("colour.tif");
-    return WriteRaster(path, "GTiff", raster) ? path : "";
-}
-
-// A palette image of 16-bit samples, "wide.tif" in `folder`.
-std::string WidePalette(const TempFolder& folder) {
-    RasterContent raster;
-    raster.width = 16;
-    raster.height = 12;
-    raster.type = GDT_UInt16;
-    for (int i = 0; i < 16 * 12; ++i) {
-        raster.values.push_back(i % 200);
-    }
-    raster.palette = true;
-    std::string path = folder.File("wide.tif");
     return WriteRaster(path, "GTiff", raster) ? path : "";
 }
 
@@ -454,13 +441,14 @@ INSTANTIATE_TEST_SUITE_P(Table, ImportErrors,
                                               [](const TempFolder& in, const std::string& out) {
                                                   return std::vector<std::string>{
                                                       ValidModel(in), "--output", out, "--texture",
-                                                      WidePalette(in)};
+                                                      ColourImage(in, 1, false, true,
+                                                                  GDT_UInt16)};
                                               },
                                               "is a palette image of UInt16 samples; a texture's "
                                               "palette must index Byte samples: expand it first, "
                                               "e.g. with gdal_translate -expand rgb -ot Byte",
                                               [](const TempFolder& in, const std::string&) {
-                                                  return Input(in, "wide.tif");
+                                                  return Input(in, "colour.tif");
                                               }},
                                     ErrorCase{"VrtRawBandAsTexture",
                                               [](const TempFolder& in, const std::string& out) {
@@ -761,6 +749,14 @@ INSTANTIATE_TEST_SUITE_P(Table, ImportErrors,
                                                   return std::vector<std::string>{"--output", out};
                                               },
                                               "no input file given", nullptr},
+                                    ErrorCase{"OutputWithView",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  return std::vector<std::string>{
+                                                      ValidModel(in), "--view", "--output", out};
+                                              },
+                                              "--view imports into the cache folder; --output "
+                                              "does not apply to it",
+                                              nullptr},
                                     ErrorCase{"PrintSceneWithView",
                                               [](const TempFolder& in, const std::string&) {
                                                   return std::vector<std::string>{
