@@ -106,29 +106,28 @@ void AddRow(const Palette& palette, const std::uint8_t* indices, int columns, in
 
 // As ReadWindow, for a palette image: each index is looked up before the window is shrunk,
 // since an average of indices is no colour. A window pixel is the mean of the source pixels it
-// covers, each weighed by the share of it that it covers. One window row is read at a time.
+// covers, each weighed by the share of it that it covers. One source row is read at a time, so
+// that a large image shrunk far takes no more memory than a row.
 bool ReadPaletteWindow(const ElevationSource& image, const Palette& palette, ImageWindow* window,
                        std::string* reason) {
     window->pixels.resize(static_cast<std::size_t>(window->width) * window->height * 3);
-    std::vector<std::uint8_t> indices;
+    std::vector<std::uint8_t> indices(static_cast<std::size_t>(window->columns));
     std::vector<double> sums(static_cast<std::size_t>(window->width) * 3);
     double area = (1.0 * window->columns / window->width) * (1.0 * window->rows / window->height);
     for (int row = 0; row < window->height; ++row) {
         double from = SourceEdge(row, window->rows, window->height);
         double to = SourceEdge(row + 1, window->rows, window->height);
-        int first = static_cast<int>(from);
-        int rows = static_cast<int>(std::ceil(to)) - first;
-        indices.resize(static_cast<std::size_t>(window->columns) * rows);
-        ForgetGdalError();
-        if (GDALRasterIO(image.band, GF_Read, window->left, window->top + first, window->columns,
-                         rows, indices.data(), window->columns, rows, GDT_Byte, 0, 0) != CE_None) {
-            *reason = WithGdalError("cannot be read");
-            return false;
-        }
         std::fill(sums.begin(), sums.end(), 0.0);
-        for (int source = 0; source < rows; ++source) {
-            AddRow(palette, &indices[static_cast<std::size_t>(source) * window->columns],
-                   window->columns, window->width, Overlap(first + source, from, to), sums.data());
+        for (int source = static_cast<int>(from); source < to; ++source) {
+            ForgetGdalError();
+            if (GDALRasterIO(image.band, GF_Read, window->left, window->top + source,
+                             window->columns, 1, indices.data(), window->columns, 1, GDT_Byte, 0,
+                             0) != CE_None) {
+                *reason = WithGdalError("cannot be read");
+                return false;
+            }
+            AddRow(palette, indices.data(), window->columns, window->width,
+                   Overlap(source, from, to), sums.data());
         }
         for (std::size_t at = 0; at < sums.size(); ++at) {
             window->pixels[row * sums.size() + at] =

@@ -77,7 +77,8 @@ bool ParseBits(const char* text, int* bits) {
     return ParseWhole(text, 8, 16, bits) && (*bits == 8 || *bits == 16);
 }
 
-// Takes `text` when it is one of the two words, `second` standing for the second.
+// Sets `choice` to `secondChoice` when `text` is the word `second`, else to `firstChoice`;
+// false when `text` is neither word.
 template <typename Choice>
 bool ParseWord(const char* text, const char* first, const char* second, Choice firstChoice,
                Choice secondChoice, Choice* choice) {

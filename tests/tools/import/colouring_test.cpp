@@ -1,6 +1,7 @@
 #include "tests/support/temp_folder.h"
 #include "tests/tools/import/import_fixtures.h"
 
+#include <gdal_utils.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -191,6 +192,50 @@ TEST(DrapedTexture, APaletteImageDrapesInItsColours) {
             EXPECT_LE(largest, c.tolerance) << "column " << column << ":" << shown;
         }
     }
+}
+
+// A palette image drapes as the same picture in red, green and blue bands does (GDAL's own
+// expansion of it, averaged by GDAL), shrunk by a ratio that is no whole number.
+TEST(DrapedTexture, APaletteImageDrapesAsItsExpansionIntoColourBands) {
+    TempFolder folder;
+    std::string input = folder.File("cone.tif");
+    ASSERT_TRUE(WriteRaster(input, "GTiff", Cone(0.0, 100.0, nullptr)));
+    RasterContent image;
+    image.width = 200;
+    image.height = 150;
+    image.type = GDT_Byte;
+    image.palette = true;
+    for (int row = 0; row < image.height; ++row) {
+        for (int column = 0; column < image.width; ++column) {
+            image.values.push_back((column / 3 + row / 2) % 256);
+        }
+    }
+    std::string palette = folder.File("palette.png");
+    ASSERT_TRUE(WriteRaster(palette, "PNG", image));
+    std::string expanded = folder.File("expanded.png");
+    GDALDatasetH source = GDALOpen(palette.c_str(), GA_ReadOnly);
+    ASSERT_NE(source, nullptr);
+    const char* words[] = {"-of", "PNG", "-expand", "rgb", nullptr};
+    GDALTranslateOptions* translation = GDALTranslateOptionsNew(const_cast<char**>(words), nullptr);
+    GDALDatasetH copy = GDALTranslate(expanded.c_str(), source, translation, nullptr);
+    GDALTranslateOptionsFree(translation);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(GDALGetRasterCount(copy), 3);
+    GDALClose(copy);
+    GDALClose(source);
+    std::vector<std::uint8_t> texels[2];
+    for (int index = 0; index < 2; ++index) {
+        std::string texture = index == 0 ? palette : expanded;
+        SCOPED_TRACE(texture);
+        ToolRun run = RunImportTool(
+            {input, "--output", folder.Path(), "--texture", texture, "--texture-size", "32"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        ImportedScene scene;
+        std::string failure;
+        ASSERT_TRUE(LoadImportedScene(folder.Path(), "cone", &scene, &failure)) << failure;
+        texels[index] = scene.texels;
+    }
+    EXPECT_EQ(texels[0], texels[1]);
 }
 
 } // namespace
