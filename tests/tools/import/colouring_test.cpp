@@ -116,6 +116,30 @@ TEST(ImportColours, SnowLiesAboveTheSnowLineOfTheLatitude) {
     }
 }
 
+// A palette image of `width` x `height` Byte samples, `indexAt(column, row)` each, with
+// `colours` as its palette (none: the fixture's 256 from blue to red).
+RasterContent PaletteImage(int width, int height, const std::vector<std::array<short, 3>>& colours,
+                           const std::function<int(int, int)>& indexAt) {
+    RasterContent image = RasterOf(width, height, GDT_Byte, indexAt);
+    image.palette = true;
+    image.paletteColours = colours;
+    return image;
+}
+
+// A cone imported into `folder` with `texture` draped over it, the texture `size` texels a
+// side, as the viewer reads it; no texels when the import fails.
+ImportedScene DrapedCone(const TempFolder& folder, const std::string& texture, int size) {
+    std::string input = folder.File("cone.tif");
+    EXPECT_TRUE(WriteRaster(input, "GTiff", Cone(0.0, 100.0, nullptr)));
+    ToolRun run = RunImportTool({input, "--output", folder.Path(), "--texture", texture,
+                                 "--texture-size", std::to_string(size)});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    ImportedScene scene;
+    std::string failure;
+    EXPECT_TRUE(LoadImportedScene(folder.Path(), "cone", &scene, &failure)) << failure;
+    return scene;
+}
+
 // A palette image draped over a cone shows its palette's colours, not its indices: a palette is
 // looked up before the image is shrunk to the texture, since an average of indices is no colour.
 TEST(DrapedTexture, APaletteImageDrapesInItsColours) {
@@ -126,18 +150,18 @@ TEST(DrapedTexture, APaletteImageDrapesInItsColours) {
         int width;
         std::vector<std::array<short, 3>> colours;
         // The index of the image's column.
-        std::function<int(int)> indexAt;
+        int (*indexAt)(int column, int row);
         // The colour of every texel along the west and along the east edge, within `tolerance`.
         std::array<int, 3> west;
         std::array<int, 3> east;
         int tolerance;
     };
     const Case cases[] = {
-        {"all red", 8, {red}, [](int) { return 0; }, {255, 0, 0}, {255, 0, 0}, 0},
+        {"all red", 8, {red}, [](int, int) { return 0; }, {255, 0, 0}, {255, 0, 0}, 0},
         {"red west, blue east",
          16,
          {red, blue},
-         [](int column) { return column < 8 ? 0 : 1; },
+         [](int column, int) { return column < 8 ? 0 : 1; },
          {255, 0, 0},
          {0, 0, 255},
          0},
@@ -145,7 +169,7 @@ TEST(DrapedTexture, APaletteImageDrapesInItsColours) {
         {"red and blue columns in turn, shrunk",
          1024,
          {red, blue},
-         [](int column) { return column % 2; },
+         [](int column, int) { return column % 2; },
          {128, 0, 128},
          {128, 0, 128},
          5},
@@ -153,27 +177,9 @@ TEST(DrapedTexture, APaletteImageDrapesInItsColours) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder folder;
-        std::string input = folder.File("cone.tif");
-        ASSERT_TRUE(WriteRaster(input, "GTiff", Cone(0.0, 100.0, nullptr)));
-        RasterContent image;
-        image.width = c.width;
-        image.height = 8;
-        image.type = GDT_Byte;
-        image.palette = true;
-        image.paletteColours = c.colours;
-        for (int row = 0; row < image.height; ++row) {
-            for (int column = 0; column < image.width; ++column) {
-                image.values.push_back(c.indexAt(column));
-            }
-        }
         std::string texture = folder.File("palette.png");
-        ASSERT_TRUE(WriteRaster(texture, "PNG", image));
-        ToolRun run = RunImportTool(
-            {input, "--output", folder.Path(), "--texture", texture, "--texture-size", "16"});
-        ASSERT_EQ(run.exitCode, 0) << run.err;
-        ImportedScene scene;
-        std::string failure;
-        ASSERT_TRUE(LoadImportedScene(folder.Path(), "cone", &scene, &failure)) << failure;
+        ASSERT_TRUE(WriteRaster(texture, "PNG", PaletteImage(c.width, 8, c.colours, c.indexAt)));
+        ImportedScene scene = DrapedCone(folder, texture, 16);
         ASSERT_EQ(scene.textureWidth, 16);
         for (int column : {0, 15}) {
             const std::array<int, 3>& expected = column == 0 ? c.west : c.east;
@@ -198,20 +204,10 @@ TEST(DrapedTexture, APaletteImageDrapesInItsColours) {
 // expansion of it, averaged by GDAL), shrunk by a ratio that is no whole number.
 TEST(DrapedTexture, APaletteImageDrapesAsItsExpansionIntoColourBands) {
     TempFolder folder;
-    std::string input = folder.File("cone.tif");
-    ASSERT_TRUE(WriteRaster(input, "GTiff", Cone(0.0, 100.0, nullptr)));
-    RasterContent image;
-    image.width = 200;
-    image.height = 150;
-    image.type = GDT_Byte;
-    image.palette = true;
-    for (int row = 0; row < image.height; ++row) {
-        for (int column = 0; column < image.width; ++column) {
-            image.values.push_back((column / 3 + row / 2) % 256);
-        }
-    }
     std::string palette = folder.File("palette.png");
-    ASSERT_TRUE(WriteRaster(palette, "PNG", image));
+    ASSERT_TRUE(WriteRaster(palette, "PNG", PaletteImage(200, 150, {}, [](int column, int row) {
+                                return (column / 3 + row / 2) % 256;
+                            })));
     std::string expanded = folder.File("expanded.png");
     GDALDatasetH source = GDALOpen(palette.c_str(), GA_ReadOnly);
     ASSERT_NE(source, nullptr);
@@ -223,19 +219,9 @@ TEST(DrapedTexture, APaletteImageDrapesAsItsExpansionIntoColourBands) {
     ASSERT_EQ(GDALGetRasterCount(copy), 3);
     GDALClose(copy);
     GDALClose(source);
-    std::vector<std::uint8_t> texels[2];
-    for (int index = 0; index < 2; ++index) {
-        std::string texture = index == 0 ? palette : expanded;
-        SCOPED_TRACE(texture);
-        ToolRun run = RunImportTool(
-            {input, "--output", folder.Path(), "--texture", texture, "--texture-size", "32"});
-        ASSERT_EQ(run.exitCode, 0) << run.err;
-        ImportedScene scene;
-        std::string failure;
-        ASSERT_TRUE(LoadImportedScene(folder.Path(), "cone", &scene, &failure)) << failure;
-        texels[index] = scene.texels;
-    }
-    EXPECT_EQ(texels[0], texels[1]);
+    std::vector<std::uint8_t> fromPalette = DrapedCone(folder, palette, 32).texels;
+    ASSERT_FALSE(fromPalette.empty());
+    EXPECT_EQ(DrapedCone(folder, expanded, 32).texels, fromPalette);
 }
 
 } // namespace

@@ -93,6 +93,11 @@ struct RasterContent {
     std::vector<std::array<short, 3>> paletteColours;
 };
 
+// A `width` x `height` raster of `type` whose sample (column, row) is `valueAt(column, row)`,
+// row 0 the north row.
+RasterContent RasterOf(int width, int height, GDALDataType type,
+                       const std::function<double(int, int)>& valueAt);
+
 // A Float32 model in UTM zone 32N (EPSG 32632) of `width` x `height` square samples `pixel`
 // metres apart: columns `west` to `west` + `width` - 1 and rows from 0 of a grid whose
 // north-west corner is at (400000, 6000000), sample (x, z) of that grid `heightAt(x, z)` high.
