@@ -2,6 +2,7 @@
 #include "tests/support/process_group.h"
 #include "tests/support/temp_folder.h"
 #include "tests/tools/import/import_fixtures.h"
+#include "tools/import/import_options.h"
 #include "tools/import/input_formats.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <regex>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -33,12 +36,13 @@ std::string ValidModel(const TempFolder& folder) {
     return WriteRaster(path, "GTiff", raster) ? path : "";
 }
 
-// A 3-band photograph or a palette image, "colour.tif" in `folder`.
-std::string ColourImage(const TempFolder& folder, int bands, bool rgb, bool palette) {
+// A 3-band photograph or a palette image of `type` samples, "colour.tif" in `folder`.
+std::string ColourImage(const TempFolder& folder, int bands, bool rgb, bool palette,
+                        GDALDataType type = GDT_Byte) {
     RasterContent raster;
     raster.width = 16;
     raster.height = 12;
-    raster.type = GDT_Byte;
+    raster.type = type;
     for (int i = 0; i < 16 * 12; ++i) {
         raster.values.push_back(i % 200);
     }
@@ -433,6 +437,19 @@ INSTANTIATE_TEST_SUITE_P(Table, ImportErrors,
                                               [](const TempFolder& in, const std::string&) {
                                                   return Input(in, "mosaic.vrt");
                                               }},
+                                    ErrorCase{"TexturePaletteOf16BitSamples",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  return std::vector<std::string>{
+                                                      ValidModel(in), "--output", out, "--texture",
+                                                      ColourImage(in, 1, false, true,
+                                                                  GDT_UInt16)};
+                                              },
+                                              "is a palette image of UInt16 samples; a texture's "
+                                              "palette must index Byte samples: expand it first, "
+                                              "e.g. with gdal_translate -expand rgb -ot Byte",
+                                              [](const TempFolder& in, const std::string&) {
+                                                  return Input(in, "colour.tif");
+                                              }},
                                     ErrorCase{"VrtRawBandAsTexture",
                                               [](const TempFolder& in, const std::string& out) {
                                                   return std::vector<std::string>{
@@ -732,6 +749,14 @@ INSTANTIATE_TEST_SUITE_P(Table, ImportErrors,
                                                   return std::vector<std::string>{"--output", out};
                                               },
                                               "no input file given", nullptr},
+                                    ErrorCase{"OutputWithView",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  return std::vector<std::string>{
+                                                      ValidModel(in), "--view", "--output", out};
+                                              },
+                                              "--view imports into the cache folder; --output "
+                                              "does not apply to it",
+                                              nullptr},
                                     ErrorCase{"PrintSceneWithView",
                                               [](const TempFolder& in, const std::string&) {
                                                   return std::vector<std::string>{
@@ -1112,6 +1137,45 @@ TEST(ImportUsage, HelpManualPageAndReadmeListTheFormatsOpened) {
         names);
     std::string readme = FileContents(std::string(VELTRA_SOURCE_DIR) + "/README.md");
     EXPECT_EQ(ListedLines(readme, "converts them):", "and headerless", "- "), names);
+}
+
+// The options a manual page's OPTIONS section describes: the names on each line after .TP.
+std::set<std::string> OptionsOfThePage(const std::string& page) {
+    std::size_t start = page.find("\n.SH OPTIONS\n");
+    std::size_t end = page.find("\n.SH ", start + 1);
+    std::istringstream lines(page.substr(start, end - start));
+    const std::regex option("(^|[ ,])(--?[a-z][a-z-]*)");
+    std::set<std::string> options;
+    std::string previous;
+    for (std::string line; std::getline(lines, line); previous = line) {
+        if (previous != ".TP") {
+            continue;
+        }
+        line = std::regex_replace(line, std::regex(R"(\\-)"), "-");
+        for (std::sregex_iterator match(line.begin(), line.end(), option), last; match != last;
+             ++match) {
+            options.insert((*match)[2]);
+        }
+    }
+    return options;
+}
+
+// The manual page describes exactly the options the importer declares, short names too (the
+// installed page is held to --help as well, in the packaging tests).
+TEST(ImportUsage, TheManualPageDescribesExactlyTheDeclaredOptions) {
+    std::set<std::string> declared;
+    int count = 0;
+    const ImportOption* table = ImportOptionTable(&count);
+    for (int index = 0; index < count; ++index) {
+        declared.insert(table[index].name);
+        if (table[index].shortName != nullptr) {
+            declared.insert(table[index].shortName);
+        }
+    }
+    std::string page =
+        FileContents(std::string(VELTRA_SOURCE_DIR) + "/packaging/veltra-import.1.in");
+    ASSERT_NE(page.find("\n.SH OPTIONS\n"), std::string::npos);
+    EXPECT_EQ(OptionsOfThePage(page), declared);
 }
 
 // Outside names in the summary and in --print-scene's path are escaped: no terminal sequence
