@@ -22,9 +22,10 @@ int RunMessageLoop() {
         // the window changes.
         int width = appContext.clientRect.right;
         int height = appContext.clientRect.bottom;
-        bool looking = mouseHold.LooksThisFrame(
-            appContext.fullScreen, PlatformHasKeyboardFocus(appContext.window), width, height);
-        appContext.camera.UpdateFromInput(width, height, looking);
+        bool looking =
+            mouseHold.LooksThisFrame(appContext.window, appContext.fullScreen,
+                                     PlatformHasKeyboardFocus(appContext.window), width, height);
+        appContext.camera.UpdateFromInput(appContext.window, looking);
         KeepAboveGround(appContext.camera, terrain, appContext.settings.groundClearance);
         DrawFrame();
     }
