@@ -22,8 +22,9 @@ int RunMessageLoop() {
         int width = appContext.clientRect.right;
         int height = appContext.clientRect.bottom;
         bool looking = appContext.mouseHold.LooksThisFrame(
-            appContext.fullScreen, PlatformHasKeyboardFocus(appContext.window), width, height);
-        appContext.camera.UpdateFromInput(width, height, looking);
+            appContext.window, appContext.fullScreen, PlatformHasKeyboardFocus(appContext.window),
+            width, height);
+        appContext.camera.UpdateFromInput(appContext.window, looking);
         KeepAboveGround(appContext.camera, terrain, appContext.settings.groundClearance);
         DrawFrame();
     }

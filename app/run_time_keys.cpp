@@ -35,6 +35,7 @@ void HandleKeyPress(PressedKey key) {
         ReturnToStartView();
         return;
     case PressedKey::None:
+    case PressedKey::Count:
         return;
     }
 }

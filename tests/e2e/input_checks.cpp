@@ -17,9 +17,7 @@ void ExpectMouseTurnsTheViewRight(const XWindow& window) {
     int shift = ContentShift(*before, *after, 150, 300);
     EXPECT_GT(shift, 20);
     EXPECT_LT(shift, 120);
-    EXPECT_EQ(MousePosition(),
-              std::make_pair(ViewerSession::kWidth / 2, ViewerSession::kHeight / 2))
-        << "the cursor is back at the centre";
+    EXPECT_EQ(MousePosition(), ClientCentre(window)) << "the cursor is back at the centre";
 }
 
 void ExpectHoldingWFliesTowardTheGrid(const XWindow& window) {

@@ -81,7 +81,34 @@ TEST(ViewerStartView, AfterAResizeTheCursorIsHeldAtTheNewCentre) {
     SleepMs(500);
     MoveMouseBy(30, 20);
     SleepMs(800);
-    EXPECT_EQ(MousePosition(), std::make_pair(300, 200));
+    EXPECT_EQ(MousePosition(), ClientCentre(*resized));
+}
+
+// The cursor is held at the centre of the window's client area wherever the window stands: after
+// the window is moved, the mouse-look holds it at the new centre.
+TEST(ViewerStartView, AfterAMoveTheCursorIsHeldAtTheWindowsNewCentre) {
+    SKIP_WITHOUT_DISPLAY();
+    ViewerSession viewer(true);
+    ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
+    const XWindow placed = *viewer.Window();
+    ASSERT_TRUE(MouseArrivesAt(ClientCentre(placed), 10000)) << "held before the move";
+    RunCommand("xdotool windowmove --sync " + std::to_string(placed.id) + " 150 100");
+    std::optional<XWindow> moved;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        moved = FindViewerWindow(1000);
+        if (moved && moved->x != placed.x && moved->y != placed.y) {
+            break;
+        }
+        SleepMs(100);
+    }
+    ASSERT_TRUE(moved);
+    ASSERT_NE(moved->x, placed.x) << "the window manager did not move the window";
+    ASSERT_NE(moved->y, placed.y);
+    MoveMouseBy(30, 20);
+    EXPECT_TRUE(MouseArrivesAt(ClientCentre(*moved), 5000))
+        << "the cursor rests at " << MousePosition()->first << ", " << MousePosition()->second
+        << ", not at the centre " << ClientCentre(*moved).first << ", "
+        << ClientCentre(*moved).second;
 }
 
 } // namespace

@@ -9,10 +9,6 @@
 
 namespace {
 
-// The cursor's centre point: half the configured window size, in screen coordinates.
-constexpr int kCentreX = ViewerSession::kWidth / 2;
-constexpr int kCentreY = ViewerSession::kHeight / 2;
-
 TEST(ViewerInput, MovingTheMouseRightTurnsTheViewRightAndTheCursorReturnsToTheCentre) {
     SKIP_WITHOUT_DISPLAY();
     ViewerSession viewer(true);
@@ -65,7 +61,7 @@ TEST(ViewerInput, EscapeFreesTheCursorUntilTheWindowIsClicked) {
     ASSERT_TRUE(FindViewerWindow(0)) << "Escape does not quit";
     ClickAt(window.x + 700, window.y + 500);
     SleepMs(500);
-    EXPECT_EQ(MousePosition(), std::make_pair(kCentreX, kCentreY)) << "re-centred on the click";
+    EXPECT_EQ(MousePosition(), ClientCentre(window)) << "re-centred on the click";
     ExpectMouseTurnsTheViewRight(window);
 }
 

@@ -121,6 +121,20 @@ std::optional<std::pair<int, int>> MousePosition() {
     return std::make_pair(x, y);
 }
 
+std::pair<int, int> ClientCentre(const XWindow& window) {
+    return {window.x + window.width / 2, window.y + window.height / 2};
+}
+
+bool MouseArrivesAt(std::pair<int, int> point, int timeoutMs) {
+    for (int waited = 0; waited <= timeoutMs; waited += 20) {
+        if (MousePosition() == point) {
+            return true;
+        }
+        SleepMs(20);
+    }
+    return false;
+}
+
 void HoldKey(const std::string& key) {
     RunCommand("xdotool keydown " + key);
 }

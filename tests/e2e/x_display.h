@@ -69,6 +69,11 @@ std::optional<Screenshot> TakeScreenshot(const XWindow& window);
 void ClickAt(int x, int y);
 void MoveMouseBy(int dx, int dy);
 std::optional<std::pair<int, int>> MousePosition();
+// The centre of the window's client area on the screen, where the viewer's mouse look holds the
+// cursor: half the client size from its top-left corner, rounded down.
+std::pair<int, int> ClientCentre(const XWindow& window);
+// Whether the cursor is at `point` within `timeoutMs`, looked at every 20 ms.
+bool MouseArrivesAt(std::pair<int, int> point, int timeoutMs);
 void HoldKey(const std::string& key);
 void ReleaseKey(const std::string& key);
 // Presses and releases the key once.

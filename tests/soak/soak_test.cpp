@@ -10,12 +10,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
-// The shipped options ask for an 800 x 600 window; the cursor is held at half that size.
+// The shipped options ask for an 800 x 600 window; the cursor starts at half that size.
 constexpr int kCentreX = 400;
 constexpr int kCentreY = 300;
 constexpr int kDefaultSeconds = 60;
@@ -44,19 +45,12 @@ int SoakSeconds() {
     return seconds > 0 ? seconds : kDefaultSeconds;
 }
 
-// Whether the cursor is back at the centre point of the window's client area within
-// `timeoutMs`: the viewer's mouse look puts it there in the first frame after a move, so its
-// return proves that frames run.
-bool CursorReturnsToCentre(const Screenshot& window, int timeoutMs) {
-    for (int waited = 0; waited <= timeoutMs; waited += 20) {
-        auto position = MousePosition();
-        if (position && position->first == window.width / 2 &&
-            position->second == window.height / 2) {
-            return true;
-        }
-        SleepMs(20);
-    }
-    return false;
+// Whether the cursor is back at the centre of the viewer window's client area, where the window
+// stands now, within `timeoutMs`: the viewer's mouse look puts it there in the first frame
+// after a move, so its return proves that frames run.
+bool CursorReturnsToCentre(int timeoutMs) {
+    std::optional<XWindow> window = FindViewerWindow(1000);
+    return window && MouseArrivesAt(ClientCentre(*window), timeoutMs);
 }
 
 // Turns the view right and back: each turn must be drawn, so the picture after the first one
@@ -65,7 +59,7 @@ void TurnAndCheckFrames(const XWindow& window) {
     auto before = TakeScreenshot(window);
     ASSERT_TRUE(before);
     MoveMouseBy(60, 20);
-    EXPECT_TRUE(CursorReturnsToCentre(*before, 3000)) << "no frame took the mouse move";
+    EXPECT_TRUE(CursorReturnsToCentre(3000)) << "no frame took the mouse move";
     SleepMs(300);
     auto after = TakeScreenshot(window);
     ASSERT_TRUE(after);
@@ -74,7 +68,7 @@ void TurnAndCheckFrames(const XWindow& window) {
     EXPECT_GT(ShareOfDifferingPixels(*before, *after, 0, PictureArea{0, 0, 0, 0}), 0.05)
         << "the turned view was not drawn";
     MoveMouseBy(-60, -20);
-    EXPECT_TRUE(CursorReturnsToCentre(*before, 3000)) << "no frame took the mouse move back";
+    EXPECT_TRUE(CursorReturnsToCentre(3000)) << "no frame took the mouse move back";
 }
 
 void FlyWithEveryKey() {
