@@ -54,9 +54,8 @@ viewer=$(readlink -f "$build/app/veltra")
 for input in "$dems/elev.tif" "$dems/olinda_dem_utm25s.tif" "$work/jacksboro_fault_dem.asc"; do
     name=$(basename "${input%.*}")
     "$build/tools/import/veltra-import" "$input" --output "$work/$name" >/dev/null
-    scripts/with_display.sh scripts/show_headless.sh "$viewer" "$work/$name" "$work/$name.png" \
-        "$name.scene" >/dev/null
+    scripts/with_display.sh scripts/show_headless.sh "$viewer" "$work/$name" "$out/$name.png" \
+        "$name.scene"
     # Without dithering, the flat sky and the text stay clean and the file small.
-    convert "$work/$name.png" -resize 480x360 -strip -dither None -colors 256 "PNG8:$out/$name.png"
-    echo "The picture of $name is in $out/$name.png"
+    convert "$out/$name.png" -resize 480x360 -strip -dither None -colors 256 "PNG8:$out/$name.png"
 done
