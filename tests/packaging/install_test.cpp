@@ -1,4 +1,5 @@
 #include "tests/packaging/installed_tree.h"
+#include "tests/support/document_links.h"
 #include "tests/support/png_file.h"
 
 #include <gtest/gtest.h>
@@ -38,12 +39,19 @@ const std::vector<Icon> kIcons = {
     {"usr/share/icons/hicolor/256x256/apps/veltra.png", 256},
 };
 
+const char kReadme[] = "usr/share/doc/veltra/README.md";
+
 std::vector<std::string> ExpectedDocuments() {
     std::vector<std::string> documents = {
-        "usr/share/applications/veltra.desktop", "usr/share/doc/veltra/README.md",
+        "usr/share/applications/veltra.desktop", kReadme,
         "usr/share/doc/veltra/copyright",        "usr/share/doc/veltra/changelog.gz",
         "usr/share/man/man1/veltra.1.gz",        "usr/share/man/man1/veltra-demo.1.gz",
     };
+    // The files the README links (its pictures), beside it as in the source tree.
+    for (const std::string& target :
+         CheckDocumentLinks(std::string(VELTRA_SOURCE_DIR) + "/README.md").targets) {
+        documents.push_back("usr/share/doc/veltra/" + target);
+    }
     if (VELTRA_HAS_IMPORT) {
         documents.insert(documents.end(), {"usr/share/applications/veltra-import.desktop",
                                            "usr/share/man/man1/veltra-import.1.gz",
@@ -97,6 +105,16 @@ TEST_F(Installed, HoldsEveryFileAndNothingElse) {
     for (const std::string& document : ExpectedDocuments()) {
         SCOPED_TRACE(document);
         EXPECT_FALSE(ReadContents(Path(document)).empty());
+    }
+}
+
+// The installed README's pictures and links lead to installed files.
+TEST_F(Installed, ReadmeLinksOnlyFilesInstalledBesideIt) {
+    DocumentLinks links = CheckDocumentLinks(Path(kReadme));
+    ASSERT_TRUE(links.read);
+    EXPECT_FALSE(links.targets.empty());
+    for (const std::string& missing : links.missing) {
+        ADD_FAILURE() << "the installed README links " << missing << ", which is not installed";
     }
 }
 
