@@ -149,11 +149,17 @@ std::string DemHeightmap(const char* path, int size) {
 void MeasureMap(const char* label, const std::string& path) {
     Terrain terrain;
     TerrainLod lod;
-    if (path.empty() || !LoadHeightmap(&terrain, path.c_str(), kMapSize, kMapSize, kStep) ||
-        !lod.Build(terrain)) {
+    if (path.empty() || !LoadHeightmap(&terrain, path.c_str(), kMapSize, kMapSize, kStep)) {
         std::printf("| %s | (could not be loaded) |\n", label);
         return;
     }
+    Clock::time_point built = Clock::now();
+    if (!lod.Build(terrain)) {
+        std::printf("| %s | (no memory for the lod renderer) |\n", label);
+        return;
+    }
+    std::printf("| %s | (the lod renderer's build: %.0f ms) |\n", label,
+                std::chrono::duration<double, std::milli>(Clock::now() - built).count());
     for (const BenchView& bench : ViewsOver(lod)) {
         Frustum frustum = LoadView(bench.view);
         LodView view{bench.view.eye, kWidth, kHeight, bench.view.fieldOfViewY, 1.0f};
