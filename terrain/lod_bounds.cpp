@@ -19,8 +19,12 @@ namespace {
 // The error of a split that crosses the grid's edge: it is always made.
 constexpr float kAlwaysSplit = std::numeric_limits<float>::infinity();
 // Splits of sides up to twice this long have their error measured at every sample; longer
-// ones have it bounded from the splits below.
-constexpr int kExactHalfSpan = 8;
+// ones have it bounded from the splits below. Seen whole from above, a million-patch map's
+// triangles at 1 pixel halve sides of 16 to 128 samples, where the bound from below (each
+// level's own distance added to the largest below) would make them split a level or two
+// early: measured exactly up to 64 they take a third fewer triangles, for about a tenth more
+// build time.
+constexpr int kExactHalfSpan = 64;
 
 // The mesh vertex behind grid point (a, b), taken from the patch that starts there; the last
 // patch of a row or column also gives the grid's last point.

@@ -17,19 +17,57 @@ namespace {
 constexpr float kNearDistance = 1.0f;
 
 // How far a vertical error reaches on the screen. A sample's error is a vertical distance
-// between the mesh and the drawn surface. At a point of depth Z (its distance along the view
-// direction v) whose place on the screen is (nx, ny) in the viewport's -1..1 coordinates, a
-// world unit along the vertical moves the picture by
-//     ((W / 2) (f / aspect r.y - v.y nx), (H / 2) (f u.y - v.y ny)) / Z
-// pixels, with f = 1 / tan(fieldOfViewY / 2), r and u the view's right and up directions and
-// W x H the viewport. Its length is convex in (nx, ny), so in view it is at most its largest
-// value over the viewport's four corners, `pixelsPerUnit` / Z. A segment of the drawn surface
-// and the mesh between two points in view lies in view and at least as deep as the nearer
-// end, so an error e of a sphere whose nearest depth is Z moves no sample in view by more
-// than e x pixelsPerUnit / Z pixels.
+// between the mesh and the drawn surface. For a point p of the mesh and the point q of the
+// drawn surface above or below it by d, with p at (nx, ny) in the viewport's -1..1
+// coordinates and q at depth Zq (the distance along the view direction v), the picture moves
+// by exactly
+//     |d| (A(nx), B(ny)) / Zq,  A(nx) = (W / 2) (kx r.y - v.y nx),  B(ny) = (H / 2) (ky u.y - v.y
+//     ny)
+// pixels, with kx = f / aspect and ky = f, f = 1 / tan(fieldOfViewY / 2), r and u the view's
+// right and up directions and W x H the viewport. A and B are linear, so over a box of the
+// viewport the length is largest at one of its corners. A sphere holds the mesh and drawn
+// points of its triangles, so those in view lie at depths from the sphere's nearest one
+// (at least the near distance) to its farthest, and their places on the screen in the box
+// that its range of x / depth and y / depth gives, within the viewport: an error e of the
+// sphere moves no sample in view by more than e times the length at that box's worst corner
+// over the nearest depth. A sphere inside another has a box inside the other's and a depth
+// no nearer, so a sample splits wherever one below it does.
 struct ScreenReach {
-    float viewX, viewY, viewZ;
-    float pixelsPerUnit;
+    float right[3], up[3], along[3];
+    float kx, ky;
+    float halfWidth, halfHeight;
+    // False with no view to go by; every sample then takes `anyDirection` at the near
+    // distance.
+    bool directed;
+    float anyDirection;
+
+    // The most pixels a vertical unit at depth 1 moves a point of the sphere on the screen.
+    float PixelsPerUnit(const float offset[3], float radius, float nearest) const {
+        if (!directed) {
+            return anyDirection;
+        }
+        float x = right[0] * offset[0] + right[1] * offset[1] + right[2] * offset[2];
+        float y = up[0] * offset[0] + up[1] * offset[1] + up[2] * offset[2];
+        float z = along[0] * offset[0] + along[1] * offset[1] + along[2] * offset[2];
+        float farthest = std::max(z + radius, nearest);
+        float across = Widest(halfWidth, kx, right[1], x, radius, nearest, farthest);
+        float upward = Widest(halfHeight, ky, up[1], y, radius, nearest, farthest);
+        return std::hypot(across, upward);
+    }
+
+    // The largest |half (k a - v.y n)| over the screen coordinates n = k s / depth of the
+    // sphere's points, s from centre - radius to centre + radius, depth from nearest to
+    // farthest, within -1..1.
+    float Widest(float half, float k, float a, float centre, float radius, float nearest,
+                 float farthest) const {
+        float low = centre - radius;
+        float high = centre + radius;
+        float first = std::min(low / nearest, low / farthest);
+        float last = std::max(high / nearest, high / farthest);
+        float n0 = std::clamp(k * first, -1.0f, 1.0f);
+        float n1 = std::clamp(k * last, -1.0f, 1.0f);
+        return half * std::max(std::fabs(k * a - along[1] * n0), std::fabs(k * a - along[1] * n1));
+    }
 };
 
 // The unit vector along the first three of `plane`'s numbers less (or plus) `other`'s; false
@@ -56,24 +94,18 @@ ScreenReach ReachOnScreen(const LodView& view, const Frustum& frustum) {
     float height = static_cast<float>(std::max(view.viewportHeight, 1));
     float width = static_cast<float>(std::max(view.viewportWidth, 1));
     float focal = static_cast<float>(1.0 / std::tan(Radians(view.fieldOfViewY) / 2.0));
-    float along[3], right[3], up[3];
-    if (!PlaneAxis(planes[1], planes[0], 1.0f, along) ||
-        !PlaneAxis(planes[1], planes[0], -1.0f, right) ||
-        !PlaneAxis(planes[2], planes[3], -1.0f, up)) {
-        // No view to go by: every direction at its worst.
-        return {0.0f, 0.0f, 0.0f,
-                std::hypot(0.5f * width * (focal * height / width + 1.0f),
-                           0.5f * height * (focal + 1.0f))};
-    }
-    float most = 0.0f;
-    for (float nx : {-1.0f, 1.0f}) {
-        for (float ny : {-1.0f, 1.0f}) {
-            float across = 0.5f * width * (focal * height / width * right[1] - along[1] * nx);
-            float upward = 0.5f * height * (focal * up[1] - along[1] * ny);
-            most = std::max(most, std::hypot(across, upward));
-        }
-    }
-    return {along[0], along[1], along[2], most};
+    ScreenReach reach{};
+    reach.kx = focal * height / width;
+    reach.ky = focal;
+    reach.halfWidth = 0.5f * width;
+    reach.halfHeight = 0.5f * height;
+    reach.directed = PlaneAxis(planes[1], planes[0], 1.0f, reach.along) &&
+                     PlaneAxis(planes[1], planes[0], -1.0f, reach.right) &&
+                     PlaneAxis(planes[2], planes[3], -1.0f, reach.up);
+    // Every direction at its worst.
+    reach.anyDirection =
+        std::hypot(reach.halfWidth * (reach.kx + 1.0f), reach.halfHeight * (reach.ky + 1.0f));
+    return reach;
 }
 
 // A sphere's centre.
@@ -126,16 +158,19 @@ struct Refinement {
     }
 
     // Whether the sample's error, seen from the nearest depth of its sphere (at least the near
-    // distance), can move a sample in view by more than the pixel error. Always with an
-    // error bound of 0 (or less), so that every mesh triangle is kept. A sphere inside
-    // another is no nearer, so a sample splits wherever one below it does.
+    // distance) for the directions of the sphere's part of the picture (ScreenReach), can move
+    // a sample in view by more than the pixel error. Always with an error bound of 0 (or
+    // less), so that every mesh triangle is kept.
     bool Splits(float error, const Centre& c, float radius) const {
         if (!(view.pixelError > 0.0f)) {
             return true;
         }
-        float depth = reach.viewX * (c.x - view.eye.x) + reach.viewY * (c.y - view.eye.y) +
-                      reach.viewZ * (c.z - view.eye.z) - radius;
-        return error * reach.pixelsPerUnit > view.pixelError * std::max(depth, kNearDistance);
+        float offset[3] = {c.x - view.eye.x, c.y - view.eye.y, c.z - view.eye.z};
+        float depth = reach.directed ? reach.along[0] * offset[0] + reach.along[1] * offset[1] +
+                                           reach.along[2] * offset[2] - radius
+                                     : 0.0f;
+        float nearest = std::max(depth, kNearDistance);
+        return error * reach.PixelsPerUnit(offset, radius, nearest) > view.pixelError * nearest;
     }
 
     // False when the box over the triangle's part of the grid, from the lowest sample to the
