@@ -8,29 +8,30 @@
 #include <utility>
 
 void ExpectMouseTurnsTheViewRight(const XWindow& window) {
-    auto before = TakeScreenshot(window);
+    ASSERT_TRUE(WaitForFocus(window, kPictureTimeoutMs));
+    auto before = SettledPicture(window, kPictureTimeoutMs);
     ASSERT_TRUE(before);
     MoveMouseBy(40, 0);
-    SleepMs(1000);
-    auto after = TakeScreenshot(window);
-    ASSERT_TRUE(after);
+    const std::pair<int, int> centre{ViewerSession::kWidth / 2, ViewerSession::kHeight / 2};
+    EXPECT_EQ(CursorOnceAt(centre, kPictureTimeoutMs), centre)
+        << "the cursor is back at the centre";
+    auto after = ChangedPicture(window, *before, kPictureTimeoutMs);
+    ASSERT_TRUE(after) << "the view did not change";
     int shift = ContentShift(*before, *after, 150, 300);
     EXPECT_GT(shift, 20);
     EXPECT_LT(shift, 120);
-    EXPECT_EQ(MousePosition(),
-              std::make_pair(ViewerSession::kWidth / 2, ViewerSession::kHeight / 2))
-        << "the cursor is back at the centre";
 }
 
 void ExpectHoldingWFliesTowardTheGrid(const XWindow& window) {
-    auto before = TakeScreenshot(window);
+    ASSERT_TRUE(WaitForFocus(window, kPictureTimeoutMs));
+    auto before = SettledPicture(window, kPictureTimeoutMs);
     ASSERT_TRUE(before);
+    // The time W is held is what the distance flown is measured over.
     HoldKey("w");
     SleepMs(1500);
     ReleaseKey("w");
-    SleepMs(300);
-    auto after = TakeScreenshot(window);
-    ASSERT_TRUE(after);
+    auto after = ChangedPicture(window, *before, kPictureTimeoutMs);
+    ASSERT_TRUE(after) << "the view did not change";
     int rowsBefore = RowsWithGrid(*before);
     EXPECT_GT(rowsBefore, 100);
     EXPECT_GT(RowsWithGrid(*after), rowsBefore + 50);

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -41,14 +42,19 @@ TEST(ViewerLeaks, StartDrawAndCloseLeaveNoLeak) {
         ViewerProcess viewer(folder.Path(), c.arguments);
         auto window = FindViewerWindow(20000);
         ASSERT_TRUE(window) << viewer.ErrorOutput();
-        SleepMs(1000);
+        ASSERT_TRUE(SettledPicture(*window, kPictureTimeoutMs));
+        ASSERT_TRUE(WaitForFocus(*window, kPictureTimeoutMs));
         MoveMouseBy(30, 10);
+        // Held for a moment: a little flight.
         HoldKey("w");
         SleepMs(500);
         ReleaseKey("w");
-        // Both renderers draw, whichever the viewer started with.
+        // Both renderers draw, whichever the viewer started with. The viewer takes its input in
+        // order: once the cursor is back at the centre after a move made after F2, the frame
+        // that took the move runs with the other renderer and draws before the close comes.
         PressKey("F2");
-        SleepMs(300);
+        MoveMouseBy(30, 10);
+        EXPECT_EQ(CursorOnceAt({400, 300}, kPictureTimeoutMs), std::make_pair(400, 300));
         CloseAsUser(*window);
         // The leak report, when there is one, turns the exit code into 1.
         EXPECT_EQ(viewer.WaitForExit(20000), 0) << viewer.ErrorOutput();

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -48,35 +49,28 @@ int SoakSeconds() {
 // `timeoutMs`: the viewer's mouse look puts it there in the first frame after a move, so its
 // return proves that frames run.
 bool CursorReturnsToCentre(const Screenshot& window, int timeoutMs) {
-    for (int waited = 0; waited <= timeoutMs; waited += 20) {
-        auto position = MousePosition();
-        if (position && position->first == window.width / 2 &&
-            position->second == window.height / 2) {
-            return true;
-        }
-        SleepMs(20);
-    }
-    return false;
+    const std::pair<int, int> centre{window.width / 2, window.height / 2};
+    return CursorOnceAt(centre, timeoutMs) == centre;
 }
 
 // Turns the view right and back: each turn must be drawn, so the picture after the first one
 // differs from the one before it over a good part of the window.
 void TurnAndCheckFrames(const XWindow& window) {
-    auto before = TakeScreenshot(window);
+    auto before = SettledPicture(window, kPictureTimeoutMs);
     ASSERT_TRUE(before);
     MoveMouseBy(60, 20);
     EXPECT_TRUE(CursorReturnsToCentre(*before, 3000)) << "no frame took the mouse move";
-    SleepMs(300);
-    auto after = TakeScreenshot(window);
-    ASSERT_TRUE(after);
+    auto after = ChangedPicture(window, *before, kPictureTimeoutMs);
+    ASSERT_TRUE(after) << "the turned view was not drawn";
     ASSERT_EQ(after->width, before->width);
     ASSERT_EQ(after->height, before->height);
     EXPECT_GT(ShareOfDifferingPixels(*before, *after, 0, PictureArea{0, 0, 0, 0}), 0.05)
-        << "the turned view was not drawn";
+        << "the turned view was not drawn whole";
     MoveMouseBy(-60, -20);
     EXPECT_TRUE(CursorReturnsToCentre(*before, 3000)) << "no frame took the mouse move back";
 }
 
+// Each key is held for a moment, which flies a little way.
 void FlyWithEveryKey() {
     for (const std::string& key : kKeys) {
         HoldKey(key);
@@ -85,14 +79,22 @@ void FlyWithEveryKey() {
     }
 }
 
+// The window at its new size once the viewer has drawn it there, with the frame buffers of
+// that size, before memory is read.
 void Resize(const XWindow& window, const WindowSize& size) {
+    auto before = SettledPicture(window, kPictureTimeoutMs);
+    ASSERT_TRUE(before);
     RunCommand("xdotool windowsize " + std::to_string(window.id) + " " +
                std::to_string(size.width) + " " + std::to_string(size.height));
-    SleepMs(400);
-    auto shot = TakeScreenshot(window);
-    ASSERT_TRUE(shot);
-    EXPECT_EQ(shot->width, size.width) << "the window manager did not resize the window";
-    EXPECT_EQ(shot->height, size.height);
+    auto shot = PictureWhen(
+        window,
+        [&size](const Screenshot& picture) {
+            return picture.width == size.width && picture.height == size.height;
+        },
+        kPictureTimeoutMs);
+    ASSERT_TRUE(shot) << "the window manager did not resize the window";
+    EXPECT_TRUE(ChangedPicture(window, *before, kPictureTimeoutMs))
+        << "the view at the new size was not drawn";
 }
 
 // The viewer flown about for a while: its memory stays where start-up left it, it keeps
