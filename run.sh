@@ -10,6 +10,7 @@
 # `./run.sh windows [ARGS]` builds the Windows program (MinGW-w64) and its zip instead, prints the
 # zip's path and starts veltra.exe from the unpacked zip under Wine, headless as above when
 # there is no display.
+# The builds are the release and windows presets of CMakePresets.json.
 # VELTRA_VIEWER names a viewer built already, which is then used without building (for tests).
 set -euo pipefail
 caller=$(pwd)
@@ -19,12 +20,10 @@ if [ "${1:-}" = windows ]; then
     shift
     scripts/install_packages.sh windows
     # The scene is made by the generator built for this machine.
-    cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DVELTRA_TESTS=OFF >/dev/null
-    cmake --build build/release --target scene_data -j "$(nproc)"
-    cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-        -DCMAKE_BUILD_TYPE=Release -DVELTRA_TESTS=OFF \
-        -DVELTRA_HOST_DATA_DIR="$(pwd)/build/release/data" >/dev/null
-    cmake --build build/windows -j "$(nproc)"
+    cmake --preset release >/dev/null
+    cmake --build --preset release --target scene_data -j "$(nproc)"
+    cmake --preset windows >/dev/null
+    cmake --build --preset windows -j "$(nproc)"
     (cd build/windows && rm -f Veltra-*-win64.zip && cpack -G ZIP >/dev/null)
     zip=$(ls "$(pwd)"/build/windows/Veltra-*-win64.zip)
     echo "The Windows program is in $zip"
@@ -52,8 +51,8 @@ if [ -n "${VELTRA_VIEWER:-}" ]; then
     viewer=$(realpath "$VELTRA_VIEWER")
 else
     scripts/install_packages.sh run
-    cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DVELTRA_TESTS=OFF >/dev/null
-    cmake --build build/release -j "$(nproc)"
+    cmake --preset release >/dev/null
+    cmake --build --preset release -j "$(nproc)"
     viewer=$(pwd)/build/release/app/veltra
 fi
 build=$(dirname "$(dirname "$viewer")")

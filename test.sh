@@ -8,7 +8,8 @@ cd "$(dirname "$0")"
 
 scripts/install_packages.sh test
 fuzz/run_fuzzers.sh 30
-cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DVELTRA_SANITIZE=ON >/dev/null
-cmake --build build/test -j "$(nproc)"
-# Every test has a timeout: those that start programs set their own, the rest take this one.
-scripts/with_display.sh ctest --test-dir build/test --output-on-failure -j "$(nproc)" --timeout 300
+# The test preset of CMakePresets.json: build/test, with the Windows build beside it.
+cmake --preset test >/dev/null
+cmake --build --preset test -j "$(nproc)"
+# Every test has a timeout: those that start programs set their own, the rest take the preset's.
+scripts/with_display.sh ctest --preset test -j "$(nproc)"

@@ -3,4 +3,3 @@
 AppContext appContext;
 char* sceneFilePath = nullptr;
 Terrain terrain;
-TerrainLod terrainLod;

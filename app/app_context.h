@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/mouse_hold.h"
 #include "app/run_time_view.h"
 #include "app/settings.h"
 #include "media/bitmap_font.h"
@@ -20,8 +21,18 @@ struct ClientRect {
     int bottom;
 };
 
+// The terrain renderers' state: which one draws now, and the structures of those that keep
+// their own over the terrain's mesh, each built when it is first asked for.
+struct Renderers {
+    // The renderer of the settings once start-up has built it, then the one F2 switched to.
+    TerrainRenderer current = TerrainRenderer::Designed;
+    // The level-of-detail renderer over the global terrain.
+    TerrainLod lod;
+};
+
 // The one application record: the settings from options.txt, the window and its rendering
-// context, the render flags and the objects that every frame uses.
+// context, the render flags, the run's own state and the objects that every frame uses. What
+// the program keeps for the run lives here, so that a fresh record is a fresh run.
 struct AppContext {
     int windowWidth;
     int windowHeight;
@@ -35,15 +46,20 @@ struct AppContext {
     bool showFrameRate;
     bool lighting;
     bool texturing;
-    // The settings after the five numbers of options.txt, with the scene's taken in; their
-    // defaults hold before SetDefaults too, for the parts run without it. The renderer changes
-    // with the renderer key. The camera takes the speed and the mouse settings when they are
-    // read and keeps its own from then on: the speed keys change the camera's speed.
+    // The settings after the five numbers of options.txt, with the scene's taken in, as read at
+    // start-up; their defaults hold before SetDefaults too, for the parts run without it. The
+    // run changes none of them: the renderers record which renderer draws now, and the camera
+    // flies at its own speed, which starts at the setting's and changes with the speed keys.
     Settings settings;
+    // Which settings options.txt gave (ReadSettings), which win over the scene's.
+    unsigned optionsGiven = 0;
     // Whether options.txt or the scene gave any setting, so that the run shows the keys hint.
     bool settingsGiven = false;
     // What the run-time keys show and ask for (run_time_keys.h).
     RunTimeView runTimeView;
+    Renderers renderers;
+    // Whether the mouse is the viewer's to turn the view with.
+    MouseHold mouseHold;
     BitmapFont font;
     FrameTimer frameTimer;
     Frustum frustum;
@@ -60,6 +76,3 @@ extern char* sceneFilePath;
 
 // The landscape, constructed after the application record and destroyed before it.
 extern Terrain terrain;
-
-// The level-of-detail renderer over the terrain's mesh, built when it is first asked for.
-extern TerrainLod terrainLod;

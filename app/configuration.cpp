@@ -9,29 +9,19 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 const char* const kCantReadOptionsMessage = "Can't Read Options File, reverting to defaults.";
 
 namespace {
 
-// The settings that options.txt gave, which win over the scene's.
-unsigned optionsGiven = 0;
-
-// The camera flies and turns by its own values, which the speed keys change during the run.
-void GiveTheCameraItsSettings() {
-    appContext.camera.speed = appContext.settings.speed;
-    appContext.camera.mouseSensitivity = appContext.settings.mouseSensitivity;
-    appContext.camera.invertMouse = appContext.settings.invertMouse;
-}
-
 // The settings start where the numbers stop: after the fifth, or at the first item that is not
 // a number. Counts the lines up to there so that warnings name the line as the file has it.
 void ReadSettingsAfterNumbers(std::FILE* file) {
     int line = CurrentLineNumber(file);
-    optionsGiven = ReadSettings(file, line, &appContext.settings);
-    GiveTheCameraItsSettings();
-    appContext.settingsGiven = appContext.settingsGiven || optionsGiven != 0;
+    appContext.optionsGiven = ReadSettings(file, line, &appContext.settings);
+    appContext.settingsGiven = appContext.settingsGiven || appContext.optionsGiven != 0;
 }
 
 // The far plane must lie beyond the near plane at 1; the value is used all the same.
@@ -86,6 +76,12 @@ int ReadOptionsNumbers(std::FILE* file, const OptionsNumber (&numbers)[count]) {
 
 } // namespace
 
+void GiveTheCameraItsSettings() {
+    appContext.camera.speed = appContext.settings.speed;
+    appContext.camera.mouseSensitivity = appContext.settings.mouseSensitivity;
+    appContext.camera.invertMouse = appContext.settings.invertMouse;
+}
+
 void SetDefaults() {
     appContext.fullScreen = false;
     appContext.windowWidth = 640;
@@ -102,7 +98,7 @@ void SetDefaults() {
     appContext.renderingContext = nullptr;
     appContext.window = nullptr;
     appContext.startView = DesignedStartView();
-    optionsGiven = 0;
+    appContext.optionsGiven = 0;
 }
 
 void ReadOptionsFile() {
@@ -169,28 +165,27 @@ SceneDescription DecideScene(const char* path) {
 }
 
 bool ApplySceneSettings(const SceneSettings& settings) {
-    if (settings.rendererGiven && !SettingGiven(optionsGiven, "renderer")) {
-        appContext.settings.renderer = settings.renderer;
+    if (settings.renderer && !SettingGiven(appContext.optionsGiven, kRendererSetting)) {
+        appContext.settings.renderer = *settings.renderer;
     }
-    if (settings.groundClearanceGiven && !SettingGiven(optionsGiven, "ground-clearance")) {
-        appContext.settings.groundClearance = settings.groundClearance;
+    if (settings.groundClearance &&
+        !SettingGiven(appContext.optionsGiven, kGroundClearanceSetting)) {
+        appContext.settings.groundClearance = *settings.groundClearance;
     }
-    if (settings.skyGiven && !SettingGiven(optionsGiven, "sky")) {
-        appContext.settings.sky = settings.sky;
+    if (settings.sky && !SettingGiven(appContext.optionsGiven, kSkySetting)) {
+        appContext.settings.sky = *settings.sky;
     }
     appContext.settingsGiven = appContext.settingsGiven || settings.AnyGiven();
     StartView& start = appContext.startView;
-    if (settings.startPositionGiven) {
-        const float* at = settings.startPosition;
-        start.eye = Vector3(at[0], at[1], at[2]);
+    if (const std::optional<SettingPoint>& at = settings.startPosition) {
+        start.eye = Vector3((*at)[0], (*at)[1], (*at)[2]);
     }
-    if (settings.startTargetGiven) {
-        const float* at = settings.startTarget;
-        start.lookAt = Vector3(at[0], at[1], at[2]);
+    if (const std::optional<SettingPoint>& at = settings.startTarget) {
+        start.lookAt = Vector3((*at)[0], (*at)[1], (*at)[2]);
     }
-    if (settings.viewDepth <= appContext.viewDepth) {
+    if (!settings.viewDepth || *settings.viewDepth <= appContext.viewDepth) {
         return false;
     }
-    appContext.viewDepth = settings.viewDepth;
+    appContext.viewDepth = *settings.viewDepth;
     return true;
 }

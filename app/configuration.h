@@ -14,6 +14,10 @@ extern const char* const kCantReadOptionsMessage;
 // handles; the camera's speed and mouse settings go back to their defaults.
 void SetDefaults();
 
+// Hands the camera the speed and the mouse settings it flies and turns by, once the settings
+// are read: the speed keys change the camera's speed during the run, never the setting's.
+void GiveTheCameraItsSettings();
+
 // Overrides the defaults from options.txt in the working directory: up to five integers,
 // window width, window height, view depth, colour bits and the full-screen switch (1 = full
 // screen). Shows a message when the file cannot be opened or does not start with a number.

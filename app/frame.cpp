@@ -24,7 +24,7 @@ namespace {
 // The renderer the frame draws with: the chosen one once it is built, else the first row's, the
 // designed renderer, which draws nothing until it is built too.
 const RendererEntry& FrameRenderer() {
-    const RendererEntry& chosen = RendererEntryOf(appContext.settings.renderer);
+    const RendererEntry& chosen = RendererEntryOf(appContext.renderers.current);
     return chosen.isBuilt() ? chosen : kRenderers[0];
 }
 

@@ -4,7 +4,6 @@
 #include "app/frame.h"
 #include "app/ground_clearance.h"
 #include "app/main_window.h"
-#include "app/mouse_hold.h"
 #include "platform/messages.h"
 
 int RunMessageLoop() {
@@ -22,9 +21,10 @@ int RunMessageLoop() {
         // the window changes.
         int width = appContext.clientRect.right;
         int height = appContext.clientRect.bottom;
-        bool looking = mouseHold.LooksThisFrame(
-            appContext.fullScreen, PlatformHasKeyboardFocus(appContext.window), width, height);
-        appContext.camera.UpdateFromInput(width, height, looking);
+        bool looking = appContext.mouseHold.LooksThisFrame(
+            appContext.window, appContext.fullScreen, PlatformHasKeyboardFocus(appContext.window),
+            width, height);
+        appContext.camera.UpdateFromInput(appContext.window, looking);
         KeepAboveGround(appContext.camera, terrain, appContext.settings.groundClearance);
         DrawFrame();
     }

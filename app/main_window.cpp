@@ -2,7 +2,6 @@
 
 #include "app/app_context.h"
 #include "app/error_box.h"
-#include "app/mouse_hold.h"
 #include "app/rendering_context.h"
 #include "app/run_time_keys.h"
 #include "media/diagnostics.h"
@@ -79,7 +78,7 @@ int HandleWindowMessage(PlatformWindow* window, const WindowMessage& message) {
         HandleWheel(message.wheelSteps);
         return 0;
     case MessageKind::Clicked:
-        mouseHold.Retake();
+        appContext.mouseHold.Retake();
         return 0;
     case MessageKind::Paint:
     case MessageKind::Quit:

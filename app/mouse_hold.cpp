@@ -2,8 +2,6 @@
 
 #include "platform/input.h"
 
-MouseHold mouseHold;
-
 void MouseHold::Release(bool fullScreen) {
     if (!fullScreen) {
         released = true;
@@ -14,11 +12,12 @@ void MouseHold::Retake() {
     released = false;
 }
 
-bool MouseHold::LooksThisFrame(bool fullScreen, bool focused, int width, int height) {
+bool MouseHold::LooksThisFrame(PlatformWindow* window, bool fullScreen, bool focused, int width,
+                               int height) {
     bool looks = fullScreen || (focused && !released);
     bool centreMoved = (width >> 1) != centreX || (height >> 1) != centreY;
     if (looks && (!looking || centreMoved)) {
-        PlatformMoveCursor(width >> 1, height >> 1);
+        PlatformHoldCursor(window);
     }
     looking = looks;
     centreX = width >> 1;

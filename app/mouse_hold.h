@@ -1,5 +1,7 @@
 #pragma once
 
+struct PlatformWindow;
+
 // Whether the mouse is the viewer's to turn the view with. In a window it is only while the
 // window has the keyboard focus, and Escape lets the cursor go until the window is clicked
 // again, so that the rest of the desktop, the window's own close box included, stays usable.
@@ -20,9 +22,9 @@ struct MouseHold {
     // A click on the window.
     void Retake();
     // Whether the mouse turns the view in this frame. When it starts to again, or the centre
-    // point of `width` x `height` has moved with a resize, the cursor is first put back at the
-    // centre point, so that where it went in the meantime does not turn the view.
-    bool LooksThisFrame(bool fullScreen, bool focused, int width, int height);
+    // point of the window's client size `width` x `height` has moved with a resize, the cursor is
+    // first put back at the centre point, so that where it went in the meantime does not turn the
+    // view.
+    bool LooksThisFrame(PlatformWindow* window, bool fullScreen, bool focused, int width,
+                        int height);
 };
-
-extern MouseHold mouseHold;

@@ -19,27 +19,28 @@ void DrawDesigned() {
 }
 
 bool IsLodBuilt() {
-    return terrainLod.IsBuilt();
+    return appContext.renderers.lod.IsBuilt();
 }
 
 bool BuildLod() {
-    return terrainLod.Build(terrain);
+    return appContext.renderers.lod.Build(terrain);
 }
 
 void UpdateLod() {
     LodView view{appContext.camera.position, appContext.clientRect.right,
                  appContext.clientRect.bottom, appContext.settings.fieldOfView,
                  appContext.settings.pixelError};
-    terrainLod.Update(view, appContext.frustum);
+    appContext.renderers.lod.Update(view, appContext.frustum);
 }
 
 void DrawLod() {
-    terrainLod.Draw(appContext.texturing);
+    appContext.renderers.lod.Draw(appContext.texturing);
 }
 
 void LodStatusLine(char* text, std::size_t size) {
     std::snprintf(text, size, "lod %g px %i triangles",
-                  static_cast<double>(appContext.settings.pixelError), terrainLod.TriangleCount());
+                  static_cast<double>(appContext.settings.pixelError),
+                  appContext.renderers.lod.TriangleCount());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "app/settings.h"
 #include "platform/window.h"
+#include "view/projection.h"
 
 // The pixel format, the OpenGL rendering context and the perspective projection.
 
@@ -21,13 +22,6 @@ bool SelectPixelFormat(PlatformWindow* window);
 // rendering context current, stores it in the record, enables depth testing and sets the
 // projection for width x height and viewDepth.
 void CreateRenderingContext(int width, int height, int viewDepth);
-
-// The designed vertical field of view, in degrees, which a scene's start view is framed for;
-// the field-of-view setting may change the one drawn with.
-constexpr double kFieldOfViewY = kDesignedFieldOfView;
-
-// The designed near plane, in world units.
-constexpr double kDesignedNearPlane = 1.0;
 
 // The deepest view the projection resolves with the designed near plane: 2^25 units. The
 // frustum's planes come from the projection matrix as OpenGL keeps it, in floats, where the

@@ -1,7 +1,6 @@
 #include "app/run_time_keys.h"
 
 #include "app/app_context.h"
-#include "app/mouse_hold.h"
 #include "app/renderer_table.h"
 #include "media/diagnostics.h"
 
@@ -30,12 +29,13 @@ void HandleKeyPress(PressedKey key) {
         ScaleSpeed(-1);
         return;
     case PressedKey::Escape:
-        mouseHold.Release(appContext.fullScreen);
+        appContext.mouseHold.Release(appContext.fullScreen);
         return;
     case PressedKey::Home:
         ReturnToStartView();
         return;
     case PressedKey::None:
+    case PressedKey::Count:
         return;
     }
 }
@@ -45,8 +45,9 @@ void HandleWheel(int steps) {
 }
 
 void SwitchRenderer() {
-    TerrainRenderer next = NextRenderer(appContext.settings.renderer);
-    while (next != appContext.settings.renderer && !UseRenderer(next)) {
+    TerrainRenderer current = appContext.renderers.current;
+    TerrainRenderer next = NextRenderer(current);
+    while (next != current && !UseRenderer(next)) {
         next = NextRenderer(next);
     }
 }
@@ -69,19 +70,20 @@ bool BuildRenderer(TerrainRenderer renderer, TerrainRenderer stays) {
 } // namespace
 
 bool UseRenderer(TerrainRenderer renderer) {
-    if (!BuildRenderer(renderer, appContext.settings.renderer)) {
+    if (!BuildRenderer(renderer, appContext.renderers.current)) {
         return false;
     }
-    appContext.settings.renderer = renderer;
+    appContext.renderers.current = renderer;
     return true;
 }
 
 void StartRenderer() {
     TerrainRenderer asked = appContext.settings.renderer;
+    appContext.renderers.current = asked;
     for (TerrainRenderer tried = asked;;) {
         TerrainRenderer next = NextRenderer(tried);
         if (BuildRenderer(tried, next)) {
-            appContext.settings.renderer = tried;
+            appContext.renderers.current = tried;
             return;
         }
         if (next == asked) {

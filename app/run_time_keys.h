@@ -27,7 +27,8 @@ bool UseRenderer(TerrainRenderer renderer);
 
 // Builds the structures of the renderer the settings chose, once the terrain's mesh and texture
 // are loaded, and of no other; when they cannot be built, those of the first renderer after it
-// in the table that can be, with a warning for each that cannot.
+// in the table that can be, with a warning for each that cannot. That one is the current
+// renderer (the settings' own when none can be built).
 void StartRenderer();
 
 // Multiplies the flying speed by 2^doublings, stopping at kMinSpeed and kMaxSpeed.

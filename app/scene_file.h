@@ -1,8 +1,10 @@
 #pragma once
 
+#include "app/setting_lines.h"
 #include "app/settings.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 // The scene description file: five items separated by white space (the heightmap file name,
@@ -11,30 +13,27 @@
 //
 //     start-position X Y Z     where the camera starts (world units)
 //     start-target X Y Z       the point it looks at from there
-//     view-depth D             the far plane lies at least D away (1 to 10000000)
+//     view-depth D             the far plane lies at least D away
 //     renderer designed|lod    the terrain's renderer
 //     ground-clearance U|off   how far the camera keeps above the terrain
 //     sky on|off               a sky and fog behind the terrain
 //
-// A file holding only the items is read as it always was. This file pair is the one owner of
+// Each setting is a row of the setting table (setting_table.h), which gives its range. A file
+// holding only the items is read as it always was. This file pair is the one owner of
 // the format: the viewer reads it, the scene generator, the importer and the tests write it.
 // How the named heightmap stores its samples follows from its name alone, by the rule of
 // terrain/heightmap_format.h (".r16": 16 bits a sample).
 
-// The scene's settings; a setting not given leaves the viewer's own.
+// The scene's settings, each a row of the setting table (setting_table.h); a setting not given
+// leaves the viewer's own.
 struct SceneSettings {
-    bool startPositionGiven = false;
-    float startPosition[3] = {0.0f, 0.0f, 0.0f};
-    bool startTargetGiven = false;
-    float startTarget[3] = {0.0f, 0.0f, 0.0f};
-    // 0 when not given.
-    int viewDepth = 0;
-    bool rendererGiven = false;
-    TerrainRenderer renderer = TerrainRenderer::Designed;
-    bool groundClearanceGiven = false;
-    float groundClearance = kGroundClearanceOff;
-    bool skyGiven = false;
-    bool sky = false;
+    std::optional<SettingPoint> startPosition;
+    std::optional<SettingPoint> startTarget;
+    std::optional<int> viewDepth;
+    std::optional<TerrainRenderer> renderer;
+    // Off is kGroundClearanceOff.
+    std::optional<float> groundClearance;
+    std::optional<bool> sky;
     // The lines of the file that gave the start position and target (0: not given), for a
     // warning about the start view they make together.
     int startPositionLine = 0;
@@ -43,6 +42,10 @@ struct SceneSettings {
     // Whether the file gave any setting.
     bool AnyGiven() const;
 };
+
+// The settings of a scene file, one for each row of the setting table that a scene may give.
+constexpr int kSceneSettingCount = 6;
+extern const SettingKind<SceneSettings> kSceneSettings[kSceneSettingCount];
 
 // What to load: the heightmap, its size and mesh step, the terrain texture and the settings.
 struct SceneDescription {
@@ -62,7 +65,7 @@ constexpr int kMaxSceneFileName = 254;
 constexpr int kSceneRefused = -2;
 
 // The largest view depth a scene may ask for.
-constexpr int kMaxSceneViewDepth = 10000000;
+constexpr int kMaxSceneViewDepth = static_cast<int>(kViewDepthSetting.most);
 
 // Reads the five items in order into `scene`, each replacing what it held, and stops at the
 // first that does not convert; after the fifth, reads the settings, warning (diagnostics.h, with

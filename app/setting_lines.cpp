@@ -153,9 +153,9 @@ void WarnUnknownSetting(const char* fileName, int line, const char* name) {
                     line, EscapedText(name, 40).c_str());
 }
 
-void WarnBadSettingValue(const char* fileName, int line, const char* name, const char* expected) {
+void WarnBadSettingValue(const char* fileName, int line, const SettingRow& row) {
     WriteDiagnostic("%s line %d: bad value for %s (%s expected), the setting is kept",
-                    EscapedText(fileName).c_str(), line, name, expected);
+                    EscapedText(fileName).c_str(), line, row.name, ExpectedValue(row).c_str());
 }
 
 void WarnSettingCorrected(const char* fileName, int line, const char* name,

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "app/setting_table.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 // The "name value" lines that options.txt and a scene file may hold after their leading items:
 // one setting a line, its name, then its value as the rest of the line.
@@ -41,16 +44,61 @@ bool ParseSettingNumber(const char* word, float* number);
 // Exactly `count` finite numbers separated by white space; false for anything else.
 bool ParseSettingNumbers(const char* text, int count, float* numbers);
 
-// One kind of setting of a file's table: its name, how its value is read into the record
-// `Record` (false for a bad value, leaving the record as it was), what a good value looks like,
-// for the warning, and, for a file that is also written, how the value is written (empty when
-// the record does not give the setting).
+// One setting of a file's table: its row (setting_table.h), how its value is read into the
+// record `Record` (false for a bad value, leaving the record as it was) and how the value is
+// written (empty when the record does not give the setting).
 template <typename Record> struct SettingKind {
-    const char* name;
+    const SettingRow* row;
     bool (*parse)(const char* value, Record* record);
-    const char* expected;
-    std::string (*format)(const Record& record) = nullptr;
+    std::string (*format)(const Record& record);
 };
+
+template <typename Member> struct MemberOf;
+template <typename Record, typename Value> struct MemberOf<Value Record::*> {
+    using RecordType = Record;
+};
+
+// The setting of `row` as the record's `field` holds it, read and written as the row's kind.
+template <const SettingRow& row, auto field>
+constexpr SettingKind<typename MemberOf<decltype(field)>::RecordType> SettingOf() {
+    using Record = typename MemberOf<decltype(field)>::RecordType;
+    return {&row,
+            [](const char* value, Record* record) {
+                return ParseSettingValue(row, value, &(record->*field));
+            },
+            [](const Record& record) { return FormatSettingValue(row, record.*field); }};
+}
+
+// Whether the table `kinds` has a setting for exactly the rows of kViewerSettings that name
+// the file `file` (a SettingFiles bit), each once.
+template <typename Record, int count>
+constexpr bool ListsTheRowsOf(unsigned file, const SettingKind<Record> (&kinds)[count]) {
+    int rows = 0;
+    for (const SettingRow* row : kViewerSettings) {
+        int found = 0;
+        for (const SettingKind<Record>& kind : kinds) {
+            found += std::string_view(kind.row->name) == row->name ? 1 : 0;
+        }
+        bool named = (row->files & file) != 0;
+        if (found != (named ? 1 : 0)) {
+            return false;
+        }
+        rows += found;
+    }
+    return rows == count;
+}
+
+// The place of `row` in the table `kinds`, -1 when it has none. (Rows are told apart by name:
+// a constant expression may not compare the addresses of two rows.)
+template <typename Record, int count>
+constexpr int RowIndex(const SettingKind<Record> (&kinds)[count], const SettingRow& row) {
+    for (int index = 0; index < count; ++index) {
+        if (std::string_view(kinds[index].row->name) == row.name) {
+            return index;
+        }
+    }
+    return -1;
+}
 
 // Reads every line of `file` up to its end as a setting of the table `kinds`; the first line
 // read is line `firstLine` of the file called `fileName`. Blank lines are passed over. An
@@ -63,7 +111,7 @@ unsigned ReadSettingLines(std::FILE* file, int firstLine, const char* fileName,
                           int (*lines)[count] = nullptr);
 
 void WarnUnknownSetting(const char* fileName, int line, const char* name);
-void WarnBadSettingValue(const char* fileName, int line, const char* name, const char* expected);
+void WarnBadSettingValue(const char* fileName, int line, const SettingRow& row);
 // A setting taken, but changed into one the viewer can use: `correction` says how and why.
 void WarnSettingCorrected(const char* fileName, int line, const char* name, const char* correction);
 
@@ -80,7 +128,7 @@ unsigned ReadSettingLines(std::FILE* file, int firstLine, const char* fileName,
         }
         int found = -1;
         for (int index = 0; index < count && !line.tooLong; ++index) {
-            if (std::strcmp(kinds[index].name, line.name) == 0) {
+            if (std::strcmp(kinds[index].row->name, line.name) == 0) {
                 found = index;
             }
         }
@@ -92,7 +140,7 @@ unsigned ReadSettingLines(std::FILE* file, int firstLine, const char* fileName,
                 (*lines)[found] = number;
             }
         } else {
-            WarnBadSettingValue(fileName, number, kinds[found].name, kinds[found].expected);
+            WarnBadSettingValue(fileName, number, *kinds[found].row);
         }
     }
     return given;

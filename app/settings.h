@@ -1,44 +1,47 @@
 #pragma once
 
+#include "app/setting_lines.h"
+#include "app/setting_table.h"
+
 #include <cstdio>
 #include <string>
 
-// The settings that options.txt may hold after its five numbers, one "name value" a line.
-
-// The terrain renderers by the names the files give them: "designed" and "lod". What each does
-// is its row of the renderer table (app/renderer_table.h), in this order.
-enum class TerrainRenderer { Designed, Lod };
-constexpr int kRendererNameCount = 2;
+// The settings that options.txt may hold after its five numbers, one "name value" a line; each
+// is a row of the setting table (setting_table.h), which gives its range and default.
 
 // The flying speed stays within these bounds, whether set in the file or by the speed keys.
-constexpr float kMinSpeed = 0.001f;
-constexpr float kMaxSpeed = 1000000.0f;
+constexpr float kMinSpeed = static_cast<float>(kSpeedSetting.least);
+constexpr float kMaxSpeed = static_cast<float>(kSpeedSetting.most);
 
 // The ground clearance of a run that keeps none: the camera flies through the terrain.
-constexpr float kGroundClearanceOff = -1.0f;
+constexpr float kGroundClearanceOff = kSettingOff;
 
-// The perspective's vertical field of view as designed, in degrees.
-constexpr float kDesignedFieldOfView = 45.0f;
-
+// The settings as read at start-up, which the run does not change: what the run changes (the
+// renderer F2 switches to, the speed the speed keys set) is kept in the application record.
 struct Settings {
+    // The renderer the run starts with.
     TerrainRenderer renderer = TerrainRenderer::Designed;
     // The largest screen-space error of the lod renderer, in pixels.
-    float pixelError = 1.0f;
-    // Flying speed in world units a second.
-    float speed = 50.0f;
+    float pixelError = static_cast<float>(kPixelErrorSetting.byDefault);
+    // The flying speed the run starts with, in world units a second.
+    float speed = static_cast<float>(kSpeedSetting.byDefault);
     // How far the camera keeps above the terrain under it, in world units; negative is off.
-    float groundClearance = kGroundClearanceOff;
+    float groundClearance = static_cast<float>(kGroundClearanceSetting.byDefault);
     // A sky behind the terrain and fog over the last part of the view depth.
     bool sky = false;
     // Where F12 writes its screenshots; empty for the user's pictures folder.
     std::string screenshotFolder;
     // The mouse turn is this many times the designed turn per pixel.
-    float mouseSensitivity = 1.0f;
+    float mouseSensitivity = static_cast<float>(kMouseSensitivitySetting.byDefault);
     // Moving the mouse up tilts the view down.
     bool invertMouse = false;
     // The perspective's vertical field of view, in degrees.
-    float fieldOfView = kDesignedFieldOfView;
+    float fieldOfView = static_cast<float>(kFieldOfViewSetting.byDefault);
 };
+
+// The settings of options.txt, one for each row of the setting table that options.txt may give.
+constexpr int kOptionsSettingCount = 9;
+extern const SettingKind<Settings> kOptionsSettings[kOptionsSettingCount];
 
 // Reads "name value" lines from `file` up to its end into `settings`; the first line read is
 // line `firstLine` of options.txt. Blank lines are passed over. An unknown name or a bad value
@@ -46,18 +49,5 @@ struct Settings {
 // which settings the lines gave, for SettingGiven.
 unsigned ReadSettings(std::FILE* file, int firstLine, Settings* settings);
 
-// Whether the setting called `name` is among those `given` (a result of ReadSettings).
-bool SettingGiven(unsigned given, const char* name);
-
-// Reads a renderer's name as the files spell it; false for any other word.
-bool ParseRendererName(const char* word, TerrainRenderer* renderer);
-
-// Reads a ground clearance as the files spell it: "off" or a number of units from 0 to 1000000;
-// false for any other word.
-bool ParseGroundClearanceValue(const char* word, float* clearance);
-
-// Reads "on" or "off"; false for any other word.
-bool ParseOnOff(const char* word, bool* on);
-
-// The name of a renderer as the file spells it.
-const char* RendererName(TerrainRenderer renderer);
+// Whether the setting of `row` is among those `given` (a result of ReadSettings).
+bool SettingGiven(unsigned given, const SettingRow& row);

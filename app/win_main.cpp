@@ -70,7 +70,7 @@ void AimTheStartView(const SceneSettings& settings) {
     if (aim == StartAim::Kept) {
         return;
     }
-    bool byTarget = settings.startTargetGiven;
+    bool byTarget = settings.startTarget.has_value();
     WarnSettingCorrected(sceneFilePath,
                          byTarget ? settings.startTargetLine : settings.startPositionLine,
                          byTarget ? "start-target" : "start-position", StartViewCorrection(aim));
@@ -115,6 +115,7 @@ void PrepareScene(PlatformWindow* window) {
         ConfigureProjection(appContext.clientRect.right, appContext.clientRect.bottom,
                             appContext.viewDepth);
     }
+    GiveTheCameraItsSettings();
     WarnOfAMovedNearPlane(appContext.viewDepth);
     AimTheStartView(scene.settings);
     PlaceAtStartView(appContext.camera, appContext.startView);

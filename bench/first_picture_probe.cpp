@@ -56,15 +56,15 @@ int main(int argc, char** argv) {
     // Only the starting renderer's structures are built: the octree with the designed one, the
     // lod renderer's grid with it.
     bool loaded =
-        terrain.textureName != -1 &&
-        (lod ? appContext.settings.renderer == TerrainRenderer::Lod && terrainLod.IsBuilt()
-             : terrain.root != nullptr);
-    TerrainRenderer first = appContext.settings.renderer;
+        terrain.textureName != -1 && (lod ? appContext.renderers.current == TerrainRenderer::Lod &&
+                                                appContext.renderers.lod.IsBuilt()
+                                          : terrain.root != nullptr);
+    TerrainRenderer first = appContext.renderers.current;
     HandleKeyPress(PressedKey::F2);
     DrawFrame();
     glFinish();
     Clock::time_point switched = Clock::now();
-    loaded = loaded && appContext.settings.renderer != first;
+    loaded = loaded && appContext.renderers.current != first;
     std::printf("%.2f %.2f %.2f %.2f %.2f\n", MillisecondsBetween(start, opened),
                 MillisecondsBetween(opened, prepared), MillisecondsBetween(prepared, pictured),
                 MillisecondsBetween(start, pictured), MillisecondsBetween(pictured, switched));

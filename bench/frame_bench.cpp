@@ -46,6 +46,7 @@
 #include "terrain/patch_triangles.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_lod.h"
+#include "tests/terrain/terrain_load.h"
 #include "view/start_view.h"
 
 #include <GL/gl.h>
@@ -180,14 +181,14 @@ bool LoadMap(const BenchMap& map) {
     }
     loaded = nullptr;
     TextureManager::Instance()->ReleaseTexture(terrain.textureName);
-    terrain.LoadHeightmap(HeightmapPath(map).c_str(), map.size, map.size, map.step);
+    LoadHeightmap(&terrain, HeightmapPath(map).c_str(), map.size, map.size, map.step);
     terrain.ApplyTexture(SceneDataFile("Terrain.tga").c_str(), terrain.patchesAcross,
                          terrain.patchesDown, true);
     if (terrain.root == nullptr || terrain.textureName == -1 || !HeightsAsWritten(map)) {
         return false;
     }
-    terrainLod.ReleaseBuffers();
-    if (!terrainLod.Build(terrain)) {
+    appContext.renderers.lod.ReleaseBuffers();
+    if (!appContext.renderers.lod.Build(terrain)) {
         return false;
     }
     loaded = &map;
@@ -300,15 +301,16 @@ void PrepareLimit(const std::vector<int>& visiblePatches) {
 
 // The lod renderer's current triangles with their vertices renumbered in order of first use.
 void PrepareLodLimit() {
-    std::vector<GLuint> renumbered(terrainLod.VertexCount(), ~GLuint{0});
+    const TerrainLod& lod = appContext.renderers.lod;
+    std::vector<GLuint> renumbered(lod.VertexCount(), ~GLuint{0});
     lodLimitScene.vertices.clear();
     IndexedTriangles& triangles = lodLimitScene.triangles;
     triangles.indices.clear();
-    for (int at = 0; at < terrainLod.indexCount; ++at) {
-        GLuint& index = renumbered[terrainLod.indices[at]];
+    for (int at = 0; at < lod.indexCount; ++at) {
+        GLuint& index = renumbered[lod.indices[at]];
         if (index == ~GLuint{0}) {
             index = static_cast<GLuint>(lodLimitScene.vertices.size());
-            lodLimitScene.vertices.push_back(terrainLod.vertices[terrainLod.indices[at]]);
+            lodLimitScene.vertices.push_back(lod.vertices[lod.indices[at]]);
         }
         triangles.indices.push_back(index);
     }
@@ -392,11 +394,11 @@ struct FrameRunner {
     // The frame in lod mode at `pixelError`; its allocations are counted like the designed
     // frame's.
     double Lod(float pixelError, int* triangles) {
-        appContext.settings.renderer = TerrainRenderer::Lod;
+        appContext.renderers.current = TerrainRenderer::Lod;
         appContext.settings.pixelError = pixelError;
         double seconds = Frame();
-        *triangles = terrainLod.TriangleCount();
-        appContext.settings.renderer = TerrainRenderer::Designed;
+        *triangles = appContext.renderers.lod.TriangleCount();
+        appContext.renderers.current = TerrainRenderer::Designed;
         return seconds;
     }
     double FixedCost() { return FrameWithOctree(&noTerrain); }
@@ -423,9 +425,9 @@ struct FrameRunner {
     // at `pixelError`, as the frame makes it.
     double LodUpdate(float pixelError) {
         LodView view{appContext.camera.position, appContext.clientRect.right,
-                     appContext.clientRect.bottom, static_cast<float>(kFieldOfViewY), pixelError};
+                     appContext.clientRect.bottom, kDesignedFieldOfView, pixelError};
         Clock::time_point start = Clock::now();
-        terrainLod.Update(view, appContext.frustum);
+        appContext.renderers.lod.Update(view, appContext.frustum);
         return SecondsSince(start);
     }
 

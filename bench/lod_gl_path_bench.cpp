@@ -15,6 +15,7 @@
 #include "terrain/terrain_lod.h"
 #include "tests/support/headless_gl.h"
 #include "tests/support/temp_folder.h"
+#include "tests/terrain/terrain_load.h"
 #include "view/frustum.h"
 
 #include <GL/gl.h>
@@ -85,7 +86,7 @@ std::string SmoothHeightmap(const TempFolder& folder, int size) {
 void MeasureCase(const char* label, const std::string& path, int size, int step, float pixelError) {
     Terrain terrain;
     Clock::time_point loadStart = Clock::now();
-    terrain.LoadHeightmap(path.c_str(), size, size, step);
+    LoadHeightmap(&terrain, path.c_str(), size, size, step);
     double loadMs = MsSince(loadStart);
     terrain.ApplyTexture(SceneDataFile("Terrain.tga").c_str(), terrain.patchesAcross,
                          terrain.patchesDown, true);

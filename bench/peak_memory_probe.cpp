@@ -6,6 +6,7 @@
 
 #include "terrain/terrain.h"
 #include "tests/support/headless_gl.h"
+#include "tests/terrain/terrain_load.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,8 +40,8 @@ int main(int argc, char** argv) {
     HeadlessGL gl(64, 64);
     long before = HighWaterKilobytes();
     Terrain terrain;
-    if (!terrain.LoadHeightmap(argv[1], std::atoi(argv[2]), std::atoi(argv[3]),
-                               std::atoi(argv[4]))) {
+    if (!LoadHeightmap(&terrain, argv[1], std::atoi(argv[2]), std::atoi(argv[3]),
+                       std::atoi(argv[4]))) {
         return 1;
     }
     long afterLoad = HighWaterKilobytes();

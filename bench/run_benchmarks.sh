@@ -7,12 +7,13 @@
 # BUILD_DIR/results.md. A run takes a few minutes; it is not
 # part of ./test.sh.
 # Usage: bench/run_benchmarks.sh [BUILD_DIR]      (BUILD_DIR defaults to build/bench)
+# The build is the bench preset of CMakePresets.json.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${1:-build/bench}
 scripts/install_packages.sh test
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELTRA_BENCH=ON -DVELTRA_TESTS=OFF >/dev/null
+cmake --preset bench -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
 startup_log="$build/startup.log"

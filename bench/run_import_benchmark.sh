@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build/bench}
 side=${VELTRA_IMPORT_BENCH_SIDE:-10801}
 scripts/install_packages.sh test
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELTRA_BENCH=ON -DVELTRA_TESTS=OFF >/dev/null
+cmake --preset bench -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target veltra-import make_large_dem
 
 work="$build/import_bench"

@@ -1,8 +1,9 @@
-// Start-up cost of the terrain, as the viewer pays it: Terrain::LoadHeightmap (read, mesh,
-// octree) and Terrain::ApplyTexture (texture image, texture-coordinate table), for maps from
-// about a thousand to about a million patches. Each iteration times, one after the other and
+// Start-up cost of the terrain, as the viewer pays it: Terrain::LoadMesh and
+// Terrain::BuildOctreeDrawing (read, mesh, octree: LoadHeightmap of tests/terrain) and
+// Terrain::ApplyTexture (texture image, texture-coordinate table), for maps from about a
+// thousand to about a million patches. Each iteration times, one after the other and
 // each through the terrain's own code:
-//   - the read: LoadHeightmap with a step as wide as the map, which reads the whole file and
+//   - the read: the load with a step as wide as the map, which reads the whole file and
 //     makes no patch;
 //   - the whole load; the mesh is what it takes beyond the read and the octree;
 //   - the octree: OctreeNode::BuildRoot again over the loaded mesh, on every core the process
@@ -34,6 +35,7 @@
 #include "platform/gl.h"
 #include "terrain/terrain.h"
 #include "tests/support/headless_gl.h"
+#include "tests/terrain/terrain_load.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -198,10 +200,12 @@ bool MeasureStartup(const BenchMap& map, const MapFiles& files, StartupTimes* ti
     // Read once untimed, so that the timed read finds the file as warm as the load after it
     // does.
     Terrain readOnly;
-    readOnly.LoadHeightmap(heightmap, map.size, map.size, map.size);
-    times->read = Seconds([&] { readOnly.LoadHeightmap(heightmap, map.size, map.size, map.size); });
+    LoadHeightmap(&readOnly, heightmap, map.size, map.size, map.size);
+    times->read =
+        Seconds([&] { LoadHeightmap(&readOnly, heightmap, map.size, map.size, map.size); });
     auto terrain = std::make_unique<Terrain>();
-    times->load = Seconds([&] { terrain->LoadHeightmap(heightmap, map.size, map.size, map.step); });
+    times->load =
+        Seconds([&] { LoadHeightmap(terrain.get(), heightmap, map.size, map.size, map.step); });
     if (terrain->root == nullptr) {
         return false;
     }

@@ -94,7 +94,9 @@ void FuzzHeightmapFile(const std::uint8_t* data, std::size_t size, const char* f
     std::size_t fileSize = size - kHeightmapParamBytes;
     const char* path = WriteInput(fileName, file, fileSize);
     Terrain terrain;
-    bool loaded = terrain.LoadHeightmap(path, params.width, params.height, params.step);
+    // The mesh as the viewer loads it for its designed drawing, then the octree over it.
+    bool loaded = terrain.LoadMesh(path, params.width, params.height, params.step) &&
+                  terrain.BuildOctreeDrawing();
     Require(loaded == AreLoadable(params, fileSize, sampleBytes),
             "loads exactly valid arguments over a long enough file");
     if (!loaded) {

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -39,32 +38,35 @@ bool StartsWithNumberOrEnds(const std::uint8_t* data, std::size_t size) {
     return at < size && std::isdigit(data[at]);
 }
 
+// Every setting as options.txt would write it is the default's (the setting table's).
+bool HoldsDefaultSettings(const Settings& settings) {
+    const Settings defaults;
+    for (const SettingKind<Settings>& kind : kOptionsSettings) {
+        if (kind.format(settings) != kind.format(defaults)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool HoldsDefaults() {
     return appContext.windowWidth == 640 && appContext.windowHeight == 480 &&
            appContext.viewDepth == 200 && appContext.colourBits == 24 && !appContext.fullScreen &&
-           appContext.settings.renderer == TerrainRenderer::Designed &&
-           appContext.settings.pixelError == 1.0f && appContext.camera.speed == 50.0f &&
-           appContext.settings.groundClearance < 0.0f && !appContext.settings.sky &&
-           appContext.settings.screenshotFolder.empty() &&
-           appContext.camera.mouseSensitivity == 1.0f && !appContext.camera.invertMouse &&
-           appContext.settings.fieldOfView == 45.0f && !appContext.settingsGiven;
+           HoldsDefaultSettings(appContext.settings) && !appContext.settingsGiven;
 }
 
-// Whatever the settings lines hold, the settings stay usable.
-bool SettingsInRange() {
-    bool renderer = appContext.settings.renderer == TerrainRenderer::Designed ||
-                    appContext.settings.renderer == TerrainRenderer::Lod;
-    bool error =
-        std::isfinite(appContext.settings.pixelError) && appContext.settings.pixelError >= 0.0f;
-    float speed = appContext.camera.speed;
-    float clearance = appContext.settings.groundClearance;
-    bool clearanceUsable =
-        clearance == kGroundClearanceOff || (clearance >= 0.0f && clearance <= 1e6f);
-    float sensitivity = appContext.camera.mouseSensitivity;
-    float fieldOfView = appContext.settings.fieldOfView;
-    return renderer && error && speed >= kMinSpeed && speed <= kMaxSpeed && clearanceUsable &&
-           sensitivity >= 0.01f && sensitivity <= 100.0f && fieldOfView >= 1.0f &&
-           fieldOfView <= 179.0f;
+// Whatever the settings lines hold, each setting stays within its row's range: the value it
+// holds, written as the file would write it, is one its parser takes (the folder's none, the
+// default, is written as nothing).
+bool SettingsInRange(const Settings& settings) {
+    Settings read = settings;
+    for (const SettingKind<Settings>& kind : kOptionsSettings) {
+        std::string value = kind.format(settings);
+        if (!value.empty() && !kind.parse(value.c_str(), &read)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -93,6 +95,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(!refused || HoldsDefaults(), "a refused file leaves every default");
     Require(appContext.showFrameRate && !appContext.lighting && appContext.texturing,
             "the render flags keep their defaults");
-    Require(SettingsInRange(), "the settings stay in their ranges");
+    Require(SettingsInRange(appContext.settings), "the settings stay in their ranges");
     return 0;
 }

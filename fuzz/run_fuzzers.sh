@@ -4,40 +4,35 @@
 # starts from the seed files that fuzz_seeds writes. Fails, naming the input that did it, when
 # a target finds a crash, a sanitizer report, a broken promise, a hang or runaway memory.
 # Usage: fuzz/run_fuzzers.sh [SECONDS]
-# The build folder is build/fuzz, or VELTRA_FUZZ_BUILD when that is set.
+# The build folder is build/fuzz (the fuzz preset of CMakePresets.json), or VELTRA_FUZZ_BUILD
+# when that is set. The targets and their options are those of fuzz/CMakeLists.txt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-30}
 # Absolute, since the options target works in a folder of its own.
 build=$(realpath -m "${VELTRA_FUZZ_BUILD:-build/fuzz}")
-targets=(options scene bmp tga heightmap heightmap16)
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRA_FUZZ=ON \
-    -DVELTRA_TESTS=OFF >/dev/null
+cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target fuzzers
+declare -A run_options
+targets=()
+while read -r target options; do
+    targets+=("$target")
+    run_options[$target]=$options
+done <"$build/fuzz/fuzz_targets.txt"
 
 work=$build/fuzz
 rm -rf "$work/seeds" "$work/logs"
 mkdir -p "$work/logs" "$work/artifacts"
 "$build/fuzz/fuzz_seeds" "$work/seeds"
 
-# A whole 256 x 256 heightmap (of one or two bytes a sample) with its five argument bytes must
-# fit in one input, and maps of every size are tried from the start instead of being grown into.
-size_options() {
-    case $1 in
-    heightmap) echo "-max_len=65541 -len_control=0" ;;
-    heightmap16) echo "-max_len=131077 -len_control=0" ;;
-    *) echo "-max_len=4096" ;;
-    esac
-}
-
 declare -A pids
 for target in "${targets[@]}"; do
     mkdir -p "$work/corpus/$target"
-    # shellcheck disable=SC2046 # the size options are separate words
+    # shellcheck disable=SC2086 # the run options are separate words
     "$build/fuzz/${target}_fuzzer" -max_total_time="$seconds" -print_final_stats=1 \
-        $(size_options "$target") -timeout=10 -rss_limit_mb=2048 \
+        ${run_options[$target]} -timeout=10 -rss_limit_mb=2048 \
         -artifact_prefix="$work/artifacts/$target-" \
         "$work/corpus/$target" "$work/seeds/$target" >"$work/logs/$target.log" 2>&1 &
     pids[$target]=$!

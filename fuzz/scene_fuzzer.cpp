@@ -6,7 +6,6 @@
 #include "platform/scripted/platform_script.h"
 
 #include <cctype>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -35,21 +34,18 @@ bool IsDefaultScene(const SceneDescription& scene) {
            scene.textureFile == defaults.textureFile;
 }
 
-// What the scene's settings promise: finite points, a view depth in range or none, a ground
-// clearance that is off or in range.
+// What the scene's settings promise: each is not given, or within its row's range (finite
+// points, a view depth and a ground clearance in range): the value it holds, written as the file
+// would write it, is one its parser takes.
 bool SettingsInRange(const SceneSettings& settings) {
-    for (int axis = 0; axis < 3; ++axis) {
-        if (!std::isfinite(settings.startPosition[axis]) ||
-            !std::isfinite(settings.startTarget[axis])) {
+    SceneSettings read = settings;
+    for (const SettingKind<SceneSettings>& kind : kSceneSettings) {
+        std::string value = kind.format(settings);
+        if (!value.empty() && !kind.parse(value.c_str(), &read)) {
             return false;
         }
     }
-    float clearance = settings.groundClearance;
-    bool clearanceUsable =
-        clearance == kGroundClearanceOff || (clearance >= 0.0f && clearance <= 1e6f);
-    return clearanceUsable &&
-           (settings.viewDepth == 0 ||
-            (settings.viewDepth >= 1 && settings.viewDepth <= kMaxSceneViewDepth));
+    return true;
 }
 
 } // namespace

@@ -75,7 +75,6 @@ TextureManager* TextureManager::Instance() {
 }
 
 void TextureManager::InitNameTable() {
-    capacity = kFirstCapacity;
     names.assign(kFirstCapacity, kFreeSlot);
 }
 
@@ -119,9 +118,9 @@ int TextureManager::ClaimName(int name) {
         *slot = name;
         return name;
     }
-    names.resize(names.size() + kGrowth, kFreeSlot);
-    names[capacity] = name;
-    capacity += kGrowth;
+    std::size_t full = names.size();
+    names.resize(full + kGrowth, kFreeSlot);
+    names[full] = name;
     return name;
 }
 

@@ -15,9 +15,8 @@ using ImageReader = std::unique_ptr<unsigned char[]> (*)(const char* path, int* 
 // names are held as ints; -1 is never a name: passed in it asks for a new one, returned it
 // reports failure, and in the table it marks a free slot.
 struct TextureManager {
-    // Number of slots in the name table: 32 at first, then 40, 48 and so on.
-    int capacity = 0;
-    // The name table, `capacity` slots, each a recorded name or -1.
+    // The name table, each slot a recorded name or -1: 32 slots at first, then 40, 48 and so
+    // on.
     std::vector<int> names;
     // The largest image side the rendering context takes (GL_MAX_TEXTURE_SIZE), read from the
     // context at the first load; 0 until then.

@@ -6,7 +6,7 @@
 //
 // The platform layer is the headers of this folder: clock.h, display_mode.h, gl_context.h,
 // input.h, message_box.h, messages.h, window.h and window_classes.h, and the system's files,
-// cores and user folders (files.h, cores.h, user_folders.h, in posix/ and win32/). Every
+// cores and user folders (files.h, cores.h, user_folders.h, in linux/ and win32/). Every
 // function of the layer is named Platform..., so that `grep Platform` finds each call into it.
 //
 // The shared part (messages.cpp, window_classes.cpp) is linked into every backend. It holds
@@ -14,7 +14,7 @@
 // windows' classes.
 //
 // A backend (sdl/ on SDL2 for the Linux viewer, with the system's monotonic clock of
-// posix/clock.cpp; win32/ on the Win32 API for the Windows viewer; scripted/ for the tests)
+// linux/clock.cpp; win32/ on the Win32 API for the Windows viewer; scripted/ for the tests)
 // defines:
 // - the record PlatformWindow, which the layer's headers only name;
 // - every function of clock.h, display_mode.h, gl_context.h, input.h, message_box.h and

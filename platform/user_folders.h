@@ -3,9 +3,9 @@
 #include <string>
 
 // The user's folders and the questions asked of a folder before a file is written into it
-// (posix/user_folders.cpp, win32/user_folders.cpp).
+// (linux/user_folders.cpp, win32/user_folders.cpp).
 
-// The folder the user's desktop keeps pictures in, or "" when the system names none: on POSIX
+// The folder the user's desktop keeps pictures in, or "" when the system names none: on Linux
 // `xdg-user-dir PICTURES`, where an answer that is only the home folder, which is what it says
 // when no pictures folder is set up, counts as none; on Windows the known Pictures folder.
 std::string PlatformPicturesFolder();

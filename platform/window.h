@@ -4,6 +4,8 @@
 // class name to the procedure that handles the window's messages; the message loop takes the
 // messages from the queue (messages.h) and dispatches them to that procedure.
 
+#include "platform/keys.h"
+
 #include <string>
 
 struct PlatformWindow;
@@ -17,11 +19,6 @@ enum class MessageKind {
     Wheel,    // the mouse wheel turned: wheelSteps holds the notches, positive away from the user
     Clicked,  // a mouse button went down over the window's client area
 };
-
-// Keys that act once per press; the movement keys are read as held instead (input.h).
-// F1 the keys panel, F2 the renderer, F3 the position line, F12 a screenshot, Home the start
-// view.
-enum class PressedKey { None, F1, F2, F3, F12, PageUp, PageDown, Escape, Home };
 
 struct WindowMessage {
     PlatformWindow* window;

@@ -118,17 +118,14 @@ void DropMesh(Terrain* terrain) {
     terrain->vertexCount = 0;
 }
 
-// Builds the mesh in place from the samples, frees them, then, when asked, builds the octree.
-// Both grow with the map: false when the memory for either runs out.
-bool BuildMeshAndOctree(Terrain* terrain, HeightmapSamples samples, bool withOctree) {
+// Builds the mesh in place from the samples and frees them. It grows with the map: false when
+// its memory runs out.
+bool BuildMesh(Terrain* terrain, HeightmapSamples samples) {
     try {
         bool built = BuildPatchVertices(samples, terrain->patchesAcross, terrain->patchesDown,
                                         &terrain->vertices);
         samples.bytes.reset();
         terrain->vertexCount = static_cast<int>(terrain->vertices.size());
-        if (built && withOctree) {
-            terrain->BuildOctree();
-        }
         return built;
     } catch (const std::bad_alloc&) {
         return false;
@@ -136,7 +133,7 @@ bool BuildMeshAndOctree(Terrain* terrain, HeightmapSamples samples, bool withOct
 }
 
 // What a load keeps of the heightmap.
-enum class Kept { Samples, Mesh, MeshAndOctree };
+enum class Kept { Samples, Mesh };
 
 bool LoadFile(Terrain* terrain, const char* path, int width, int height, int step, Kept kept,
               std::string* why) {
@@ -165,9 +162,8 @@ bool LoadFile(Terrain* terrain, const char* path, int width, int height, int ste
         terrain->samples = std::move(samples);
         return true;
     }
-    // The mesh is built in place, with no temporary list to copy from; the samples go before
-    // the octree is built.
-    if (!BuildMeshAndOctree(terrain, std::move(samples), kept == Kept::MeshAndOctree)) {
+    // The mesh is built in place, with no temporary list to copy from.
+    if (!BuildMesh(terrain, std::move(samples))) {
         DropMesh(terrain);
         terrain->patchesAcross = 0;
         terrain->patchesDown = 0;
@@ -179,26 +175,12 @@ bool LoadFile(Terrain* terrain, const char* path, int width, int height, int ste
 
 } // namespace
 
-bool Terrain::LoadHeightmap(const char* path, int width, int height, int step, std::string* why) {
-    return LoadFile(this, path, width, height, step, Kept::MeshAndOctree, why);
-}
-
 bool Terrain::LoadMesh(const char* path, int width, int height, int step, std::string* why) {
     return LoadFile(this, path, width, height, step, Kept::Mesh, why);
 }
 
 bool Terrain::LoadSamples(const char* path, int width, int height, int step, std::string* why) {
     return LoadFile(this, path, width, height, step, Kept::Samples, why);
-}
-
-bool Terrain::BuildMesh(int count, const Vector3* list) {
-    // Only whole patches of nine vertices make a mesh.
-    if (list == nullptr || count < 1 || count % 9 != 0) {
-        return false;
-    }
-    vertices.assign(list, list + count);
-    BuildOctree();
-    return true;
 }
 
 void Terrain::BuildOctree() {

@@ -58,22 +58,15 @@ struct Terrain {
 
     // Reads `width` x `height` samples from the file at `path` (one byte each, or 16 bits each
     // when its name says so: terrain/heightmap_format.h) and builds the mesh, patch origins
-    // `step` samples apart, straight into `vertices`, and its octree. False,
-    // with nothing loaded, for arguments out of range, a file that cannot be read, is not a
-    // regular file or is shorter than the map, or a mesh too large to hold (also when no
-    // memory can be had for it); `why` (when not null) then says which, in a user's words.
-    bool LoadHeightmap(const char* path, int width, int height, int step,
-                       std::string* why = nullptr);
-    // LoadHeightmap without the octree, which BuildOctreeDrawing adds.
+    // `step` samples apart, straight into `vertices`; BuildOctreeDrawing adds the octree.
+    // False, with nothing loaded, for arguments out of range, a file that cannot be read, is
+    // not a regular file or is shorter than the map, or a mesh too large to hold (also when
+    // no memory can be had for it); `why` (when not null) then says which, in a user's words.
     bool LoadMesh(const char* path, int width, int height, int step, std::string* why = nullptr);
-    // LoadHeightmap that keeps the samples and builds neither mesh nor octree: all that
-    // HeightAt, PatchVertex and the lod renderer need, in a fraction of the mesh's memory.
-    // BuildOctreeDrawing builds the mesh from them, and frees them, when the designed drawing
-    // is first needed.
+    // LoadMesh that keeps the samples and builds no mesh: all that HeightAt, PatchVertex and
+    // the lod renderer need, in a fraction of the mesh's memory. BuildOctreeDrawing builds the
+    // mesh from them, and frees them, when the designed drawing is first needed.
     bool LoadSamples(const char* path, int width, int height, int step, std::string* why = nullptr);
-    // Copies the vertex list and builds the octree over it. False, changing nothing, for a
-    // null list or a count below 1.
-    bool BuildMesh(int vertexCount, const Vector3* vertices);
     // Takes the vertex list as the mesh and builds the octree over it.
     void BuildOctree();
     // Builds what Draw needs beyond the texture, where it is missing: the mesh from the kept

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "terrain/gl_buffer_objects.h"
 #include "terrain/large_array.h"
+#include "terrain/lod_draw.h"
 #include "view/vector3.h"
 
 #include <cstddef>
@@ -47,6 +47,10 @@ struct LodVertex {
 // context has them (the vertices uploaded once, the frame's indices each frame), else from
 // client arrays. Build once; then each frame Update for the view and Draw. Update and Draw
 // allocate nothing.
+//
+// Build is here (terrain_lod.cpp); the triangulation's geometry is in lod_triangles.h, the
+// samples and their bounds in lod_bounds.h, the frame's walk (Update) in lod_walk.h and the
+// drawing in lod_draw.h.
 struct TerrainLod {
     // Not owned; its patches must not change after Build.
     const Terrain* terrain = nullptr;
@@ -135,7 +139,7 @@ struct TerrainLod {
     // context the renderer was first drawn in.
     void Draw(bool texturing);
     // Whether the last Draw went through buffer objects.
-    bool DrewFromBufferObjects() const { return drewFromBuffers; }
+    bool DrewFromBufferObjects() const { return drawing.drewFromBuffers; }
     // Deletes the buffer objects, in the context they were made in; the next Draw makes them
     // anew. A later Build leaves them to that context.
     void ReleaseBuffers();
@@ -146,15 +150,8 @@ struct TerrainLod {
 private:
     void Release();
     bool MakeParts();
-    bool UploadVertices();
-    void DrawElements(bool withTexCoords);
 
-    GLBufferObjects buffers;
-    // Whether the buffers were looked for in this build's context.
-    bool buffersTried = false;
-    unsigned vertexBuffer = 0;
-    unsigned indexBuffer = 0;
-    bool drewFromBuffers = false;
+    LodDrawing drawing;
     // Whether this frame's eye is above every sample and over the grid, where every triangle
     // facing away from it lies behind one facing it.
     bool eyeAboveGrid = false;

@@ -8,7 +8,7 @@
 
 namespace {
 
-// Radians of turn per pixel of cursor offset.
+// Radians of turn per pixel of mouse motion.
 constexpr float kMouseSensitivity = 0.002f;
 constexpr float kPitchBound = 1.0f;
 
@@ -41,8 +41,8 @@ bool IsHeld(Key letter, Key arrow) {
 } // namespace
 
 Camera::Camera()
-    : speed(50.0f), position(0.0f, 0.0f, 0.0f), view(0.0f, 1.0f, 0.5f), up(0.0f, 0.0f, 1.0f),
-      strafe(0.0f, 0.0f, 0.0f), mouseSensitivity(1.0f), invertMouse(false) {}
+    : speed(kDesignedSpeed), position(0.0f, 0.0f, 0.0f), view(0.0f, 1.0f, 0.5f),
+      up(0.0f, 0.0f, 1.0f), strafe(0.0f, 0.0f, 0.0f), mouseSensitivity(1.0f), invertMouse(false) {}
 
 void Camera::Place(float px, float py, float pz, float vx, float vy, float vz, float ux, float uy,
                    float uz) {
@@ -110,20 +110,17 @@ void Camera::KeyboardMove() {
 // the sum past a bound is dropped whole while the sum stays at the bound. Within the bound the
 // turn made stops short of straight down and straight up, so the view never flips round. Yaw
 // always turns about the world's vertical, never about `up`.
-void Camera::MouseLook(int windowWidth, int windowHeight) {
-    int centreX = windowWidth >> 1;
-    int centreY = windowHeight >> 1;
-    CursorPosition cursor;
-    if (!PlatformReadCursorPosition(&cursor)) {
+void Camera::MouseLook(PlatformWindow* window) {
+    MouseMotion motion;
+    if (!PlatformTakeMouseMotion(window, &motion)) {
         return;
     }
-    if (cursor.x == centreX && cursor.y == centreY) {
+    if (motion.x == 0 && motion.y == 0) {
         return;
     }
-    PlatformMoveCursor(centreX, centreY);
     // At a sensitivity of 1 the products are exactly the designed turns.
-    float yaw = static_cast<float>(centreX - cursor.x) * kMouseSensitivity * mouseSensitivity;
-    float pitch = static_cast<float>(centreY - cursor.y) * kMouseSensitivity * mouseSensitivity;
+    float yaw = static_cast<float>(-motion.x) * kMouseSensitivity * mouseSensitivity;
+    float pitch = static_cast<float>(-motion.y) * kMouseSensitivity * mouseSensitivity;
     if (invertMouse) {
         pitch = -pitch;
     }
@@ -143,10 +140,10 @@ void Camera::MouseLook(int windowWidth, int windowHeight) {
 
 // Keyboard motion strafes along the sideways direction taken before this frame's mouse turn,
 // and is scaled by the interval measured in the previous frame.
-void Camera::UpdateFromInput(int windowWidth, int windowHeight, bool mouseLook) {
+void Camera::UpdateFromInput(PlatformWindow* window, bool mouseLook) {
     strafe = (view - position).Cross(up).Normalized();
     if (mouseLook) {
-        MouseLook(windowWidth, windowHeight);
+        MouseLook(window);
     }
     KeyboardMove();
     UpdateMoveInterval();

@@ -3,16 +3,22 @@
 #include "view/angles.h"
 #include "view/vector3.h"
 
+struct PlatformWindow;
+
 // The view's elevation above or below the horizon stops this short of the vertical (89
 // degrees): past straight down or straight up the view would flip round, and a view along the
 // vertical gives the look-at no sideways direction at all.
 constexpr float kMaxViewElevation = static_cast<float>(Radians(89.0));
 
+// The flying speed as designed, in world units a second: the camera's until it is given the
+// speed setting's.
+constexpr float kDesignedSpeed = 50.0f;
+
 // The viewer's free-flying eye: an eye point and a point looked at, turned by the mouse (the
-// cursor is pulled back to the centre point every frame) and moved by W/A/S/D or the arrows,
+// cursor is held at the centre of the window's client area) and moved by W/A/S/D or the arrows,
 // and straight up and down by E/Space and Q/C.
 struct Camera {
-    // World units per second.
+    // The flying speed in world units a second, which the speed keys change during the run.
     float speed;
     // The eye point.
     Vector3 position;
@@ -22,7 +28,7 @@ struct Camera {
     Vector3 up;
     // Unit sideways direction, to the viewer's right; recomputed at the start of every update.
     Vector3 strafe;
-    // The turn per pixel of cursor offset is this many times the designed 0.002 radians.
+    // The turn per pixel of mouse motion is this many times the designed 0.002 radians.
     float mouseSensitivity;
     // Moving the cursor up tilts the view down.
     bool invertMouse;
@@ -42,13 +48,13 @@ struct Camera {
     void Rise(float amount);
     // Moves by the held movement keys, scaled by the latest move interval.
     void KeyboardMove();
-    // Turns the view by the cursor's offset from the centre of the configured window size,
-    // then puts the cursor back at the centre.
-    void MouseLook(int windowWidth, int windowHeight);
+    // Turns the view by the mouse's motion since the cursor was held at the centre of the
+    // window's client area, where the motion puts it back (platform/input.h).
+    void MouseLook(PlatformWindow* window);
     // The per-frame update: sideways direction, mouse look, keyboard motion, move interval.
     // Without `mouseLook` the cursor is neither read nor moved (the mouse is not the viewer's
     // in this frame).
-    void UpdateFromInput(int windowWidth, int windowHeight, bool mouseLook = true);
+    void UpdateFromInput(PlatformWindow* window, bool mouseLook = true);
     // Multiplies the look-at onto the current matrix.
     void ApplyView() const;
 };

@@ -1,28 +1,35 @@
 #include "platform/input.h"
 
 #include "platform/scripted/platform_script.h"
+#include "platform/scripted/scripted_window.h"
 
-#include <algorithm>
+namespace {
 
-bool PlatformReadCursorPosition(CursorPosition* position) {
+CursorPosition CentreOf(const PlatformWindow* window) {
+    return {window->clientWidth >> 1, window->clientHeight >> 1};
+}
+
+} // namespace
+
+// The cursor goes where it is put, as a real one does.
+void PlatformHoldCursor(PlatformWindow* window) {
+    CursorPosition centre = CentreOf(window);
+    Script().cursorMoves.push_back(centre);
+    Script().cursor = centre;
+}
+
+bool PlatformTakeMouseMotion(PlatformWindow* window, MouseMotion* motion) {
     if (!Script().cursorReadable) {
         return false;
     }
-    *position = Script().cursor;
+    CursorPosition centre = CentreOf(window);
+    *motion = MouseMotion{Script().cursor.x - centre.x, Script().cursor.y - centre.y};
+    if (motion->x != 0 || motion->y != 0) {
+        PlatformHoldCursor(window);
+    }
     return true;
-}
-
-// The cursor goes where it is put, as a real one does.
-void PlatformMoveCursor(int x, int y) {
-    Script().cursorMoves.push_back({x, y});
-    Script().cursor = {x, y};
 }
 
 void PlatformShowCursor(bool visible) {
     Script().cursorVisibility.push_back(visible);
-}
-
-bool PlatformIsKeyHeld(Key key) {
-    const auto& held = Script().heldKeys;
-    return std::find(held.begin(), held.end(), key) != held.end();
 }

@@ -54,7 +54,11 @@ const char* BackendClassNameOf(const PlatformWindow* window) {
 }
 
 void BackendNoteDispatch(const WindowMessage& message) {
-    Script().events.push_back(std::string("dispatch ") + KindName(message.kind));
+    std::string event = std::string("dispatch ") + KindName(message.kind);
+    if (message.kind == MessageKind::KeyPress) {
+        event += " " + std::string(NameOfPressedKey(message.key));
+    }
+    Script().events.push_back(event);
 }
 
 void BackendNoteQuitRequest(int exitCode) {

@@ -8,15 +8,23 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+// A point of a window's client area, from its top-left corner.
+struct CursorPosition {
+    int x;
+    int y;
+};
 
 // The scripted platform: linked into the tests in place of the SDL backend. A test sets what
 // the platform will report (cursor, held keys, clock readings, waiting messages, failures) and
 // reads back what the program asked of it. Windows are real but invisible: each one carries an
 // offscreen SDL window, so that its rendering context is a real Mesa context.
 struct PlatformScript {
-    // What the platform reports.
+    // What the platform reports. The cursor is where it rests in the window that the mouse look
+    // asks about, whichever that is.
     CursorPosition cursor{0, 0};
     bool cursorReadable = true;
     bool keyboardFocus = true; // whether the windows have the keyboard focus
@@ -37,14 +45,16 @@ struct PlatformScript {
 
     // What the program asked of the platform.
     std::vector<std::string> errorBoxes;
-    std::vector<CursorPosition> cursorMoves;
+    std::vector<CursorPosition> cursorMoves; // each point the cursor was held at
     std::vector<bool> cursorVisibility;
     std::vector<DisplayMode> displayModeChanges;
     int displayModeRestores = 0;
     std::vector<int> quitRequests;
     std::vector<WindowRequest> openedWindows;
     int bufferSwaps = 0;
-    std::vector<std::string> events; // "dispatch <kind>" and "swap", in the order they happened
+    // "dispatch <kind>" ("dispatch KeyPress <key>" for a key press) and "swap", in the order
+    // they happened.
+    std::vector<std::string> events;
 };
 
 // Closes a scripted window's invisible SDL window and frees the record.
@@ -66,6 +76,9 @@ void ResetPlatformScript();
 
 // The backend's whole state, for its own files.
 ScriptedPlatform& ScriptedState();
+
+// The key's name in the record of dispatched messages (keys.cpp).
+std::string_view NameOfPressedKey(PressedKey key);
 
 // The window opened last, or null.
 PlatformWindow* LastOpenedWindow();

@@ -3,29 +3,6 @@
 
 namespace {
 
-PressedKey PressedKeyOf(SDL_Keycode keycode) {
-    switch (keycode) {
-    case SDLK_F1:
-        return PressedKey::F1;
-    case SDLK_F2:
-        return PressedKey::F2;
-    case SDLK_F3:
-        return PressedKey::F3;
-    case SDLK_F12:
-        return PressedKey::F12;
-    case SDLK_PAGEUP:
-        return PressedKey::PageUp;
-    case SDLK_PAGEDOWN:
-        return PressedKey::PageDown;
-    case SDLK_ESCAPE:
-        return PressedKey::Escape;
-    case SDLK_HOME:
-        return PressedKey::Home;
-    default:
-        return PressedKey::None;
-    }
-}
-
 // A press of one of the keys that act once; held-down repeats are passed over.
 bool TranslateKeyPress(const SDL_KeyboardEvent& event, WindowMessage* message) {
     PressedKey key = PressedKeyOf(event.keysym.sym);

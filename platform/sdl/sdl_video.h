@@ -16,6 +16,10 @@ struct PlatformWindow {
     PixelFormatRequest pixelFormat; // the format the window was requested with
     bool pixelFormatMade;           // false when SDL could make no format close to it
     bool fullScreen;
+    // Where SDL put the cursor when the cursor was last held at the centre, while SDL has not
+    // yet reported the move (input.cpp).
+    SDL_Point readingBeforeHold = {0, 0};
+    bool holdUnreported = false;
 };
 
 // Starts SDL's video subsystem once. False when there is no display to show windows on.
@@ -26,6 +30,9 @@ PlatformWindow* WindowOfId(Uint32 id);
 // Keeps the window until the program ends, as the main window stays until exit.
 PlatformWindow* AddOpenWindow(std::unique_ptr<PlatformWindow> window);
 PlatformWindow* FirstOpenWindow();
+
+// The key that acts once per press that the keycode stands for (keys.cpp), or None.
+PressedKey PressedKeyOf(SDL_Keycode keycode);
 
 // Puts the window into the display mode chosen by PlatformChangeDisplayMode, covering the
 // screen.

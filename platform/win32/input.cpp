@@ -1,60 +1,44 @@
 #include "platform/input.h"
 
-#include <windows.h>
+#include "platform/win32/win32_window.h"
+
+// The system puts the cursor in screen coordinates: the centre of the client area is taken to
+// the screen where the window is now, so that a moved window holds the cursor at its own
+// centre.
 
 namespace {
 
-// The letters' virtual-key codes are their capitals.
-int VirtualKeyOf(Key key) {
-    switch (key) {
-    case Key::W:
-        return 'W';
-    case Key::A:
-        return 'A';
-    case Key::S:
-        return 'S';
-    case Key::D:
-        return 'D';
-    case Key::Up:
-        return VK_UP;
-    case Key::Down:
-        return VK_DOWN;
-    case Key::Left:
-        return VK_LEFT;
-    case Key::Right:
-        return VK_RIGHT;
-    case Key::E:
-        return 'E';
-    case Key::Q:
-        return 'Q';
-    case Key::Space:
-        return VK_SPACE;
-    case Key::C:
-        return 'C';
+bool ReadCentreOnScreen(PlatformWindow* window, POINT* centre) {
+    RECT client;
+    if (GetClientRect(window->handle, &client) == 0) {
+        return false;
     }
-    return 0;
+    *centre = POINT{client.right >> 1, client.bottom >> 1};
+    return ClientToScreen(window->handle, centre) != 0;
 }
 
 } // namespace
 
-bool PlatformReadCursorPosition(CursorPosition* position) {
-    POINT cursor;
-    if (GetCursorPos(&cursor) == 0) {
-        return false;
+void PlatformHoldCursor(PlatformWindow* window) {
+    POINT centre;
+    if (ReadCentreOnScreen(window, &centre)) {
+        SetCursorPos(centre.x, centre.y);
     }
-    *position = CursorPosition{cursor.x, cursor.y};
-    return true;
 }
 
-void PlatformMoveCursor(int x, int y) {
-    SetCursorPos(x, y);
+bool PlatformTakeMouseMotion(PlatformWindow* window, MouseMotion* motion) {
+    POINT cursor;
+    POINT centre;
+    if (GetCursorPos(&cursor) == 0 || !ReadCentreOnScreen(window, &centre)) {
+        return false;
+    }
+    *motion = MouseMotion{cursor.x - centre.x, cursor.y - centre.y};
+    if (motion->x != 0 || motion->y != 0) {
+        SetCursorPos(centre.x, centre.y);
+    }
+    return true;
 }
 
 void PlatformShowCursor(bool visible) {
     ShowCursor(visible ? TRUE : FALSE);
-}
-
-// Bit 0x80 of the key state is set while the key is down.
-bool PlatformIsKeyHeld(Key key) {
-    return (GetKeyState(VirtualKeyOf(key)) & 0x80) != 0;
 }

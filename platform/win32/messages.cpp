@@ -16,29 +16,6 @@ void Leave(HWND handle, MessageKind kind, int width = 0, int height = 0) {
     Translated().push_back(WindowMessage{WindowOfHandle(handle), kind, width, height, 0});
 }
 
-PressedKey PressedKeyOf(WPARAM virtualKey) {
-    switch (virtualKey) {
-    case VK_F1:
-        return PressedKey::F1;
-    case VK_F2:
-        return PressedKey::F2;
-    case VK_F3:
-        return PressedKey::F3;
-    case VK_F12:
-        return PressedKey::F12;
-    case VK_PRIOR:
-        return PressedKey::PageUp;
-    case VK_NEXT:
-        return PressedKey::PageDown;
-    case VK_ESCAPE:
-        return PressedKey::Escape;
-    case VK_HOME:
-        return PressedKey::Home;
-    default:
-        return PressedKey::None;
-    }
-}
-
 // A press of one of the keys that act once; bit 30 of the long parameter marks a held-down
 // repeat, which is passed over.
 bool LeaveKeyPress(HWND handle, WPARAM virtualKey, LPARAM lParam) {

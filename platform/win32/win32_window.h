@@ -28,3 +28,6 @@ LRESULT CALLBACK TranslateWindowMessage(HWND handle, UINT message, WPARAM wParam
 PlatformWindow* WindowOfHandle(HWND handle);
 PlatformWindow* FirstOpenWindow();
 PlatformWindow* AddOpenWindow(const char* className);
+
+// The key that acts once per press that the virtual-key code stands for (keys.cpp), or None.
+PressedKey PressedKeyOf(WPARAM virtualKey);

@@ -38,7 +38,7 @@ void LeaveAnEarlierRunsValues() {
     appContext.texturing = false;
     appContext.settings.renderer = TerrainRenderer::Lod;
     appContext.settings.pixelError = 7.0f;
-    appContext.camera.speed = 3.0f;
+    appContext.settings.speed = 3.0f;
 }
 
 // The five numbers and the boxes; whatever the file holds, the render flags keep their
@@ -333,7 +333,7 @@ TEST(OptionsFile, ReadsSettingsAfterTheNumbersAndWarnsNamingTheLine) {
         EXPECT_EQ(appContext.windowWidth, c.width);
         EXPECT_EQ(appContext.settings.renderer, c.renderer);
         EXPECT_FLOAT_EQ(appContext.settings.pixelError, c.pixelError);
-        EXPECT_FLOAT_EQ(appContext.camera.speed, c.speed);
+        EXPECT_FLOAT_EQ(appContext.settings.speed, c.speed);
         ASSERT_EQ(warnings.size(), c.warnings.size());
         for (std::size_t i = 0; i < warnings.size(); ++i) {
             EXPECT_EQ(warnings[i].rfind(c.warnings[i], 0), 0u) << warnings[i];
@@ -390,8 +390,8 @@ TEST(OptionsFile, ReadsTheViewAndMouseSettings) {
         EXPECT_FLOAT_EQ(read.groundClearance, expected.groundClearance);
         EXPECT_EQ(read.sky, expected.sky);
         EXPECT_EQ(read.screenshotFolder, expected.screenshotFolder);
-        EXPECT_FLOAT_EQ(appContext.camera.mouseSensitivity, expected.mouseSensitivity);
-        EXPECT_EQ(appContext.camera.invertMouse, expected.invertMouse);
+        EXPECT_FLOAT_EQ(read.mouseSensitivity, expected.mouseSensitivity);
+        EXPECT_EQ(read.invertMouse, expected.invertMouse);
         EXPECT_FLOAT_EQ(read.fieldOfView, expected.fieldOfView);
         EXPECT_EQ(warnings.size(), c.warned ? 1u : 0u);
         EXPECT_EQ(appContext.settingsGiven, !c.warned);

@@ -6,6 +6,7 @@
 #include "tests/app/shell_fixture.h"
 #include "tests/support/gl_state_balance.h"
 #include "tests/support/temp_folder.h"
+#include "tests/terrain/terrain_load.h"
 #include "view/angles.h"
 
 #include <array>
@@ -180,7 +181,7 @@ TEST_F(Frame, EveryViewDepthFromAThousandUpDrawsTheTerrainAlike) {
             samples[z * 256 + x] = static_cast<char>((x * z) % 97 + 20);
         }
     }
-    ASSERT_TRUE(terrain.LoadHeightmap(folder.Write("hills.raw", samples).c_str(), 256, 256, 4));
+    ASSERT_TRUE(LoadHeightmap(&terrain, folder.Write("hills.raw", samples).c_str(), 256, 256, 4));
     int drawn = GreenPixelsAtDepth(1000, kWidth, kHeight);
     ASSERT_GT(drawn, 2 * gridAlone) << "the terrain is in the picture";
     for (int depth : {10000000, kDeepestViewAtTheNearPlane, kDeepestViewAtTheNearPlane + 1,

@@ -14,6 +14,7 @@
 #include "tests/support/key_messages.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/working_folder.h"
+#include "tests/terrain/terrain_load.h"
 
 #include <gtest/gtest.h>
 
@@ -76,8 +77,8 @@ TEST_F(RunTimeKeys, F2WithoutTerrainKeepsTheDesignedRendererAndSaysSo) {
     ASSERT_TRUE(terrain.vertices.empty());
     CapturedDiagnostics diagnostics;
     PlatformDispatchMessage(KeyPress(PressedKey::F2));
-    EXPECT_EQ(appContext.settings.renderer, TerrainRenderer::Designed);
-    EXPECT_FALSE(terrainLod.IsBuilt());
+    EXPECT_EQ(appContext.renderers.current, TerrainRenderer::Designed);
+    EXPECT_FALSE(appContext.renderers.lod.IsBuilt());
     const std::vector<std::string> expected = {
         "veltra: the lod renderer cannot be built (no terrain, or too little memory); the "
         "designed renderer stays."};
@@ -88,17 +89,17 @@ TEST_F(RunTimeKeys, F2SwitchesBetweenTheRenderersAndTheFrameDrawsTheChosenOne) {
     TempFolder folder;
     // 64 x 64 samples at step 4: 7 x 7 patches.
     std::string map = folder.Write("map.raw", std::string(64 * 64, '\x20'));
-    ASSERT_TRUE(terrain.LoadHeightmap(map.c_str(), 64, 64, 4));
+    ASSERT_TRUE(LoadHeightmap(&terrain, map.c_str(), 64, 64, 4));
     appContext.camera.Place(14.0f, 60.0f, 40.0f, 14.0f, 0.0f, 14.0f, 0.0f, 1.0f, 0.0f);
-    ASSERT_EQ(appContext.settings.renderer, TerrainRenderer::Designed);
+    ASSERT_EQ(appContext.renderers.current, TerrainRenderer::Designed);
 
     PlatformDispatchMessage(KeyPress(PressedKey::F2));
-    EXPECT_EQ(appContext.settings.renderer, TerrainRenderer::Lod);
-    ASSERT_TRUE(terrainLod.IsBuilt());
+    EXPECT_EQ(appContext.renderers.current, TerrainRenderer::Lod);
+    ASSERT_TRUE(appContext.renderers.lod.IsBuilt());
     DrawFrame();
     // A flat map: a few triangles, split only along the far edges, where the 15-sample grid
     // ends short of the 16-unit square its triangulation starts from.
-    int flat = terrainLod.TriangleCount();
+    int flat = appContext.renderers.lod.TriangleCount();
     EXPECT_GT(flat, 0);
     EXPECT_LT(flat, 7 * 7 * 8 / 8);
     // The frame leaves the state as the designed frame does: no stack left pushed, no array
@@ -106,13 +107,13 @@ TEST_F(RunTimeKeys, F2SwitchesBetweenTheRenderersAndTheFrameDrawsTheChosenOne) {
     ExpectGlStateBalanced();
 
     PlatformDispatchMessage(KeyPress(PressedKey::F2));
-    EXPECT_EQ(appContext.settings.renderer, TerrainRenderer::Designed);
+    EXPECT_EQ(appContext.renderers.current, TerrainRenderer::Designed);
     appContext.settings.pixelError = 0.0f;
     PlatformDispatchMessage(KeyPress(PressedKey::F2));
     DrawFrame();
     // Every mesh triangle in view, more than at 1 pixel.
-    EXPECT_GT(terrainLod.TriangleCount(), 4 * flat);
-    EXPECT_LE(terrainLod.TriangleCount(), 7 * 7 * 8);
+    EXPECT_GT(appContext.renderers.lod.TriangleCount(), 4 * flat);
+    EXPECT_LE(appContext.renderers.lod.TriangleCount(), 7 * 7 * 8);
 }
 
 // A scene of a slope, whose sample at column x and row z is x + z: the surface is y = x + z
@@ -153,7 +154,7 @@ TEST(RendererTable, StartUpBuildsOnlyTheStartingRendererAndF2BuildsEachOtherAtIt
         ResetPlatformScript();
         ResetAppGlobals();
         // A renderer asked to build over no mesh refuses and stays empty.
-        EXPECT_FALSE(terrainLod.Build(terrain));
+        EXPECT_FALSE(appContext.renderers.lod.Build(terrain));
         TempFolder folder;
         WriteSlopeScene(folder, c.settings);
         InWorkingFolder work(folder.Path());
@@ -163,7 +164,7 @@ TEST(RendererTable, StartUpBuildsOnlyTheStartingRendererAndF2BuildsEachOtherAtIt
         sceneFilePath = scene;
         PrepareScene(window);
         sceneFilePath = nullptr;
-        ASSERT_EQ(appContext.settings.renderer, c.starts);
+        ASSERT_EQ(appContext.renderers.current, c.starts);
         // Without the designed renderer the terrain keeps the samples, not the mesh.
         EXPECT_EQ(terrain.vertices.empty(), !RendererEntryOf(c.starts).drawsFromMesh);
         for (int row = 0; row < kRendererCount; ++row) {
@@ -187,15 +188,17 @@ TEST(RendererTable, StartUpBuildsOnlyTheStartingRendererAndF2BuildsEachOtherAtIt
             expected = kRenderers[(static_cast<int>(expected) + 1) % kRendererCount].renderer;
             SCOPED_TRACE(testing::Message() << "F2 to " << RendererName(expected));
             HandleKeyPress(PressedKey::F2);
-            EXPECT_EQ(appContext.settings.renderer, expected);
+            EXPECT_EQ(appContext.renderers.current, expected);
+            // The switch is the run's: the setting read at start-up stays.
+            EXPECT_EQ(appContext.settings.renderer, c.starts);
             EXPECT_TRUE(RendererEntryOf(expected).isBuilt());
             DrawFrame();
             EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
             if (expected == TerrainRenderer::Lod) {
-                EXPECT_GT(terrainLod.TriangleCount(), 0);
+                EXPECT_GT(appContext.renderers.lod.TriangleCount(), 0);
             }
         }
-        EXPECT_EQ(appContext.settings.renderer, c.starts);
+        EXPECT_EQ(appContext.renderers.current, c.starts);
         // Built at its first switch, the designed renderer has what a designed start gives it:
         // the octree, its textured draw routine and the coordinate table.
         ASSERT_NE(terrain.root, nullptr);

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,37 +35,32 @@ SceneDescription ReadScene(const std::string& path, std::vector<std::string>* wa
     return scene;
 }
 
-void ExpectSameSettings(const SceneSettings& got, const SceneSettings& expected) {
-    EXPECT_EQ(got.startPositionGiven, expected.startPositionGiven);
-    EXPECT_EQ(got.startTargetGiven, expected.startTargetGiven);
-    for (int axis = 0; axis < 3; ++axis) {
-        EXPECT_FLOAT_EQ(got.startPosition[axis], expected.startPosition[axis]);
-        EXPECT_FLOAT_EQ(got.startTarget[axis], expected.startTarget[axis]);
+void ExpectSamePoint(const std::optional<SettingPoint>& got,
+                     const std::optional<SettingPoint>& expected) {
+    ASSERT_EQ(got.has_value(), expected.has_value());
+    for (int axis = 0; got && axis < 3; ++axis) {
+        EXPECT_FLOAT_EQ((*got)[axis], (*expected)[axis]);
     }
+}
+
+void ExpectSameSettings(const SceneSettings& got, const SceneSettings& expected) {
+    ExpectSamePoint(got.startPosition, expected.startPosition);
+    ExpectSamePoint(got.startTarget, expected.startTarget);
     EXPECT_EQ(got.viewDepth, expected.viewDepth);
-    EXPECT_EQ(got.rendererGiven, expected.rendererGiven);
     EXPECT_EQ(got.renderer, expected.renderer);
-    EXPECT_EQ(got.groundClearanceGiven, expected.groundClearanceGiven);
-    EXPECT_FLOAT_EQ(got.groundClearance, expected.groundClearance);
-    EXPECT_EQ(got.skyGiven, expected.skyGiven);
+    EXPECT_EQ(got.groundClearance, expected.groundClearance);
     EXPECT_EQ(got.sky, expected.sky);
 }
 
 SceneSettings Position(float x, float y, float z) {
     SceneSettings settings;
-    settings.startPositionGiven = true;
-    settings.startPosition[0] = x;
-    settings.startPosition[1] = y;
-    settings.startPosition[2] = z;
+    settings.startPosition = SettingPoint{x, y, z};
     return settings;
 }
 
 SceneSettings Target(float x, float y, float z) {
     SceneSettings settings;
-    settings.startTargetGiven = true;
-    settings.startTarget[0] = x;
-    settings.startTarget[1] = y;
-    settings.startTarget[2] = z;
+    settings.startTarget = SettingPoint{x, y, z};
     return settings;
 }
 
@@ -76,21 +72,18 @@ SceneSettings Depth(int depth) {
 
 SceneSettings Renderer(TerrainRenderer renderer) {
     SceneSettings settings;
-    settings.rendererGiven = true;
     settings.renderer = renderer;
     return settings;
 }
 
 SceneSettings Clearance(float units) {
     SceneSettings settings;
-    settings.groundClearanceGiven = true;
     settings.groundClearance = units;
     return settings;
 }
 
 SceneSettings Sky(bool on) {
     SceneSettings settings;
-    settings.skyGiven = true;
     settings.sky = on;
     return settings;
 }
@@ -202,16 +195,10 @@ TEST(SceneSettings, AFormattedSceneReadsBackTheSame) {
     EXPECT_EQ(FormatSceneFile(designed), "Valley.raw 512 512 8 Valley.tga\n");
 
     SceneDescription full{"dem.raw", 2054, 1030, 2, "dem.tga", Position(511.75f, 1234.5f, 3000.1f)};
-    full.settings.startTargetGiven = true;
-    full.settings.startTarget[0] = 1.0f / 3.0f;
-    full.settings.startTarget[1] = -0.0001f;
-    full.settings.startTarget[2] = 16777216.0f;
+    full.settings.startTarget = SettingPoint{1.0f / 3.0f, -0.0001f, 16777216.0f};
     full.settings.viewDepth = 7321;
-    full.settings.rendererGiven = true;
     full.settings.renderer = TerrainRenderer::Lod;
-    full.settings.groundClearanceGiven = true;
     full.settings.groundClearance = 2.5f;
-    full.settings.skyGiven = true;
     full.settings.sky = true;
     TempFolder folder;
     std::string path = folder.Write("dem.scene", FormatSceneFile(full));

@@ -12,6 +12,7 @@
 #include "tests/support/working_folder.h"
 
 #include "platform/gl.h"
+#include "tests/terrain/terrain_load.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -32,7 +33,7 @@ void LoadSlope() {
             samples[z * 64 + x] = static_cast<char>(x + z);
         }
     }
-    ASSERT_TRUE(terrain.LoadHeightmap(folder.Write("slope.raw", samples).c_str(), 64, 64, 4));
+    ASSERT_TRUE(LoadHeightmap(&terrain, folder.Write("slope.raw", samples).c_str(), 64, 64, 4));
 }
 
 std::vector<GLubyte> Picture(int width, int height) {
@@ -179,7 +180,7 @@ TEST_F(ViewKeys, F1AndF3OverlaysAreDrawnAndHiddenAgain) {
 void LookAcrossAFlatMap(int width, int height) {
     TempFolder folder;
     std::string map = folder.Write("flat.raw", std::string(256 * 256, '\0'));
-    ASSERT_TRUE(terrain.LoadHeightmap(map.c_str(), 256, 256, 4));
+    ASSERT_TRUE(LoadHeightmap(&terrain, map.c_str(), 256, 256, 4));
     appContext.viewDepth = 100;
     ConfigureProjection(width, height, appContext.viewDepth);
     appContext.camera.Place(2, 10, 2, 12, 10, 12, 0, 1, 0);

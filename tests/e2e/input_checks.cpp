@@ -12,14 +12,14 @@ void ExpectMouseTurnsTheViewRight(const XWindow& window) {
     auto before = SettledPicture(window, kPictureTimeoutMs);
     ASSERT_TRUE(before);
     MoveMouseBy(40, 0);
-    const std::pair<int, int> centre{ViewerSession::kWidth / 2, ViewerSession::kHeight / 2};
-    EXPECT_EQ(CursorOnceAt(centre, kPictureTimeoutMs), centre)
-        << "the cursor is back at the centre";
+    EXPECT_TRUE(MouseArrivesAt(ClientCentre(window), kPictureTimeoutMs))
+        << "no frame took the mouse move";
     auto after = ChangedPicture(window, *before, kPictureTimeoutMs);
     ASSERT_TRUE(after) << "the view did not change";
     int shift = ContentShift(*before, *after, 150, 300);
     EXPECT_GT(shift, 20);
     EXPECT_LT(shift, 120);
+    EXPECT_EQ(MousePosition(), ClientCentre(window)) << "the cursor is back at the centre";
 }
 
 void ExpectHoldingWFliesTowardTheGrid(const XWindow& window) {

@@ -7,7 +7,8 @@
 // Each waits for the window to have the keyboard focus and for its picture to settle first.
 
 // The mouse moves 40 pixels to the right: the view turns 0.08 radians to the right, so the
-// landscape slides left by 20 to 120 pixels, and the cursor is back at the window's centre.
+// landscape slides left by 20 to 120 pixels, and the cursor is back at the centre of the window's
+// client area.
 void ExpectMouseTurnsTheViewRight(const XWindow& window);
 
 // W held for 1.5 s flies about 75 units toward the grid, which then fills clearly more of the

@@ -80,7 +80,33 @@ TEST(ViewerStartView, AfterAResizeTheCursorIsHeldAtTheNewCentre) {
     // Drawn at the new size: the viewer has taken the size, and with it the new centre.
     ASSERT_TRUE(ChangedPicture(*resized, *before, kPictureTimeoutMs));
     MoveMouseBy(30, 20);
-    EXPECT_EQ(CursorOnceAt({300, 200}, kPictureTimeoutMs), std::make_pair(300, 200));
+    EXPECT_TRUE(MouseArrivesAt(ClientCentre(*resized), kPictureTimeoutMs));
+}
+
+// The cursor is held at the centre of the window's client area wherever the window stands: after
+// the window is moved, the mouse-look holds it at the new centre.
+TEST(ViewerStartView, AfterAMoveTheCursorIsHeldAtTheWindowsNewCentre) {
+    SKIP_WITHOUT_DISPLAY();
+    ViewerSession viewer(true);
+    ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
+    const XWindow placed = *viewer.Window();
+    ASSERT_TRUE(MouseArrivesAt(ClientCentre(placed), 10000)) << "held before the move";
+    RunCommand("xdotool windowmove --sync " + std::to_string(placed.id) + " 150 100");
+    std::optional<XWindow> moved;
+    WaitFor(
+        [&] {
+            moved = FindViewerWindow(0);
+            return moved && moved->x != placed.x && moved->y != placed.y;
+        },
+        kPictureTimeoutMs);
+    ASSERT_TRUE(moved);
+    ASSERT_NE(moved->x, placed.x) << "the window manager did not move the window";
+    ASSERT_NE(moved->y, placed.y);
+    MoveMouseBy(30, 20);
+    EXPECT_TRUE(MouseArrivesAt(ClientCentre(*moved), 5000))
+        << "the cursor rests at " << MousePosition()->first << ", " << MousePosition()->second
+        << ", not at the centre " << ClientCentre(*moved).first << ", "
+        << ClientCentre(*moved).second;
 }
 
 } // namespace

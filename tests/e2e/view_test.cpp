@@ -9,10 +9,6 @@
 
 namespace {
 
-// The cursor's centre point: half the configured window size, in screen coordinates.
-constexpr int kCentreX = ViewerSession::kWidth / 2;
-constexpr int kCentreY = ViewerSession::kHeight / 2;
-
 TEST(ViewerInput, MovingTheMouseRightTurnsTheViewRightAndTheCursorReturnsToTheCentre) {
     SKIP_WITHOUT_DISPLAY();
     ViewerSession viewer(true);
@@ -65,8 +61,7 @@ TEST(ViewerInput, EscapeFreesTheCursorUntilTheWindowIsClicked) {
     ExpectMotionIgnored(window);
     ASSERT_TRUE(FindViewerWindow(0)) << "Escape does not quit";
     ClickAt(window.x + 700, window.y + 500);
-    EXPECT_EQ(CursorOnceAt({kCentreX, kCentreY}, kPictureTimeoutMs),
-              std::make_pair(kCentreX, kCentreY))
+    EXPECT_TRUE(MouseArrivesAt(ClientCentre(window), kPictureTimeoutMs))
         << "re-centred on the click";
     ExpectMouseTurnsTheViewRight(window);
 }

@@ -123,6 +123,14 @@ std::optional<std::pair<int, int>> MousePosition() {
     return std::make_pair(x, y);
 }
 
+std::pair<int, int> ClientCentre(const XWindow& window) {
+    return {window.x + window.width / 2, window.y + window.height / 2};
+}
+
+bool MouseArrivesAt(std::pair<int, int> point, int timeoutMs) {
+    return WaitFor([point] { return MousePosition() == point; }, timeoutMs);
+}
+
 void HoldKey(const std::string& key) {
     RunCommand("xdotool keydown " + key);
 }
@@ -209,17 +217,6 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {
         SleepMs(kPollIntervalMs);
     }
     return true;
-}
-
-std::optional<std::pair<int, int>> CursorOnceAt(std::pair<int, int> wanted, int timeoutMs) {
-    std::optional<std::pair<int, int>> position;
-    WaitFor(
-        [&] {
-            position = MousePosition();
-            return position == wanted;
-        },
-        timeoutMs);
-    return position;
 }
 
 namespace {

@@ -70,6 +70,11 @@ std::optional<Screenshot> TakeScreenshot(const XWindow& window);
 void ClickAt(int x, int y);
 void MoveMouseBy(int dx, int dy);
 std::optional<std::pair<int, int>> MousePosition();
+// The centre of the window's client area on the screen, where the viewer's mouse look holds the
+// cursor: half the client size from its top-left corner, rounded down.
+std::pair<int, int> ClientCentre(const XWindow& window);
+// Whether the cursor is at `point` within `timeoutMs` (WaitFor below).
+bool MouseArrivesAt(std::pair<int, int> point, int timeoutMs);
 void HoldKey(const std::string& key);
 void ReleaseKey(const std::string& key);
 // Presses and releases the key once.
@@ -101,9 +106,6 @@ constexpr int kPictureTimeoutMs = 20000;
 // Whether `condition` held within `timeoutMs`: asked at once, then every 50 ms until it holds
 // or the time is over.
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs);
-
-// Where the mouse cursor is on the screen once it is at `wanted`, or when `timeoutMs` is over.
-std::optional<std::pair<int, int>> CursorOnceAt(std::pair<int, int> wanted, int timeoutMs);
 
 // The window's first picture, of screenshots taken one after another, for which `wanted` holds;
 // nothing when none came within `timeoutMs`.

@@ -107,7 +107,6 @@ TEST_F(TextureManagerTest, AFullTableGrowsByEightSlots) {
     ASSERT_EQ(std::count(full.begin(), full.end(), -1), 0);
 
     int name = manager.ClaimName(-1);
-    EXPECT_EQ(manager.capacity, 40);
     std::vector<int> expected = full;
     expected.push_back(name);
     expected.resize(40, -1);
@@ -324,7 +323,6 @@ TEST(TextureManagerInstance, IsCreatedOnceWithAFreeTable) {
     TextureManager* manager = TextureManager::Instance();
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(TextureManager::Instance(), manager);
-    EXPECT_EQ(manager->capacity, 32);
     EXPECT_EQ(manager->names.size(), 32u);
 }
 

@@ -1,4 +1,5 @@
 #include "tests/packaging/installed_tree.h"
+#include "tests/support/document_links.h"
 #include "tests/support/png_file.h"
 
 #include <gtest/gtest.h>
@@ -38,12 +39,19 @@ const std::vector<Icon> kIcons = {
     {"usr/share/icons/hicolor/256x256/apps/veltra.png", 256},
 };
 
+const char kReadme[] = "usr/share/doc/veltra/README.md";
+
 std::vector<std::string> ExpectedDocuments() {
     std::vector<std::string> documents = {
-        "usr/share/applications/veltra.desktop", "usr/share/doc/veltra/README.md",
+        "usr/share/applications/veltra.desktop", kReadme,
         "usr/share/doc/veltra/copyright",        "usr/share/doc/veltra/changelog.gz",
         "usr/share/man/man1/veltra.1.gz",        "usr/share/man/man1/veltra-demo.1.gz",
     };
+    // The files the README links (its pictures), beside it as in the source tree.
+    for (const std::string& target :
+         CheckDocumentLinks(std::string(VELTRA_SOURCE_DIR) + "/README.md").targets) {
+        documents.push_back("usr/share/doc/veltra/" + target);
+    }
     if (VELTRA_HAS_IMPORT) {
         documents.insert(documents.end(), {"usr/share/applications/veltra-import.desktop",
                                            "usr/share/man/man1/veltra-import.1.gz",
@@ -97,6 +105,16 @@ TEST_F(Installed, HoldsEveryFileAndNothingElse) {
     for (const std::string& document : ExpectedDocuments()) {
         SCOPED_TRACE(document);
         EXPECT_FALSE(ReadContents(Path(document)).empty());
+    }
+}
+
+// The installed README's pictures and links lead to installed files.
+TEST_F(Installed, ReadmeLinksOnlyFilesInstalledBesideIt) {
+    DocumentLinks links = CheckDocumentLinks(Path(kReadme));
+    ASSERT_TRUE(links.read);
+    EXPECT_FALSE(links.targets.empty());
+    for (const std::string& missing : links.missing) {
+        ADD_FAILURE() << "the installed README links " << missing << ", which is not installed";
     }
 }
 
@@ -158,8 +176,9 @@ TEST_F(Installed, DesktopEntryStartsTheLauncherWithTheInstalledIcon) {
     EXPECT_NE(text.find("\nIcon=veltra\n"), std::string::npos) << text;
 }
 
-// The import tool's desktop entry is valid and offers Veltra for the elevation formats that
-// have a MIME type, opening the file with veltra-import --view.
+// The import tool's desktop entry is valid and offers Veltra for the formats the importer reads
+// that have a MIME type, GeoTIFF and PNG, and for no other, opening the file with
+// veltra-import --view.
 TEST_F(Installed, ImportDesktopEntryOffersVeltraForElevationModels) {
     if (!VELTRA_HAS_IMPORT) {
         GTEST_SKIP() << "this build has no veltra-import";
@@ -170,7 +189,7 @@ TEST_F(Installed, ImportDesktopEntryOffersVeltraForElevationModels) {
     EXPECT_EQ(validation.output, "");
     std::string text = ReadContents(entry);
     EXPECT_NE(text.find("\nExec=veltra-import --view %f\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\nMimeType=image/tiff;"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nMimeType=image/tiff;image/png;\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nIcon=veltra\n"), std::string::npos) << text;
 }
 

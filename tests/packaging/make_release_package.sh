@@ -5,7 +5,8 @@
 set -euo pipefail
 source=$1 build=$2
 
-cmake -S "$source" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELTRA_TESTS=OFF
+# The release preset of CMakePresets.json, as ./run.sh builds it, in BUILD.
+(cd "$source" && cmake --preset release -B "$build")
 cmake --build "$build" -j 8
 rm -rf "$build/package"
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$build/package"

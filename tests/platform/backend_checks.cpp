@@ -2,6 +2,7 @@
 
 #include "platform/gl.h"
 #include "platform/gl_context.h"
+#include "platform/keys.h"
 
 #include <gtest/gtest.h>
 
@@ -30,4 +31,16 @@ void ExpectCompatibilityContextWithBufferObjects() {
     GLuint buffer = 0;
     genBuffers(1, &buffer);
     EXPECT_NE(buffer, 0u);
+}
+
+void ExpectEveryKeyMapped() {
+    for (int held = 0; held < static_cast<int>(Key::Count); ++held) {
+        EXPECT_TRUE(PlatformMapsKey(static_cast<Key>(held)))
+            << "Key " << held << " (counted from 0 in platform/keys.h)";
+    }
+    for (int pressed = static_cast<int>(PressedKey::None) + 1;
+         pressed < static_cast<int>(PressedKey::Count); ++pressed) {
+        EXPECT_TRUE(PlatformMapsKey(static_cast<PressedKey>(pressed)))
+            << "PressedKey " << pressed << " (counted from None, 0, in platform/keys.h)";
+    }
 }

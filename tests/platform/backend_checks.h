@@ -13,3 +13,7 @@ int ExpectRequestedClientAreaAndPixelFormat(PlatformWindow* window, const Window
 // context is a compatibility one) and OpenGL 1.5's glGenBuffers, reached through
 // PlatformGetGLProcAddress, gives a buffer name.
 void ExpectCompatibilityContextWithBufferObjects();
+
+// Every key the program reads (platform/keys.h) has a row in the backend's key table, with a
+// code of its own.
+void ExpectEveryKeyMapped();

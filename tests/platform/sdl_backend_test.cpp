@@ -99,6 +99,10 @@ void PushWheel(PlatformWindow* window, int y, bool flipped) {
     SDL_PushEvent(&event);
 }
 
+TEST_F(SdlBackend, EveryKeyIsMapped) {
+    ExpectEveryKeyMapped();
+}
+
 TEST_F(SdlBackend, KeyPressesAndWheelTurnsBecomeMessagesOncePerPress) {
     PlatformWindow* window = PlatformOpenWindow(kRequest, nullptr);
     ASSERT_NE(window, nullptr);

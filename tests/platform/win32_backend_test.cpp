@@ -164,7 +164,8 @@ TEST(Win32Backend, TheSystemsMessagesBecomeTheWindowsMessages) {
     EXPECT_TRUE(sized);
 }
 
-TEST(Win32Backend, MovementKeysAreHeldByTheKeyStateAndTheCursorMoves) {
+TEST(Win32Backend, EveryKeyIsMappedAndTheMovementKeysAreHeldByTheKeyState) {
+    ExpectEveryKeyMapped();
     OPEN_TEST_WINDOW(window);
     BYTE keys[256]{};
     keys['W'] = 0x80;
@@ -178,12 +179,45 @@ TEST(Win32Backend, MovementKeysAreHeldByTheKeyStateAndTheCursorMoves) {
     keys[VK_LEFT] = 0;
     SetKeyboardState(keys);
     EXPECT_FALSE(PlatformIsKeyHeld(Key::W));
+}
 
-    PlatformMoveCursor(50, 60);
-    CursorPosition cursor{};
-    ASSERT_TRUE(PlatformReadCursorPosition(&cursor));
-    EXPECT_EQ(cursor.x, 50);
-    EXPECT_EQ(cursor.y, 60);
+// The centre of the test window's client area on the screen, where it is now.
+POINT ClientCentreOnScreen(HWND handle) {
+    RECT client;
+    GetClientRect(handle, &client);
+    POINT centre{client.right / 2, client.bottom / 2};
+    ClientToScreen(handle, &centre);
+    return centre;
+}
+
+// The mouse's motion is read from the centre of the client area, wherever the window stands,
+// and the cursor is held there again; after the window moves, at its new centre.
+TEST(Win32Backend, TheMouseMotionIsTakenFromTheWindowsCentreWhereverTheWindowIs) {
+    OPEN_TEST_WINDOW(window);
+    HWND handle = HandleOf(window);
+    for (POINT corner : {POINT{40, 30}, POINT{300, 200}}) {
+        SetWindowPos(handle, nullptr, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        DispatchWaiting();
+        POINT centre = ClientCentreOnScreen(handle);
+        SCOPED_TRACE("centre " + std::to_string(centre.x) + ", " + std::to_string(centre.y));
+        PlatformHoldCursor(window);
+        POINT cursor{};
+        ASSERT_NE(GetCursorPos(&cursor), 0);
+        EXPECT_EQ(cursor.x, centre.x);
+        EXPECT_EQ(cursor.y, centre.y);
+
+        SetCursorPos(centre.x + 30, centre.y - 20);
+        MouseMotion motion{};
+        ASSERT_TRUE(PlatformTakeMouseMotion(window, &motion));
+        EXPECT_EQ(motion.x, 30);
+        EXPECT_EQ(motion.y, -20);
+        ASSERT_NE(GetCursorPos(&cursor), 0);
+        EXPECT_EQ(cursor.x, centre.x) << "held at the centre again";
+        EXPECT_EQ(cursor.y, centre.y);
+        ASSERT_TRUE(PlatformTakeMouseMotion(window, &motion));
+        EXPECT_EQ(motion.x, 0);
+        EXPECT_EQ(motion.y, 0);
+    }
 }
 
 // What OutputDebugStringA gave the debugger: it raises DBG_PRINTEXCEPTION_C with the text,

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -54,7 +54,10 @@ TEST(ViewerLeaks, StartDrawAndCloseLeaveNoLeak) {
         // that took the move runs with the other renderer and draws before the close comes.
         PressKey("F2");
         MoveMouseBy(30, 10);
-        EXPECT_EQ(CursorOnceAt({400, 300}, kPictureTimeoutMs), std::make_pair(400, 300));
+        std::optional<XWindow> placed = FindViewerWindow(0);
+        ASSERT_TRUE(placed);
+        EXPECT_TRUE(MouseArrivesAt(ClientCentre(*placed), kPictureTimeoutMs))
+            << "no frame took the move after F2";
         CloseAsUser(*window);
         // The leak report, when there is one, turns the exit code into 1.
         EXPECT_EQ(viewer.WaitForExit(20000), 0) << viewer.ErrorOutput();

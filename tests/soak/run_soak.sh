@@ -4,14 +4,15 @@
 # flat, that it keeps drawing and that it closes with exit code 0. Runs under a virtual
 # display when there is none. (./test.sh runs a one-minute soak of the sanitized build.)
 # Usage: tests/soak/run_soak.sh [SECONDS]
-# The build folder is build/soak, or VELTRA_SOAK_BUILD when that is set.
+# The build folder is build/soak (the soak preset of CMakePresets.json), or VELTRA_SOAK_BUILD
+# when that is set.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 seconds=${1:-600}
 build=${VELTRA_SOAK_BUILD:-build/soak}
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELTRA_SANITIZE=OFF >/dev/null
+cmake --preset soak -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target soak_tests
 VELTRA_SOAK_SECONDS=$seconds scripts/with_display.sh "$build/tests/soak/soak_tests" \
     --gtest_filter='ViewerSoak.*'

@@ -10,13 +10,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
 
-// The shipped options ask for an 800 x 600 window; the cursor is held at half that size.
+// The shipped options ask for an 800 x 600 window; the cursor starts at half that size.
 constexpr int kCentreX = 400;
 constexpr int kCentreY = 300;
 constexpr int kDefaultSeconds = 60;
@@ -45,12 +45,12 @@ int SoakSeconds() {
     return seconds > 0 ? seconds : kDefaultSeconds;
 }
 
-// Whether the cursor is back at the centre point of the window's client area within
-// `timeoutMs`: the viewer's mouse look puts it there in the first frame after a move, so its
-// return proves that frames run.
-bool CursorReturnsToCentre(const Screenshot& window, int timeoutMs) {
-    const std::pair<int, int> centre{window.width / 2, window.height / 2};
-    return CursorOnceAt(centre, timeoutMs) == centre;
+// Whether the cursor is back at the centre of the viewer window's client area, where the window
+// stands now, within `timeoutMs`: the viewer's mouse look puts it there in the first frame
+// after a move, so its return proves that frames run.
+bool CursorReturnsToCentre(int timeoutMs) {
+    std::optional<XWindow> window = FindViewerWindow(1000);
+    return window && MouseArrivesAt(ClientCentre(*window), timeoutMs);
 }
 
 // Turns the view right and back: each turn must be drawn, so the picture after the first one
@@ -59,7 +59,7 @@ void TurnAndCheckFrames(const XWindow& window) {
     auto before = SettledPicture(window, kPictureTimeoutMs);
     ASSERT_TRUE(before);
     MoveMouseBy(60, 20);
-    EXPECT_TRUE(CursorReturnsToCentre(*before, 3000)) << "no frame took the mouse move";
+    EXPECT_TRUE(CursorReturnsToCentre(3000)) << "no frame took the mouse move";
     auto after = ChangedPicture(window, *before, kPictureTimeoutMs);
     ASSERT_TRUE(after) << "the turned view was not drawn";
     ASSERT_EQ(after->width, before->width);
@@ -67,7 +67,7 @@ void TurnAndCheckFrames(const XWindow& window) {
     EXPECT_GT(ShareOfDifferingPixels(*before, *after, 0, PictureArea{0, 0, 0, 0}), 0.05)
         << "the turned view was not drawn whole";
     MoveMouseBy(-60, -20);
-    EXPECT_TRUE(CursorReturnsToCentre(*before, 3000)) << "no frame took the mouse move back";
+    EXPECT_TRUE(CursorReturnsToCentre(3000)) << "no frame took the mouse move back";
 }
 
 // Each key is held for a moment, which flies a little way.

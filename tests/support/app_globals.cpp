@@ -1,7 +1,6 @@
 #include "tests/support/app_globals.h"
 
 #include "app/app_context.h"
-#include "app/mouse_hold.h"
 #include "media/texture_manager.h"
 #include "view/view_globals.h"
 
@@ -25,13 +24,12 @@ void ResetAppGlobals() {
     TextureManager& textures = *TextureManager::Instance();
     textures = TextureManager{};
     textures.InitNameTable();
-    // The renderer points at the terrain, so it ends first.
-    MakeAfresh(terrainLod);
-    MakeAfresh(terrain);
+    // The record holds everything the program keeps for the run, the renderers and the mouse
+    // hold among them; its renderers point at the terrain, so it ends first.
     MakeAfresh(appContext);
+    MakeAfresh(terrain);
     // ProgramMain keeps a copy of its command line there.
     delete[] sceneFilePath;
     sceneFilePath = nullptr;
-    MakeAfresh(mouseHold);
     ResetViewGlobals();
 }

@@ -48,5 +48,5 @@ std::string HeightmapWords(int width, int height, WordRule sample) {
 bool LoadTestMap(Terrain* terrain, const TempFolder& folder, int width, int height, int step,
                  SampleRule sample) {
     std::string path = folder.Write("map.raw", HeightmapBytes(width, height, sample));
-    return terrain->LoadHeightmap(path.c_str(), width, height, step);
+    return LoadHeightmap(terrain, path.c_str(), width, height, step);
 }

@@ -2,6 +2,7 @@
 
 #include "terrain/terrain.h"
 #include "tests/support/temp_folder.h"
+#include "tests/terrain/terrain_load.h"
 
 #include <cstdint>
 #include <string>

@@ -132,7 +132,7 @@ TEST(HeightmapMeshTest, LayoutFollowsSizeAndStep) {
         }
         std::string path = folder.Write("map.raw", stored);
         Terrain terrain;
-        ASSERT_EQ(terrain.LoadHeightmap(path.c_str(), c.width, c.height, c.step), c.loads);
+        ASSERT_EQ(LoadHeightmap(&terrain, path.c_str(), c.width, c.height, c.step), c.loads);
         if (!c.loads) {
             ExpectEmpty(terrain);
             continue;
@@ -159,7 +159,7 @@ TEST(HeightmapMeshTest, DefaultMapVertex608HasItsSampleHeight) {
     bytes[40 * 1024 + 96] = static_cast<char>(201);
     std::string path = folder.Write("map.raw", bytes);
     Terrain terrain;
-    ASSERT_TRUE(terrain.LoadHeightmap(path.c_str(), 1024, 1024, 16));
+    ASSERT_TRUE(LoadHeightmap(&terrain, path.c_str(), 1024, 1024, 16));
     EXPECT_EQ(terrain.vertices[608].y, 201.0f);
     EXPECT_EQ(terrain.vertices[607].y, 0.0f);
     EXPECT_EQ(terrain.vertices[609].y, 0.0f);
@@ -186,7 +186,7 @@ TEST(HeightmapMeshTest, LoadingAgainReplacesTheMesh) {
         std::string second =
             folder.Write("second.raw", HeightmapBytes(reload.width, reload.height, FlatSample));
         ASSERT_TRUE(
-            terrain.LoadHeightmap(second.c_str(), reload.width, reload.height, reload.step));
+            LoadHeightmap(&terrain, second.c_str(), reload.width, reload.height, reload.step));
         ASSERT_EQ(terrain.vertexCount, reload.vertexCount);
         EXPECT_EQ(terrain.vertices.size(), static_cast<std::size_t>(reload.vertexCount));
         ASSERT_NE(terrain.root, nullptr);
@@ -208,7 +208,7 @@ TEST(HeightmapMeshTest, HeightAtFollowsThePatchTriangles) {
     std::string samples(12 * 12, '\0');
     samples[2 * 12 + 2] = 100;
     Terrain terrain;
-    ASSERT_TRUE(terrain.LoadHeightmap(folder.Write("peak.raw", samples).c_str(), 12, 12, 4));
+    ASSERT_TRUE(LoadHeightmap(&terrain, folder.Write("peak.raw", samples).c_str(), 12, 12, 4));
     ASSERT_EQ(terrain.patchesAcross, 1);
     struct Case {
         float x;
@@ -231,7 +231,7 @@ TEST(HeightmapMeshTest, HeightAtFollowsThePatchTriangles) {
     // A mesh from a bare vertex list has no patch layout to look a point up in.
     Terrain bare;
     std::vector<Vector3> vertices(9, Vector3(1.0f, 5.0f, 1.0f));
-    ASSERT_TRUE(bare.BuildMesh(9, vertices.data()));
+    BuildMeshFromList(&bare, vertices);
     float height = 0.0f;
     EXPECT_FALSE(bare.HeightAt(1.0f, 1.0f, &height));
 }
@@ -239,9 +239,9 @@ TEST(HeightmapMeshTest, HeightAtFollowsThePatchTriangles) {
 TEST(HeightmapFileTest, MissingOrNullPathLoadsNothing) {
     TempFolder folder;
     Terrain terrain;
-    EXPECT_FALSE(terrain.LoadHeightmap(folder.File("absent.raw").c_str(), 100, 60, 10));
+    EXPECT_FALSE(LoadHeightmap(&terrain, folder.File("absent.raw").c_str(), 100, 60, 10));
     ExpectEmpty(terrain);
-    EXPECT_FALSE(terrain.LoadHeightmap(nullptr, 100, 60, 10));
+    EXPECT_FALSE(LoadHeightmap(&terrain, nullptr, 100, 60, 10));
     ExpectEmpty(terrain);
 }
 
@@ -251,7 +251,7 @@ TEST(HeightmapFileTest, MapSizeBeyond32BitsIsNotWrapped) {
     TempFolder folder;
     std::string path = folder.Write("map.raw", std::string(65536, '\x10'));
     Terrain terrain;
-    EXPECT_FALSE(terrain.LoadHeightmap(path.c_str(), 65536, 65537, 16384));
+    EXPECT_FALSE(LoadHeightmap(&terrain, path.c_str(), 65536, 65537, 16384));
     ExpectEmpty(terrain);
 }
 
@@ -265,7 +265,7 @@ TEST(HeightmapFileTest, MeshTooLargeToAddressIsRefused) {
     ASSERT_EQ(ftruncate(fd, static_cast<off_t>(31000) * 31000), 0);
     close(fd);
     Terrain terrain;
-    EXPECT_FALSE(terrain.LoadHeightmap(path.c_str(), 31000, 31000, 1));
+    EXPECT_FALSE(LoadHeightmap(&terrain, path.c_str(), 31000, 31000, 1));
     ExpectEmpty(terrain);
 }
 
@@ -304,7 +304,7 @@ TEST(HeightmapFileTest, EachRefusalSaysWhy) {
         SCOPED_TRACE(c.what);
         Terrain terrain;
         std::string why;
-        EXPECT_FALSE(terrain.LoadHeightmap(c.path.c_str(), c.width, c.height, c.step, &why));
+        EXPECT_FALSE(LoadHeightmap(&terrain, c.path.c_str(), c.width, c.height, c.step, &why));
         EXPECT_NE(why.find(c.reason), std::string::npos) << why;
         ExpectEmpty(terrain);
     }
@@ -353,7 +353,7 @@ TEST(SixteenBitHeightmapTest, HeightsAreTheEightBitTwinsPlusTheLowByteOver256) {
         }
         Terrain fine;
         ASSERT_EQ(
-            fine.LoadHeightmap(folder.Write("map.r16", words).c_str(), c.width, c.height, c.step),
+            LoadHeightmap(&fine, folder.Write("map.r16", words).c_str(), c.width, c.height, c.step),
             c.loads);
         if (!c.loads) {
             ExpectEmpty(fine);
@@ -396,7 +396,7 @@ TEST(SixteenBitHeightmapTest, SampleValuesBecomeTheirHeights) {
     }
     TempFolder folder;
     Terrain terrain;
-    ASSERT_TRUE(terrain.LoadHeightmap(folder.Write("one.r16", words).c_str(), 6, 6, 2));
+    ASSERT_TRUE(LoadHeightmap(&terrain, folder.Write("one.r16", words).c_str(), 6, 6, 2));
     ASSERT_EQ(terrain.vertexCount, 9);
     for (int q = 0; q < 9; ++q) {
         SCOPED_TRACE(q);
@@ -422,7 +422,7 @@ TEST(SixteenBitHeightmapTest, TheNameAloneChoosesTheSampleSize) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(HeightmapSampleBytes(c.name), c.sampleBytes);
         Terrain terrain;
-        ASSERT_TRUE(terrain.LoadHeightmap(folder.Write(c.name, words).c_str(), 20, 20, 2));
+        ASSERT_TRUE(LoadHeightmap(&terrain, folder.Write(c.name, words).c_str(), 20, 20, 2));
         // Vertex 8 of the first patch stands on the sample of column 2, row 2.
         std::size_t sample = 2 * 20 + 2;
         float expected = c.sampleBytes == 2
@@ -463,7 +463,7 @@ TEST(HeightmapFileTest, StepWarningsNameOnlyStepsThatSpoilTheMesh) {
 
 bool LoadsDefaultSmallMap(const std::string& path) {
     Terrain terrain;
-    return terrain.LoadHeightmap(path.c_str(), 100, 60, 10) && terrain.vertexCount == 72;
+    return LoadHeightmap(&terrain, path.c_str(), 100, 60, 10) && terrain.vertexCount == 72;
 }
 
 // Root may open a 0444 file for writing, so as root the load runs in a child that has become
@@ -493,36 +493,15 @@ TEST(HeightmapFileTest, ReadOnlyFileLoads) {
                                    "cannot write the file";
 }
 
-TEST(BuildMeshTest, RefusesWhatIsNotAWholeNumberOfPatches) {
-    std::vector<Vector3> list(18, Vector3(1, 2, 3));
-    struct Refusal {
-        const char* name;
-        int count;
-        const Vector3* vertices;
-    };
-    const std::vector<Refusal> refusals = {{"null list", 18, nullptr},
-                                           {"no vertex", 0, list.data()},
-                                           {"negative count", -9, list.data()},
-                                           {"a patch and a bit", 10, list.data()}};
-    for (const Refusal& refusal : refusals) {
-        SCOPED_TRACE(refusal.name);
-        Terrain terrain;
-        EXPECT_FALSE(terrain.BuildMesh(refusal.count, refusal.vertices));
-        ExpectEmpty(terrain);
-    }
-}
-
-TEST(BuildMeshTest, KeepsItsOwnCopyAndBuildsTheOctree) {
+TEST(BuildOctreeTest, CountsTheVertexListAndSortsItsPatches) {
     std::vector<Vector3> list;
     for (int v = 0; v < 18; ++v) {
         list.emplace_back(static_cast<float>(v), 0.0f, static_cast<float>(v % 3));
     }
     Terrain terrain;
-    ASSERT_TRUE(terrain.BuildMesh(18, list.data()));
-    list[5].Set(-100, -100, -100);
+    terrain.vertices = list;
+    terrain.BuildOctree();
     EXPECT_EQ(terrain.vertexCount, 18);
-    ASSERT_EQ(terrain.vertices.size(), 18u);
-    EXPECT_EQ(terrain.vertices[5].x, 5.0f);
     ASSERT_NE(terrain.root, nullptr);
     EXPECT_EQ(terrain.root->patchList, (std::vector<int>{0, 9}));
 }
@@ -559,7 +538,7 @@ TEST(HeightmapSamplesTest, KeptSamplesGiveTheMeshVerticesAndHeightsAndBuildTheSa
                 : HeightmapBytes(c.width, c.height, RoughSample);
         std::string path = folder.Write(c.file, bytes);
         Terrain mesh;
-        ASSERT_TRUE(mesh.LoadHeightmap(path.c_str(), c.width, c.height, c.step));
+        ASSERT_TRUE(LoadHeightmap(&mesh, path.c_str(), c.width, c.height, c.step));
         Terrain kept;
         ASSERT_TRUE(kept.LoadSamples(path.c_str(), c.width, c.height, c.step));
         EXPECT_TRUE(kept.vertices.empty());

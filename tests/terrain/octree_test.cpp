@@ -370,7 +370,7 @@ TEST(OctreeTest, WidthOfATieBetweenAxes) {
     AddPointPatch(&list, -5.5f, -5.25f, 3.0f);
     AddPointPatch(&list, 5.5f, 5.25f, -3.0f);
     Terrain terrain;
-    ASSERT_TRUE(terrain.BuildMesh(static_cast<int>(list.size()), list.data()));
+    BuildMeshFromList(&terrain, list);
     EXPECT_EQ(terrain.root->width, 10.0f);
     ExpectSameAsReference(terrain);
 }
@@ -384,7 +384,7 @@ TEST(OctreeTest, DepthTenLeafKeepsMoreThanAHundredPatches) {
     }
     AddPointPatch(&list, 1000.0f, 500.0f, 300.0f);
     Terrain terrain;
-    ASSERT_TRUE(terrain.BuildMesh(static_cast<int>(list.size()), list.data()));
+    BuildMeshFromList(&terrain, list);
     ExpectSameAsReference(terrain);
     TreeFacts facts;
     Survey(*terrain.root, &facts);
@@ -434,7 +434,7 @@ TEST(OctreeTest, PatchesEndingOnADividingPlaneEnterBothSides) {
         AddDiagonalPatch(&list, -1.0f);
     }
     Terrain terrain;
-    ASSERT_TRUE(terrain.BuildMesh(static_cast<int>(list.size()), list.data()));
+    BuildMeshFromList(&terrain, list);
     ASSERT_EQ(terrain.root->centre.x, 0.0f);
     ASSERT_EQ(terrain.root->centre.y, 0.0f);
     ASSERT_EQ(terrain.root->centre.z, 0.0f);

@@ -177,7 +177,7 @@ TEST_F(TerrainDrawTest, RootOutsideTheFrustumDrawsNothing) {
 
 TEST_F(TerrainDrawTest, TerrainWithoutOctreeDrawsNothing) {
     Terrain failed;
-    EXPECT_FALSE(failed.LoadHeightmap(folder.File("absent.raw").c_str(), 100, 60, 10));
+    EXPECT_FALSE(LoadHeightmap(&failed, folder.File("absent.raw").c_str(), 100, 60, 10));
     Terrain noPatch;
     ASSERT_TRUE(LoadTestMap(&noPatch, folder, 47, 50, 16, RoughSample));
     for (const Terrain* empty : {&terrain, &failed, &noPatch}) {

@@ -1,5 +1,6 @@
 #include "app/scene_file.h"
 #include "terrain/terrain.h"
+#include "tests/terrain/terrain_load.h"
 #include "tests/tools/shipped_data.h"
 
 #include <gtest/gtest.h>
@@ -26,8 +27,8 @@ class ShippedSceneTest : public testing::TestWithParam<ShippedScene> {};
 TEST_P(ShippedSceneTest, HeightmapLoadsIntoTheFullPatchGridWithRealRelief) {
     const ShippedScene& scene = GetParam();
     Terrain terrain;
-    ASSERT_TRUE(terrain.LoadHeightmap(DataFile(scene.heightmap).c_str(), scene.size, scene.size,
-                                      scene.step));
+    ASSERT_TRUE(LoadHeightmap(&terrain, DataFile(scene.heightmap).c_str(), scene.size, scene.size,
+                              scene.step));
     EXPECT_EQ(terrain.vertexCount / 9, scene.patchesAcross * scene.patchesAcross);
     EXPECT_EQ(terrain.patchesAcross, scene.patchesAcross);
     EXPECT_EQ(terrain.patchesDown, scene.patchesAcross);
@@ -67,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Scenes, ShippedSceneTest, testing::Values(kDefaultScene
 // camera must stay well below it.
 TEST(DefaultScene, StartViewLooksAtReliefFromWellAboveTheGround) {
     Terrain terrain;
-    ASSERT_TRUE(terrain.LoadHeightmap(DataFile(kDefaultScene.heightmap).c_str(), 1024, 1024, 16));
+    ASSERT_TRUE(LoadHeightmap(&terrain, DataFile(kDefaultScene.heightmap).c_str(), 1024, 1024, 16));
     float lowestInView = 255.0f;
     float highestInView = 0.0f;
     float highestNearCamera = 0.0f;

@@ -1,5 +1,6 @@
 #include "terrain/terrain.h"
 #include "tests/support/headless_gl.h"
+#include "tests/terrain/terrain_load.h"
 #include "tests/tools/shipped_data.h"
 #include "tools/landscape.h"
 
@@ -30,8 +31,8 @@ class TexturedScene {
 public:
     explicit TexturedScene(const ShippedScene& scene)
         : gl(64, 64), picture(DataFile(scene.texture)) {
-        loaded = terrain.LoadHeightmap(DataFile(scene.heightmap).c_str(), scene.size, scene.size,
-                                       scene.step) &&
+        loaded = LoadHeightmap(&terrain, DataFile(scene.heightmap).c_str(), scene.size, scene.size,
+                               scene.step) &&
                  picture.pixels != nullptr;
         terrain.ApplyTexture(DataFile(scene.texture).c_str(), terrain.patchesAcross,
                              terrain.patchesDown, true);

@@ -1,6 +1,7 @@
 #include "view/camera.h"
 
 #include "platform/scripted/platform_script.h"
+#include "platform/window.h"
 #include "view/angles.h"
 #include "view/move_interval.h"
 #include "view/start_view.h"
@@ -45,13 +46,22 @@ void ExpectFinite(const Vector3& v) {
         << "(" << v.x << ", " << v.y << ", " << v.z << ")";
 }
 
-// The camera as the scene places it, at the start view.
+// A scripted window whose client area is `width` x `height`.
+PlatformWindow* OpenWindow(int width, int height) {
+    return PlatformOpenWindow(
+        WindowRequest{"CameraTest", "CameraTest", width, height, false, {24, 24, true}}, nullptr);
+}
+
+// The camera as the scene places it, at the start view, and the window its mouse look holds
+// the cursor in.
 class CameraTest : public testing::Test {
 protected:
     void SetUp() override {
         ResetPlatformScript();
         ResetViewGlobals();
         PlaceAtStartView(camera);
+        window = OpenWindow(kWindowWidth, kWindowHeight);
+        ASSERT_NE(window, nullptr);
     }
 
     void PutCursor(int dx, int dy) { Script().cursor = {kCentreX + dx, kCentreY + dy}; }
@@ -62,7 +72,7 @@ protected:
     // the vertical and the tilt against the horizon; returns the view direction before.
     Vector3 ExpectMouseLookTurn(float accumulator, float yaw, float tilt) {
         Vector3 before = Direction();
-        camera.MouseLook(kWindowWidth, kWindowHeight);
+        camera.MouseLook(window);
         Vector3 after = Direction();
         EXPECT_NEAR(pitchAccumulator, accumulator, 1e-6f);
         EXPECT_NEAR(AngleBetween(Heading(before), Heading(after)), yaw, 1e-4f);
@@ -71,6 +81,7 @@ protected:
     }
 
     Camera camera;
+    PlatformWindow* window = nullptr;
 };
 
 TEST_F(CameraTest, ConstructionValues) {
@@ -150,9 +161,9 @@ TEST_F(CameraTest, ClampedPitchThenPitchBackTiltsFromStartTilt) {
     float startElevation = Elevation(Direction());
     float startHeading = Heading(Direction());
     PutCursor(-50, -600);
-    camera.MouseLook(kWindowWidth, kWindowHeight);
+    camera.MouseLook(window);
     PutCursor(0, 100);
-    camera.MouseLook(kWindowWidth, kWindowHeight);
+    camera.MouseLook(window);
 
     EXPECT_NEAR(pitchAccumulator, -0.8f, 1e-6f);
     EXPECT_NEAR(Elevation(Direction()) - startElevation, -0.2f, 1e-4f);
@@ -186,7 +197,7 @@ TEST_F(CameraTest, PitchNeverCarriesTheViewPastTheVertical) {
         float heading = Heading(Direction());
         for (int frame = 0; frame < c.frames; ++frame) {
             PutCursor(0, c.dy);
-            camera.MouseLook(kWindowWidth, kWindowHeight);
+            camera.MouseLook(window);
             EXPECT_NEAR(AngleBetween(heading, Heading(Direction())), 0.0f, 1e-3f)
                 << "frame " << frame;
             EXPECT_LE(std::fabs(Elevation(Direction())), limit + 1e-4f) << "frame " << frame;
@@ -199,7 +210,7 @@ TEST_F(CameraTest, PitchNeverCarriesTheViewPastTheVertical) {
 TEST_F(CameraTest, YawTurnsAboutWorldVerticalNotUp) {
     camera.Place(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, -10.0f, 0.6f, 0.8f, 0.0f);
     PutCursor(-50, 0);
-    camera.MouseLook(kWindowWidth, kWindowHeight);
+    camera.MouseLook(window);
 
     EXPECT_NEAR(camera.view.y, 0.0f, 1e-5f);
     EXPECT_NEAR(AngleBetween(kPiFloat, Heading(Direction())), 0.1f, 1e-4f);
@@ -209,21 +220,23 @@ TEST_F(CameraTest, YawTurnsAboutWorldVerticalNotUp) {
 TEST_F(CameraTest, CursorAtCentreChangesNothing) {
     pitchAccumulator = 0.3f;
     PutCursor(0, 0);
-    camera.MouseLook(kWindowWidth, kWindowHeight);
+    camera.MouseLook(window);
 
     ExpectVector(camera.view, {0, 0, 0}, 0.0f);
     EXPECT_EQ(pitchAccumulator, 0.3f);
     EXPECT_TRUE(Script().cursorMoves.empty());
 }
 
-TEST_F(CameraTest, CentreIsIntegerHalfOfConfiguredSize) {
+TEST_F(CameraTest, CentreIsIntegerHalfOfTheClientSize) {
+    PlatformWindow* odd = OpenWindow(641, 481);
+    ASSERT_NE(odd, nullptr);
     Script().cursor = {320, 240};
-    camera.MouseLook(641, 481);
+    camera.MouseLook(odd);
     EXPECT_TRUE(Script().cursorMoves.empty());
     ExpectVector(camera.view, {0, 0, 0}, 0.0f);
 
     Script().cursor = {321, 240};
-    camera.MouseLook(641, 481);
+    camera.MouseLook(odd);
     ASSERT_EQ(Script().cursorMoves.size(), 1u);
     EXPECT_EQ(Script().cursorMoves[0].x, 320);
     EXPECT_EQ(Script().cursorMoves[0].y, 240);
@@ -232,7 +245,7 @@ TEST_F(CameraTest, CentreIsIntegerHalfOfConfiguredSize) {
 TEST_F(CameraTest, UnreadableCursorSkipsMouseLook) {
     Script().cursorReadable = false;
     PutCursor(100, -100);
-    camera.MouseLook(kWindowWidth, kWindowHeight);
+    camera.MouseLook(window);
 
     ExpectVector(camera.view, {0, 0, 0}, 0.0f);
     EXPECT_EQ(pitchAccumulator, 0.0f);
@@ -288,7 +301,7 @@ TEST_F(CameraTest, StrafeKeepsHeightWhenSidewaysDirectionLeans) {
     Script().heldKeys = {Key::D};
     PutCursor(0, 0);
 
-    camera.UpdateFromInput(kWindowWidth, kWindowHeight);
+    camera.UpdateFromInput(window);
 
     ASSERT_GT(std::fabs(camera.strafe.y), 0.5f);
     EXPECT_NEAR(camera.strafe.Length(), 1.0f, 1e-6f);
@@ -302,7 +315,7 @@ TEST_F(CameraTest, StrafeKeepsHeightWhenSidewaysDirectionLeans) {
 
 TEST_F(CameraTest, FirstStrafeFromSceneStartPointsRight) {
     PutCursor(0, 0);
-    camera.UpdateFromInput(kWindowWidth, kWindowHeight);
+    camera.UpdateFromInput(window);
     ExpectVector(camera.strafe, {1, 0, 0}, 1e-6f);
 }
 
@@ -315,7 +328,7 @@ TEST_F(CameraTest, UpdateOrderStrafeMouseKeysInterval) {
     Script().heldKeys = {Key::D};
     PutCursor(200, 0);
 
-    camera.UpdateFromInput(kWindowWidth, kWindowHeight);
+    camera.UpdateFromInput(window);
 
     ExpectVector(camera.strafe, {1, 0, 0}, 1e-6f);
     ExpectVector(camera.position, {1, 255, 120}, 1e-5f);
@@ -328,11 +341,11 @@ TEST_F(CameraTest, FirstTwoFramesDoNotMove) {
     Script().clockReadings = {7000u, 7020u, 7040u};
     PutCursor(0, 0);
 
-    camera.UpdateFromInput(kWindowWidth, kWindowHeight);
-    camera.UpdateFromInput(kWindowWidth, kWindowHeight);
+    camera.UpdateFromInput(window);
+    camera.UpdateFromInput(window);
     ExpectVector(camera.position, StartEye(), 0.0f);
 
-    camera.UpdateFromInput(kWindowWidth, kWindowHeight);
+    camera.UpdateFromInput(window);
     EXPECT_NEAR((camera.position - StartEye()).Length(), 1.0f, 1e-4f);
 }
 
@@ -352,7 +365,7 @@ TEST_F(CameraTest, ViewAlongUpStaysFinite) {
         Script().heldKeys = {Key::A};
         PutCursor(30, -40);
 
-        camera.UpdateFromInput(kWindowWidth, kWindowHeight);
+        camera.UpdateFromInput(window);
 
         ExpectFinite(camera.strafe);
         ExpectFinite(camera.position);

@@ -1,7 +1,12 @@
 # The Windows build beside the Linux one, in <build>/windows: cross-compiled with MinGW-w64 in
 # Release, packed into its zip and unpacked into <build>/windows/unpacked, on every build of
 # the Linux one (it is incremental, so this costs little once made). Its scene is this build's
-# generated one. Then the tests that run it under Wine on the X display.
+# generated one. Then the tests that run it under Wine on the X display. VELTRA_WINDOWS_BUILD
+# OFF leaves them out.
+if(NOT VELTRA_WINDOWS_BUILD)
+    message(STATUS "VELTRA_WINDOWS_BUILD is OFF: the Windows build and its tests are left out")
+    return()
+endif()
 find_program(VELTRA_MINGW_CXX NAMES x86_64-w64-mingw32-g++-posix)
 find_program(VELTRA_WINE NAMES wine)
 find_program(VELTRA_MINGW_OBJDUMP NAMES x86_64-w64-mingw32-objdump)

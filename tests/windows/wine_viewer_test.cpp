@@ -3,6 +3,7 @@
 #include "tests/e2e/shipped_view_checks.h"
 #include "tests/e2e/start_up_agreement.h"
 #include "tests/e2e/viewer_session.h"
+#include "tests/support/document_links.h"
 #include "tests/support/file_contents.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,7 @@ TEST(WindowsZip, HoldsTheProgramTheShippedSceneAndTheDocumentsInOneFolder) {
     for (const auto& entry : std::filesystem::directory_iterator(ZipFolder())) {
         files.insert(entry.path().filename().string());
     }
-    std::set<std::string> expected{"veltra.exe", "README.md", "LICENSE.txt"};
+    std::set<std::string> expected{"veltra.exe", "README.md", "LICENSE.txt", "docs"};
     for (const auto& entry : std::filesystem::directory_iterator(ShippedDataFolder())) {
         std::string name = entry.path().filename().string();
         expected.insert(name);
@@ -55,6 +56,13 @@ TEST(WindowsZip, HoldsTheProgramTheShippedSceneAndTheDocumentsInOneFolder) {
             << "the same scene file as the Linux viewer's";
     }
     EXPECT_EQ(files, expected);
+    // The pictures and files the README links are beside it, in the folders its links name.
+    DocumentLinks links = CheckDocumentLinks(ZipFolder() + "/README.md");
+    ASSERT_TRUE(links.read);
+    EXPECT_FALSE(links.targets.empty());
+    for (const std::string& missing : links.missing) {
+        ADD_FAILURE() << "the zip's README links " << missing << ", which the zip lacks";
+    }
 }
 
 // The same scene at the same view on the same Mesa renderer: only the frame rate's digits may

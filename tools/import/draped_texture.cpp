@@ -6,6 +6,7 @@
 #include "tools/import/gdal_errors.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -63,6 +64,91 @@ bool ReadWindow(const ElevationSource& image, ImageWindow* window, std::string* 
     return true;
 }
 
+// A palette's colours by index, red first; an index beyond the table is black. The importer's
+// formats keep their palettes as red, green and blue.
+using Palette = std::array<std::array<double, 3>, 256>;
+
+Palette PaletteOf(GDALColorTableH table) {
+    Palette palette{};
+    int entries = std::min(GDALGetColorEntryCount(table), static_cast<int>(palette.size()));
+    for (int index = 0; index < entries; ++index) {
+        const GDALColorEntry* entry = GDALGetColorEntry(table, index);
+        palette[index] = {1.0 * entry->c1, 1.0 * entry->c2, 1.0 * entry->c3};
+    }
+    return palette;
+}
+
+// How much of source pixel `pixel` (covering pixel to pixel + 1) lies between `from` and `to`.
+double Overlap(int pixel, double from, double to) {
+    return std::min(pixel + 1.0, to) - std::max(1.0 * pixel, from);
+}
+
+// The edge of window pixel `pixel` in source pixels, of `pixels` shrunk to `size`.
+double SourceEdge(int pixel, int pixels, int size) {
+    return static_cast<double>(pixel) * pixels / size;
+}
+
+// Adds the colours of one row of source indices, each `weight` times the share of a window
+// pixel it covers, to the window row's sums.
+void AddRow(const Palette& palette, const std::uint8_t* indices, int columns, int width,
+            double weight, double* sums) {
+    for (int column = 0; column < width; ++column) {
+        double from = SourceEdge(column, columns, width);
+        double to = SourceEdge(column + 1, columns, width);
+        for (int source = static_cast<int>(from); source < to; ++source) {
+            double share = weight * Overlap(source, from, to);
+            for (int channel = 0; channel < 3; ++channel) {
+                sums[column * 3 + channel] += share * palette[indices[source]][channel];
+            }
+        }
+    }
+}
+
+// As ReadWindow, for a palette image: each index is looked up before the window is shrunk,
+// since an average of indices is no colour. A window pixel is the mean of the source pixels it
+// covers, each weighed by the share of it that it covers. One source row is read at a time, so
+// that a large image shrunk far takes no more memory than a row.
+bool ReadPaletteWindow(const ElevationSource& image, const Palette& palette, ImageWindow* window,
+                       std::string* reason) {
+    window->pixels.resize(static_cast<std::size_t>(window->width) * window->height * 3);
+    std::vector<std::uint8_t> indices(static_cast<std::size_t>(window->columns));
+    std::vector<double> sums(static_cast<std::size_t>(window->width) * 3);
+    double area = (1.0 * window->columns / window->width) * (1.0 * window->rows / window->height);
+    for (int row = 0; row < window->height; ++row) {
+        double from = SourceEdge(row, window->rows, window->height);
+        double to = SourceEdge(row + 1, window->rows, window->height);
+        std::fill(sums.begin(), sums.end(), 0.0);
+        for (int source = static_cast<int>(from); source < to; ++source) {
+            ForgetGdalError();
+            if (GDALRasterIO(image.band, GF_Read, window->left, window->top + source,
+                             window->columns, 1, indices.data(), window->columns, 1, GDT_Byte, 0,
+                             0) != CE_None) {
+                *reason = WithGdalError("cannot be read");
+                return false;
+            }
+            AddRow(palette, indices.data(), window->columns, window->width,
+                   Overlap(source, from, to), sums.data());
+        }
+        for (std::size_t at = 0; at < sums.size(); ++at) {
+            window->pixels[row * sums.size() + at] =
+                static_cast<std::uint8_t>(std::lround(sums[at] / area));
+        }
+    }
+    return true;
+}
+
+// False with the reason when the image's colours cannot be read into a texture: a palette
+// whose indices are wider than a byte.
+bool CheckDrapable(const ElevationSource& image, GDALColorTableH palette, std::string* reason) {
+    if (palette == nullptr || GDALGetRasterDataType(image.band) == GDT_Byte) {
+        return true;
+    }
+    *reason = "is a palette image of " + image.typeName +
+              " samples; a texture's palette must index Byte samples: expand it first, e.g. "
+              "with gdal_translate -expand rgb -ot Byte";
+    return false;
+}
+
 void Sample(const ImageWindow& window, ImagePosition position, std::uint8_t* texel) {
     double column = (position.column - window.left) * window.width / window.columns - 0.5;
     double row = (position.row - window.top) * window.height / window.rows - 0.5;
@@ -90,6 +176,10 @@ bool DrapeTexture(const std::string& path, const ElevationSource& dem, const Map
                   int size, Image* texture, ThreadTeam* team, std::string* reason) {
     ElevationSource image;
     if (!image.OpenImage(path, reason)) {
+        return false;
+    }
+    GDALColorTableH palette = GDALGetRasterColorTable(image.band);
+    if (!CheckDrapable(image, palette, reason)) {
         return false;
     }
     double inverse[6] = {0.0, 1.0, 0.0, 0.0, 0.0, 1.0};
@@ -132,7 +222,9 @@ bool DrapeTexture(const std::string& path, const ElevationSource& dem, const Map
     window.rows = std::max(1, windowBottom - window.top);
     window.width = std::min(window.columns, 2 * size);
     window.height = std::min(window.rows, 2 * size);
-    if (!ReadWindow(image, &window, reason)) {
+    bool read = palette != nullptr ? ReadPaletteWindow(image, PaletteOf(palette), &window, reason)
+                                   : ReadWindow(image, &window, reason);
+    if (!read) {
         return false;
     }
     auto sampleRow = [&](std::size_t task) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 namespace {
 
@@ -64,91 +65,202 @@ bool ParseVertical(const char* text, ImportOptions* options) {
     return true;
 }
 
-// What each option with a value allows, for the message that refuses a bad one.
-struct OptionValue {
-    const char* option;
-    const char* allowed;
+bool ParseStep(const char* text, int* step) {
+    return ParseWhole(text, 2, kMaxStep, step) && *step % 2 == 0;
+}
+
+bool ParseTextureSize(const char* text, int* size) {
+    return ParseWhole(text, 2, kMaxTextureSize, size) && TextureManager::IsPowerOfTwo(*size);
+}
+
+bool ParseBits(const char* text, int* bits) {
+    return ParseWhole(text, 8, 16, bits) && (*bits == 8 || *bits == 16);
+}
+
+// Sets `choice` to `secondChoice` when `text` is the word `second`, else to `firstChoice`;
+// false when `text` is neither word.
+template <typename Choice>
+bool ParseWord(const char* text, const char* first, const char* second, Choice firstChoice,
+               Choice secondChoice, Choice* choice) {
+    *choice = std::strcmp(text, second) == 0 ? secondChoice : firstChoice;
+    return std::strcmp(text, first) == 0 || std::strcmp(text, second) == 0;
+}
+
+std::string NumberText(double number) {
+    std::ostringstream text;
+    text.precision(17);
+    text << number;
+    return text.str();
+}
+
+std::string VerticalStamp(const ImportOptions& o) {
+    return std::to_string(static_cast<int>(o.vertical)) + " " + NumberText(o.verticalFactor);
+}
+
+std::string RawStamp(const ImportOptions& o) {
+    return std::to_string(o.raw) + " " + std::to_string(o.rawWidth) + "x" +
+           std::to_string(o.rawHeight);
+}
+
+// Each row: the names, the value's name and what it allows, the parser, the stamp's value, the
+// contradiction and the usage text's description (see ImportOption).
+const ImportOption kOptions[] = {
+    {"--view", nullptr, nullptr, nullptr,
+     [](const char*, ImportOptions* o) {
+         o->view = true;
+         return true;
+     },
+     nullptr, nullptr, nullptr, nullptr,
+     "import into $XDG_CACHE_HOME/veltra/NAME (default\n"
+     "~/.cache/veltra/NAME), re-using an earlier import of the\n"
+     "unchanged FILE with the same options, and start the\n"
+     "viewer there"},
+    {"--output", nullptr, "DIR", "a folder name",
+     [](const char* v, ImportOptions* o) {
+         o->outputFolder = v;
+         return *v != '\0';
+     },
+     nullptr, "--view", nullptr,
+     "--view imports into the cache folder; --output does not apply to it",
+     "folder the files are written to, made when missing\n"
+     "(default: the working directory)"},
+    {"--name", nullptr, "NAME", "a name of 1 to 200 characters",
+     [](const char* v, ImportOptions* o) {
+         o->name = SafeName(v);
+         return *v != '\0';
+     },
+     nullptr, nullptr, nullptr, nullptr,
+     "base name of the files (default: FILE's base name);\n"
+     "letters, digits, - and _ are kept, other characters\n"
+     "become _, at most 200 characters"},
+    {"--patches", nullptr, "N", "a whole number from 1 to 8192",
+     [](const char* v, ImportOptions* o) { return ParseWhole(v, 1, kMaxPatches, &o->patches); },
+     [](const ImportOptions& o) { return std::to_string(o.patches); }, nullptr, nullptr, nullptr,
+     "mesh patches along the longer side, 1 to 8192 (default:\n"
+     "FILE's own resolution, at most 511); shrinking averages,\n"
+     "enlarging is bilinear (more than 4 times FILE's\n"
+     "resolution warns)"},
+    {"--step", nullptr, "N", "an even whole number from 2 to 4096",
+     [](const char* v, ImportOptions* o) { return ParseStep(v, &o->step); },
+     [](const ImportOptions& o) { return std::to_string(o.step); }, nullptr, nullptr, nullptr,
+     "mesh step in samples: even, 2 to 4096 (default 2)"},
+    {"--bits", nullptr, "8|16", "8 or 16",
+     [](const char* v, ImportOptions* o) { return ParseBits(v, &o->bits); },
+     [](const ImportOptions& o) { return std::to_string(o.bits); }, nullptr, nullptr, nullptr,
+     "heightmap samples: 16 (default) writes NAME.r16, two\n"
+     "bytes a sample, low first, height = value / 256; 8\n"
+     "writes NAME.raw, one byte a sample, the height itself"},
+    {"--vertical", nullptr, "MODE", "auto, fit, true or a number above 0", ParseVertical,
+     VerticalStamp, nullptr, nullptr, nullptr,
+     "height scale: auto (default; readable relief without\n"
+     "spikes, never less than true), fit (lowest to 0, highest\n"
+     "to 255), true (the real ratio of relief to ground sample\n"
+     "size) or a number above 0 that multiplies the true scale"},
+    {"--units", nullptr, "auto|metres", "auto or metres",
+     [](const char* v, ImportOptions* o) {
+         return ParseWord(v, "auto", "metres", HeightUnits::Auto, HeightUnits::Metres, &o->units);
+     },
+     [](const ImportOptions& o) { return std::to_string(static_cast<int>(o.units)); }, nullptr,
+     nullptr, nullptr,
+     "what the heights are measured in: auto (default) takes\n"
+     "metres above sea level when FILE is georeferenced with a\n"
+     "known vertical unit; metres says so for any FILE. In\n"
+     "metres the colours follow the real elevation"},
+    {"--band", nullptr, "N", "a band number from 1",
+     [](const char* v, ImportOptions* o) { return ParseWhole(v, 1, kMaxBand, &o->band); },
+     [](const ImportOptions& o) { return std::to_string(o.band); }, nullptr, nullptr, nullptr,
+     "read band N (from 1) as the heights; a colour image (red,\n"
+     "green and blue bands, or a palette) is refused without it"},
+    {"--texture", nullptr, "IMAGE", "an image file name",
+     [](const char* v, ImportOptions* o) {
+         o->textureImage = v;
+         return *v != '\0';
+     },
+     [](const ImportOptions& o) { return o.textureImage; }, nullptr, nullptr, nullptr,
+     "drape IMAGE (a raster in one of FILE's formats) instead\n"
+     "of the computed colouring; a georeferenced IMAGE is cut\n"
+     "to FILE's extent, any other is stretched over it"},
+    {"--texture-size", nullptr, "N", "a power of two from 2 to 8192",
+     [](const char* v, ImportOptions* o) { return ParseTextureSize(v, &o->textureSize); },
+     [](const ImportOptions& o) { return std::to_string(o.textureSize); }, nullptr, nullptr,
+     nullptr,
+     "side of the square texture, a power of two from 2 to\n"
+     "8192 (default: the smallest power of two at least FILE's\n"
+     "longer side, at most 8192)"},
+    {"--raw", nullptr, "WIDTHxHEIGHT", "WIDTHxHEIGHT, each from 1 to 1048576",
+     [](const char* v, ImportOptions* o) {
+         o->raw = true;
+         return ParseRawSize(v, &o->rawWidth, &o->rawHeight);
+     },
+     RawStamp, nullptr, nullptr, nullptr,
+     "read FILE as headerless samples, row by row from the\n"
+     "north; 8-bit when the file holds WIDTH x HEIGHT bytes,\n"
+     "16-bit unsigned when it holds twice that"},
+    {"--byte-order", nullptr, "little|big", "little or big",
+     [](const char* v, ImportOptions* o) {
+         return ParseWord(v, "little", "big", ByteOrder::Little, ByteOrder::Big, &o->byteOrder);
+     },
+     [](const ImportOptions& o) { return std::to_string(static_cast<int>(o.byteOrder)); }, nullptr,
+     "--raw", "--byte-order applies only to --raw input",
+     "byte order of 16-bit --raw samples (default little)"},
+    {"--threads", nullptr, "N", "a whole number from 1 to 256",
+     [](const char* v, ImportOptions* o) { return ParseWhole(v, 1, kMaxThreads, &o->threads); },
+     nullptr, nullptr, nullptr, nullptr,
+     "threads to work on, 1 to 256 (default: every core the\n"
+     "process may run on); the files are the same for any N"},
+    {"--print-scene", nullptr, nullptr, nullptr,
+     [](const char*, ImportOptions* o) {
+         o->printScene = true;
+         return true;
+     },
+     nullptr, "--view", nullptr,
+     "--view starts the viewer on the scene; --print-scene does not apply to it",
+     "print only the written scene file's full path on\n"
+     "standard output (the summary goes to standard error),\n"
+     "for scripts"},
+    {"--help", "-h", nullptr, nullptr,
+     [](const char*, ImportOptions* o) {
+         o->help = true;
+         return true;
+     },
+     nullptr, nullptr, nullptr, nullptr, "show this help and exit"},
 };
 
-const OptionValue kOptionValues[] = {
-    {"--output", "a folder name"},
-    {"--name", "a name of 1 to 200 characters"},
-    {"--patches", "a whole number from 1 to 8192"},
-    {"--step", "an even whole number from 2 to 4096"},
-    {"--vertical", "auto, fit, true or a number above 0"},
-    {"--texture", "an image file name"},
-    {"--texture-size", "a power of two from 2 to 8192"},
-    {"--raw", "WIDTHxHEIGHT, each from 1 to 1048576"},
-    {"--byte-order", "little or big"},
-    {"--bits", "8 or 16"},
-    {"--threads", "a whole number from 1 to 256"},
-    {"--band", "a band number from 1"},
-    {"--units", "auto or metres"},
-};
+constexpr int kOptionCount = static_cast<int>(sizeof kOptions / sizeof kOptions[0]);
 
-const char* AllowedValues(const std::string& option) {
-    for (const OptionValue& value : kOptionValues) {
-        if (option == value.option) {
-            return value.allowed;
+// The row of `argument`, or -1 when it names no option.
+int OptionIndex(const std::string& argument) {
+    for (int index = 0; index < kOptionCount; ++index) {
+        const ImportOption& option = kOptions[index];
+        if (argument == option.name ||
+            (option.shortName != nullptr && argument == option.shortName)) {
+            return index;
         }
     }
-    return nullptr;
+    return -1;
 }
 
-// Stores the value of `option` in `options`; false with the reason when it is malformed.
-bool ParseValue(const std::string& option, const char* value, ImportOptions* options,
-                std::string* reason) {
-    bool valid = true;
-    if (option == "--output") {
-        options->outputFolder = value;
-        options->outputGiven = true;
-        valid = *value != '\0';
-    } else if (option == "--name") {
-        options->name = SafeName(value);
-        valid = *value != '\0';
-    } else if (option == "--patches") {
-        valid = ParseWhole(value, 1, kMaxPatches, &options->patches);
-    } else if (option == "--step") {
-        valid = ParseWhole(value, 2, kMaxStep, &options->step) && options->step % 2 == 0;
-    } else if (option == "--vertical") {
-        valid = ParseVertical(value, options);
-    } else if (option == "--texture") {
-        options->textureImage = value;
-        valid = *value != '\0';
-    } else if (option == "--texture-size") {
-        valid = ParseWhole(value, 2, kMaxTextureSize, &options->textureSize) &&
-                TextureManager::IsPowerOfTwo(options->textureSize);
-    } else if (option == "--raw") {
-        options->raw = true;
-        valid = ParseRawSize(value, &options->rawWidth, &options->rawHeight);
-    } else if (option == "--bits") {
-        valid =
-            ParseWhole(value, 8, 16, &options->bits) && (options->bits == 8 || options->bits == 16);
-    } else if (option == "--threads") {
-        valid = ParseWhole(value, 1, kMaxThreads, &options->threads);
-    } else if (option == "--byte-order") {
-        options->byteOrderGiven = true;
-        valid = std::strcmp(value, "little") == 0 || std::strcmp(value, "big") == 0;
-        options->byteOrder = std::strcmp(value, "big") == 0 ? ByteOrder::Big : ByteOrder::Little;
-    } else if (option == "--band") {
-        valid = ParseWhole(value, 1, kMaxBand, &options->band);
-    } else if (option == "--units") {
-        valid = std::strcmp(value, "auto") == 0 || std::strcmp(value, "metres") == 0;
-        options->units =
-            std::strcmp(value, "metres") == 0 ? HeightUnits::Metres : HeightUnits::Auto;
+// Whether the option `name` (null for none) was given.
+bool IsGiven(const bool* given, const char* name) {
+    int row = name != nullptr ? OptionIndex(name) : -1;
+    return row >= 0 && given[row];
+}
+
+// False with the row's refusal when an option given goes against another given or not.
+bool CheckContradictions(const bool* given, std::string* reason) {
+    for (int index = 0; index < kOptionCount; ++index) {
+        const ImportOption& option = kOptions[index];
+        bool excluded = IsGiven(given, option.excludedBy);
+        bool missing = option.needs != nullptr && !IsGiven(given, option.needs);
+        if (given[index] && (excluded || missing)) {
+            *reason = option.contradiction;
+            return false;
+        }
     }
-    if (!valid) {
-        *reason = "invalid value \"" + EscapedText(value) + "\" for " + option +
-                  " (allowed: " + AllowedValues(option) + ")";
-    }
-    return valid;
+    return true;
 }
 
-bool TakesValue(const std::string& option) {
-    return AllowedValues(option) != nullptr;
-}
-
-bool CheckCombination(ImportOptions* options, std::string* reason) {
+bool CheckCombination(const bool* given, ImportOptions* options, std::string* reason) {
     if (options->help) {
         return true;
     }
@@ -156,16 +268,7 @@ bool CheckCombination(ImportOptions* options, std::string* reason) {
         *reason = "no input file given (see --help)";
         return false;
     }
-    if (options->view && options->outputGiven) {
-        *reason = "--view imports into the cache folder; --output does not apply to it";
-        return false;
-    }
-    if (options->view && options->printScene) {
-        *reason = "--view starts the viewer on the scene; --print-scene does not apply to it";
-        return false;
-    }
-    if (options->byteOrderGiven && !options->raw) {
-        *reason = "--byte-order applies only to --raw input";
+    if (!CheckContradictions(given, reason)) {
         return false;
     }
     if (options->name.empty()) {
@@ -174,24 +277,63 @@ bool CheckCombination(ImportOptions* options, std::string* reason) {
     return true;
 }
 
+// The option column of the usage text: the names and the value's name.
+std::string UsageHead(const ImportOption& option) {
+    std::string head = "  ";
+    if (option.shortName != nullptr) {
+        head += std::string(option.shortName) + ", ";
+    }
+    head += option.name;
+    if (option.TakesValue()) {
+        head += std::string(" ") + option.valueName;
+    }
+    return head;
+}
+
+// The option's lines of the usage text: its head, and its description in a column of its own,
+// starting on the next line when the head reaches into it.
+std::string UsageLines(const ImportOption& option) {
+    constexpr std::size_t kColumn = 24;
+    std::string head = UsageHead(option);
+    std::string lines = head.size() + 2 <= kColumn ? head + std::string(kColumn - head.size(), ' ')
+                                                   : head + "\n" + std::string(kColumn, ' ');
+    for (const char* at = option.description; *at != '\0'; ++at) {
+        lines += *at;
+        if (*at == '\n') {
+            lines += std::string(kColumn, ' ');
+        }
+    }
+    return lines + "\n";
+}
+
 } // namespace
+
+const ImportOption* ImportOptionTable(int* count) {
+    *count = kOptionCount;
+    return kOptions;
+}
 
 bool ParseImportOptions(int argc, const char* const* argv, ImportOptions* options,
                         std::string* reason) {
+    bool given[kOptionCount] = {};
     for (int index = 0; index < argc; ++index) {
         std::string argument = argv[index];
-        if (argument == "--help" || argument == "-h") {
-            options->help = true;
-        } else if (argument == "--view") {
-            options->view = true;
-        } else if (argument == "--print-scene") {
-            options->printScene = true;
-        } else if (TakesValue(argument)) {
+        int row = OptionIndex(argument);
+        if (row >= 0) {
+            const ImportOption& option = kOptions[row];
+            given[row] = true;
+            if (!option.TakesValue()) {
+                option.parse(nullptr, options);
+                continue;
+            }
             if (index + 1 >= argc) {
-                *reason = argument + " needs a value (" + AllowedValues(argument) + ")";
+                *reason = argument + " needs a value (" + option.allowed + ")";
                 return false;
             }
-            if (!ParseValue(argument, argv[++index], options, reason)) {
+            const char* value = argv[++index];
+            if (!option.parse(value, options)) {
+                *reason = "invalid value \"" + EscapedText(value) + "\" for " + argument +
+                          " (allowed: " + option.allowed + ")";
                 return false;
             }
         } else if (argument.size() > 1 && argument[0] == '-') {
@@ -205,7 +347,7 @@ bool ParseImportOptions(int argc, const char* const* argv, ImportOptions* option
             options->input = argument;
         }
     }
-    return CheckCombination(options, reason);
+    return CheckCombination(given, options, reason);
 }
 
 std::string SafeName(const std::string& name) {
@@ -238,6 +380,10 @@ std::string ImportUsage() {
     for (int index = 0; index < count; ++index) {
         formats += std::string("  ") + format[index].name + "\n";
     }
+    std::string options;
+    for (const ImportOption& option : kOptions) {
+        options += UsageLines(option);
+    }
     return "Usage: veltra-import FILE [options]\n"
            "       veltra-import --view FILE [options]\n"
            "Turns an elevation model into a Veltra scene folder: NAME.r16 (the heightmap;\n"
@@ -251,51 +397,8 @@ std::string ImportUsage() {
            "files GDAL reads beside FILE, are held to the same formats; a VRT with a raw\n"
            "band is refused.\n"
            "\n"
-           "Options:\n"
-           "  --view                import into $XDG_CACHE_HOME/veltra/NAME (default\n"
-           "                        ~/.cache/veltra/NAME), re-using an earlier import of the\n"
-           "                        unchanged FILE with the same options, and start the\n"
-           "                        viewer there\n"
-           "  --output DIR          folder the files are written to, made when missing\n"
-           "                        (default: the working directory)\n"
-           "  --name NAME           base name of the files (default: FILE's base name);\n"
-           "                        letters, digits, - and _ are kept, other characters\n"
-           "                        become _, at most 200 characters\n"
-           "  --patches N           mesh patches along the longer side, 1 to 8192 (default:\n"
-           "                        FILE's own resolution, at most 511); shrinking averages,\n"
-           "                        enlarging is bilinear (more than 4 times FILE's\n"
-           "                        resolution warns)\n"
-           "  --step N              mesh step in samples: even, 2 to 4096 (default 2)\n"
-           "  --bits 8|16           heightmap samples: 16 (default) writes NAME.r16, two\n"
-           "                        bytes a sample, low first, height = value / 256; 8\n"
-           "                        writes NAME.raw, one byte a sample, the height itself\n"
-           "  --vertical MODE       height scale: auto (default; readable relief without\n"
-           "                        spikes, never less than true), fit (lowest to 0, highest\n"
-           "                        to 255), true (the real ratio of relief to ground sample\n"
-           "                        size) or a number above 0 that multiplies the true scale\n"
-           "  --units auto|metres   what the heights are measured in: auto (default) takes\n"
-           "                        metres above sea level when FILE is georeferenced with a\n"
-           "                        known vertical unit; metres says so for any FILE. In\n"
-           "                        metres the colours follow the real elevation\n"
-           "  --band N              read band N (from 1) as the heights; a colour image (red,\n"
-           "                        green and blue bands, or a palette) is refused without it\n"
-           "  --texture IMAGE       drape IMAGE (a raster in one of FILE's formats) instead\n"
-           "                        of the computed colouring; a georeferenced IMAGE is cut\n"
-           "                        to FILE's extent, any other is stretched over it\n"
-           "  --texture-size N      side of the square texture, a power of two from 2 to\n"
-           "                        8192 (default: the smallest power of two at least FILE's\n"
-           "                        longer side, at most 8192)\n"
-           "  --raw WIDTHxHEIGHT    read FILE as headerless samples, row by row from the\n"
-           "                        north; 8-bit when the file holds WIDTH x HEIGHT bytes,\n"
-           "                        16-bit unsigned when it holds twice that\n"
-           "  --byte-order little|big\n"
-           "                        byte order of 16-bit --raw samples (default little)\n"
-           "  --threads N           threads to work on, 1 to 256 (default: every core the\n"
-           "                        process may run on); the files are the same for any N\n"
-           "  --print-scene         print only the written scene file's full path on\n"
-           "                        standard output (the summary goes to standard error),\n"
-           "                        for scripts\n"
-           "  -h, --help            show this help and exit\n"
+           "Options:\n" +
+           options +
            "\n"
            "FILE must be north-up: a rotated or sheared grid is refused (gdalwarp FILE\n"
            "OUT.tif warps it north-up), and so is one whose corners lie beyond the Earth.\n"

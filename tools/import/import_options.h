@@ -15,7 +15,6 @@ enum class HeightUnits { Auto, Metres };
 struct ImportOptions {
     std::string input;
     std::string outputFolder = ".";
-    bool outputGiven = false;
     // The base name of the three files, already made safe.
     std::string name;
     // Patches along the longer side; 0 picks the input's own resolution.
@@ -29,7 +28,6 @@ struct ImportOptions {
     bool raw = false;
     int rawWidth = 0;
     int rawHeight = 0;
-    bool byteOrderGiven = false;
     ByteOrder byteOrder = ByteOrder::Little;
     // Bits a heightmap sample: 16 writes NAME.r16, 8 the one-byte NAME.raw.
     int bits = 16;
@@ -44,6 +42,36 @@ struct ImportOptions {
     bool printScene = false;
     bool help = false;
 };
+
+// One option of veltra-import, declared once: the parser, the usage text and the --view stamp
+// all come from the table of these (import_options.cpp).
+struct ImportOption {
+    // "--patches", and a second, short name ("-h") or null.
+    const char* name;
+    const char* shortName;
+    // The value's name in the usage text ("N", "8|16"); null for a switch.
+    const char* valueName;
+    // What the value may be, for the message that refuses a bad one; null for a switch.
+    const char* allowed;
+    // Stores the value (null for a switch) in the options; false when it is malformed.
+    bool (*parse)(const char* value, ImportOptions* options);
+    // The option's value as the --view stamp records it; null when the option does not change
+    // what the import writes into its folder.
+    std::string (*stampValue)(const ImportOptions& options);
+    // An option this one does not apply with, or the one it applies only with (null for none),
+    // and the refusal when given so.
+    const char* excludedBy;
+    const char* needs;
+    const char* contradiction;
+    // The description in the usage text: its lines apart by '\n', without their indent.
+    const char* description;
+
+    bool TakesValue() const { return valueName != nullptr; }
+    bool ChangesFiles() const { return stampValue != nullptr; }
+};
+
+// The options in the order the usage text lists them; `count` is set to their number.
+const ImportOption* ImportOptionTable(int* count);
 
 // Reads the arguments after the program name. False with the reason for an unknown option, a
 // missing or malformed value, a missing or second input file, or options that contradict each

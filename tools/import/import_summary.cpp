@@ -51,15 +51,21 @@ void PrintSummary(std::FILE* out, const ImportResult& result) {
     std::fprintf(out, "Patches: %d x %d = %lld\n", layout.patchesAcross, layout.patchesDown,
                  static_cast<long long>(layout.patchesAcross) * layout.patchesDown);
     std::fprintf(out, "Texture: %d x %d\n", summary.textureSize, summary.textureSize);
+    // The importer gives every one of the scene's settings.
     const SceneSettings& scene = summary.scene;
+    SettingPoint eye = scene.startPosition.value_or(SettingPoint{});
+    SettingPoint target = scene.startTarget.value_or(SettingPoint{});
     std::fprintf(out,
                  "Start view: from (%.6g, %.6g, %.6g) towards (%.6g, %.6g, %.6g), view depth "
                  "%d, renderer %s\n",
-                 scene.startPosition[0], scene.startPosition[1], scene.startPosition[2],
-                 scene.startTarget[0], scene.startTarget[1], scene.startTarget[2], scene.viewDepth,
-                 RendererName(scene.renderer));
+                 static_cast<double>(eye[0]), static_cast<double>(eye[1]),
+                 static_cast<double>(eye[2]), static_cast<double>(target[0]),
+                 static_cast<double>(target[1]), static_cast<double>(target[2]),
+                 scene.viewDepth.value_or(0),
+                 RendererName(scene.renderer.value_or(TerrainRenderer::Designed)));
     std::fprintf(out, "Flying: ground clearance %g, sky %s\n",
-                 static_cast<double>(scene.groundClearance), scene.sky ? "on" : "off");
+                 static_cast<double>(scene.groundClearance.value_or(kGroundClearanceOff)),
+                 scene.sky.value_or(false) ? "on" : "off");
     std::fprintf(out, "Written: %s/%s, %s, %s\n", EscapedText(result.folder).c_str(),
                  result.heightmapFile.c_str(), result.textureFile.c_str(),
                  result.sceneFile.c_str());

@@ -166,22 +166,21 @@ SceneDescription SceneFor(const ImportOptions& options, const MapLayout& layout,
     double highest = dem.empty() ? 0.0 : *std::max_element(dem.begin(), dem.end()) / perUnit;
     FramedView view = FrameWholeMap(layout.ExtentX(), layout.ExtentZ(), highest, kFramedAspect);
     SceneSettings& settings = scene.settings;
-    settings.startPositionGiven = true;
-    settings.startTargetGiven = true;
+    SettingPoint eye;
+    SettingPoint target;
     for (int axis = 0; axis < 3; ++axis) {
-        settings.startPosition[axis] = view.eye[axis];
-        settings.startTarget[axis] = view.target[axis];
+        eye[axis] = view.eye[axis];
+        target[axis] = view.target[axis];
     }
+    settings.startPosition = eye;
+    settings.startTarget = target;
     settings.viewDepth = std::min(view.viewDepth, kMaxSceneViewDepth);
-    settings.rendererGiven = true;
     long long patches = static_cast<long long>(layout.patchesAcross) * layout.patchesDown;
     settings.renderer =
         patches > kLodAbovePatches ? TerrainRenderer::Lod : TerrainRenderer::Designed;
     // A first-time user flies into the hills: keep the camera above them, and let the end of
     // the view melt into a horizon rather than a black edge.
-    settings.groundClearanceGiven = true;
     settings.groundClearance = kImportGroundClearance;
-    settings.skyGiven = true;
     settings.sky = true;
     return scene;
 }

@@ -1,7 +1,7 @@
 #include "tools/import/start_view_framing.h"
 
-#include "app/rendering_context.h"
 #include "view/angles.h"
+#include "view/projection.h"
 
 #include <algorithm>
 #include <cmath>
@@ -129,7 +129,7 @@ double PictureShare(const Point& eye, const Axes& axes, const Point& target, dou
 FramedView FrameWholeMap(double extentX, double extentZ, double highest, double aspect) {
     Box box = MapBox(extentX, extentZ, highest);
     Point target = {extentX / 2.0, highest / 2.0, extentZ / 2.0};
-    double tanY = std::tan(Radians(kFieldOfViewY / 2.0));
+    double tanY = std::tan(Radians(kDesignedFieldOfView / 2.0));
     double tanX = tanY * aspect;
     double size = std::max({extentX, extentZ, highest});
     double bestShare = -1.0;

@@ -15,18 +15,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Every option that changes what the import writes, in one line. The number of threads is not
-// one: the files are the same on any.
+// Every option that changes what the import writes, by its name without the dashes and its
+// value, in one line.
 std::string OptionsLine(const ImportOptions& options) {
-    std::ostringstream line;
-    line.precision(17);
-    line << "patches " << options.patches << " step " << options.step << " vertical "
-         << static_cast<int>(options.vertical) << " " << options.verticalFactor << " texture "
-         << options.textureImage << " texture-size " << options.textureSize << " raw "
-         << options.raw << " " << options.rawWidth << "x" << options.rawHeight << " byte-order "
-         << static_cast<int>(options.byteOrder) << " band " << options.band << " units "
-         << static_cast<int>(options.units) << " bits " << options.bits;
-    return line.str();
+    int count = 0;
+    const ImportOption* table = ImportOptionTable(&count);
+    std::string line;
+    for (int index = 0; index < count; ++index) {
+        if (table[index].ChangesFiles()) {
+            line += std::string(line.empty() ? "" : " ") + (table[index].name + 2) + " " +
+                    table[index].stampValue(options);
+        }
+    }
+    return line;
 }
 
 std::string ReadWhole(const std::string& path) {

@@ -1,9 +1,13 @@
 #include "tests/support/temp_folder.h"
 #include "tests/tools/import/import_fixtures.h"
 
+#include <gdal_utils.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -110,6 +114,114 @@ TEST(ImportColours, SnowLiesAboveTheSnowLineOfTheLatitude) {
             EXPECT_EQ(RockTexels(scene), 0);
         }
     }
+}
+
+// A palette image of `width` x `height` Byte samples, `indexAt(column, row)` each, with
+// `colours` as its palette (none: the fixture's 256 from blue to red).
+RasterContent PaletteImage(int width, int height, const std::vector<std::array<short, 3>>& colours,
+                           const std::function<int(int, int)>& indexAt) {
+    RasterContent image = RasterOf(width, height, GDT_Byte, indexAt);
+    image.palette = true;
+    image.paletteColours = colours;
+    return image;
+}
+
+// A cone imported into `folder` with `texture` draped over it, the texture `size` texels a
+// side, as the viewer reads it; no texels when the import fails.
+ImportedScene DrapedCone(const TempFolder& folder, const std::string& texture, int size) {
+    std::string input = folder.File("cone.tif");
+    EXPECT_TRUE(WriteRaster(input, "GTiff", Cone(0.0, 100.0, nullptr)));
+    ToolRun run = RunImportTool({input, "--output", folder.Path(), "--texture", texture,
+                                 "--texture-size", std::to_string(size)});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    ImportedScene scene;
+    std::string failure;
+    EXPECT_TRUE(LoadImportedScene(folder.Path(), "cone", &scene, &failure)) << failure;
+    return scene;
+}
+
+// A palette image draped over a cone shows its palette's colours, not its indices: a palette is
+// looked up before the image is shrunk to the texture, since an average of indices is no colour.
+TEST(DrapedTexture, APaletteImageDrapesInItsColours) {
+    const std::array<short, 3> red = {255, 0, 0};
+    const std::array<short, 3> blue = {0, 0, 255};
+    struct Case {
+        const char* name;
+        int width;
+        std::vector<std::array<short, 3>> colours;
+        // The index of the image's column.
+        int (*indexAt)(int column, int row);
+        // The colour of every texel along the west and along the east edge, within `tolerance`.
+        std::array<int, 3> west;
+        std::array<int, 3> east;
+        int tolerance;
+    };
+    const Case cases[] = {
+        {"all red", 8, {red}, [](int, int) { return 0; }, {255, 0, 0}, {255, 0, 0}, 0},
+        {"red west, blue east",
+         16,
+         {red, blue},
+         [](int column, int) { return column < 8 ? 0 : 1; },
+         {255, 0, 0},
+         {0, 0, 255},
+         0},
+        // About 30 columns to a window pixel: each holds red and blue alike within a column.
+        {"red and blue columns in turn, shrunk",
+         1024,
+         {red, blue},
+         [](int column, int) { return column % 2; },
+         {128, 0, 128},
+         {128, 0, 128},
+         5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        std::string texture = folder.File("palette.png");
+        ASSERT_TRUE(WriteRaster(texture, "PNG", PaletteImage(c.width, 8, c.colours, c.indexAt)));
+        ImportedScene scene = DrapedCone(folder, texture, 16);
+        ASSERT_EQ(scene.textureWidth, 16);
+        for (int column : {0, 15}) {
+            const std::array<int, 3>& expected = column == 0 ? c.west : c.east;
+            int largest = 0;
+            std::string shown;
+            for (int row = 0; row < 16; ++row) {
+                const std::uint8_t* texel =
+                    &scene.texels[(static_cast<std::size_t>(row) * 16 + column) *
+                                  scene.textureChannels];
+                for (int channel = 0; channel < 3; ++channel) {
+                    largest = std::max(largest, std::abs(texel[channel] - expected[channel]));
+                }
+                shown += " " + std::to_string(texel[0]) + "," + std::to_string(texel[1]) + "," +
+                         std::to_string(texel[2]);
+            }
+            EXPECT_LE(largest, c.tolerance) << "column " << column << ":" << shown;
+        }
+    }
+}
+
+// A palette image drapes as the same picture in red, green and blue bands does (GDAL's own
+// expansion of it, averaged by GDAL), shrunk by a ratio that is no whole number.
+TEST(DrapedTexture, APaletteImageDrapesAsItsExpansionIntoColourBands) {
+    TempFolder folder;
+    std::string palette = folder.File("palette.png");
+    ASSERT_TRUE(WriteRaster(palette, "PNG", PaletteImage(200, 150, {}, [](int column, int row) {
+                                return (column / 3 + row / 2) % 256;
+                            })));
+    std::string expanded = folder.File("expanded.png");
+    GDALDatasetH source = GDALOpen(palette.c_str(), GA_ReadOnly);
+    ASSERT_NE(source, nullptr);
+    const char* words[] = {"-of", "PNG", "-expand", "rgb", nullptr};
+    GDALTranslateOptions* translation = GDALTranslateOptionsNew(const_cast<char**>(words), nullptr);
+    GDALDatasetH copy = GDALTranslate(expanded.c_str(), source, translation, nullptr);
+    GDALTranslateOptionsFree(translation);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(GDALGetRasterCount(copy), 3);
+    GDALClose(copy);
+    GDALClose(source);
+    std::vector<std::uint8_t> fromPalette = DrapedCone(folder, palette, 32).texels;
+    ASSERT_FALSE(fromPalette.empty());
+    EXPECT_EQ(DrapedCone(folder, expanded, 32).texels, fromPalette);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "tests/support/process_group.h"
 #include "tests/support/temp_folder.h"
 #include "tests/tools/import/import_fixtures.h"
+#include "tools/import/import_options.h"
 #include "tools/import/input_formats.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <regex>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -33,12 +36,13 @@ std::string ValidModel(const TempFolder& folder) {
     return WriteRaster(path, "GTiff", raster) ? path : "";
 }
 
-// A 3-band photograph or a palette image, "colour.tif" in `folder`.
-std::string ColourImage(const TempFolder& folder, int bands, bool rgb, bool palette) {
+// A 3-band photograph or a palette image of `type` samples, "colour.tif" in `folder`.
+std::string ColourImage(const TempFolder& folder, int bands, bool rgb, bool palette,
+                        GDALDataType type = GDT_Byte) {
     RasterContent raster;
     raster.width = 16;
     raster.height = 12;
-    raster.type = GDT_Byte;
+    raster.type = type;
     for (int i = 0; i < 16 * 12; ++i) {
         raster.values.push_back(i % 200);
     }
@@ -433,6 +437,19 @@ INSTANTIATE_TEST_SUITE_P(Table, ImportErrors,
                                               [](const TempFolder& in, const std::string&) {
                                                   return Input(in, "mosaic.vrt");
                                               }},
+                                    ErrorCase{"TexturePaletteOf16BitSamples",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  return std::vector<std::string>{
+                                                      ValidModel(in), "--output", out, "--texture",
+                                                      ColourImage(in, 1, false, true,
+                                                                  GDT_UInt16)};
+                                              },
+                                              "is a palette image of UInt16 samples; a texture's "
+                                              "palette must index Byte samples: expand it first, "
+                                              "e.g. with gdal_translate -expand rgb -ot Byte",
+                                              [](const TempFolder& in, const std::string&) {
+                                                  return Input(in, "colour.tif");
+                                              }},
                                     ErrorCase{"VrtRawBandAsTexture",
                                               [](const TempFolder& in, const std::string& out) {
                                                   return std::vector<std::string>{
@@ -732,6 +749,14 @@ INSTANTIATE_TEST_SUITE_P(Table, ImportErrors,
                                                   return std::vector<std::string>{"--output", out};
                                               },
                                               "no input file given", nullptr},
+                                    ErrorCase{"OutputWithView",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  return std::vector<std::string>{
+                                                      ValidModel(in), "--view", "--output", out};
+                                              },
+                                              "--view imports into the cache folder; --output "
+                                              "does not apply to it",
+                                              nullptr},
                                     ErrorCase{"PrintSceneWithView",
                                               [](const TempFolder& in, const std::string&) {
                                                   return std::vector<std::string>{
@@ -1018,9 +1043,9 @@ TEST(ImportOutput, TheSceneFramesTheMapAndChoosesItsRendererAndTexture) {
         std::string failure;
         ASSERT_TRUE(LoadImportedScene(folder.File("out"), "wide", &scene, &failure)) << failure;
         const SceneSettings& settings = scene.settings;
-        ASSERT_TRUE(settings.startPositionGiven && settings.startTargetGiven);
-        const float* eye = settings.startPosition;
-        const float* target = settings.startTarget;
+        ASSERT_TRUE(settings.startPosition && settings.startTarget && settings.viewDepth);
+        const SettingPoint& eye = *settings.startPosition;
+        const SettingPoint& target = *settings.startTarget;
         EXPECT_FLOAT_EQ(target[0], scene.ExtentX() / 2.0f);
         EXPECT_FLOAT_EQ(target[2], scene.ExtentZ() / 2.0f);
         // South of the map (z beyond its south edge), straight across from the target, above.
@@ -1033,17 +1058,17 @@ TEST(ImportOutput, TheSceneFramesTheMapAndChoosesItsRendererAndTexture) {
             for (float z : {0.0f, static_cast<float>(scene.ExtentZ())}) {
                 for (float y : {0.0f, highest}) {
                     float distance = std::hypot(x - eye[0], y - eye[1], z - eye[2]);
-                    EXPECT_GE(settings.viewDepth, distance);
+                    EXPECT_GE(*settings.viewDepth, distance);
                 }
             }
         }
-        EXPECT_TRUE(settings.rendererGiven);
-        EXPECT_EQ(settings.renderer, c.renderer)
+        ASSERT_TRUE(settings.renderer);
+        EXPECT_EQ(*settings.renderer, c.renderer)
             << scene.patchesAcross << " x " << scene.patchesDown << " patches";
         EXPECT_EQ(scene.textureWidth, c.textureSide);
-        EXPECT_TRUE(settings.groundClearanceGiven);
-        EXPECT_FLOAT_EQ(settings.groundClearance, 2.0f);
-        EXPECT_TRUE(settings.skyGiven && settings.sky);
+        ASSERT_TRUE(settings.groundClearance);
+        EXPECT_FLOAT_EQ(*settings.groundClearance, 2.0f);
+        EXPECT_EQ(settings.sky, true);
         std::string text = FileContents(folder.File("out/wide.scene"));
         EXPECT_NE(text.find("\nground-clearance 2\nsky on\n"), std::string::npos) << text;
         EXPECT_NE(run.out.find("\nFlying: ground clearance 2, sky on\n"), std::string::npos)
@@ -1112,6 +1137,45 @@ TEST(ImportUsage, HelpManualPageAndReadmeListTheFormatsOpened) {
         names);
     std::string readme = FileContents(std::string(VELTRA_SOURCE_DIR) + "/README.md");
     EXPECT_EQ(ListedLines(readme, "converts them):", "and headerless", "- "), names);
+}
+
+// The options a manual page's OPTIONS section describes: the names on each line after .TP.
+std::set<std::string> OptionsOfThePage(const std::string& page) {
+    std::size_t start = page.find("\n.SH OPTIONS\n");
+    std::size_t end = page.find("\n.SH ", start + 1);
+    std::istringstream lines(page.substr(start, end - start));
+    const std::regex option("(^|[ ,])(--?[a-z][a-z-]*)");
+    std::set<std::string> options;
+    std::string previous;
+    for (std::string line; std::getline(lines, line); previous = line) {
+        if (previous != ".TP") {
+            continue;
+        }
+        line = std::regex_replace(line, std::regex(R"(\\-)"), "-");
+        for (std::sregex_iterator match(line.begin(), line.end(), option), last; match != last;
+             ++match) {
+            options.insert((*match)[2]);
+        }
+    }
+    return options;
+}
+
+// The manual page describes exactly the options the importer declares, short names too (the
+// installed page is held to --help as well, in the packaging tests).
+TEST(ImportUsage, TheManualPageDescribesExactlyTheDeclaredOptions) {
+    std::set<std::string> declared;
+    int count = 0;
+    const ImportOption* table = ImportOptionTable(&count);
+    for (int index = 0; index < count; ++index) {
+        declared.insert(table[index].name);
+        if (table[index].shortName != nullptr) {
+            declared.insert(table[index].shortName);
+        }
+    }
+    std::string page =
+        FileContents(std::string(VELTRA_SOURCE_DIR) + "/packaging/veltra-import.1.in");
+    ASSERT_NE(page.find("\n.SH OPTIONS\n"), std::string::npos);
+    EXPECT_EQ(OptionsOfThePage(page), declared);
 }
 
 // Outside names in the summary and in --print-scene's path are escaped: no terminal sequence

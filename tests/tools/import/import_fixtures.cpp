@@ -189,21 +189,29 @@ double SummaryNumber(const std::string& summary, const std::string& label) {
     return std::strtod(summary.c_str() + at + label.size(), nullptr);
 }
 
-RasterContent ProjectedModel(int width, int height, double pixel,
-                             const std::function<double(int, int)>& heightAt, int west) {
+RasterContent RasterOf(int width, int height, GDALDataType type,
+                       const std::function<double(int, int)>& valueAt) {
     RasterContent raster;
     raster.width = width;
     raster.height = height;
-    raster.type = GDT_Float32;
+    raster.type = type;
+    raster.values.reserve(static_cast<std::size_t>(width) * height);
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            raster.values.push_back(valueAt(column, row));
+        }
+    }
+    return raster;
+}
+
+RasterContent ProjectedModel(int width, int height, double pixel,
+                             const std::function<double(int, int)>& heightAt, int west) {
+    RasterContent raster = RasterOf(width, height, GDT_Float32, [&](int column, int row) {
+        return heightAt(west + column, row);
+    });
     raster.epsg = 32632;
     double transform[6] = {400000.0 + pixel * west, pixel, 0.0, 6000000.0, 0.0, -pixel};
     std::copy(transform, transform + 6, raster.geoTransform);
-    raster.values.reserve(static_cast<std::size_t>(width) * height);
-    for (int z = 0; z < height; ++z) {
-        for (int x = west; x < west + width; ++x) {
-            raster.values.push_back(heightAt(x, z));
-        }
-    }
     return raster;
 }
 
@@ -234,10 +242,15 @@ bool WriteRaster(const std::string& path, const char* driver, const RasterConten
     }
     if (raster.palette) {
         GDALColorTableH table = GDALCreateColorTable(GPI_RGB);
-        for (int entry = 0; entry < 256; ++entry) {
+        for (int entry = 0; entry < 256 && raster.paletteColours.empty(); ++entry) {
             GDALColorEntry colour = {static_cast<short>(entry), 0, static_cast<short>(255 - entry),
                                      255};
             GDALSetColorEntry(table, entry, &colour);
+        }
+        for (std::size_t entry = 0; entry < raster.paletteColours.size(); ++entry) {
+            const std::array<short, 3>& rgb = raster.paletteColours[entry];
+            GDALColorEntry colour = {rgb[0], rgb[1], rgb[2], 255};
+            GDALSetColorEntry(table, static_cast<int>(entry), &colour);
         }
         GDALSetRasterColorTable(GDALGetRasterBand(memory, 1), table);
         GDALDestroyColorTable(table);
@@ -332,9 +345,9 @@ bool LoadImportedScene(const std::string& folder, const std::string& name, Impor
     scene->settings = description.settings;
     std::string rawPath = folder + "/" + scene->raw;
     Terrain terrain;
-    if (!terrain.LoadHeightmap(rawPath.c_str(), scene->width, scene->height, scene->step) ||
-        terrain.root == nullptr) {
-        *failure = "Terrain::LoadHeightmap built no mesh from " + rawPath;
+    if (!terrain.LoadMesh(rawPath.c_str(), scene->width, scene->height, scene->step) ||
+        !terrain.BuildOctreeDrawing() || terrain.root == nullptr) {
+        *failure = "the viewer's heightmap loader built no mesh from " + rawPath;
         return false;
     }
     scene->patchesAcross = terrain.patchesAcross;

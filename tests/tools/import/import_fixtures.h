@@ -7,6 +7,7 @@
 #include <gdal.h>
 #include <sys/types.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -86,9 +87,16 @@ struct RasterContent {
     int bands = 1;
     // The first three bands are marked red, green and blue.
     bool rgb = false;
-    // The first band has a colour table.
+    // The first band has a colour table: `paletteColours` (red, green, blue each), or when
+    // there are none 256 entries from blue (0) to red (255).
     bool palette = false;
+    std::vector<std::array<short, 3>> paletteColours;
 };
+
+// A `width` x `height` raster of `type` whose sample (column, row) is `valueAt(column, row)`,
+// row 0 the north row.
+RasterContent RasterOf(int width, int height, GDALDataType type,
+                       const std::function<double(int, int)>& valueAt);
 
 // A Float32 model in UTM zone 32N (EPSG 32632) of `width` x `height` square samples `pixel`
 // metres apart: columns `west` to `west` + `width` - 1 and rows from 0 of a grid whose
@@ -113,8 +121,8 @@ struct Band {
 bool ReadBand(const std::string& path, Band* band);
 
 // A scene as the viewer sees it: the scene file through the viewer's reader, the heightmap
-// through Terrain::LoadHeightmap (its samples read by the viewer's own rule for the file's
-// name) and the texture through TextureManager::ReadTga.
+// through Terrain::LoadMesh and its octree (its samples read by the viewer's own rule for the
+// file's name) and the texture through TextureManager::ReadTga.
 struct ImportedScene {
     std::string raw;
     int width = 0;

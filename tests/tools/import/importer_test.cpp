@@ -43,7 +43,6 @@ ImportOptions OptionsFor(const std::string& input, const std::string& output) {
     ImportOptions options;
     options.input = input;
     options.outputFolder = output;
-    options.outputGiven = true;
     options.name = SafeSceneName(input);
     return options;
 }

@@ -183,21 +183,17 @@ INSTANTIATE_TEST_SUITE_P(
 std::string WriteShadedImage(const TempFolder& folder, const char* name, int width, int height,
                              int epsg, const double* transform,
                              const std::function<double(double, double)>& shade) {
-    RasterContent raster;
-    raster.width = width;
-    raster.height = height;
-    raster.type = GDT_Byte;
-    raster.epsg = epsg;
+    double g[6] = {0.0, 1.0, 0.0, 0.0, 0.0, -1.0};
     if (transform != nullptr) {
-        std::copy(transform, transform + 6, raster.geoTransform);
+        std::copy(transform, transform + 6, g);
     }
-    for (int row = 0; row < height; ++row) {
-        for (int column = 0; column < width; ++column) {
-            double x = raster.geoTransform[0] + (column + 0.5) * raster.geoTransform[1];
-            double y = raster.geoTransform[3] + (row + 0.5) * raster.geoTransform[5];
-            raster.values.push_back(epsg != 0 ? shade(x, y) : shade(column + 0.5, row + 0.5));
-        }
-    }
+    RasterContent raster = RasterOf(width, height, GDT_Byte, [&](int column, int row) {
+        double x = g[0] + (column + 0.5) * g[1];
+        double y = g[3] + (row + 0.5) * g[5];
+        return epsg != 0 ? shade(x, y) : shade(column + 0.5, row + 0.5);
+    });
+    raster.epsg = epsg;
+    std::copy(g, g + 6, raster.geoTransform);
     std::string path = folder.File(name);
     return WriteRaster(path, epsg != 0 ? "GTiff" : "PNG", raster) ? path : "";
 }

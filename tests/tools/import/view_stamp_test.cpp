@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -97,6 +99,69 @@ TEST(ViewStamp, TheThreadsAndPrintingKeepItTheToolsVersionIsInIt) {
     ImportOptions printing = options;
     printing.printScene = true;
     EXPECT_EQ(ImportStamp(printing, &reason), stamp);
+}
+
+// A value other than the default for each option that takes one, given the inputs' folder.
+std::map<std::string, std::string> ExampleValues(const TempFolder& folder) {
+    return {
+        {"--output", folder.File("elsewhere")},
+        {"--name", "other"},
+        {"--patches", "100"},
+        {"--step", "4"},
+        {"--bits", "8"},
+        {"--vertical", "fit"},
+        {"--units", "metres"},
+        {"--band", "2"},
+        {"--texture", folder.Write("photo.png", "not read for the stamp")},
+        {"--texture-size", "512"},
+        {"--raw", "10x20"},
+        {"--byte-order", "big"},
+        {"--threads", "3"},
+    };
+}
+
+// The options the arguments after the program name give; fails the test when they are refused.
+ImportOptions Parsed(const std::vector<std::string>& arguments) {
+    std::vector<const char*> words;
+    for (const std::string& argument : arguments) {
+        words.push_back(argument.c_str());
+    }
+    ImportOptions options;
+    std::string reason;
+    EXPECT_TRUE(ParseImportOptions(static_cast<int>(words.size()), words.data(), &options, &reason))
+        << reason;
+    return options;
+}
+
+// Each option of the table, given on the command line, changes the stamp exactly when it is
+// declared to change the files, so that a new option cannot be left out of the stamp. An
+// option that needs another is compared with that other given alone.
+TEST(ViewStamp, EachDeclaredOptionChangesItExactlyWhenItChangesTheFiles) {
+    TempFolder folder;
+    std::string input = folder.Write("model.tif", "not read for the stamp");
+    std::map<std::string, std::string> examples = ExampleValues(folder);
+    int count = 0;
+    const ImportOption* table = ImportOptionTable(&count);
+    for (int index = 0; index < count; ++index) {
+        const ImportOption& option = table[index];
+        SCOPED_TRACE(option.name);
+        std::vector<std::string> before = {input};
+        if (option.needs != nullptr) {
+            ASSERT_EQ(examples.count(option.needs), 1u) << "no example value for " << option.needs;
+            before.insert(before.end(), {option.needs, examples[option.needs]});
+        }
+        std::vector<std::string> after = before;
+        after.push_back(option.name);
+        if (option.TakesValue()) {
+            ASSERT_EQ(examples.count(option.name), 1u) << "no example value for " << option.name;
+            after.push_back(examples[option.name]);
+        }
+        std::string reason;
+        std::string stampBefore = ImportStamp(Parsed(before), &reason);
+        ASSERT_FALSE(stampBefore.empty()) << reason;
+        std::string stampAfter = ImportStamp(Parsed(after), &reason);
+        EXPECT_EQ(stampAfter != stampBefore, option.ChangesFiles()) << stampAfter;
+    }
 }
 
 TEST(ViewStamp, AMissingInputHasNoStamp) {

@@ -1,0 +1,173 @@
+#include "app/setting_table.h"
+
+#include "app/setting_lines.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Indexed by TerrainRenderer.
+constexpr const char* kRendererNames[kRendererNameCount] = {"designed", "lod"};
+
+// The number's range in a user's words: "from 0.001 to 1000000", or ", 0 or more".
+std::string RangeText(const SettingRow& row) {
+    if (row.most == kNoUpperBound) {
+        return ", " + BoundText(row.least) + " or more";
+    }
+    return " from " + BoundText(row.least) + " to " + BoundText(row.most);
+}
+
+std::string NumberText(const char* number, const SettingRow& row) {
+    std::string counted = row.unit[0] == '\0' ? "" : std::string(" of ") + row.unit;
+    return std::string(number) + counted + RangeText(row);
+}
+
+std::string RendererNamesText() {
+    std::string text;
+    for (int index = 0; index < kRendererNameCount; ++index) {
+        const char* joint = index == 0 ? "" : index + 1 == kRendererNameCount ? " or " : ", ";
+        text += joint;
+        text += kRendererNames[index];
+    }
+    return text;
+}
+
+bool InRange(const SettingRow& row, float value) {
+    return value >= static_cast<float>(row.least) && value <= static_cast<float>(row.most);
+}
+
+// A number as short as it can be written and still read back to the same float.
+std::string ShortestNumber(float number) {
+    char text[32];
+    for (int digits = 6; digits <= 9; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(number));
+        if (std::strtof(text, nullptr) == number) {
+            break;
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+bool ParseRendererName(const char* word, TerrainRenderer* renderer) {
+    for (int index = 0; index < kRendererNameCount; ++index) {
+        if (std::strcmp(word, kRendererNames[index]) == 0) {
+            *renderer = static_cast<TerrainRenderer>(index);
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* RendererName(TerrainRenderer renderer) {
+    return kRendererNames[static_cast<int>(renderer)];
+}
+
+std::string BoundText(double bound) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", bound);
+    return text;
+}
+
+std::string ExpectedValue(const SettingRow& row) {
+    switch (row.value) {
+    case SettingValue::Number:
+        return NumberText("a number", row);
+    case SettingValue::WholeNumber:
+        return NumberText("a whole number", row);
+    case SettingValue::NumberOrOff:
+        return "off or " + NumberText("a number", row);
+    case SettingValue::OnOff:
+        return "on or off";
+    case SettingValue::RendererName:
+        return RendererNamesText();
+    case SettingValue::Point:
+        return "three numbers X Y Z";
+    case SettingValue::Folder:
+        return "a folder";
+    }
+    return "";
+}
+
+bool ParseSettingValue(const SettingRow& row, const char* word, float* value) {
+    if (row.value == SettingValue::NumberOrOff && std::strcmp(word, "off") == 0) {
+        *value = kSettingOff;
+        return true;
+    }
+    float number = 0.0f;
+    if (!ParseSettingNumber(word, &number) || !InRange(row, number)) {
+        return false;
+    }
+    *value = number;
+    return true;
+}
+
+bool ParseSettingValue(const SettingRow& row, const char* word, int* value) {
+    char* end = nullptr;
+    long number = std::strtol(word, &end, 10);
+    if (end == word || *end != '\0' || number < row.least || number > row.most) {
+        return false;
+    }
+    *value = static_cast<int>(number);
+    return true;
+}
+
+bool ParseSettingValue(const SettingRow&, const char* word, bool* value) {
+    if (std::strcmp(word, "on") == 0 || std::strcmp(word, "off") == 0) {
+        *value = word[1] == 'n';
+        return true;
+    }
+    return false;
+}
+
+bool ParseSettingValue(const SettingRow&, const char* word, TerrainRenderer* value) {
+    return ParseRendererName(word, value);
+}
+
+bool ParseSettingValue(const SettingRow&, const char* word, SettingPoint* value) {
+    SettingPoint point;
+    if (!ParseSettingNumbers(word, 3, point.data())) {
+        return false;
+    }
+    *value = point;
+    return true;
+}
+
+bool ParseSettingValue(const SettingRow&, const char* word, std::string* value) {
+    if (word[0] == '\0') {
+        return false;
+    }
+    *value = word;
+    return true;
+}
+
+std::string FormatSettingValue(const SettingRow& row, float value) {
+    if (row.value == SettingValue::NumberOrOff && value < 0.0f) {
+        return "off";
+    }
+    return ShortestNumber(value);
+}
+
+std::string FormatSettingValue(const SettingRow&, int value) {
+    return std::to_string(value);
+}
+
+std::string FormatSettingValue(const SettingRow&, bool value) {
+    return value ? "on" : "off";
+}
+
+std::string FormatSettingValue(const SettingRow&, TerrainRenderer value) {
+    return RendererName(value);
+}
+
+std::string FormatSettingValue(const SettingRow&, const SettingPoint& value) {
+    return ShortestNumber(value[0]) + " " + ShortestNumber(value[1]) + " " +
+           ShortestNumber(value[2]);
+}
+
+std::string FormatSettingValue(const SettingRow&, const std::string& value) {
+    return value;
+}

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "view/camera.h"
+#include "view/projection.h"
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+
+// The viewer's settings, one row each: its name, the kind of value it takes with its range, its
+// default and the files that may give it. The readers of options.txt (settings.h) and of the
+// scene file (scene_file.h) pair each row with the field of their record that holds it; the
+// warning's text, the formatting and the range check all come from the row.
+
+// The terrain renderers by the names the files give them: "designed" and "lod". What each does
+// is its row of the renderer table (app/renderer_table.h), in this order.
+enum class TerrainRenderer { Designed, Lod };
+constexpr int kRendererNameCount = 2;
+
+// Reads a renderer's name as the files spell it; false for any other word.
+bool ParseRendererName(const char* word, TerrainRenderer* renderer);
+
+// The name of a renderer as the files spell it.
+const char* RendererName(TerrainRenderer renderer);
+
+// The files that may give a setting, as bits.
+enum SettingFiles : unsigned { kInOptionsFile = 1u, kInSceneFile = 2u };
+
+// What a setting's value is, which says how it is read, written and described.
+enum class SettingValue {
+    // A finite number from `least` to `most`.
+    Number,
+    // A whole number from `least` to `most`.
+    WholeNumber,
+    // "off" (kSettingOff) or a number from `least` to `most`.
+    NumberOrOff,
+    OnOff,
+    // One of the renderers' names.
+    RendererName,
+    // Three finite numbers X Y Z.
+    Point,
+    // Any text but none.
+    Folder,
+};
+
+// How a number that may be "off" holds off.
+constexpr float kSettingOff = -1.0f;
+
+// A number with no upper bound.
+constexpr double kNoUpperBound = std::numeric_limits<double>::infinity();
+
+// A point of the world, X Y Z.
+using SettingPoint = std::array<float, 3>;
+
+struct SettingRow {
+    const char* name;
+    SettingValue value;
+    // The bounds of a number, both allowed; unused for the other kinds.
+    double least;
+    double most;
+    // What a number counts, in a user's words ("units a second"); empty for a plain number.
+    const char* unit;
+    // The default of a number; the other kinds default to their record's first value (off, the
+    // designed renderer, no folder).
+    double byDefault;
+    // The SettingFiles that may give it.
+    unsigned files;
+};
+
+inline constexpr SettingRow kRendererSetting = {"renderer", SettingValue::RendererName,   0, 0, "",
+                                                0,          kInOptionsFile | kInSceneFile};
+inline constexpr SettingRow kPixelErrorSetting = {
+    "pixel-error", SettingValue::Number, 0, kNoUpperBound, "pixels", 1, kInOptionsFile};
+inline constexpr SettingRow kSpeedSetting = {"speed",       SettingValue::Number, 0.001,
+                                             1000000,       "units a second",     kDesignedSpeed,
+                                             kInOptionsFile};
+inline constexpr SettingRow kGroundClearanceSetting = {
+    "ground-clearance", SettingValue::NumberOrOff,    0, 1000000, "units",
+    kSettingOff,        kInOptionsFile | kInSceneFile};
+inline constexpr SettingRow kSkySetting = {"sky", SettingValue::OnOff,          0, 0, "",
+                                           0,     kInOptionsFile | kInSceneFile};
+inline constexpr SettingRow kScreenshotFolderSetting = {
+    "screenshot-folder", SettingValue::Folder, 0, 0, "", 0, kInOptionsFile};
+inline constexpr SettingRow kMouseSensitivitySetting = {
+    "mouse-sensitivity", SettingValue::Number, 0.01, 100, "", 1, kInOptionsFile};
+inline constexpr SettingRow kInvertMouseSetting = {"invert-mouse", SettingValue::OnOff, 0, 0, "", 0,
+                                                   kInOptionsFile};
+inline constexpr SettingRow kFieldOfViewSetting = {
+    "field-of-view", SettingValue::Number, 1, 179, "degrees", kDesignedFieldOfView, kInOptionsFile};
+inline constexpr SettingRow kStartPositionSetting = {
+    "start-position", SettingValue::Point, 0, 0, "", 0, kInSceneFile};
+inline constexpr SettingRow kStartTargetSetting = {"start-target", SettingValue::Point, 0, 0, "", 0,
+                                                   kInSceneFile};
+inline constexpr SettingRow kViewDepthSetting = {
+    "view-depth", SettingValue::WholeNumber, 1, 10000000, "units", 0, kInSceneFile};
+
+// Every setting of the viewer.
+inline constexpr const SettingRow* kViewerSettings[] = {
+    &kRendererSetting,         &kPixelErrorSetting,  &kSpeedSetting,
+    &kGroundClearanceSetting,  &kSkySetting,         &kScreenshotFolderSetting,
+    &kMouseSensitivitySetting, &kInvertMouseSetting, &kFieldOfViewSetting,
+    &kStartPositionSetting,    &kStartTargetSetting, &kViewDepthSetting,
+};
+
+// What a good value of the setting looks like, for its warning: "a number of units a second
+// from 0.001 to 1000000", "designed or lod".
+std::string ExpectedValue(const SettingRow& row);
+
+// A bound of a number as the texts write it, without an exponent: "0.001", "1000000".
+std::string BoundText(double bound);
+
+// Reads `word` as a value of the row's kind into `value`; false, leaving it as it was, for a
+// word that is not one or a number out of the row's range.
+bool ParseSettingValue(const SettingRow& row, const char* word, float* value);
+bool ParseSettingValue(const SettingRow& row, const char* word, int* value);
+bool ParseSettingValue(const SettingRow& row, const char* word, bool* value);
+bool ParseSettingValue(const SettingRow& row, const char* word, TerrainRenderer* value);
+bool ParseSettingValue(const SettingRow& row, const char* word, SettingPoint* value);
+bool ParseSettingValue(const SettingRow& row, const char* word, std::string* value);
+
+// A setting that a file may leave out: read, it holds the value.
+template <typename Value>
+bool ParseSettingValue(const SettingRow& row, const char* word, std::optional<Value>* value) {
+    Value read{};
+    if (!ParseSettingValue(row, word, &read)) {
+        return false;
+    }
+    *value = read;
+    return true;
+}
+
+// The value as the files write it, which ParseSettingValue reads back to the same value.
+std::string FormatSettingValue(const SettingRow& row, float value);
+std::string FormatSettingValue(const SettingRow& row, int value);
+std::string FormatSettingValue(const SettingRow& row, bool value);
+std::string FormatSettingValue(const SettingRow& row, TerrainRenderer value);
+std::string FormatSettingValue(const SettingRow& row, const SettingPoint& value);
+std::string FormatSettingValue(const SettingRow& row, const std::string& value);
+
+// Empty for a setting that the record does not give.
+template <typename Value>
+std::string FormatSettingValue(const SettingRow& row, const std::optional<Value>& value) {
+    return value ? FormatSettingValue(row, *value) : std::string();
+}
