@@ -97,14 +97,10 @@ void ExpectChangingFrameRate(const XWindow& window, const std::string& fontImage
     // whole number for several seconds running, so this looks for up to about 20 s; an idle
     // machine shows a change within two seconds.
     std::set<int> rates;
-    WaitFor(
-        [&] {
-            auto picture = TakeScreenshot(window);
-            if (!picture) {
-                ADD_FAILURE() << "no screenshot";
-                return true;
-            }
-            std::string text = OverlayText(*picture, font);
+    PictureWhen(
+        window,
+        [&](const Screenshot& picture) {
+            std::string text = OverlayText(picture, font);
             std::string digits = text.rfind("FPS ", 0) == 0 ? text.substr(4) : "";
             if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) {
                 ADD_FAILURE() << text;

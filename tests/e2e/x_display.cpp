@@ -203,18 +203,18 @@ bool CloseAsUser(const XWindow& window) {
 
 namespace {
 
-// The pause between two looks of a poll, which leaves the machine to the viewer.
-constexpr int kPollIntervalMs = 50;
+// The pause between two screenshots of a poll.
+constexpr int kShotIntervalMs = 100;
 
 } // namespace
 
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs, int intervalMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!condition()) {
         if (std::chrono::steady_clock::now() >= deadline) {
             return false;
         }
-        SleepMs(kPollIntervalMs);
+        SleepMs(intervalMs);
     }
     return true;
 }
@@ -262,13 +262,13 @@ std::optional<Screenshot> PictureWhen(const XWindow& window,
                                       const std::function<bool(const Screenshot&)>& wanted,
                                       int timeoutMs) {
     std::optional<Screenshot> found;
-    WaitFor(
+    bool held = WaitFor(
         [&] {
             found = TakeScreenshot(window);
             return found && wanted(*found);
         },
-        timeoutMs);
-    return found && wanted(*found) ? found : std::nullopt;
+        timeoutMs, kShotIntervalMs);
+    return held ? found : std::nullopt;
 }
 
 std::optional<Screenshot> StillPictureWhen(const XWindow& window,
@@ -291,7 +291,7 @@ std::optional<Screenshot> StillPictureWhen(const XWindow& window,
             first = shot;
             firstTaken = taken;
         }
-        SleepMs(kPollIntervalMs);
+        SleepMs(kShotIntervalMs);
     }
     return std::nullopt;
 }

@@ -103,12 +103,13 @@ void SleepMs(int milliseconds);
 // How long a test waits for the viewer to draw what it expects once its window is there.
 constexpr int kPictureTimeoutMs = 20000;
 
-// Whether `condition` held within `timeoutMs`: asked at once, then every 50 ms until it holds
-// or the time is over.
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs);
+// Whether `condition` held within `timeoutMs`: asked at once, then every `intervalMs` until it
+// holds or the time is over.
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs, int intervalMs = 50);
 
-// The window's first picture, of screenshots taken one after another, for which `wanted` holds;
-// nothing when none came within `timeoutMs`.
+// The window's first picture, of screenshots taken every 100 ms (each costs a few hundredths of
+// a second of processor time, which the viewers beside need), for which `wanted` holds; nothing
+// when none came within `timeoutMs`.
 std::optional<Screenshot> PictureWhen(const XWindow& window,
                                       const std::function<bool(const Screenshot&)>& wanted,
                                       int timeoutMs);
