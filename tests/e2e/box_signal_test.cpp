@@ -39,7 +39,7 @@ bool HasEnded(pid_t pid) {
 }
 
 bool WindowGoneWithin(const std::string& title, int timeoutMs) {
-    return WaitFor([&title] { return !FindWindow(title, 0); }, timeoutMs);
+    return WaitFor([&title] { return !FindWindow(title, 0); }, timeoutMs, 100);
 }
 
 // Where a file descriptor of a process leads.

@@ -73,6 +73,14 @@ std::optional<std::pair<int, int>> ScreenSize() {
     return std::make_pair(width, height);
 }
 
+namespace {
+
+// The pause between two looks for a window, as the tests have always looked: xwininfo lists a
+// window from the moment it is made, before it is shown.
+constexpr int kWindowLookIntervalMs = 100;
+
+} // namespace
+
 std::optional<XWindow> FindWindow(const std::string& title, int timeoutMs) {
     std::optional<XWindow> found;
     WaitFor(
@@ -83,7 +91,7 @@ std::optional<XWindow> FindWindow(const std::string& title, int timeoutMs) {
             }
             return found.has_value();
         },
-        timeoutMs);
+        timeoutMs, kWindowLookIntervalMs);
     return found;
 }
 
@@ -168,7 +176,7 @@ bool PressUntilGone(const XWindow& window, const std::string& keys) {
     const std::string id = std::to_string(window.id);
     for (int attempt = 0; attempt < 5; ++attempt) {
         RunShell("xdotool windowactivate --sync " + id + " key --clearmodifiers " + keys, 5000);
-        if (WaitFor([&window] { return !WindowExists(window.id); }, 2000)) {
+        if (WaitFor([&window] { return !WindowExists(window.id); }, 2000, kWindowLookIntervalMs)) {
             return true;
         }
     }
