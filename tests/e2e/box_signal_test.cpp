@@ -39,13 +39,7 @@ bool HasEnded(pid_t pid) {
 }
 
 bool WindowGoneWithin(const std::string& title, int timeoutMs) {
-    for (int waited = 0; waited <= timeoutMs; waited += 100) {
-        if (!FindWindow(title, 0)) {
-            return true;
-        }
-        SleepMs(100);
-    }
-    return false;
+    return WaitFor([&title] { return !FindWindow(title, 0); }, timeoutMs, 100);
 }
 
 // Where a file descriptor of a process leads.
@@ -87,13 +81,7 @@ bool Exists(pid_t pid) {
 }
 
 bool EndsWithin(pid_t pid, int timeoutMs) {
-    for (int waited = 0; waited <= timeoutMs; waited += 50) {
-        if (HasEnded(pid)) {
-            return true;
-        }
-        SleepMs(50);
-    }
-    return false;
+    return WaitFor([pid] { return HasEnded(pid); }, timeoutMs);
 }
 
 // The runner's timeout kills a stuck test outright (SIGKILL): the viewer it started and the

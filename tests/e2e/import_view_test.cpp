@@ -172,11 +172,12 @@ TEST(ImportedScene, ThePrintedLineShowsTheWholeMapFramedNorthUp) {
     ProgramGroup shell({"/bin/sh", "-c", line}, home.Path(), {});
     std::optional<XWindow> window = FindViewerWindow(30000);
     ASSERT_TRUE(window) << shell.Errors();
-    SleepMs(1500);
+    // A box of start-up would come before the first frame.
+    ASSERT_TRUE(SettledPicture(*window, kPictureTimeoutMs)) << shell.Errors();
     EXPECT_FALSE(FindWindow("Error", 200)) << shell.Errors();
     ExpectChangingFrameRate(*window, output + "/baseFont.tga");
 
-    std::optional<Screenshot> shot = TakeScreenshot(*window);
+    std::optional<Screenshot> shot = SettledPicture(*window, kPictureTimeoutMs);
     ASSERT_TRUE(shot);
     Quadrant quadrants[4];
     int left = INT_MAX, right = -1, top = INT_MAX, bottom = -1;
@@ -212,15 +213,16 @@ TEST(ImportedScene, ThePrintedLineShowsTheWholeMapFramedNorthUp) {
     EXPECT_LT(quadrants[0].X(), quadrants[1].X());
     EXPECT_LT(quadrants[2].X(), quadrants[3].X());
 
-    // Flown away and back with Home: the same picture as at the start, but for the overlay.
+    // Flown away (for long enough to change much of the picture) and back with Home: the same
+    // picture as at the start, but for the overlay.
     HoldKey("w");
     SleepMs(1500);
     ReleaseKey("w");
-    std::optional<Screenshot> away = TakeScreenshot(*window);
+    std::optional<Screenshot> away = ChangedPicture(*window, *shot, kPictureTimeoutMs);
+    ASSERT_TRUE(away) << "the flight was not drawn";
     PressKey("Home");
-    SleepMs(1000);
-    std::optional<Screenshot> back = TakeScreenshot(*window);
-    ASSERT_TRUE(away && back);
+    std::optional<Screenshot> back = ChangedPicture(*window, *away, kPictureTimeoutMs);
+    ASSERT_TRUE(back) << "Home was not drawn";
     EXPECT_GT(DifferingPixels(*shot, *away), shot->width * shot->height / 20);
     EXPECT_LT(DifferingPixels(*shot, *back), shot->width * shot->height / 200);
     EXPECT_TRUE(CloseAsUser(*window));

@@ -8,12 +8,14 @@
 #include <utility>
 
 void ExpectMouseTurnsTheViewRight(const XWindow& window) {
-    auto before = TakeScreenshot(window);
+    ASSERT_TRUE(WaitForFocus(window, kPictureTimeoutMs));
+    auto before = SettledPicture(window, kPictureTimeoutMs);
     ASSERT_TRUE(before);
     MoveMouseBy(40, 0);
-    SleepMs(1000);
-    auto after = TakeScreenshot(window);
-    ASSERT_TRUE(after);
+    EXPECT_TRUE(MouseArrivesAt(ClientCentre(window), kPictureTimeoutMs))
+        << "no frame took the mouse move";
+    auto after = ChangedPicture(window, *before, kPictureTimeoutMs);
+    ASSERT_TRUE(after) << "the view did not change";
     int shift = ContentShift(*before, *after, 150, 300);
     EXPECT_GT(shift, 20);
     EXPECT_LT(shift, 120);
@@ -21,14 +23,15 @@ void ExpectMouseTurnsTheViewRight(const XWindow& window) {
 }
 
 void ExpectHoldingWFliesTowardTheGrid(const XWindow& window) {
-    auto before = TakeScreenshot(window);
+    ASSERT_TRUE(WaitForFocus(window, kPictureTimeoutMs));
+    auto before = SettledPicture(window, kPictureTimeoutMs);
     ASSERT_TRUE(before);
+    // The time W is held is what the distance flown is measured over.
     HoldKey("w");
     SleepMs(1500);
     ReleaseKey("w");
-    SleepMs(300);
-    auto after = TakeScreenshot(window);
-    ASSERT_TRUE(after);
+    auto after = ChangedPicture(window, *before, kPictureTimeoutMs);
+    ASSERT_TRUE(after) << "the view did not change";
     int rowsBefore = RowsWithGrid(*before);
     EXPECT_GT(rowsBefore, 100);
     EXPECT_GT(RowsWithGrid(*after), rowsBefore + 50);

@@ -4,7 +4,7 @@
 
 // What the mouse and the movement keys do to the viewer's picture in its 800 x 600 window,
 // checked on screenshots: shared by the end-to-end tests of the Linux and the Windows viewer.
-// The window must have the keyboard focus and the mouse.
+// Each waits for the window to have the keyboard focus and for its picture to settle first.
 
 // The mouse moves 40 pixels to the right: the view turns 0.08 radians to the right, so the
 // landscape slides left by 20 to 120 pixels, and the cursor is back at the centre of the window's

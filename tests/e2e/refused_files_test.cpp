@@ -60,7 +60,9 @@ TEST(ViewerRefusedFiles, LeaveTheViewerRunningAndSayWhy) {
         ViewerProcess viewer(folder.Path(), {"map.scene"}, false, c.memoryLimitMb);
         auto window = FindViewerWindow(kWindowTimeoutMs);
         ASSERT_TRUE(window) << viewer.ErrorOutput();
-        SleepMs(500);
+        // Closed once start-up has refused the file.
+        WaitFor([&] { return viewer.ErrorOutput().find(c.line) != std::string::npos; },
+                kWindowTimeoutMs);
         EXPECT_TRUE(CloseAsUser(*window));
         EXPECT_EQ(viewer.WaitForExit(kExitTimeoutMs), 0) << viewer.ErrorOutput();
         EXPECT_NE(viewer.ErrorOutput().find(c.line), std::string::npos) << viewer.ErrorOutput();

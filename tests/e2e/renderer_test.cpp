@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace {
@@ -39,36 +40,39 @@ double DifferingShare(const Screenshot& a, const Screenshot& b) {
     return static_cast<double>(differing) / total;
 }
 
+// The picture once F3's or F2's key has been drawn: the lod line showing or gone as `shown` says,
+// the view holding still.
+std::optional<Screenshot> PictureWithLodLine(const XWindow& window, bool shown) {
+    return StillPictureWhen(
+        window, [shown](const Screenshot& shot) { return ShowsLodLine(shot) == shown; },
+        kPictureTimeoutMs);
+}
+
 // The lod line shows while F3 shows the position line, and only with the lod renderer.
 TEST(ViewerRenderer, LodInTheOptionsStartsInLodModeAndF2SwitchesBackAndForth) {
     SKIP_WITHOUT_DISPLAY();
     ViewerSession viewer(true, std::string(ViewerSession::kOptions) + "\nrenderer lod\n");
     ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
-    SleepMs(1000);
-    auto plain = TakeScreenshot(*viewer.Window());
+    const XWindow& window = *viewer.Window();
+    ASSERT_TRUE(WaitForFocus(window, kPictureTimeoutMs));
+    auto plain = SettledPicture(window, kPictureTimeoutMs);
     ASSERT_TRUE(plain);
     EXPECT_FALSE(ShowsLodLine(*plain)) << "without F3 the overlay is the frame rate alone";
 
     PressKey("F3");
-    SleepMs(700);
-    auto lod = TakeScreenshot(*viewer.Window());
-    ASSERT_TRUE(lod);
-    EXPECT_TRUE(ShowsLodLine(*lod));
+    auto lod = PictureWithLodLine(window, true);
+    ASSERT_TRUE(lod) << "F3 shows the lod line";
 
     PressKey("F2");
-    SleepMs(700);
-    auto designed = TakeScreenshot(*viewer.Window());
-    ASSERT_TRUE(designed);
+    auto designed = PictureWithLodLine(window, false);
+    ASSERT_TRUE(designed) << "the designed renderer has no line of its own";
     PixelTally line = LodLine(*designed);
-    EXPECT_EQ(line.black, line.total) << "the designed renderer has no line of its own";
+    EXPECT_EQ(line.black, line.total);
     // The same view from both renderers.
     EXPECT_LT(DifferingShare(*lod, *designed), 0.02);
 
     PressKey("F2");
-    SleepMs(700);
-    auto again = TakeScreenshot(*viewer.Window());
-    ASSERT_TRUE(again);
-    EXPECT_TRUE(ShowsLodLine(*again));
+    EXPECT_TRUE(PictureWithLodLine(window, true)) << "F2 brings the lod renderer back";
     EXPECT_TRUE(viewer.ErrorOutput().empty()) << viewer.ErrorOutput();
 }
 
@@ -76,8 +80,7 @@ TEST(ViewerRenderer, DesignedOptionsShowNoLodLine) {
     SKIP_WITHOUT_DISPLAY();
     ViewerSession viewer(true);
     ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
-    SleepMs(1000);
-    auto shot = TakeScreenshot(*viewer.Window());
+    auto shot = SettledPicture(*viewer.Window(), kPictureTimeoutMs);
     ASSERT_TRUE(shot);
     PixelTally line = LodLine(*shot);
     EXPECT_EQ(line.black, line.total);
@@ -85,14 +88,18 @@ TEST(ViewerRenderer, DesignedOptionsShowNoLodLine) {
 
 // Holds W for the time and returns how many more picture rows show the grid afterwards.
 int GridRowsGainedHoldingW(const ViewerSession& viewer, int milliseconds) {
-    auto before = TakeScreenshot(*viewer.Window());
+    auto before = SettledPicture(*viewer.Window(), kPictureTimeoutMs);
+    if (!before) {
+        ADD_FAILURE() << "no settled picture before the flight";
+        return 0;
+    }
+    // The time W is held is what the distance flown is measured over.
     HoldKey("w");
     SleepMs(milliseconds);
     ReleaseKey("w");
-    SleepMs(300);
-    auto after = TakeScreenshot(*viewer.Window());
-    if (!before || !after) {
-        ADD_FAILURE() << "no screenshot";
+    auto after = ChangedPicture(*viewer.Window(), *before, kPictureTimeoutMs);
+    if (!after) {
+        ADD_FAILURE() << "the flight was not drawn";
         return 0;
     }
     return RowsWithGrid(*after) - RowsWithGrid(*before);
@@ -102,15 +109,15 @@ TEST(ViewerRenderer, SpeedSettingAndPageUpChangeHowFarAHeldWFlies) {
     SKIP_WITHOUT_DISPLAY();
     ViewerSession viewer(false, std::string(ViewerSession::kOptions) + "\nspeed 10\n");
     ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
-    SleepMs(1000);
+    ASSERT_TRUE(WaitForFocus(*viewer.Window(), kPictureTimeoutMs));
     // At 10 units a second instead of 50, a second of W brings the grid barely nearer.
     int slow = GridRowsGainedHoldingW(viewer, 1000);
     EXPECT_LT(slow, 20);
-    // Three doublings make 80 units a second.
+    // Three doublings make 80 units a second. The viewer takes its keys in the order they come,
+    // so the doublings are made before W goes down.
     PressKey("Page_Up");
     PressKey("Page_Up");
     PressKey("Page_Up");
-    SleepMs(300);
     int fast = GridRowsGainedHoldingW(viewer, 1000);
     EXPECT_GT(fast, 50);
     EXPECT_GT(fast, 3 * slow);

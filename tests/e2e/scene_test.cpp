@@ -26,8 +26,7 @@ protected:
 };
 
 TEST_F(ShippedScene, TexturedTerrainStandsInFrontOfTheGrid) {
-    SleepMs(2000);
-    auto shot = TakeScreenshot(window);
+    auto shot = SettledPicture(window, kPictureTimeoutMs);
     ASSERT_TRUE(shot);
     ExpectTerrainInFrontOfTheGrid(*shot);
 }

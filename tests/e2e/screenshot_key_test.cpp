@@ -13,15 +13,18 @@ namespace {
 
 // The one PNG file in `folder`, waiting up to `timeoutMs` for it; "" when none came.
 std::string WaitForPng(const std::string& folder, int timeoutMs) {
-    for (int waited = 0; waited <= timeoutMs; waited += 100) {
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-            if (entry.path().extension() == ".png") {
-                return entry.path().string();
+    std::string found;
+    WaitFor(
+        [&] {
+            for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+                if (entry.path().extension() == ".png") {
+                    found = entry.path().string();
+                }
             }
-        }
-        SleepMs(100);
-    }
-    return "";
+            return !found.empty();
+        },
+        timeoutMs);
+    return found;
 }
 
 // F12 in the real viewer writes the picture on the screen into the screenshot folder: the
@@ -34,21 +37,23 @@ TEST(ViewerScreenshot, F12WritesAPngOfTheTerrainOnTheScreen) {
     const XWindow& window = *viewer.Window();
     std::string shots = viewer.Folder().File("shots");
     ASSERT_EQ(mkdir(shots.c_str(), 0755), 0);
-    SleepMs(1500);
+    // Started, and drawing the view that F12 is to write.
+    ASSERT_TRUE(SettledPicture(window, kPictureTimeoutMs));
     RunCommand("xdotool windowactivate --sync " + std::to_string(window.id) + " key F12");
     std::string path = WaitForPng(shots, 10000);
     ASSERT_FALSE(path.empty()) << viewer.ErrorOutput();
     std::optional<Screenshot> screen = TakeScreenshot(window);
     ASSERT_TRUE(screen);
-    SleepMs(500);
+    // The line comes once the file is whole.
+    std::string name = std::filesystem::path(path).filename().string();
+    const std::string written = "veltra: screenshot written to shots/" + name + "\n";
+    EXPECT_TRUE(WaitFor([&] { return viewer.ErrorOutput().find(written) != std::string::npos; },
+                        kPictureTimeoutMs))
+        << viewer.ErrorOutput();
     PngPicture shot = ReadPng(path);
     ASSERT_TRUE(shot.valid);
     ASSERT_EQ(shot.width, static_cast<std::uint32_t>(ViewerSession::kWidth));
     ASSERT_EQ(shot.height, static_cast<std::uint32_t>(ViewerSession::kHeight));
-    std::string name = std::filesystem::path(path).filename().string();
-    EXPECT_NE(viewer.ErrorOutput().find("veltra: screenshot written to shots/" + name + "\n"),
-              std::string::npos)
-        << viewer.ErrorOutput();
     // The terrain: most of the picture lit, in many colours; and the same picture as the
     // window's, pixel for pixel, away from the frame-rate digits at the bottom and the keys
     // hint at the top, which the file leaves out.

@@ -91,22 +91,29 @@ void ExpectTerrainInFrontOfTheGrid(const Screenshot& shot) {
 void ExpectChangingFrameRate(const XWindow& window, const std::string& fontImagePath) {
     FontImage font(fontImagePath);
     ASSERT_TRUE(font.Usable());
-    // On a loaded machine the rate can read the same whole number for several seconds running,
-    // so this looks for up to about 20 s; an idle machine shows a change within two pictures.
+    ASSERT_TRUE(SettledPicture(window, kPictureTimeoutMs)) << "no frame drawn";
+    // The rate reads 1 from the first frame until the first second has been counted; the
+    // rates counted after it are compared. On a loaded machine the rate can read the same
+    // whole number for several seconds running, so this looks for up to about 20 s; an idle
+    // machine shows a change within two seconds.
     std::set<int> rates;
-    for (int shot = 0; shot < 15 && rates.size() < 2; ++shot) {
-        SleepMs(1300);
-        auto picture = TakeScreenshot(window);
-        ASSERT_TRUE(picture);
-        std::string text = OverlayText(*picture, font);
-        ASSERT_EQ(text.rfind("FPS ", 0), 0u) << text;
-        std::string digits = text.substr(4);
-        ASSERT_FALSE(digits.empty()) << text;
-        ASSERT_EQ(digits.find_first_not_of("0123456789"), std::string::npos) << text;
-        int rate = std::stoi(digits);
-        EXPECT_GE(rate, 1);
-        EXPECT_LT(rate, 100000);
-        rates.insert(rate);
-    }
+    PictureWhen(
+        window,
+        [&](const Screenshot& picture) {
+            std::string text = OverlayText(picture, font);
+            std::string digits = text.rfind("FPS ", 0) == 0 ? text.substr(4) : "";
+            if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) {
+                ADD_FAILURE() << text;
+                return true;
+            }
+            int rate = std::stoi(digits);
+            EXPECT_GE(rate, 1);
+            EXPECT_LT(rate, 100000);
+            if (rate != 1 || !rates.empty()) {
+                rates.insert(rate);
+            }
+            return rates.size() >= 2;
+        },
+        20000);
     EXPECT_GE(rates.size(), 2u) << "the frame rate is published anew every second";
 }

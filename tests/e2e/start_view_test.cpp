@@ -33,8 +33,7 @@ std::optional<Screenshot> StartViewWithCursorAt(std::pair<int, int> cursor) {
         ADD_FAILURE() << viewer.ErrorOutput();
         return std::nullopt;
     }
-    SleepMs(1500);
-    return TakeScreenshot(*viewer.Window());
+    return SettledPicture(*viewer.Window(), kPictureTimeoutMs);
 }
 
 // Wherever the pointer rests when the window opens, the first frame puts it back at the centre
@@ -65,23 +64,23 @@ TEST(ViewerStartView, AfterAResizeTheCursorIsHeldAtTheNewCentre) {
     SKIP_WITHOUT_DISPLAY();
     ViewerSession viewer(true);
     ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
-    SleepMs(1000);
+    auto before = SettledPicture(*viewer.Window(), kPictureTimeoutMs);
+    ASSERT_TRUE(before);
     RunCommand("xdotool windowsize --sync " + std::to_string(viewer.Window()->id) + " 600 400");
     std::optional<XWindow> resized;
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        resized = FindViewerWindow(1000);
-        if (resized && resized->width == 600 && resized->height == 400) {
-            break;
-        }
-        SleepMs(100);
-    }
+    WaitFor(
+        [&resized] {
+            resized = FindViewerWindow(0);
+            return resized && resized->width == 600 && resized->height == 400;
+        },
+        kPictureTimeoutMs);
     ASSERT_TRUE(resized);
     ASSERT_EQ(resized->width, 600);
     ASSERT_EQ(resized->height, 400);
-    SleepMs(500);
+    // Drawn at the new size: the viewer has taken the size, and with it the new centre.
+    ASSERT_TRUE(ChangedPicture(*resized, *before, kPictureTimeoutMs));
     MoveMouseBy(30, 20);
-    SleepMs(800);
-    EXPECT_EQ(MousePosition(), ClientCentre(*resized));
+    EXPECT_TRUE(MouseArrivesAt(ClientCentre(*resized), kPictureTimeoutMs));
 }
 
 // The cursor is held at the centre of the window's client area wherever the window stands: after
@@ -94,13 +93,12 @@ TEST(ViewerStartView, AfterAMoveTheCursorIsHeldAtTheWindowsNewCentre) {
     ASSERT_TRUE(MouseArrivesAt(ClientCentre(placed), 10000)) << "held before the move";
     RunCommand("xdotool windowmove --sync " + std::to_string(placed.id) + " 150 100");
     std::optional<XWindow> moved;
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        moved = FindViewerWindow(1000);
-        if (moved && moved->x != placed.x && moved->y != placed.y) {
-            break;
-        }
-        SleepMs(100);
-    }
+    WaitFor(
+        [&] {
+            moved = FindViewerWindow(0);
+            return moved && moved->x != placed.x && moved->y != placed.y;
+        },
+        kPictureTimeoutMs);
     ASSERT_TRUE(moved);
     ASSERT_NE(moved->x, placed.x) << "the window manager did not move the window";
     ASSERT_NE(moved->y, placed.y);

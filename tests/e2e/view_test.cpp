@@ -13,18 +13,20 @@ TEST(ViewerInput, MovingTheMouseRightTurnsTheViewRightAndTheCursorReturnsToTheCe
     SKIP_WITHOUT_DISPLAY();
     ViewerSession viewer(true);
     ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
-    SleepMs(1000);
     ExpectMouseTurnsTheViewRight(*viewer.Window());
 }
 
 // Whether the cursor rests where the mouse left it, and the view stays as it was, after the
 // mouse moves 40 pixels to the right.
 void ExpectMotionIgnored(const XWindow& window) {
-    auto before = TakeScreenshot(window);
+    auto before = SettledPicture(window, kPictureTimeoutMs);
     ASSERT_TRUE(before);
     auto start = MousePosition();
     ASSERT_TRUE(start);
     MoveMouseBy(40, 0);
+    // Nothing is to change, and no picture shows that the viewer has seen the move: this leaves
+    // it the time in which it draws many frames, any of which would take the move if it were
+    // taken.
     SleepMs(800);
     auto after = TakeScreenshot(window);
     ASSERT_TRUE(after);
@@ -37,14 +39,13 @@ void ExpectMotionIgnored(const XWindow& window) {
 TEST(ViewerInput, TheCursorIsFreeWhileAnotherWindowHasTheFocus) {
     ViewerSession viewer(true);
     ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
-    SleepMs(1000);
+    ASSERT_TRUE(SettledPicture(*viewer.Window(), kPictureTimeoutMs));
     TempFolder otherFolder;
     ViewerProcess otherProgram("/usr/bin/xmessage", otherFolder.Path(),
                                {"-title", "Other", "-geometry", "+850+650", "other"}, false);
     auto other = FindWindow("Other", 10000);
     ASSERT_TRUE(other);
     RunCommand("xdotool windowactivate --sync " + std::to_string(other->id));
-    SleepMs(300);
     ExpectMotionIgnored(*viewer.Window());
 }
 
@@ -54,14 +55,14 @@ TEST(ViewerInput, EscapeFreesTheCursorUntilTheWindowIsClicked) {
     ViewerSession viewer(true);
     ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
     const XWindow& window = *viewer.Window();
-    SleepMs(1000);
+    // Started: the first frame holds the cursor, and Escape must come after it.
+    ASSERT_TRUE(SettledPicture(window, kPictureTimeoutMs));
     RunCommand("xdotool windowactivate --sync " + std::to_string(window.id) + " key Escape");
-    SleepMs(300);
     ExpectMotionIgnored(window);
     ASSERT_TRUE(FindViewerWindow(0)) << "Escape does not quit";
     ClickAt(window.x + 700, window.y + 500);
-    SleepMs(500);
-    EXPECT_EQ(MousePosition(), ClientCentre(window)) << "re-centred on the click";
+    EXPECT_TRUE(MouseArrivesAt(ClientCentre(window), kPictureTimeoutMs))
+        << "re-centred on the click";
     ExpectMouseTurnsTheViewRight(window);
 }
 
@@ -69,7 +70,6 @@ TEST(ViewerInput, HoldingWFliesTowardTheGrid) {
     SKIP_WITHOUT_DISPLAY();
     ViewerSession viewer(false);
     ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
-    SleepMs(1000);
     ExpectHoldingWFliesTowardTheGrid(*viewer.Window());
 }
 

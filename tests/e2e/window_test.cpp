@@ -26,8 +26,7 @@ TEST(ViewerWindow, OpensAtTheOptionsSizeDrawsTheGridAndClosesWithZero) {
     ASSERT_TRUE(window) << viewer.ErrorOutput();
     EXPECT_EQ(window->width, 800);
     EXPECT_EQ(window->height, 600);
-    SleepMs(1500);
-    auto shot = TakeScreenshot(*window);
+    auto shot = SettledPicture(*window, kPictureTimeoutMs);
     ASSERT_TRUE(shot);
     ASSERT_EQ(shot->width, 800);
     // The start-up view looks down at the origin: the middle of the picture is grid, the top
@@ -70,13 +69,11 @@ TEST(ViewerWindow, AResizedWindowDrawsTheSameViewAtItsNewSize) {
     ViewerSession viewer(false);
     const auto& window = viewer.Window();
     ASSERT_TRUE(window) << viewer.ErrorOutput();
-    SleepMs(1000);
-    auto before = TakeScreenshot(*window);
+    auto before = SettledPicture(*window, kPictureTimeoutMs);
     ASSERT_TRUE(before);
     RunCommand("xdotool windowsize --sync " + std::to_string(window->id) + " 400 300");
-    SleepMs(1000);
-    auto after = TakeScreenshot(*window);
-    ASSERT_TRUE(after);
+    auto after = ChangedPicture(*window, *before, kPictureTimeoutMs);
+    ASSERT_TRUE(after) << "the view at the new size was not drawn";
     ASSERT_EQ(after->width, 400);
     ASSERT_EQ(after->height, 300);
     // The same 45-degree view over half the height: the grid at half the size, still centred.
@@ -148,6 +145,8 @@ TEST(ViewerWindow, ABoxPlacedLateIsStillAnswered) {
     ASSERT_GE(placed->y, y) << "the box must have moved away from where it was seen";
 
     ClickAt(x, y);
+    // Nothing is to happen: this leaves the box the time in which a click on it would have
+    // closed it.
     SleepMs(1000);
     EXPECT_TRUE(FindWindow("Error", 0)) << "a click where the box was seen missed it";
     EXPECT_FALSE(FindViewerWindow(0)) << "start-up still waits for the box";
@@ -169,8 +168,14 @@ TEST(ViewerFullScreen, CoversTheScreenInTheModeOfTheOptionsAndClosesWithZero) {
     ViewerProcess viewer(folder.Path(), {});
     auto window = FindViewerWindow(kWindowTimeoutMs);
     ASSERT_TRUE(window) << viewer.ErrorOutput();
-    SleepMs(1000);
-    window = FindViewerWindow(0);
+    // The window may first be seen at another place or size, before it covers the screen.
+    WaitFor(
+        [&] {
+            window = FindViewerWindow(0);
+            return window && window->x == 0 && window->y == 0 && window->width == screen->first &&
+                   window->height == screen->second;
+        },
+        kWindowTimeoutMs);
     ASSERT_TRUE(window);
     EXPECT_EQ(window->x, 0);
     EXPECT_EQ(window->y, 0);

@@ -3,6 +3,7 @@
 #include "tests/e2e/private_display.h"
 #include "tests/support/process_group.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -72,17 +73,26 @@ std::optional<std::pair<int, int>> ScreenSize() {
     return std::make_pair(width, height);
 }
 
+namespace {
+
+// The pause between two looks for a window, as the tests have always looked: xwininfo lists a
+// window from the moment it is made, before it is shown.
+constexpr int kWindowLookIntervalMs = 100;
+
+} // namespace
+
 std::optional<XWindow> FindWindow(const std::string& title, int timeoutMs) {
-    for (int waited = 0; waited <= timeoutMs; waited += 100) {
-        std::istringstream tree(RunCommand("xwininfo -root -tree 2>/dev/null"));
-        for (std::string line; std::getline(tree, line);) {
-            if (auto window = ParseTreeLine(line, title)) {
-                return window;
+    std::optional<XWindow> found;
+    WaitFor(
+        [&] {
+            std::istringstream tree(RunCommand("xwininfo -root -tree 2>/dev/null"));
+            for (std::string line; std::getline(tree, line) && !found;) {
+                found = ParseTreeLine(line, title);
             }
-        }
-        SleepMs(100);
-    }
-    return std::nullopt;
+            return found.has_value();
+        },
+        timeoutMs, kWindowLookIntervalMs);
+    return found;
 }
 
 std::optional<Screenshot> TakeScreenshot(const XWindow& window) {
@@ -126,13 +136,7 @@ std::pair<int, int> ClientCentre(const XWindow& window) {
 }
 
 bool MouseArrivesAt(std::pair<int, int> point, int timeoutMs) {
-    for (int waited = 0; waited <= timeoutMs; waited += 20) {
-        if (MousePosition() == point) {
-            return true;
-        }
-        SleepMs(20);
-    }
-    return false;
+    return WaitFor([point] { return MousePosition() == point; }, timeoutMs);
 }
 
 void HoldKey(const std::string& key) {
@@ -172,11 +176,8 @@ bool PressUntilGone(const XWindow& window, const std::string& keys) {
     const std::string id = std::to_string(window.id);
     for (int attempt = 0; attempt < 5; ++attempt) {
         RunShell("xdotool windowactivate --sync " + id + " key --clearmodifiers " + keys, 5000);
-        for (int waited = 0; waited < 2000; waited += 100) {
-            if (!WindowExists(window.id)) {
-                return true;
-            }
-            SleepMs(100);
+        if (WaitFor([&window] { return !WindowExists(window.id); }, 2000, kWindowLookIntervalMs)) {
+            return true;
         }
     }
     return false;
@@ -206,4 +207,118 @@ bool AnswerBox(const XWindow& box) {
 
 bool CloseAsUser(const XWindow& window) {
     return PressUntilGone(window, "alt+F4");
+}
+
+namespace {
+
+// The pause between two screenshots of a poll.
+constexpr int kShotIntervalMs = 100;
+
+} // namespace
+
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs, int intervalMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        SleepMs(intervalMs);
+    }
+    return true;
+}
+
+namespace {
+
+// The overlay's lines, in its 800 x 600 space stretched over the window, lie within 26 units of
+// the top and 46 of the bottom: these rows hold them at any window size the tests use.
+constexpr int kOverlayRowsAtTop = 40;
+constexpr int kOverlayRowsAtBottom = 60;
+// How long a picture must stay the same to count as still.
+constexpr auto kStillTime = std::chrono::milliseconds(300);
+
+// Whether the pixels of the two pictures are the same over the top-left corner they share,
+// outside the overlay's rows.
+bool SameOverSharedCorner(const Screenshot& a, const Screenshot& b) {
+    int width = std::min(a.width, b.width);
+    int height = std::min(a.height, b.height);
+    for (int y = kOverlayRowsAtTop; y < height - kOverlayRowsAtBottom; ++y) {
+        if (!std::equal(a.rgb.begin() + (y * a.width) * 3,
+                        a.rgb.begin() + (y * a.width + width) * 3,
+                        b.rgb.begin() + (y * b.width) * 3)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Until its first frame a window shows one colour all over: black on Linux, white under Wine;
+// every view the tests look at shows at least the grid on the background.
+bool ShowsAFrame(const Screenshot& shot) {
+    auto first = shot.rgb.begin() + kOverlayRowsAtTop * shot.width * 3;
+    auto last = shot.rgb.end() - kOverlayRowsAtBottom * shot.width * 3;
+    for (auto pixel = first; pixel < last; pixel += 3) {
+        if (!std::equal(pixel, pixel + 3, first)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<Screenshot> PictureWhen(const XWindow& window,
+                                      const std::function<bool(const Screenshot&)>& wanted,
+                                      int timeoutMs) {
+    std::optional<Screenshot> found;
+    bool held = WaitFor(
+        [&] {
+            found = TakeScreenshot(window);
+            return found && wanted(*found);
+        },
+        timeoutMs, kShotIntervalMs);
+    return held ? found : std::nullopt;
+}
+
+std::optional<Screenshot> StillPictureWhen(const XWindow& window,
+                                           const std::function<bool(const Screenshot&)>& wanted,
+                                           int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::optional<Screenshot> first;
+    std::chrono::steady_clock::time_point firstTaken;
+    while (std::chrono::steady_clock::now() < deadline) {
+        auto taken = std::chrono::steady_clock::now();
+        std::optional<Screenshot> shot = TakeScreenshot(window);
+        if (!shot || !wanted(*shot)) {
+            first.reset();
+        } else if (first && first->width == shot->width && first->height == shot->height &&
+                   SameOverSharedCorner(*first, *shot)) {
+            if (taken - firstTaken >= kStillTime) {
+                return shot;
+            }
+        } else {
+            first = shot;
+            firstTaken = taken;
+        }
+        SleepMs(kShotIntervalMs);
+    }
+    return std::nullopt;
+}
+
+std::optional<Screenshot> SettledPicture(const XWindow& window, int timeoutMs) {
+    return StillPictureWhen(window, ShowsAFrame, timeoutMs);
+}
+
+std::optional<Screenshot> ChangedPicture(const XWindow& window, const Screenshot& before,
+                                         int timeoutMs) {
+    return StillPictureWhen(
+        window,
+        [&before](const Screenshot& shot) {
+            return ShowsAFrame(shot) && !SameOverSharedCorner(before, shot);
+        },
+        timeoutMs);
+}
+
+bool WaitForFocus(const XWindow& window, int timeoutMs) {
+    const std::string id = std::to_string(window.id);
+    return WaitFor([&id] { return RunCommand("xdotool getwindowfocus") == id + "\n"; }, timeoutMs);
 }

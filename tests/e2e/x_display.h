@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,7 +73,7 @@ std::optional<std::pair<int, int>> MousePosition();
 // The centre of the window's client area on the screen, where the viewer's mouse look holds the
 // cursor: half the client size from its top-left corner, rounded down.
 std::pair<int, int> ClientCentre(const XWindow& window);
-// Whether the cursor is at `point` within `timeoutMs`, looked at every 20 ms.
+// Whether the cursor is at `point` within `timeoutMs` (WaitFor below).
 bool MouseArrivesAt(std::pair<int, int> point, int timeoutMs);
 void HoldKey(const std::string& key);
 void ReleaseKey(const std::string& key);
@@ -94,3 +95,46 @@ bool AnswerBox(const XWindow& box);
 bool CloseAsUser(const XWindow& window);
 
 void SleepMs(int milliseconds);
+
+// Waiting for what a test expects to see, rather than for a fixed time: each wait polls for its
+// condition until a deadline, long enough for a machine whose every core is busy, and returns
+// as soon as the condition holds.
+
+// How long a test waits for the viewer to draw what it expects once its window is there.
+constexpr int kPictureTimeoutMs = 20000;
+
+// Whether `condition` held within `timeoutMs`: asked at once, then every `intervalMs` until it
+// holds or the time is over.
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs, int intervalMs = 50);
+
+// The window's first picture, of screenshots taken every 100 ms (each costs a few hundredths of
+// a second of processor time, which the viewers beside need), for which `wanted` holds; nothing
+// when none came within `timeoutMs`.
+std::optional<Screenshot> PictureWhen(const XWindow& window,
+                                      const std::function<bool(const Screenshot&)>& wanted,
+                                      int timeoutMs);
+
+// The same once the picture also holds still: screenshots one after another, all `wanted`, of
+// one size and alike pixel for pixel over at least 300 ms, outside the overlay's rows (the frame
+// rate and the renderer's status line at the bottom, the position line and the keys hint at the
+// top, which change by themselves). The viewer draws many frames in that time, so a
+// change still in progress (a flight, a window's new size) shows; the last of them.
+std::optional<Screenshot> StillPictureWhen(const XWindow& window,
+                                           const std::function<bool(const Screenshot&)>& wanted,
+                                           int timeoutMs);
+
+// The window's picture once the viewer has drawn a frame (until its first one a window shows
+// one colour outside the overlay's rows) and the picture holds still: the view of a viewer that
+// has started, or that has done what it was last asked.
+std::optional<Screenshot> SettledPicture(const XWindow& window, int timeoutMs);
+
+// The window's picture once the viewer has drawn one that differs from `before` outside the
+// overlay's rows, and it holds still: the view after a key, a mouse move or a new window size.
+// At a new size the pictures are compared over the corner they share, so that what the window
+// still shows of its old size is not taken for a new frame.
+std::optional<Screenshot> ChangedPicture(const XWindow& window, const Screenshot& before,
+                                         int timeoutMs);
+
+// Whether the window has the keyboard focus within `timeoutMs`: keys pressed before the window
+// manager has given it the focus go elsewhere.
+bool WaitForFocus(const XWindow& window, int timeoutMs);

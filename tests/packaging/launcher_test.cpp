@@ -60,9 +60,9 @@ LauncherRun RunLauncher(const std::string& launcher, const std::string& userFold
     EXPECT_GT(pid, 0);
     std::error_code error;
     run.viewerFolder = fs::read_symlink("/proc/" + std::to_string(pid) + "/cwd", error).string();
-    SleepMs(2000);
+    // A box of start-up would come before the first frame.
+    run.shot = SettledPicture(*window, kPictureTimeoutMs);
     EXPECT_FALSE(FindWindow("Error", 0)) << "no start-up problem in the shipped folder";
-    run.shot = TakeScreenshot(*window);
     if (!fontImage.empty()) {
         ExpectChangingFrameRate(*window, fontImage);
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,14 +42,22 @@ TEST(ViewerLeaks, StartDrawAndCloseLeaveNoLeak) {
         ViewerProcess viewer(folder.Path(), c.arguments);
         auto window = FindViewerWindow(20000);
         ASSERT_TRUE(window) << viewer.ErrorOutput();
-        SleepMs(1000);
+        ASSERT_TRUE(SettledPicture(*window, kPictureTimeoutMs));
+        ASSERT_TRUE(WaitForFocus(*window, kPictureTimeoutMs));
         MoveMouseBy(30, 10);
+        // Held for a moment: a little flight.
         HoldKey("w");
         SleepMs(500);
         ReleaseKey("w");
-        // Both renderers draw, whichever the viewer started with.
+        // Both renderers draw, whichever the viewer started with. The viewer takes its input in
+        // order: once the cursor is back at the centre after a move made after F2, the frame
+        // that took the move runs with the other renderer and draws before the close comes.
         PressKey("F2");
-        SleepMs(300);
+        MoveMouseBy(30, 10);
+        std::optional<XWindow> placed = FindViewerWindow(0);
+        ASSERT_TRUE(placed);
+        EXPECT_TRUE(MouseArrivesAt(ClientCentre(*placed), kPictureTimeoutMs))
+            << "no frame took the move after F2";
         CloseAsUser(*window);
         // The leak report, when there is one, turns the exit code into 1.
         EXPECT_EQ(viewer.WaitForExit(20000), 0) << viewer.ErrorOutput();

@@ -54,23 +54,21 @@ bool CursorReturnsToCentre(int timeoutMs) {
 }
 
 // Turns the view right and back: each turn must be drawn, so the picture after the first one
-// differs from the one before it over a good part of the window.
-void TurnAndCheckFrames(const XWindow& window) {
-    auto before = TakeScreenshot(window);
-    ASSERT_TRUE(before);
+// differs from the settled one before it over a good part of the window.
+void TurnAndCheckFrames(const XWindow& window, const Screenshot& before) {
     MoveMouseBy(60, 20);
     EXPECT_TRUE(CursorReturnsToCentre(3000)) << "no frame took the mouse move";
-    SleepMs(300);
-    auto after = TakeScreenshot(window);
-    ASSERT_TRUE(after);
-    ASSERT_EQ(after->width, before->width);
-    ASSERT_EQ(after->height, before->height);
-    EXPECT_GT(ShareOfDifferingPixels(*before, *after, 0, PictureArea{0, 0, 0, 0}), 0.05)
-        << "the turned view was not drawn";
+    auto after = ChangedPicture(window, before, kPictureTimeoutMs);
+    ASSERT_TRUE(after) << "the turned view was not drawn";
+    ASSERT_EQ(after->width, before.width);
+    ASSERT_EQ(after->height, before.height);
+    EXPECT_GT(ShareOfDifferingPixels(before, *after, 0, PictureArea{0, 0, 0, 0}), 0.05)
+        << "the turned view was not drawn whole";
     MoveMouseBy(-60, -20);
     EXPECT_TRUE(CursorReturnsToCentre(3000)) << "no frame took the mouse move back";
 }
 
+// Each key is held for a moment, which flies a little way.
 void FlyWithEveryKey() {
     for (const std::string& key : kKeys) {
         HoldKey(key);
@@ -79,14 +77,23 @@ void FlyWithEveryKey() {
     }
 }
 
-void Resize(const XWindow& window, const WindowSize& size) {
+// The window's settled picture at its new size, once the viewer has drawn it there with the
+// frame buffers of that size, before memory is read.
+std::optional<Screenshot> Resize(const XWindow& window, const WindowSize& size) {
+    auto before = SettledPicture(window, kPictureTimeoutMs);
+    if (!before) {
+        ADD_FAILURE() << "the view did not settle after the flight";
+        return std::nullopt;
+    }
     RunCommand("xdotool windowsize " + std::to_string(window.id) + " " +
                std::to_string(size.width) + " " + std::to_string(size.height));
-    SleepMs(400);
-    auto shot = TakeScreenshot(window);
-    ASSERT_TRUE(shot);
-    EXPECT_EQ(shot->width, size.width) << "the window manager did not resize the window";
-    EXPECT_EQ(shot->height, size.height);
+    auto shot = ChangedPicture(window, *before, kPictureTimeoutMs);
+    EXPECT_TRUE(shot) << "the view at the new size was not drawn";
+    if (shot) {
+        EXPECT_EQ(shot->width, size.width) << "the window manager did not resize the window";
+        EXPECT_EQ(shot->height, size.height);
+    }
+    return shot;
 }
 
 // The viewer flown about for a while: its memory stays where start-up left it, it keeps
@@ -119,14 +126,16 @@ TEST(ViewerSoak, KeepsMemoryFlatAndDrawingUnderInputAndResizes) {
             settledKiB.begin(), settledKiB.end(),
             [](const std::vector<long>& samples) { return samples.size() >= kSamplesToJudge; });
     };
+    std::optional<Screenshot> settled = SettledPicture(*window, kPictureTimeoutMs);
+    ASSERT_TRUE(settled);
     int rounds = 0;
     for (auto now = start; now < latest && (now < end || !enoughSamples());
          now = std::chrono::steady_clock::now()) {
         int round = rounds++;
-        TurnAndCheckFrames(*window);
+        TurnAndCheckFrames(*window, *settled);
         FlyWithEveryKey();
         std::size_t size = round % kWindowSizes.size();
-        Resize(*window, kWindowSizes[size]);
+        settled = Resize(*window, kWindowSizes[size]);
         long kib = ResidentKiB(pid);
         ASSERT_GT(kib, 0) << "the viewer ended during the soak";
         long seconds = std::chrono::duration_cast<std::chrono::seconds>(

@@ -73,15 +73,13 @@ TEST(WindowsViewer, DrawsTheShippedSceneAsTheLinuxViewerDoesAndClosesWithZero) {
     {
         ViewerSession viewer(true);
         ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
-        SleepMs(1500);
-        onLinux = TakeScreenshot(*viewer.Window());
+        onLinux = SettledPicture(*viewer.Window(), kPictureTimeoutMs);
     }
     ViewerSession viewer(WindowsViewer(), true);
     ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
     EXPECT_EQ(viewer.Window()->width, ViewerSession::kWidth);
     EXPECT_EQ(viewer.Window()->height, ViewerSession::kHeight);
-    SleepMs(1500);
-    auto onWindows = TakeScreenshot(*viewer.Window());
+    auto onWindows = SettledPicture(*viewer.Window(), kPictureTimeoutMs);
     ASSERT_TRUE(onLinux);
     ASSERT_TRUE(onWindows);
     ExpectTerrainInFrontOfTheGrid(*onWindows);
@@ -93,7 +91,6 @@ TEST(WindowsViewer, MovingTheMouseRightTurnsTheViewRightAndTheCursorReturnsToThe
     SKIP_WITHOUT_DISPLAY();
     ViewerSession viewer(WindowsViewer(), true);
     ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
-    SleepMs(1500);
     ExpectMouseTurnsTheViewRight(*viewer.Window());
 }
 
@@ -101,7 +98,6 @@ TEST(WindowsViewer, HoldingWFliesTowardTheGrid) {
     SKIP_WITHOUT_DISPLAY();
     ViewerSession viewer(WindowsViewer(), false);
     ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
-    SleepMs(1500);
     ExpectHoldingWFliesTowardTheGrid(*viewer.Window());
 }
 
@@ -141,11 +137,13 @@ TEST(WindowsViewer, FullScreenCoversTheScreenOrShowsTheBoxAndEndsAsAFailedStartU
         ViewerProcess viewer(kEnv, folder.Path(), WineArguments(), false);
         std::optional<XWindow> box;
         std::optional<XWindow> window;
-        for (int waited = 0; waited < kWineTimeoutMs && !box && !window; waited += 250) {
-            box = FindWindow("Error", 0);
-            window = FindViewerWindow(0);
-            SleepMs(250);
-        }
+        WaitFor(
+            [&] {
+                box = FindWindow("Error", 0);
+                window = FindViewerWindow(0);
+                return box || window;
+            },
+            kWineTimeoutMs);
         if (box) {
             EXPECT_TRUE(c.boxAllowed) << "the display's own mode can always be set";
             EXPECT_TRUE(AnswerBox(*box));
