@@ -558,6 +558,73 @@ TEST_F(TerrainLodTest, BufferObjectsAndClientArraysDrawTheSamePicture) {
     }
 }
 
+// Vertices split into several buffers, by a limit lowered for the test map (a row of squares
+// of samples is 8 x 256 vertices of 20 bytes here, the map 8 rows), draw the picture of one
+// buffer, from buffer objects and from client arrays, at every pixel error: the triangles
+// within one buffer with their indices counted from its start, those across two on their own.
+// Each buffer holds at most the limit, or one row of squares where the limit is smaller.
+TEST_F(TerrainLodTest, VerticesInSeveralBuffersDrawThePictureOfOne) {
+    LoadTexturedHills();
+    ASSERT_EQ(lod.VertexBufferCount(), 1u);
+    const std::size_t row = 8 * 256 * sizeof(LodVertex);
+    ASSERT_EQ(lod.VertexCount() * sizeof(LodVertex), 8 * row);
+    const struct {
+        const char* name;
+        std::size_t limit;
+        std::size_t buffers;
+        std::size_t largest;
+    } kLimits[] = {
+        {"three rows of squares", 3 * row + row / 2, 3, 3 * row},
+        {"a row of squares", row, 8, row},
+        {"below a row: a row each, a triangle a batch", 1, 8, row},
+    };
+    auto bufferSize = reinterpret_cast<PFNGLGETBUFFERPARAMETERIVPROC>(
+        PlatformGetGLProcAddress("glGetBufferParameteriv"));
+    ASSERT_NE(bufferSize, nullptr);
+    GLBufferObjects gl15;
+    ASSERT_TRUE(gl15.Load());
+    for (const auto& limit : kLimits) {
+        TerrainLod split;
+        split.vertexBufferBytes = limit.limit;
+        ASSERT_TRUE(split.Build(terrain));
+        ASSERT_EQ(split.VertexBufferCount(), limit.buffers);
+        for (const Eye& eye : kEyes) {
+            for (float pixelError : {0.0f, 1.0f, 8.0f}) {
+                SCOPED_TRACE(testing::Message()
+                             << limit.name << ", " << eye.name << ", " << pixelError << " px");
+                Frustum frustum = LoadCameraView(eye);
+                lod.Update(ViewFrom(eye.position, pixelError), frustum);
+                split.Update(ViewFrom(eye.position, pixelError), frustum);
+                ASSERT_EQ(split.TriangleCount(), lod.TriangleCount());
+                std::vector<std::uint8_t> whole = Render(eye, [&] { lod.Draw(true); });
+                split.allowBufferObjects = true;
+                std::vector<std::uint8_t> fromBuffers = Render(eye, [&] { split.Draw(true); });
+                EXPECT_TRUE(split.DrewFromBufferObjects());
+                split.allowBufferObjects = false;
+                std::vector<std::uint8_t> fromClient = Render(eye, [&] { split.Draw(true); });
+                EXPECT_FALSE(split.DrewFromBufferObjects());
+                EXPECT_EQ(fromBuffers, whole);
+                EXPECT_EQ(fromClient, whole);
+                EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+                EXPECT_LT(BackgroundPixels(whole), kWidth * kHeight * 9 / 10);
+            }
+        }
+        SCOPED_TRACE(limit.name);
+        std::size_t stored = 0;
+        for (std::size_t k = 0; k < split.VertexBufferCount(); ++k) {
+            gl15.bindBuffer(GL_ARRAY_BUFFER, split.VertexBufferNames()[k]);
+            GLint bytes = 0;
+            bufferSize(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &bytes);
+            EXPECT_GT(bytes, 0);
+            EXPECT_LE(static_cast<std::size_t>(bytes), limit.largest);
+            stored += static_cast<std::size_t>(bytes);
+        }
+        gl15.bindBuffer(GL_ARRAY_BUFFER, 0);
+        EXPECT_EQ(stored, split.VertexCount() * sizeof(LodVertex));
+        split.ReleaseBuffers();
+    }
+}
+
 // The triangles facing away are left out only where none of them can be seen: from above every
 // sample and over the map the picture is the same without them; from below the ground, or
 // from beside the map lower than its peaks, the underside still shows.
