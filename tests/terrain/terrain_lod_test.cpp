@@ -538,23 +538,35 @@ TEST_F(TerrainLodTest, SameViewFromBothRenderersDiffersInFewPixels) {
     }
 }
 
+// The picture of the renderer's frame drawn from buffer objects and from client arrays, each
+// draw checked to have gone the way asked.
+struct BothWays {
+    std::vector<std::uint8_t> fromBuffers;
+    std::vector<std::uint8_t> fromClient;
+};
+BothWays DrawBothWays(TerrainLod* levels, const Eye& eye) {
+    BothWays pictures;
+    levels->allowBufferObjects = true;
+    pictures.fromBuffers = Render(eye, [&] { levels->Draw(true); });
+    // Mesa offers buffer objects, so this draw went through them.
+    EXPECT_TRUE(levels->DrewFromBufferObjects());
+    levels->allowBufferObjects = false;
+    pictures.fromClient = Render(eye, [&] { levels->Draw(true); });
+    EXPECT_FALSE(levels->DrewFromBufferObjects());
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    return pictures;
+}
+
 TEST_F(TerrainLodTest, BufferObjectsAndClientArraysDrawTheSamePicture) {
     LoadTexturedHills();
     for (const Eye& eye : kEyes) {
         SCOPED_TRACE(eye.name);
         Frustum frustum = LoadCameraView(eye);
         lod.Update(ViewFrom(eye.position, 1.0f), frustum);
-        lod.allowBufferObjects = true;
-        std::vector<std::uint8_t> fromBuffers = Render(eye, [&] { lod.Draw(true); });
-        // Mesa offers buffer objects, so this draw went through them.
-        EXPECT_TRUE(lod.DrewFromBufferObjects());
-        lod.allowBufferObjects = false;
-        std::vector<std::uint8_t> fromClient = Render(eye, [&] { lod.Draw(true); });
-        EXPECT_FALSE(lod.DrewFromBufferObjects());
-        EXPECT_EQ(fromBuffers, fromClient);
-        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        BothWays pictures = DrawBothWays(&lod, eye);
+        EXPECT_EQ(pictures.fromBuffers, pictures.fromClient);
         // The picture is of terrain, not an empty screen.
-        EXPECT_LT(BackgroundPixels(fromBuffers), kWidth * kHeight * 9 / 10);
+        EXPECT_LT(BackgroundPixels(pictures.fromBuffers), kWidth * kHeight * 9 / 10);
     }
 }
 
@@ -597,15 +609,9 @@ TEST_F(TerrainLodTest, VerticesInSeveralBuffersDrawThePictureOfOne) {
                 split.Update(ViewFrom(eye.position, pixelError), frustum);
                 ASSERT_EQ(split.TriangleCount(), lod.TriangleCount());
                 std::vector<std::uint8_t> whole = Render(eye, [&] { lod.Draw(true); });
-                split.allowBufferObjects = true;
-                std::vector<std::uint8_t> fromBuffers = Render(eye, [&] { split.Draw(true); });
-                EXPECT_TRUE(split.DrewFromBufferObjects());
-                split.allowBufferObjects = false;
-                std::vector<std::uint8_t> fromClient = Render(eye, [&] { split.Draw(true); });
-                EXPECT_FALSE(split.DrewFromBufferObjects());
-                EXPECT_EQ(fromBuffers, whole);
-                EXPECT_EQ(fromClient, whole);
-                EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+                BothWays pictures = DrawBothWays(&split, eye);
+                EXPECT_EQ(pictures.fromBuffers, whole);
+                EXPECT_EQ(pictures.fromClient, whole);
                 EXPECT_LT(BackgroundPixels(whole), kWidth * kHeight * 9 / 10);
             }
         }
