@@ -25,7 +25,9 @@
 // The limit's ways draw from a stand-in leaf that the frame's walk always reaches: its draw
 // routine closes the terrain's triangle batch, draws, and opens an empty batch for
 // Terrain::Draw to close. The reported time of an iteration is the designed frame's; the
-// tables give the median of each variant.
+// tables give the median of each variant. VELTRA_BENCH_LOD_BUFFER_BYTES (bytes) lowers the
+// most bytes of vertices the lod renderer keeps in one buffer, so that a run with it set and
+// one without time the lod frames drawn from several vertex buffers and from one.
 
 #define GL_GLEXT_PROTOTYPES
 
@@ -57,6 +59,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -172,6 +175,13 @@ bool HeightsAsWritten(const BenchMap& map) {
     });
 }
 
+// The most bytes of vertices in one of the lod renderer's buffers: VELTRA_BENCH_LOD_BUFFER_BYTES
+// where set, to time the lod frames with the vertices in several buffers against one.
+std::size_t LodVertexBufferBytes() {
+    const char* bytes = std::getenv("VELTRA_BENCH_LOD_BUFFER_BYTES");
+    return bytes != nullptr ? std::strtoull(bytes, nullptr, 10) : kLodVertexBufferBytes;
+}
+
 // Loads the map into the viewer's terrain, textures it with the shipped texture and uploads it
 // for the limit's buffer objects, unless it is the map loaded last.
 bool LoadMap(const BenchMap& map) {
@@ -188,9 +198,12 @@ bool LoadMap(const BenchMap& map) {
         return false;
     }
     appContext.renderers.lod.ReleaseBuffers();
+    appContext.renderers.lod.vertexBufferBytes = LodVertexBufferBytes();
     if (!appContext.renderers.lod.Build(terrain)) {
         return false;
     }
+    std::printf("%s: the lod renderer's vertices in %zu buffers\n", map.label,
+                appContext.renderers.lod.VertexBufferCount());
     loaded = &map;
     return true;
 }

@@ -1,6 +1,8 @@
 // Which GL path draws the lod renderer's triangles fastest on this machine: the same frame's
 // index list drawn by the renderer from buffer objects (vertices uploaded once, the frame's
-// indices each frame) and from client arrays, each with one glDrawElements; from static buffer
+// indices each frame) and from client arrays, each with one glDrawElements; from buffer objects
+// with the vertices split into four buffers and into one for each row of squares of samples,
+// as the renderer draws vertex data past kLodVertexBufferBytes; from static buffer
 // objects holding the frame's indices too (what the renderer's buffer-object path would cost
 // with no upload of indices); as a display list compiled once from the same triangles (the
 // best a display list can do: no recompiling as the levels change); in immediate mode; and as
@@ -101,8 +103,29 @@ void MeasureCase(const char* label, const std::string& path, int size, int step,
                 buildMs, buildMs / loadMs);
     Vector3 eye;
     Frustum frustum = LoadAboveAll(terrain, &eye);
-    lod.Update(LodView{eye, kWidth, kHeight, 45.0f, pixelError}, frustum);
+    LodView view{eye, kWidth, kHeight, 45.0f, pixelError};
+    lod.Update(view, frustum);
     glEnable(GL_DEPTH_TEST);
+    // The same frame with the vertices split as past kLodVertexBufferBytes: into four
+    // buffers, and into a buffer for each row of squares of samples.
+    std::size_t rowBytes = static_cast<std::size_t>(lod.tilesAcross) * TerrainLod::kSampleTile *
+                           TerrainLod::kSampleTile * sizeof(LodVertex);
+    std::size_t rows = lod.VertexCount() * sizeof(LodVertex) / rowBytes;
+    TerrainLod inFour;
+    inFour.vertexBufferBytes = (rows + 3) / 4 * rowBytes;
+    TerrainLod inRows;
+    inRows.vertexBufferBytes = rowBytes;
+    for (TerrainLod* split : {&inFour, &inRows}) {
+        if (!split->Build(terrain)) {
+            std::printf("%s: no memory for the split vertices\n", label);
+            return;
+        }
+        split->Update(view, frustum);
+    }
+    std::string inFourName =
+        "buffer objects, " + std::to_string(inFour.VertexBufferCount()) + " vertex buffers";
+    std::string inRowsName =
+        "buffer objects, " + std::to_string(inRows.VertexBufferCount()) + " vertex buffers";
 
     IndexedTriangles triangles{
         &lod.vertices[0].x,
@@ -153,6 +176,8 @@ void MeasureCase(const char* label, const std::string& path, int size, int step,
     };
     std::vector<PathCase> paths = {
         {"buffer objects", fromBuffers, {}},
+        {inFourName.c_str(), [&] { inFour.Draw(true); }, {}},
+        {inRowsName.c_str(), [&] { inRows.Draw(true); }, {}},
         {"client arrays", fromClientArrays, {}},
         {"static buffer objects", textured([&] { buffers.Draw(); }), {}},
         {"display list", textured([&] { list.Draw(); }), {}},
@@ -181,6 +206,8 @@ void MeasureCase(const char* label, const std::string& path, int size, int step,
     list.Release();
     buffers.Release();
     lod.ReleaseBuffers();
+    inFour.ReleaseBuffers();
+    inRows.ReleaseBuffers();
 }
 
 } // namespace

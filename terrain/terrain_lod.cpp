@@ -91,7 +91,8 @@ bool TerrainLod::Build(const Terrain& source, int threads) {
             std::clamp<std::size_t>(samples / kSamplesPerThread, 1, PlatformCountAvailableCores()));
     }
     walkers.reset(new (std::nothrow) ThreadTeam(threads));
-    if (!walkers || !MakeParts() || !FillLodVertices(this, source, walkers.get())) {
+    if (!walkers || !MakeParts() || !drawing.Plan(*this, vertexBufferBytes) ||
+        !FillLodVertices(this, source, walkers.get())) {
         Release();
         return false;
     }

@@ -45,7 +45,8 @@ struct LodVertex {
 //
 // The frame's triangles go to OpenGL with one glDrawElements: from buffer objects when the
 // context has them (the vertices uploaded once, the frame's indices each frame), else from
-// client arrays. Build once; then each frame Update for the view and Draw. Update and Draw
+// client arrays; vertices of more than vertexBufferBytes in several buffers, each with its own
+// draws (lod_draw.h). Build once; then each frame Update for the view and Draw. Update and Draw
 // allocate nothing.
 //
 // Build is here (terrain_lod.cpp); the triangulation's geometry is in lod_triangles.h, the
@@ -103,6 +104,9 @@ struct TerrainLod {
     bool allowBufferObjects = true;
     // False draws the triangles facing away from the eye too, where they cannot be seen.
     bool allowBackFaceCulling = true;
+    // The most bytes of vertices one draw reads (lod_draw.h): a Build splits larger vertex
+    // data into buffers of at most this size. Lowered by tests, to draw small maps in pieces.
+    std::size_t vertexBufferBytes = kLodVertexBufferBytes;
 
     TerrainLod();
     ~TerrainLod();
@@ -140,6 +144,12 @@ struct TerrainLod {
     void Draw(bool texturing);
     // Whether the last Draw went through buffer objects.
     bool DrewFromBufferObjects() const { return drawing.drewFromBuffers; }
+    // The vertex buffers (or stretches of client memory) the vertices are drawn from, and the
+    // names of the buffers the first Draw made: zeros until then, and without buffer objects.
+    std::size_t VertexBufferCount() const { return drawing.stretchCount; }
+    const unsigned* VertexBufferNames() const {
+        return drawing.stretchCount == 1 ? &drawing.vertexBuffer : drawing.stretchBuffers.get();
+    }
     // Deletes the buffer objects, in the context they were made in; the next Draw makes them
     // anew. A later Build leaves them to that context.
     void ReleaseBuffers();

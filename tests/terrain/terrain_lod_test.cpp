@@ -690,23 +690,96 @@ TEST_F(TerrainLodTest, SameViewFromBothRenderersDiffersInFewPixels) {
     }
 }
 
+// The picture of the renderer's frame drawn from buffer objects and from client arrays, each
+// draw checked to have gone the way asked.
+struct BothWays {
+    std::vector<std::uint8_t> fromBuffers;
+    std::vector<std::uint8_t> fromClient;
+};
+BothWays DrawBothWays(TerrainLod* levels, const Eye& eye) {
+    BothWays pictures;
+    levels->allowBufferObjects = true;
+    pictures.fromBuffers = Render(eye, [&] { levels->Draw(true); });
+    // Mesa offers buffer objects, so this draw went through them.
+    EXPECT_TRUE(levels->DrewFromBufferObjects());
+    levels->allowBufferObjects = false;
+    pictures.fromClient = Render(eye, [&] { levels->Draw(true); });
+    EXPECT_FALSE(levels->DrewFromBufferObjects());
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    return pictures;
+}
+
 TEST_F(TerrainLodTest, BufferObjectsAndClientArraysDrawTheSamePicture) {
     LoadTexturedHills();
     for (const Eye& eye : kEyes) {
         SCOPED_TRACE(eye.name);
         Frustum frustum = LoadCameraView(eye);
         lod.Update(ViewFrom(eye.position, 1.0f), frustum);
-        lod.allowBufferObjects = true;
-        std::vector<std::uint8_t> fromBuffers = Render(eye, [&] { lod.Draw(true); });
-        // Mesa offers buffer objects, so this draw went through them.
-        EXPECT_TRUE(lod.DrewFromBufferObjects());
-        lod.allowBufferObjects = false;
-        std::vector<std::uint8_t> fromClient = Render(eye, [&] { lod.Draw(true); });
-        EXPECT_FALSE(lod.DrewFromBufferObjects());
-        EXPECT_EQ(fromBuffers, fromClient);
-        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        BothWays pictures = DrawBothWays(&lod, eye);
+        EXPECT_EQ(pictures.fromBuffers, pictures.fromClient);
         // The picture is of terrain, not an empty screen.
-        EXPECT_LT(BackgroundPixels(fromBuffers), kWidth * kHeight * 9 / 10);
+        EXPECT_LT(BackgroundPixels(pictures.fromBuffers), kWidth * kHeight * 9 / 10);
+    }
+}
+
+// Vertices split into several buffers, by a limit lowered for the test map (a row of squares
+// of samples is 8 x 256 vertices of 20 bytes here, the map 8 rows), draw the picture of one
+// buffer, from buffer objects and from client arrays, at every pixel error: the triangles
+// within one buffer with their indices counted from its start, those across two on their own.
+// Each buffer holds at most the limit, or one row of squares where the limit is smaller.
+TEST_F(TerrainLodTest, VerticesInSeveralBuffersDrawThePictureOfOne) {
+    LoadTexturedHills();
+    ASSERT_EQ(lod.VertexBufferCount(), 1u);
+    const std::size_t row = 8 * 256 * sizeof(LodVertex);
+    ASSERT_EQ(lod.VertexCount() * sizeof(LodVertex), 8 * row);
+    const struct {
+        const char* name;
+        std::size_t limit;
+        std::size_t buffers;
+        std::size_t largest;
+    } kLimits[] = {
+        {"three rows of squares", 3 * row + row / 2, 3, 3 * row},
+        {"a row of squares", row, 8, row},
+        {"below a row: a row each, a triangle a batch", 1, 8, row},
+    };
+    auto bufferSize = reinterpret_cast<PFNGLGETBUFFERPARAMETERIVPROC>(
+        PlatformGetGLProcAddress("glGetBufferParameteriv"));
+    ASSERT_NE(bufferSize, nullptr);
+    GLBufferObjects gl15;
+    ASSERT_TRUE(gl15.Load());
+    for (const auto& limit : kLimits) {
+        TerrainLod split;
+        split.vertexBufferBytes = limit.limit;
+        ASSERT_TRUE(split.Build(terrain));
+        ASSERT_EQ(split.VertexBufferCount(), limit.buffers);
+        for (const Eye& eye : kEyes) {
+            for (float pixelError : {0.0f, 1.0f, 8.0f}) {
+                SCOPED_TRACE(testing::Message()
+                             << limit.name << ", " << eye.name << ", " << pixelError << " px");
+                Frustum frustum = LoadCameraView(eye);
+                lod.Update(ViewFrom(eye.position, pixelError), frustum);
+                split.Update(ViewFrom(eye.position, pixelError), frustum);
+                ASSERT_EQ(split.TriangleCount(), lod.TriangleCount());
+                std::vector<std::uint8_t> whole = Render(eye, [&] { lod.Draw(true); });
+                BothWays pictures = DrawBothWays(&split, eye);
+                EXPECT_EQ(pictures.fromBuffers, whole);
+                EXPECT_EQ(pictures.fromClient, whole);
+                EXPECT_LT(BackgroundPixels(whole), kWidth * kHeight * 9 / 10);
+            }
+        }
+        SCOPED_TRACE(limit.name);
+        std::size_t stored = 0;
+        for (std::size_t k = 0; k < split.VertexBufferCount(); ++k) {
+            gl15.bindBuffer(GL_ARRAY_BUFFER, split.VertexBufferNames()[k]);
+            GLint bytes = 0;
+            bufferSize(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &bytes);
+            EXPECT_GT(bytes, 0);
+            EXPECT_LE(static_cast<std::size_t>(bytes), limit.largest);
+            stored += static_cast<std::size_t>(bytes);
+        }
+        gl15.bindBuffer(GL_ARRAY_BUFFER, 0);
+        EXPECT_EQ(stored, split.VertexCount() * sizeof(LodVertex));
+        split.ReleaseBuffers();
     }
 }
 
