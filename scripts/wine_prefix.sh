@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Makes a Wine prefix (Wine's own C: drive and registry) for the Windows program and its tests,
-# or ends the Wine server of one, so that nothing of Wine is left running.
+# Makes a Wine prefix (Wine's own C: drive and registry) for the Windows program and its tests
+# and starts its Wine server, or ends the Wine server of one, so that nothing of Wine is left
+# running.
 #     scripts/wine_prefix.sh make PREFIX    # once; later calls find it made (a few seconds)
 #     scripts/wine_prefix.sh end PREFIX
 # Without mono and gecko, whose installers Wine would offer on the first start. The prefix
@@ -18,6 +19,14 @@ make)
     timeout 300 wineboot --init >/dev/null 2>&1
     timeout 60 wineserver --wait
     test -f "$WINEPREFIX/system.reg"
+    # One Wine server for every program run in the prefix until `end`: a server that each
+    # program starts ends as soon as its last program has, and the next program, started in that
+    # moment, loses its connection ("recvmsg: Connection reset by peer"). The server and the
+    # prefix's own programs (services, desktop) that wineboot starts run in the background with
+    # their output nowhere: started by a test's program, they would hold its output open, and
+    # the test would wait on them until its timeout.
+    wineserver --persistent </dev/null >/dev/null 2>&1
+    timeout 60 wineboot </dev/null >/dev/null 2>&1
     ;;
 end)
     [ -d "$WINEPREFIX" ] || exit 0
