@@ -8,6 +8,7 @@
 #include "app/screenshot.h"
 #include "app/sky.h"
 #include "platform/clock.h"
+#include "platform/end_request.h"
 #include "platform/gl.h"
 #include "platform/gl_context.h"
 
@@ -78,10 +79,14 @@ void DrawFrame() {
     }
     DrawReferenceGrid();
     const RendererEntry& renderer = FrameRenderer();
+    // A renderer that chooses its triangles first draws them only when the user has not asked
+    // the program to end meanwhile; the designed one looks between its leaves.
     if (renderer.update != nullptr) {
         renderer.update();
     }
-    renderer.draw();
+    if (renderer.update == nullptr || !PlatformIsEndAsked()) {
+        renderer.draw();
+    }
     if (appContext.settings.sky) {
         EndFog();
     }

@@ -1,6 +1,7 @@
 #include "platform/scripted/platform_script.h"
 
 #include "platform/backend.h"
+#include "platform/end_request.h"
 #include "platform/scripted/scripted_window.h"
 
 void ScriptedWindowCloser::operator()(PlatformWindow* window) const {
@@ -15,6 +16,17 @@ ScriptedPlatform& ScriptedState() {
     return *state;
 }
 
+namespace {
+
+// The user asks the program to end from the script's chosen look on.
+bool IsEndAskedInTheScript() {
+    PlatformScript& script = Script();
+    ++script.endLooks;
+    return script.endAskedAtLook > 0 && script.endLooks >= script.endAskedAtLook;
+}
+
+} // namespace
+
 PlatformScript& Script() {
     return ScriptedState().script;
 }
@@ -22,6 +34,7 @@ PlatformScript& Script() {
 void ResetPlatformScript() {
     ScriptedState() = ScriptedPlatform{};
     PlatformForgetQuitRequest();
+    PlatformSetCloseLook(IsEndAskedInTheScript);
 }
 
 PlatformWindow* LastOpenedWindow() {
