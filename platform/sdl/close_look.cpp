@@ -11,14 +11,7 @@ namespace {
 constexpr std::uint32_t kCloseLookIntervalMs = 100;
 std::uint32_t lastLook = 0;
 
-// Whether SDL has a close of the window or a quit waiting, left in its queue for the message
-// loop.
-bool IsCloseWaiting() {
-    std::uint32_t now = PlatformReadMillisecondClock();
-    if (now - lastLook < kCloseLookIntervalMs) {
-        return false;
-    }
-    lastLook = now;
+bool IsCloseInTheQueue() {
     SDL_PumpEvents();
     if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) {
         return true;
@@ -31,6 +24,19 @@ bool IsCloseWaiting() {
         }
     }
     return false;
+}
+
+// Whether SDL has a close of the window or a quit waiting, left in its queue for the message
+// loop, which ends the program on it: once seen, the rest of the frame draws no terrain.
+bool IsCloseWaiting() {
+    static bool seen = false;
+    std::uint32_t now = PlatformReadMillisecondClock();
+    if (seen || now - lastLook < kCloseLookIntervalMs) {
+        return seen;
+    }
+    lastLook = now;
+    seen = IsCloseInTheQueue();
+    return seen;
 }
 
 } // namespace
