@@ -9,13 +9,6 @@ void ScriptedWindowCloser::operator()(PlatformWindow* window) const {
     delete window;
 }
 
-// Held through a pointer that is never freed, so that windows still open when the test program
-// ends stay open until exit, like the viewer's own window.
-ScriptedPlatform& ScriptedState() {
-    static ScriptedPlatform* state = new ScriptedPlatform;
-    return *state;
-}
-
 namespace {
 
 // The user asks the program to end from the script's chosen look on.
@@ -27,6 +20,17 @@ bool IsEndAskedInTheScript() {
 
 } // namespace
 
+// Held through a pointer that is never freed, so that windows still open when the test program
+// ends stay open until exit, like the viewer's own window. The script answers whether the end
+// is asked from its making on.
+ScriptedPlatform& ScriptedState() {
+    static ScriptedPlatform* state = [] {
+        PlatformSetCloseLook(IsEndAskedInTheScript);
+        return new ScriptedPlatform;
+    }();
+    return *state;
+}
+
 PlatformScript& Script() {
     return ScriptedState().script;
 }
@@ -34,7 +38,6 @@ PlatformScript& Script() {
 void ResetPlatformScript() {
     ScriptedState() = ScriptedPlatform{};
     PlatformForgetQuitRequest();
-    PlatformSetCloseLook(IsEndAskedInTheScript);
 }
 
 PlatformWindow* LastOpenedWindow() {
