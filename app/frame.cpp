@@ -8,6 +8,7 @@
 #include "app/screenshot.h"
 #include "app/sky.h"
 #include "platform/clock.h"
+#include "platform/end_request.h"
 #include "platform/gl.h"
 #include "platform/gl_context.h"
 
@@ -58,6 +59,30 @@ void DrawFrameRateBands(bool statusShown) {
     }
 }
 
+namespace {
+
+// The frame rate and the renderer's status line, then what the run-time keys asked for.
+void DrawOverlays(const RendererEntry& renderer) {
+    if (appContext.showFrameRate) {
+        // Drawing the status line's glyphs costs more than the lod renderer saves at a view of
+        // few triangles, so it is shown only while F3 asks where the camera is and what draws.
+        bool statusShown = renderer.statusLine != nullptr && appContext.runTimeView.positionShown;
+        if (appContext.settings.sky) {
+            DrawFrameRateBands(statusShown);
+        }
+        if (statusShown) {
+            char status[kStatusLineCapacity];
+            renderer.statusLine(status, sizeof status);
+            appContext.font.Print(10, 30, "%s", status);
+        }
+        appContext.font.Print(10, 10, "FPS %i",
+                              static_cast<int>(appContext.frameTimer.framesPerSecond));
+    }
+    DrawRunTimeOverlays();
+}
+
+} // namespace
+
 void DrawFrame() {
     if (appContext.settings.sky) {
         ClearToSky();
@@ -78,33 +103,29 @@ void DrawFrame() {
     }
     DrawReferenceGrid();
     const RendererEntry& renderer = FrameRenderer();
+    // A renderer that chooses its triangles first draws them only when the user has not asked
+    // the program to end meanwhile; the designed one looks between its leaves.
     if (renderer.update != nullptr) {
         renderer.update();
     }
-    renderer.draw();
+    if (renderer.update == nullptr || !PlatformIsEndAsked()) {
+        renderer.draw();
+    }
     if (appContext.settings.sky) {
         EndFog();
     }
-    if (appContext.showFrameRate) {
-        // Drawing the status line's glyphs costs more than the lod renderer saves at a view of
-        // few triangles, so it is shown only while F3 asks where the camera is and what draws.
-        bool statusShown = renderer.statusLine != nullptr && appContext.runTimeView.positionShown;
-        if (appContext.settings.sky) {
-            DrawFrameRateBands(statusShown);
-        }
-        if (statusShown) {
-            char status[kStatusLineCapacity];
-            renderer.statusLine(status, sizeof status);
-            appContext.font.Print(10, 30, "%s", status);
-        }
-        appContext.font.Print(10, 10, "FPS %i",
-                              static_cast<int>(appContext.frameTimer.framesPerSecond));
+    // A frame in which the user asked the program to end shows nothing of itself: the overlays
+    // and the swap would only make the program end later.
+    bool ending = PlatformIsEndAsked();
+    if (!ending) {
+        DrawOverlays(renderer);
     }
-    DrawRunTimeOverlays();
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPopAttrib();
-    PlatformSwapWindowBuffers(appContext.window);
+    if (!ending) {
+        PlatformSwapWindowBuffers(appContext.window);
+    }
 }
 
 // Enables are not in the pushed attributes and so carry over between frames; the overlay

@@ -2,6 +2,8 @@
 
 #include "media/input_file.h"
 #include "terrain/heightmap_format.h"
+#include "terrain/memory_fit.h"
+#include "terrain/octants.h"
 #include "terrain/patch_grid.h"
 
 #include <climits>
@@ -69,7 +71,10 @@ HeightmapSamples ReadSamples(const char* path, int width, int height, int step, 
         Refuse(why, ShortFileReason(length, width, height, samples.sampleBytes));
         return samples;
     }
-    std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[size]);
+    std::unique_ptr<unsigned char[]> bytes;
+    if (FitsInAvailableMemory(size)) {
+        bytes.reset(new (std::nothrow) unsigned char[size]);
+    }
     if (bytes == nullptr) {
         Refuse(why, "is too large to hold: no memory for its " +
                         std::to_string(size / samples.sampleBytes) + " samples");
@@ -83,12 +88,13 @@ HeightmapSamples ReadSamples(const char* path, int width, int height, int step, 
     return samples;
 }
 
-// Whether `bytes` of memory can be had, asked of the allocator that answers with null rather
-// than an exception: a sanitizer's allocator ends the program where the usual one throws, and
-// a map too large for the memory must be refused the same way in every build.
-bool CanHave(std::size_t bytes) {
-    return std::unique_ptr<unsigned char[]>(new (std::nothrow) unsigned char[bytes]) != nullptr;
-}
+// What the designed drawing needs beyond the samples for each patch: its nine vertices, and
+// while the octree is built, the patch's box and its number in the lists handed down (a node's
+// and its children's at once, and the leaves' own, a patch on a dividing plane in more than
+// one). Both are asked for before the mesh is built, so that a mesh without room for its
+// octree is refused as the heightmap's problem rather than left undrawable.
+constexpr std::size_t kDesignedBytesPerPatch =
+    9 * sizeof(Vector3) + sizeof(PatchBounds) + 5 * sizeof(int);
 
 // Fills `mesh` with the patches row by row, nine vertices each in inner-row order; every vertex
 // takes the height of the sample under it. False, with `mesh` left empty, when the memory for
@@ -97,7 +103,7 @@ bool BuildPatchVertices(const HeightmapSamples& samples, int patchesAcross, int 
                         std::vector<Vector3>* mesh) {
     std::size_t count = static_cast<std::size_t>(patchesAcross) * patchesDown * 9;
     mesh->clear();
-    if (!CanHave(count * sizeof(Vector3))) {
+    if (!CanHold(count / 9 * kDesignedBytesPerPatch)) {
         return false;
     }
     mesh->reserve(count);

@@ -1,5 +1,6 @@
 #include "terrain/terrain_draw.h"
 
+#include "platform/end_request.h"
 #include "platform/gl.h"
 #include "terrain/octree_node.h"
 #include "terrain/patch_triangles.h"
@@ -28,7 +29,9 @@ void OctreeNode::CullAndDraw(const Frustum& frustum) const {
         }
         return;
     }
-    if (!terrain->vertices.empty() && drawRoutine != nullptr) {
+    // Between leaves the frame gives way to the user's asking the program to end, which
+    // otherwise would wait for the rest of a frame of many seconds.
+    if (!terrain->vertices.empty() && drawRoutine != nullptr && !PlatformIsEndAsked()) {
         drawRoutine(*terrain, *this);
     }
 }

@@ -4,6 +4,7 @@
 #include "terrain/lod_bounds.h"
 #include "terrain/lod_triangles.h"
 #include "terrain/lod_walk.h"
+#include "terrain/memory_fit.h"
 #include "terrain/terrain.h"
 #include "terrain/thread_team.h"
 
@@ -16,6 +17,14 @@ namespace {
 
 // Grid samples a thread is worth starting for.
 constexpr std::size_t kSamplesPerThread = 1 << 16;
+
+// The memory a build takes for `places` places of samples and room for `indices` indices: each
+// place's vertex and bound, and its vertex again in the buffer object that OpenGL keeps (the
+// software renderer in this process's memory), and the frame's index list.
+std::size_t BuildBytes(std::size_t places, std::size_t indices) {
+    return places * (2 * sizeof(LodVertex) + sizeof(TerrainLod::Bound)) +
+           indices * sizeof(std::uint32_t);
+}
 
 } // namespace
 
@@ -70,6 +79,10 @@ bool TerrainLod::Build(const Terrain& source, int threads) {
     int tilesDown = (height + kSampleTile) / kSampleTile;
     std::size_t tiled =
         static_cast<std::size_t>(tilesAcross) * tilesDown * kSampleTile * kSampleTile;
+    if (!FitsInAvailableMemory(BuildBytes(tiled, capacity))) {
+        Release();
+        return false;
+    }
     vertices = MakeLargeArray<LodVertex>(tiled);
     bounds = MakeLargeArray<Bound>(tiled);
     columnX.reset(new (std::nothrow) float[width + 1]);

@@ -3,6 +3,7 @@
 #include "media/diagnostics.h"
 #include "media/texture_manager.h"
 #include "platform/gl.h"
+#include "terrain/memory_fit.h"
 #include "terrain/octree_node.h"
 #include "terrain/patch_grid.h"
 #include "terrain/patch_triangles.h"
@@ -59,9 +60,16 @@ bool Terrain::ApplyTexture(const char* path, int across, int down, bool buildTab
 // A mesh this large may leave no memory for the table; the coordinates are then computed for
 // each vertex as it is drawn.
 bool Terrain::BuildTexCoordTable() {
-    try {
-        texCoords.assign(static_cast<std::size_t>(vertexCount), TexCoord{0.0f, 0.0f});
-    } catch (const std::bad_alloc&) {
+    auto count = static_cast<std::size_t>(vertexCount);
+    bool had = false;
+    if (CanHold(count * sizeof(TexCoord))) {
+        try {
+            texCoords.assign(count, TexCoord{0.0f, 0.0f});
+            had = true;
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    if (!had) {
         WriteDiagnostic("no memory for the texture coordinates of %d vertices; they are computed "
                         "as the terrain is drawn",
                         vertexCount);

@@ -1,6 +1,7 @@
 #include "platform/scripted/platform_script.h"
 
 #include "platform/backend.h"
+#include "platform/end_request.h"
 #include "platform/scripted/scripted_window.h"
 
 void ScriptedWindowCloser::operator()(PlatformWindow* window) const {
@@ -8,10 +9,25 @@ void ScriptedWindowCloser::operator()(PlatformWindow* window) const {
     delete window;
 }
 
+namespace {
+
+// The user asks the program to end from the script's chosen look on.
+bool IsEndAskedInTheScript() {
+    PlatformScript& script = Script();
+    ++script.endLooks;
+    return script.endAskedAtLook > 0 && script.endLooks >= script.endAskedAtLook;
+}
+
+} // namespace
+
 // Held through a pointer that is never freed, so that windows still open when the test program
-// ends stay open until exit, like the viewer's own window.
+// ends stay open until exit, like the viewer's own window. The script answers whether the end
+// is asked from its making on.
 ScriptedPlatform& ScriptedState() {
-    static ScriptedPlatform* state = new ScriptedPlatform;
+    static ScriptedPlatform* state = [] {
+        PlatformSetCloseLook(IsEndAskedInTheScript);
+        return new ScriptedPlatform;
+    }();
     return *state;
 }
 

@@ -40,6 +40,9 @@ struct PlatformScript {
     bool errorBoxesFail = false; // as where no display is there to show a box
     bool pixelFormatUnavailable = false;
     bool desktopModeReadable = true;
+    // The look of PlatformIsEndAsked from which on the user asks the program to end (1 = the
+    // first look after ResetPlatformScript); 0: never.
+    int endAskedAtLook = 0;
     DisplayMode desktopMode{1024, 768, 24};
     std::vector<DisplayMode> displayModes{{1024, 768, 24}, {800, 600, 24}, {640, 480, 24}};
 
@@ -52,6 +55,7 @@ struct PlatformScript {
     std::vector<int> quitRequests;
     std::vector<WindowRequest> openedWindows;
     int bufferSwaps = 0;
+    int endLooks = 0; // how many times PlatformIsEndAsked was asked
     // "dispatch <kind>" ("dispatch KeyPress <key>" for a key press) and "swap", in the order
     // they happened.
     std::vector<std::string> events;

@@ -1,4 +1,5 @@
 #include "platform/backend.h"
+#include "platform/end_request.h"
 #include "platform/sdl/sdl_video.h"
 
 namespace {
@@ -63,13 +64,19 @@ bool TranslateEvent(const SDL_Event& event, WindowMessage* message) {
 
 } // namespace
 
+// An ending signal comes as the window's close, as SDL's own handler would have had it.
 bool BackendTakeMessage(WindowMessage* message) {
+    if (PlatformTakeEndingSignal()) {
+        *message = WindowMessage{FirstOpenWindow(), MessageKind::Close, 0, 0, 0};
+        return true;
+    }
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (TranslateEvent(event, message)) {
             return true;
         }
     }
+    NoteMessagesRead();
     return false;
 }
 

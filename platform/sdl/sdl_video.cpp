@@ -25,6 +25,7 @@ bool StartVideo() {
     static bool usable = false;
     if (!started) {
         started = true;
+        WatchEndRequests();
         usable =
             SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 &&
             (std::strcmp(SDL_GetCurrentVideoDriver(), "offscreen") != 0 || OffscreenAskedFor());

@@ -22,8 +22,16 @@ struct PlatformWindow {
     bool holdUnreported = false;
 };
 
-// Starts SDL's video subsystem once. False when there is no display to show windows on.
+// Starts SDL's video subsystem once, the watch on the requests to end before it. False when
+// there is no display to show windows on.
 bool StartVideo();
+
+// The requests to end (platform/end_request.h, close_look.cpp): the ending signals' handlers,
+// and the look for the window's close that a long frame takes.
+void WatchEndRequests();
+// Told each time the waiting messages have been read, so that a frame looks for a close only
+// once it has run for a while.
+void NoteMessagesRead();
 
 // The open window with this SDL id, or the first open window when there is none.
 PlatformWindow* WindowOfId(Uint32 id);

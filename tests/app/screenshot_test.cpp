@@ -3,6 +3,7 @@
 #include "platform/messages.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/support/captured_diagnostics.h"
+#include "tests/support/environment_variable.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/key_messages.h"
 #include "tests/support/png_file.h"
@@ -26,32 +27,6 @@
 #include <vector>
 
 namespace {
-
-// Sets an environment variable for the object's lifetime, or unsets it for a null value.
-class EnvironmentVariable {
-public:
-    EnvironmentVariable(const char* name, const char* value) : name(name) {
-        if (const char* old = std::getenv(name)) {
-            previous = old;
-        }
-        if (value == nullptr) {
-            unsetenv(name);
-        } else {
-            setenv(name, value, 1);
-        }
-    }
-    ~EnvironmentVariable() {
-        if (previous) {
-            setenv(name, previous->c_str(), 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-
-private:
-    const char* name;
-    std::optional<std::string> previous;
-};
 
 // A home folder, the desktop's configuration and a working folder under one temporary folder;
 // the desktop's pictures folder is set when `pictures` is not empty.

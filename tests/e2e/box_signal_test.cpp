@@ -8,8 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -173,6 +176,77 @@ TEST(ViewerSignals, EndTheViewerAndItsBoxWhileABoxIsOpen) {
         }
         EXPECT_TRUE(WindowGoneWithin("Error", 3000)) << "no orphaned box";
         EXPECT_TRUE(EndsWithin(box[0], 3000)) << "no process of the viewer left running";
+    }
+}
+
+// A map whose designed frame takes seconds in the sanitized build (more than half a million
+// patches, 4.7 million triangles, all in view): 1536 x 1536 samples of rough heights at step 2,
+// 767 x 767 patches, about 90 MB of mesh and octree.
+constexpr int kLongFrameMapSide = 1536;
+
+std::string LongFrameMap() {
+    std::string bytes(static_cast<std::size_t>(kLongFrameMapSide) * kLongFrameMapSide, '\0');
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        bytes[at] = static_cast<char>((at * 2654435761u) >> 24);
+    }
+    return bytes;
+}
+
+// Whether the window shows its first frame: the terrain, white without its texture, over a
+// fifth of the black background at least.
+bool ShowsTheTerrain(const XWindow& window) {
+    std::optional<Screenshot> shot = TakeScreenshot(window);
+    if (!shot) {
+        return false;
+    }
+    PixelTally tally = TallyPixels(*shot, 0, 0, shot->width, shot->height);
+    return tally.total - tally.black > tally.total / 5;
+}
+
+// How long the viewer takes to end once the user asked, in a frame that takes seconds: by the
+// end of the leaf of the octree being drawn, and so within a second (1.5 s allowed: the
+// sanitized build's exit frees the mesh and octree while other tests draw on the machine),
+// with exit code 0. The first frame is on the screen and the second under way when the
+// request comes.
+TEST(ViewerSignals, EndTheViewerWithinASecondOfTheRequestInALongFrame) {
+    SKIP_WITHOUT_DISPLAY();
+    struct Case {
+        const char* what;
+        int signal; // 0: the window's close (Alt+F4)
+    };
+    const Case cases[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"the window's close", 0}};
+    TempFolder folder;
+    folder.Write("options.txt", "640 480 20000 24 0");
+    folder.Write("long.scene", "Long.raw 1536 1536 2 None.tga\nstart-position 767 1100 -560\n"
+                               "start-target 767 0 767\n");
+    folder.Write("Long.raw", LongFrameMap());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ViewerProcess viewer(folder.Path(), {"long.scene"});
+        std::optional<XWindow> window = SettledViewerWindow(120000);
+        ASSERT_TRUE(window) << viewer.ErrorOutput();
+        bool shown = false;
+        for (int waited = 0; !shown && waited < 120000; waited += 200) {
+            shown = ShowsTheTerrain(*window);
+            SleepMs(shown ? 0 : 200);
+        }
+        ASSERT_TRUE(shown) << viewer.ErrorOutput();
+        if (c.signal == 0) {
+            RunShell("xdotool windowactivate --sync " + std::to_string(window->id) +
+                         " key --clearmodifiers alt+F4",
+                     5000);
+        } else {
+            viewer.Signal(c.signal);
+        }
+        auto asked = std::chrono::steady_clock::now();
+        std::optional<int> code = viewer.WaitForExit(60000);
+        auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - asked)
+                        .count();
+        EXPECT_EQ(code, 0) << viewer.ErrorOutput();
+        EXPECT_LE(took, 1500) << "ms from the request to the viewer's exit";
+        std::printf("%s: the viewer ended %lld ms after the request\n", c.what,
+                    static_cast<long long>(took));
     }
 }
 

@@ -1,6 +1,9 @@
 #include "terrain/terrain.h"
 
 #include "terrain/heightmap_format.h"
+#include "terrain/terrain_lod.h"
+#include "tests/support/captured_diagnostics.h"
+#include "tests/support/environment_variable.h"
 #include "tests/support/process_group.h"
 #include "tests/support/temp_folder.h"
 #include "tests/terrain/heightmap_fixture.h"
@@ -581,6 +584,73 @@ TEST(HeightmapSamplesTest, KeptSamplesGiveTheMeshVerticesAndHeightsAndBuildTheSa
                                    return a.x == b.x && a.y == b.y && a.z == b.z;
                                }));
     }
+}
+
+} // namespace
+
+namespace {
+
+// Under Linux's overcommit an allocation larger than the memory succeeds and the system kills
+// the viewer once it is written, so each build that grows with the map compares its need with
+// the memory available first (lowered here through the test builds' hook). A 514 x 514 map at
+// step 2: 264196 samples, 128 x 128 patches, whose mesh takes 1769472 bytes and, with its
+// octree's build, 2490368; the lod renderer's grid takes about 5.4 MB.
+TEST(HeightmapFileTest, EachBuildRefusesAMapLargerThanTheMemoryAvailable) {
+    TempFolder folder;
+    std::string path = folder.Write("map.raw", HeightmapBytes(514, 514, RoughSample));
+    struct Case {
+        const char* what;
+        const char* available;
+        std::string reason; // empty: the mesh loads
+    };
+    const std::vector<Case> cases = {
+        {"less than the samples", "200000",
+         "is too large to hold: no memory for its 264196 samples"},
+        {"less than the mesh", "1000000",
+         "is too large to hold: no memory for its mesh of 128 x 128 patches"},
+        {"the mesh but not its octree", "2200000",
+         "is too large to hold: no memory for its mesh of 128 x 128 patches"},
+        {"the mesh and its octree", "2600000", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EnvironmentVariable available("VELTRA_TEST_AVAILABLE_MEMORY", c.available);
+        Terrain terrain;
+        std::string why;
+        EXPECT_EQ(terrain.LoadMesh(path.c_str(), 514, 514, 2, &why), c.reason.empty()) << why;
+        EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+    }
+    // The mesh from kept samples, and the lod renderer's grid, at their first use.
+    Terrain kept;
+    ASSERT_TRUE(kept.LoadSamples(path.c_str(), 514, 514, 2));
+    {
+        EnvironmentVariable available("VELTRA_TEST_AVAILABLE_MEMORY", "4000000");
+        TerrainLod lod;
+        EXPECT_FALSE(lod.Build(kept, 1));
+        EXPECT_FALSE(lod.IsBuilt());
+    }
+    {
+        EnvironmentVariable available("VELTRA_TEST_AVAILABLE_MEMORY", "2200000");
+        EXPECT_FALSE(kept.BuildOctreeDrawing());
+        EXPECT_FALSE(kept.HasOctreeDrawing());
+        EXPECT_TRUE(kept.HasPatchVertices());
+    }
+    TerrainLod lod;
+    EXPECT_TRUE(lod.Build(kept, 1));
+    EXPECT_TRUE(kept.BuildOctreeDrawing());
+    // The texture-coordinate table of the 147456 vertices, 1179648 bytes, is left out with the
+    // warning, and the coordinates computed as drawn.
+    {
+        EnvironmentVariable available("VELTRA_TEST_AVAILABLE_MEMORY", "1000000");
+        CapturedDiagnostics diagnostics;
+        EXPECT_FALSE(kept.BuildTexCoordTable());
+        EXPECT_TRUE(kept.texCoords.empty());
+        EXPECT_EQ(diagnostics.Lines(),
+                  std::vector<std::string>{"veltra: no memory for the texture coordinates of "
+                                           "147456 vertices; they are computed as the terrain "
+                                           "is drawn"});
+    }
+    EXPECT_TRUE(kept.BuildTexCoordTable());
 }
 
 } // namespace

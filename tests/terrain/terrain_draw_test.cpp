@@ -1,6 +1,7 @@
 #include "terrain/terrain.h"
 
 #include "platform/gl.h"
+#include "platform/scripted/platform_script.h"
 #include "tests/support/headless_gl.h"
 #include "tests/support/temp_folder.h"
 #include "tests/terrain/heightmap_fixture.h"
@@ -102,6 +103,20 @@ std::vector<int> LeafPatches(const Terrain& terrain) {
     return patches;
 }
 
+// The patches of every leaf, each leaf's apart, in depth-first octant order.
+void CollectEachLeaf(const OctreeNode& node, std::vector<std::vector<int>>* leaves) {
+    if (node.subdivided) {
+        for (const auto& child : node.children) {
+            CollectEachLeaf(*child, leaves);
+        }
+        return;
+    }
+    leaves->emplace_back();
+    for (int first : node.patchList) {
+        leaves->back().push_back(first / 9);
+    }
+}
+
 class TerrainDrawTest : public testing::Test {
 protected:
     std::vector<CapturedVertex> Capture(const Terrain& drawn, const Frustum& frustum,
@@ -128,6 +143,28 @@ TEST_F(TerrainDrawTest, EveryVisibleLeafDrawsItsPatchesInTreeOrder) {
               std::count(expected.begin(), expected.end(), *repeat));
     EXPECT_GE(std::count(drawn.begin(), drawn.end(), *repeat), 2);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// The user's asking the program to end (platform/end_request.h) is looked at before each
+// visible leaf is drawn: from then on no leaf draws, so that a frame of many seconds ends at
+// the leaf it was drawing. The batch is still closed (no GL error).
+TEST_F(TerrainDrawTest, AnEndAskedBetweenLeavesLeavesTheLaterLeavesUndrawn) {
+    ASSERT_TRUE(LoadTestMap(&terrain, folder, 1024, 1024, 16, RoughSample));
+    std::vector<std::vector<int>> leaves;
+    CollectEachLeaf(*terrain.root, &leaves);
+    ASSERT_GT(leaves.size(), 3u);
+    for (int drawnLeaves : {0, 1, 3}) {
+        SCOPED_TRACE(drawnLeaves);
+        Script().endLooks = 0;
+        Script().endAskedAtLook = drawnLeaves + 1;
+        std::vector<int> expected;
+        for (int leaf = 0; leaf < drawnLeaves; ++leaf) {
+            expected.insert(expected.end(), leaves[leaf].begin(), leaves[leaf].end());
+        }
+        EXPECT_EQ(DrawnPatches(Capture(terrain, EverythingVisible()), terrain, 16), expected);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+    Script().endAskedAtLook = 0;
 }
 
 TEST_F(TerrainDrawTest, FlatPatchTrianglesFaceUp) {
