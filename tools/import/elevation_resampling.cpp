@@ -262,26 +262,44 @@ struct TaskResult {
 };
 
 // Blends samples `first` on of one source row along x into the row's buffers, after the
-// samples of the row before them, noting the valid heights.
+// samples of the row before them, noting the valid heights. The sums of the cell being added to
+// stay in registers until the samples move on to another cell (a source sample adds to one
+// cell, or two where it straddles their border), in the same order as adding each in memory.
 void BlendPiece(const double* samples, int first, int count, const Resampling& resampling,
                 double* rowSums, double* rowWeights, SourceStatistics* statistics) {
     const AxisWeights& across = resampling.across;
+    const ElevationSource& source = resampling.source;
+    SourceStatistics seen = *statistics;
+    // Any cell to begin with: its sums go back unchanged when the first sample adds elsewhere.
+    int cell = 0;
+    double sum = rowSums[cell];
+    double weights = rowWeights[cell];
     for (int j = first; j < first + count; ++j) {
         double value = samples[j - first];
-        if (!IsValid(value, resampling.source)) {
+        if (!IsValid(value, source)) {
             continue;
         }
-        if (statistics->validSamples == 0) {
-            statistics->lowest = statistics->highest = value;
+        if (seen.validSamples == 0) {
+            seen.lowest = seen.highest = value;
         }
-        statistics->lowest = std::min(statistics->lowest, value);
-        statistics->highest = std::max(statistics->highest, value);
-        ++statistics->validSamples;
+        seen.lowest = std::min(seen.lowest, value);
+        seen.highest = std::max(seen.highest, value);
+        ++seen.validSamples;
         for (int e = across.start[j]; e < across.start[j + 1]; ++e) {
-            rowSums[across.cell[e]] += across.weight[e] * value;
-            rowWeights[across.cell[e]] += across.weight[e];
+            if (across.cell[e] != cell) {
+                rowSums[cell] = sum;
+                rowWeights[cell] = weights;
+                cell = across.cell[e];
+                sum = rowSums[cell];
+                weights = rowWeights[cell];
+            }
+            sum += across.weight[e] * value;
+            weights += across.weight[e];
         }
     }
+    rowSums[cell] = sum;
+    rowWeights[cell] = weights;
+    *statistics = seen;
 }
 
 // Reads the task's rows from `first` block by block, left to right in each row of blocks, and
