@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <memory>
@@ -218,8 +219,8 @@ ReadLayout LayoutOf(const ElevationSource& source, int outputWidth) {
     layout.byBlocks = blockHeight <= kTallestBlock &&
                       blockWidth * blockHeight <= kLargestBlockSamples &&
                       blockHeight * outputWidth <= kLargestBlockBlends;
-    long long rows = std::max<long long>(
-        1, (layout.byBlocks ? kTaskSamples : kWindowSamples) / source.width);
+    long long rows =
+        std::max<long long>(1, (layout.byBlocks ? kTaskSamples : kWindowSamples) / source.width);
     if (layout.byBlocks || (blockHeight > 1 && blockHeight <= kTallestWholeBlock)) {
         rows = std::max(blockHeight, rows / blockHeight * blockHeight);
     }
@@ -265,7 +266,8 @@ struct TaskResult {
 // samples of the row before them, noting the valid heights. The sums of the cell being added to
 // stay in registers until the samples move on to another cell (a source sample adds to one
 // cell, or two where it straddles their border), in the same order as adding each in memory.
-void BlendPiece(const double* samples, int first, int count, const Resampling& resampling,
+template <typename Sample>
+void BlendPiece(const Sample* samples, int first, int count, const Resampling& resampling,
                 double* rowSums, double* rowWeights, SourceStatistics* statistics) {
     const AxisWeights& across = resampling.across;
     const ElevationSource& source = resampling.source;
@@ -275,7 +277,7 @@ void BlendPiece(const double* samples, int first, int count, const Resampling& r
     double sum = rowSums[cell];
     double weights = rowWeights[cell];
     for (int j = first; j < first + count; ++j) {
-        double value = samples[j - first];
+        double value = static_cast<double>(samples[j - first]);
         if (!IsValid(value, source)) {
             continue;
         }
@@ -302,6 +304,41 @@ void BlendPiece(const double* samples, int first, int count, const Resampling& r
     *statistics = seen;
 }
 
+// Blends a row of a block as the file stores its samples.
+using BlendStored = void (*)(const unsigned char* samples, int first, int count,
+                             const Resampling& resampling, double* rowSums, double* rowWeights,
+                             SourceStatistics* statistics);
+
+template <typename Sample>
+void BlendStoredAs(const unsigned char* samples, int first, int count, const Resampling& resampling,
+                   double* rowSums, double* rowWeights, SourceStatistics* statistics) {
+    BlendPiece(reinterpret_cast<const Sample*>(samples), first, count, resampling, rowSums,
+               rowWeights, statistics);
+}
+
+// The blend of a sample type whose every value is a double as it is, as GDAL would convert it;
+// null for the others (complex samples), which GDAL converts to doubles first.
+BlendStored BlendFor(GDALDataType type) {
+    switch (type) {
+    case GDT_Byte:
+        return BlendStoredAs<std::uint8_t>;
+    case GDT_UInt16:
+        return BlendStoredAs<std::uint16_t>;
+    case GDT_Int16:
+        return BlendStoredAs<std::int16_t>;
+    case GDT_UInt32:
+        return BlendStoredAs<std::uint32_t>;
+    case GDT_Int32:
+        return BlendStoredAs<std::int32_t>;
+    case GDT_Float32:
+        return BlendStoredAs<float>;
+    case GDT_Float64:
+        return BlendStoredAs<double>;
+    default:
+        return nullptr;
+    }
+}
+
 // Reads the task's rows from `first` block by block, left to right in each row of blocks, and
 // blends them into the reader's row buffers. False when a block cannot be read, with the first
 // row of its row of blocks.
@@ -312,6 +349,7 @@ bool ReadByBlocks(const Resampling& resampling, int first, int rows, Reader* rea
     int width = resampling.accumulator.width;
     GDALDataType type = GDALGetRasterDataType(reader->band);
     int typeBytes = GDALGetDataTypeSizeBytes(type);
+    BlendStored blend = BlendFor(type);
     reader->block.resize(static_cast<std::size_t>(layout.blockWidth) * layout.blockHeight *
                          typeBytes);
     reader->samples.resize(static_cast<std::size_t>(layout.blockWidth));
@@ -329,12 +367,18 @@ bool ReadByBlocks(const Resampling& resampling, int first, int rows, Reader* rea
             int columns = std::min(layout.blockWidth, source.width - left);
             for (int r = 0; r < blockRows; ++r) {
                 std::size_t row = static_cast<std::size_t>(top - first + r);
-                GDALCopyWords64(&reader->block[static_cast<std::size_t>(r) * layout.blockWidth *
-                                               typeBytes],
-                                type, typeBytes, reader->samples.data(), GDT_Float64,
+                const unsigned char* stored =
+                    &reader->block[static_cast<std::size_t>(r) * layout.blockWidth * typeBytes];
+                double* rowSums = &reader->sums[row * width];
+                double* rowWeights = &reader->weights[row * width];
+                if (blend != nullptr) {
+                    blend(stored, left, columns, resampling, rowSums, rowWeights,
+                          &(*statistics)[row]);
+                    continue;
+                }
+                GDALCopyWords64(stored, type, typeBytes, reader->samples.data(), GDT_Float64,
                                 sizeof(double), columns);
-                BlendPiece(reader->samples.data(), left, columns, resampling,
-                           &reader->sums[row * width], &reader->weights[row * width],
+                BlendPiece(reader->samples.data(), left, columns, resampling, rowSums, rowWeights,
                            &(*statistics)[row]);
             }
         }
@@ -357,8 +401,7 @@ bool ReadByWindow(const Resampling& resampling, int first, int rows, Reader* rea
     for (int r = 0; r < rows; ++r) {
         std::size_t row = static_cast<std::size_t>(r);
         BlendPiece(&reader->samples[row * source.width], 0, source.width, resampling,
-                   &reader->sums[row * width], &reader->weights[row * width],
-                   &(*statistics)[row]);
+                   &reader->sums[row * width], &reader->weights[row * width], &(*statistics)[row]);
     }
     return true;
 }
@@ -417,8 +460,7 @@ void MergeStatistics(const SourceStatistics& row, SourceStatistics* total) {
 
 // Reads and blends one task's rows through `reader`, adds them to the output rows the task
 // owns and keeps the others' blends in `result`. False with the first row that failed.
-bool RunTask(int task, Reader* reader, Resampling* resampling, TaskResult* result,
-             int* unread) {
+bool RunTask(int task, Reader* reader, Resampling* resampling, TaskResult* result, int* unread) {
     const ReadLayout& layout = resampling->layout;
     int width = resampling->accumulator.width;
     int first = task * layout.taskRows;
@@ -441,8 +483,7 @@ bool RunTask(int task, Reader* reader, Resampling* resampling, TaskResult* resul
         if (AddsToEarlierTasks(first + r, *resampling)) {
             result->laterRows.push_back(first + r);
             result->laterSums.insert(result->laterSums.end(), rowSums, rowSums + width);
-            result->laterWeights.insert(result->laterWeights.end(), rowWeights,
-                                        rowWeights + width);
+            result->laterWeights.insert(result->laterWeights.end(), rowWeights, rowWeights + width);
         }
         MergeStatistics(statistics[static_cast<std::size_t>(r)], &result->statistics);
     }
@@ -465,13 +506,13 @@ bool ResampleElevation(const ElevationSource& source, HeightField* grid,
     int width = grid->width;
     std::size_t cells = static_cast<std::size_t>(width) * grid->height;
     ReadLayout layout = LayoutOf(source, width);
-    Resampling resampling{source,
-                          BuildAxisWeights(source.width, width, source.columnsFromEast),
-                          BuildAxisWeights(source.height, grid->height, source.rowsFromSouth),
-                          layout,
-                          {},
-                          Accumulator{width, std::vector<double>(cells, 0.0),
-                                      std::vector<double>(cells, 0.0)}};
+    Resampling resampling{
+        source,
+        BuildAxisWeights(source.width, width, source.columnsFromEast),
+        BuildAxisWeights(source.height, grid->height, source.rowsFromSouth),
+        layout,
+        {},
+        Accumulator{width, std::vector<double>(cells, 0.0), std::vector<double>(cells, 0.0)}};
     resampling.owner = OwningTasks(resampling.down, layout.taskRows);
     int batchTasks = kTasksABatchPerThread * team->Size();
     std::vector<TaskResult> results(static_cast<std::size_t>(std::min(batchTasks, layout.tasks)));
