@@ -287,19 +287,9 @@ bool MakeScene(const ImportOptions& options, const ElevationSource& source,
     SceneDescription scene = SceneFor(options, layout, dem);
     summary.scene = scene.settings;
     std::string text = FormatSceneFile(scene);
-    // The heightmap and the texture are written side by side, each by a thread of the team.
-    bool heightmapWritten = false;
-    bool textureWritten = false;
-    auto writeFile = [&](std::size_t file) {
-        if (file == 0) {
-            heightmapWritten = WriteHeightmap(heightmapPath, dem, layout, SampleBytes(options));
-        } else {
-            textureWritten = WriteTga(texturePath.c_str(), texture);
-        }
-    };
-    team.Run(2, writeFile);
-    bool written =
-        heightmapWritten && textureWritten && WriteWholeFile(scenePath, text.data(), text.size());
+    bool written = WriteHeightmap(heightmapPath, dem, layout, SampleBytes(options)) &&
+                   WriteTga(texturePath.c_str(), texture) &&
+                   WriteWholeFile(scenePath, text.data(), text.size());
     if (!written) {
         result->refusal =
             ImportRefusal{options.outputFolder, "cannot write the scene files (disk full?)"};
