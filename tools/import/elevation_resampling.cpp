@@ -339,6 +339,20 @@ BlendStored BlendFor(GDALDataType type) {
     }
 }
 
+// Reads the block of the file at block column `column` and block row `row`, whose samples
+// start at column `left` and row `top`, into the reader's block as the file stores them. A block
+// that cannot be read alone is read again through a window of the band: where that fails too,
+// GDAL's error names the file, the band and the block.
+bool ReadStoredBlock(const ReadLayout& layout, int column, int row, int left, int top, int columns,
+                     int rows, GDALDataType type, Reader* reader) {
+    if (GDALReadBlock(reader->band, column, row, reader->block.data()) == CE_None) {
+        return true;
+    }
+    int typeBytes = GDALGetDataTypeSizeBytes(type);
+    return GDALRasterIO(reader->band, GF_Read, left, top, columns, rows, reader->block.data(),
+                        columns, rows, type, typeBytes, layout.blockWidth * typeBytes) == CE_None;
+}
+
 // Reads the task's rows from `first` block by block, left to right in each row of blocks, and
 // blends them into the reader's row buffers. False when a block cannot be read, with the first
 // row of its row of blocks.
@@ -358,13 +372,13 @@ bool ReadByBlocks(const Resampling& resampling, int first, int rows, Reader* rea
         int blockRow = top / layout.blockHeight;
         int blockRows = std::min(layout.blockHeight, source.height - top);
         for (int blockColumn = 0; blockColumn < blocksAcross; ++blockColumn) {
-            if (GDALReadBlock(reader->band, blockColumn, blockRow, reader->block.data()) !=
-                CE_None) {
+            int left = blockColumn * layout.blockWidth;
+            int columns = std::min(layout.blockWidth, source.width - left);
+            if (!ReadStoredBlock(layout, blockColumn, blockRow, left, top, columns, blockRows, type,
+                                 reader)) {
                 *unread = top;
                 return false;
             }
-            int left = blockColumn * layout.blockWidth;
-            int columns = std::min(layout.blockWidth, source.width - left);
             for (int r = 0; r < blockRows; ++r) {
                 std::size_t row = static_cast<std::size_t>(top - first + r);
                 const unsigned char* stored =
