@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -48,6 +50,21 @@ std::string Photo(const TempFolder& folder) {
     return WriteRaster(path, "GTiff", raster) ? path : "";
 }
 
+// The heightmap, the texture and (when there) the scene file of an import, the same as those of
+// the first import compared, kept in `reference`.
+void ExpectTheFirstFiles(const std::vector<std::string>& files,
+                         std::vector<std::string>* reference) {
+    if (reference->empty()) {
+        *reference = files;
+        return;
+    }
+    EXPECT_TRUE(files[0] == (*reference)[0]) << "the heightmap differs";
+    EXPECT_TRUE(files[1] == (*reference)[1]) << "the texture differs";
+    for (std::size_t i = 2; i < files.size(); ++i) {
+        EXPECT_EQ(files[i], (*reference)[i]);
+    }
+}
+
 // Every stage that runs on the team (reading, resampling, void filling, slope survey,
 // colouring, draping) gives the same bytes on one thread as on two or fifteen, also when the
 // machine has fewer cores than that.
@@ -82,13 +99,7 @@ TEST(ImportThreads, TheFilesAreTheSameOnAnyNumberOfThreads) {
                                               FileContents(output.File("hills.scene"))};
             ASSERT_FALSE(files[0].empty());
             ASSERT_FALSE(files[1].empty());
-            if (reference.empty()) {
-                reference = files;
-                continue;
-            }
-            EXPECT_TRUE(files[0] == reference[0]) << "the heightmap differs";
-            EXPECT_TRUE(files[1] == reference[1]) << "the texture differs";
-            EXPECT_EQ(files[2], reference[2]);
+            ExpectTheFirstFiles(files, &reference);
         }
     }
 }
@@ -126,12 +137,7 @@ TEST(ImportThreads, TheFilesAreTheSameHoweverTheInputStoresItsSamples) {
             std::vector<std::string> files = {FileContents(output.File("hills.r16")),
                                               FileContents(output.File("hills.tga"))};
             ASSERT_FALSE(files[0].empty());
-            if (reference.empty()) {
-                reference = files;
-                continue;
-            }
-            EXPECT_TRUE(files[0] == reference[0]) << "the heightmap differs";
-            EXPECT_TRUE(files[1] == reference[1]) << "the texture differs";
+            ExpectTheFirstFiles(files, &reference);
         }
     }
 }
