@@ -19,8 +19,13 @@ namespace {
 
 // Source samples one task reads and blends, about: enough that waking a thread for them pays.
 constexpr long long kTaskSamples = 1 << 20;
-// Source samples a task reads at once where it reads windows of rows rather than blocks.
+// Source samples a task reads at once where it reads windows of rows rather than blocks, and
+// all readers of windows hold at once, at most.
 constexpr long long kWindowSamples = 1 << 18;
+constexpr long long kReadSamples = 1 << 23;
+// Output cells whose blends of one task's rows a reader holds, at most, unless one row of
+// blocks needs more.
+constexpr long long kTaskBlends = 1 << 18;
 // Blocks are read one at a time, each by the thread that blends its rows, when they are at most
 // this tall and this large, and the blends of a block's rows are at most this many output cells:
 // a taller or larger block (a whole image in one) is read in windows of rows.
@@ -221,6 +226,7 @@ ReadLayout LayoutOf(const ElevationSource& source, int outputWidth) {
                       blockHeight * outputWidth <= kLargestBlockBlends;
     long long rows =
         std::max<long long>(1, (layout.byBlocks ? kTaskSamples : kWindowSamples) / source.width);
+    rows = std::min(rows, std::max<long long>(1, kTaskBlends / outputWidth));
     if (layout.byBlocks || (blockHeight > 1 && blockHeight <= kTallestWholeBlock)) {
         rows = std::max(blockHeight, rows / blockHeight * blockHeight);
     }
@@ -530,7 +536,14 @@ bool ResampleElevation(const ElevationSource& source, HeightField* grid,
     resampling.owner = OwningTasks(resampling.down, layout.taskRows);
     int batchTasks = kTasksABatchPerThread * team->Size();
     std::vector<TaskResult> results(static_cast<std::size_t>(std::min(batchTasks, layout.tasks)));
-    ReaderPool readers(source, team->Size());
+    // A reader of windows holds whole rows of the source: their number bounds the readers.
+    int readerLimit =
+        layout.byBlocks
+            ? team->Size()
+            : static_cast<int>(std::clamp<long long>(
+                  kReadSamples / (static_cast<long long>(layout.taskRows) * source.width), 1,
+                  team->Size()));
+    ReaderPool readers(source, readerLimit);
     std::atomic<int> unreadRow{INT_MAX};
     int batchFirst = 0;
     // Each task reads its rows through a reader of its own, blends them and adds them to the
