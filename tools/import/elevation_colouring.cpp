@@ -61,6 +61,27 @@ Colour TintAt(const std::array<TintStop, 5>& tint, double t) {
     return tint.back().colour;
 }
 
+// The direction towards one of the suns, across and down the map.
+struct SunLight {
+    double azimuth;
+    double x;
+    double z;
+};
+
+// The four suns' directions, worked out once rather than for every texel.
+const std::array<SunLight, 4>& Suns() {
+    static const std::array<SunLight, 4> suns = [] {
+        std::array<SunLight, 4> lights{};
+        for (std::size_t i = 0; i < kSunAzimuths.size(); ++i) {
+            double azimuth = kSunAzimuths[i];
+            lights[i] = {azimuth, std::sin(azimuth) * std::cos(kSunAltitude),
+                         -std::cos(azimuth) * std::cos(kSunAltitude)};
+        }
+        return lights;
+    }();
+    return suns;
+}
+
 // Lambert shading from four suns, each weighted by how square it stands to the slope's aspect,
 // normalised so that flat ground is 1.
 double Hillshade(double slopeX, double slopeZ) {
@@ -71,11 +92,10 @@ double Hillshade(double slopeX, double slopeZ) {
     double aspect = std::atan2(-slopeX, slopeZ);
     double weighted = 0.0;
     double weights = 0.0;
-    for (double azimuth : kSunAzimuths) {
-        double lightX = std::sin(azimuth) * std::cos(kSunAltitude);
-        double lightZ = -std::cos(azimuth) * std::cos(kSunAltitude);
+    for (const SunLight& sun : Suns()) {
+        double azimuth = sun.azimuth;
         double lit =
-            std::max(0.0, normalX * lightX + normalY * std::sin(kSunAltitude) + normalZ * lightZ);
+            std::max(0.0, normalX * sun.x + normalY * std::sin(kSunAltitude) + normalZ * sun.z);
         double weight = 1e-3 + std::pow(std::sin(aspect - azimuth), 2.0);
         weighted += weight * lit;
         weights += weight;

@@ -15,14 +15,15 @@ struct SourceStatistics {
     long long validSamples = 0;
 };
 
-// Reads the source's band strip by strip and resamples it into `grid`, whose samples cover the
-// source's whole extent, north row first: each axis averages the samples a cell
-// covers when it shrinks and blends the two nearest bilinearly when it enlarges. Nodata, NaN
-// and infinite samples take no part; a cell with no valid sample stays a void (NaN). Memory
-// grows with the output, not with the source. The team's threads read and blend rows at the
-// same time, each through a handle on the source of its own; the grid is the same on any number
-// of threads. False with the reason when the band cannot be read or its valid heights lie
-// beyond the range of a float.
+// Reads the source's band and resamples it into `grid`, whose samples cover the source's whole
+// extent, north row first: each axis averages the samples a cell covers when it shrinks and
+// blends the two nearest bilinearly when it enlarges. Nodata, NaN and infinite samples take no
+// part; a cell with no valid sample stays a void (NaN). Memory grows with the output, not with
+// the source. The team's threads read rows of the file's own blocks (tiles, strips) at the same
+// time, each through a handle on the source of its own, decoding every block once, and add them
+// to the output rows that no other thread adds to; the grid is the same on any number of
+// threads. False with the reason when the band cannot be read or its valid heights lie beyond
+// the range of a float.
 bool ResampleElevation(const ElevationSource& source, HeightField* grid,
                        SourceStatistics* statistics, const ImportProgress* progress,
                        ThreadTeam* team, std::string* reason);

@@ -50,7 +50,7 @@ constexpr float kImportGroundClearance = 2.0f;
 // What the viewer holds for each patch: nine vertices, their texture coordinates, and the
 // octree's lists.
 constexpr double kViewerBytesPerPatch = 9 * 12 + 9 * 8 + 40;
-// GDAL's block cache: the source is read once, strip by strip, so a small cache is enough and
+// GDAL's block cache: the source is read once, block by block, so a small cache is enough and
 // keeps the memory bounded by the outputs rather than the input.
 constexpr GIntBig kGdalCacheBytes = GIntBig{16} << 20;
 

@@ -263,8 +263,13 @@ bool WriteRaster(const std::string& path, const char* driver, const RasterConten
         OSRDestroySpatialReference(reference);
         GDALSetGeoTransform(memory, const_cast<double*>(raster.geoTransform));
     }
+    std::vector<char*> options;
+    for (const std::string& option : raster.creationOptions) {
+        options.push_back(const_cast<char*>(option.c_str()));
+    }
+    options.push_back(nullptr);
     GDALDatasetH copy = GDALCreateCopy(GDALGetDriverByName(driver), path.c_str(), memory, FALSE,
-                                       nullptr, nullptr, nullptr);
+                                       options.data(), nullptr, nullptr);
     GDALClose(memory);
     if (copy == nullptr) {
         return false;

@@ -91,6 +91,9 @@ struct RasterContent {
     // there are none 256 entries from blue (0) to red (255).
     bool palette = false;
     std::vector<std::array<short, 3>> paletteColours;
+    // The driver's creation options ("TILED=YES", "COMPRESS=DEFLATE", ...): how the samples
+    // are stored.
+    std::vector<std::string> creationOptions;
 };
 
 // A `width` x `height` raster of `type` whose sample (column, row) is `valueAt(column, row)`,

@@ -59,7 +59,7 @@ void RecordProgress(void* calls, const char* stage, double fraction) {
 // A successful import returns where the scene went and the summary of what it holds; the
 // scene file it names reads back to the summary's settings. Its progress goes through the
 // stages in order, each fraction within 0 to 1 and never falling within a stage, the reading
-// in several steps (1100 rows in two strips), and ends with the writing done.
+// in several steps (from its start to its end), and ends with the writing done.
 TEST(Importer, ReturnsTheScenesPathsAndSummaryAndReportsProgressInOrder) {
     TempFolder inputs;
     TempFolder output;

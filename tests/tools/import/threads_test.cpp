@@ -6,12 +6,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace {
 
 // Hills with a nodata lake, nodata blocks and a NaN scar, large enough that the rows are read
-// and blended in two strips of several tasks (1100 source rows into 1023 heightmap rows).
-std::string HillsWithVoids(const TempFolder& folder) {
+// in several tasks (1100 source rows into 1023 heightmap rows), stored with `creationOptions`
+// (strips of one row by default).
+std::string HillsWithVoids(const TempFolder& folder, const char* name = "hills.tif",
+                           const std::vector<std::string>& creationOptions = {}) {
     constexpr double kNoData = -9999.0;
     RasterContent raster = ProjectedModel(1100, 1100, 30.0, [](int x, int z) {
         double lake = std::hypot(x - 400.0, z - 700.0);
@@ -26,7 +30,8 @@ std::string HillsWithVoids(const TempFolder& folder) {
     });
     raster.hasNodata = true;
     raster.nodata = kNoData;
-    std::string path = folder.File("hills.tif");
+    raster.creationOptions = creationOptions;
+    std::string path = folder.File(name);
     return WriteRaster(path, "GTiff", raster) ? path : "";
 }
 
@@ -43,6 +48,21 @@ std::string Photo(const TempFolder& folder) {
     }
     std::string path = folder.File("photo.tif");
     return WriteRaster(path, "GTiff", raster) ? path : "";
+}
+
+// The heightmap, the texture and (when there) the scene file of an import, the same as those of
+// the first import compared, kept in `reference`.
+void ExpectTheFirstFiles(const std::vector<std::string>& files,
+                         std::vector<std::string>* reference) {
+    if (reference->empty()) {
+        *reference = files;
+        return;
+    }
+    EXPECT_TRUE(files[0] == (*reference)[0]) << "the heightmap differs";
+    EXPECT_TRUE(files[1] == (*reference)[1]) << "the texture differs";
+    for (std::size_t i = 2; i < files.size(); ++i) {
+        EXPECT_EQ(files[i], (*reference)[i]);
+    }
 }
 
 // Every stage that runs on the team (reading, resampling, void filling, slope survey,
@@ -79,13 +99,45 @@ TEST(ImportThreads, TheFilesAreTheSameOnAnyNumberOfThreads) {
                                               FileContents(output.File("hills.scene"))};
             ASSERT_FALSE(files[0].empty());
             ASSERT_FALSE(files[1].empty());
-            if (reference.empty()) {
-                reference = files;
-                continue;
-            }
-            EXPECT_TRUE(files[0] == reference[0]) << "the heightmap differs";
-            EXPECT_TRUE(files[1] == reference[1]) << "the texture differs";
-            EXPECT_EQ(files[2], reference[2]);
+            ExpectTheFirstFiles(files, &reference);
+        }
+    }
+}
+
+// The files follow the samples, not how the file stores them: the same hills in strips of one
+// row, in tiles narrower than a row (each row's blend carried from tile to tile) whose rows of
+// tiles end inside a heightmap row (added to by two tasks), compressed or not, and in one
+// strip taller than a task reads (read in windows of rows) give the same bytes, on one thread
+// and on fifteen.
+TEST(ImportThreads, TheFilesAreTheSameHoweverTheInputStoresItsSamples) {
+    TempFolder inputs;
+    struct Layout {
+        const char* name;
+        std::vector<std::string> creationOptions;
+    };
+    const std::vector<Layout> layouts = {
+        {"strips of one row", {}},
+        {"DEFLATE tiles of 64 x 48",
+         {"TILED=YES", "BLOCKXSIZE=64", "BLOCKYSIZE=48", "COMPRESS=DEFLATE"}},
+        {"tiles of 256 x 256", {"TILED=YES"}},
+        {"strips of 7 rows", {"BLOCKYSIZE=7"}},
+        {"one strip of 1100 rows", {"BLOCKYSIZE=1100"}},
+    };
+    std::vector<std::string> reference;
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        std::string input = HillsWithVoids(inputs, "hills.tif", layout.creationOptions);
+        ASSERT_FALSE(input.empty());
+        for (const char* threads : {"1", "15"}) {
+            SCOPED_TRACE(threads);
+            TempFolder output;
+            ToolRun run = RunImportTool(
+                {input, "--output", output.Path(), "--threads", threads, "--texture-size", "256"});
+            ASSERT_EQ(run.exitCode, 0) << run.err;
+            std::vector<std::string> files = {FileContents(output.File("hills.r16")),
+                                              FileContents(output.File("hills.tga"))};
+            ASSERT_FALSE(files[0].empty());
+            ExpectTheFirstFiles(files, &reference);
         }
     }
 }
