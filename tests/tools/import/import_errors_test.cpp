@@ -143,36 +143,27 @@ std::string TextureWithRawOverviews(const TempFolder& folder) {
     return image;
 }
 
-// A 64 x 64 model in Web Mercator (EPSG 3857) whose geotransform is `transform`.
-std::string MercatorModel(const TempFolder& folder, const char* name,
-                          const std::vector<double>& transform) {
-    RasterContent raster;
-    raster.width = 64;
-    raster.height = 64;
-    raster.type = GDT_Int16;
-    for (int i = 0; i < 64 * 64; ++i) {
-        raster.values.push_back(i % 41);
-    }
-    raster.epsg = 3857;
+// A 64 x 64 model in the reference system `epsg` whose geotransform is `transform`.
+std::string ModelWithTransform(const TempFolder& folder, const char* name, int epsg,
+                               const std::vector<double>& transform) {
+    RasterContent raster =
+        RasterOf(64, 64, GDT_Int16, [](int x, int z) { return (z * 64 + x) % 41; });
+    raster.epsg = epsg;
     std::copy(transform.begin(), transform.end(), raster.geoTransform);
     std::string path = folder.File(name);
     return WriteRaster(path, "GTiff", raster) ? path : "";
 }
 
+// A 64 x 64 model in Web Mercator (EPSG 3857) whose geotransform is `transform`.
+std::string MercatorModel(const TempFolder& folder, const char* name,
+                          const std::vector<double>& transform) {
+    return ModelWithTransform(folder, name, 3857, transform);
+}
+
 // A 64 x 64 model in degrees whose rows and columns are turned and sheared off north-up.
 std::string RotatedModel(const TempFolder& folder) {
-    RasterContent raster;
-    raster.width = 64;
-    raster.height = 64;
-    raster.type = GDT_Int16;
-    for (int i = 0; i < 64 * 64; ++i) {
-        raster.values.push_back(i % 41);
-    }
-    raster.epsg = 4326;
-    double transform[6] = {10.0, 0.001, 0.0005, 50.0, 0.0005, -0.001};
-    std::copy(transform, transform + 6, raster.geoTransform);
-    std::string path = folder.File("rotated.tif");
-    return WriteRaster(path, "GTiff", raster) ? path : "";
+    return ModelWithTransform(folder, "rotated.tif", 4326,
+                              {10.0, 0.001, 0.0005, 50.0, 0.0005, -0.001});
 }
 
 // A VRT 2,000,000,000 samples wide and one high over the small valid model: four times its
