@@ -68,7 +68,7 @@ TEST_F(ViewKeys, HeightAndHeadingAtKnownPositions) {
         SCOPED_TRACE(c.what);
         appContext.camera.Place(c.eye.x, c.eye.y, c.eye.z, c.lookAt.x, c.lookAt.y, c.lookAt.z, 0.0f,
                                 1.0f, 0.0f);
-        CameraWhereabouts where = MeasureWhereabouts(appContext.camera, terrain);
+        CameraWhereabouts where = MeasureWhereabouts(appContext.camera, terrain, 1.0f);
         EXPECT_EQ(where.overTerrain, c.overTerrain);
         EXPECT_NEAR(where.aboveGround, c.aboveGround, 1e-4f);
         EXPECT_FLOAT_EQ(where.aboveZero, c.eye.y);
@@ -77,10 +77,10 @@ TEST_F(ViewKeys, HeightAndHeadingAtKnownPositions) {
     }
     appContext.camera.Place(10, 50, 6, 10, 40, 0, 0, 1, 0);
     char line[128];
-    FormatPositionLine(MeasureWhereabouts(appContext.camera, terrain), line, sizeof line);
+    FormatPositionLine(MeasureWhereabouts(appContext.camera, terrain, 1.0f), line, sizeof line);
     EXPECT_STREQ(line, "x 10 z 6 ground 34 zero 50 heading 0 speed 50");
     appContext.camera.Place(-5, 50, 6, 10, 40, 6, 0, 1, 0);
-    FormatPositionLine(MeasureWhereabouts(appContext.camera, terrain), line, sizeof line);
+    FormatPositionLine(MeasureWhereabouts(appContext.camera, terrain, 1.0f), line, sizeof line);
     EXPECT_STREQ(line, "x -5 z 6 ground - zero 50 heading 90 speed 50");
 }
 
