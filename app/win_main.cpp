@@ -5,15 +5,16 @@
 #include "app/configuration.h"
 #include "app/main_loop.h"
 #include "app/main_window.h"
-#include "app/orbit_view.h"
 #include "app/renderer_table.h"
 #include "app/rendering_context.h"
 #include "app/run_time_keys.h"
 #include "app/setting_lines.h"
+#include "app/start_on_map.h"
 #include "media/diagnostics.h"
 #include "platform/gl.h"
 #include "view/start_view.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -77,40 +78,31 @@ void AimTheStartView(const SceneSettings& settings) {
                          byTarget ? "start-target" : "start-position", StartViewCorrection(aim));
 }
 
-// Whether (x, z) lies off the map; false also where there is no map to lie on.
-bool OffTheMap(float x, float z) {
-    float onX = x;
-    float onZ = z;
-    return terrain.ClampToMap(&onX, &onZ) && (onX != x || onZ != z);
-}
-
-// A scene's start view from beside the map that shows no ground at the centre of the picture
-// shows sky or black, and a fall off the map; the eye is moved across to the nearest point of
-// the map's edge and the point looked at with it, so that the view keeps its direction and its
-// height. A view from beside the map that looks at it, as an imported scene's does, stays.
+// A scene's start view from beside the map that shows none of it is moved onto the map
+// (start_on_map.h), with a warning that names the scene file's line and the new eye.
 void BringTheStartViewOntoTheMap(const SceneSettings& settings) {
-    StartView& start = appContext.startView;
     bool sceneGaveIt = settings.startPosition.has_value() || settings.startTarget.has_value();
-    Vector3 ground;
-    if (!sceneGaveIt || !OffTheMap(start.eye.x, start.eye.z) ||
-        GroundPointAhead(terrain, 1.0f, start.eye, start.lookAt - start.eye,
-                         static_cast<float>(appContext.viewDepth), &ground)) {
+    const ClientRect& client = appContext.clientRect;
+    PictureShape shape{appContext.settings.fieldOfView,
+                       static_cast<float>(client.right) /
+                           static_cast<float>(std::max(client.bottom, 1)),
+                       static_cast<float>(NearPlaneFor(appContext.viewDepth)),
+                       static_cast<float>(appContext.viewDepth)};
+    StartView& start = appContext.startView;
+    if (!sceneGaveIt || !BringOntoTheMap(terrain, shape, &start)) {
         return;
     }
-    float x = start.eye.x;
-    float z = start.eye.z;
-    terrain.ClampToMap(&x, &z);
-    Vector3 across(x - start.eye.x, 0.0f, z - start.eye.z);
-    start.eye = start.eye + across;
-    start.lookAt = start.lookAt + across;
-    char where[96];
-    std::snprintf(where, sizeof where, "x %g y %g z %g", static_cast<double>(start.eye.x),
-                  static_cast<double>(start.eye.y), static_cast<double>(start.eye.z));
-    ReportFileProblem("scene file", sceneFilePath,
-                      std::string("puts the start view beside the map, with none of it at the "
-                                  "centre of the picture; the eye is moved onto the map's edge, "
-                                  "to ") +
-                          where + ", and the point it looks at with it");
+    // The line named is the eye's, or the target's when the scene moved only the target.
+    bool byPosition = settings.startPosition.has_value();
+    char correction[256];
+    std::snprintf(correction, sizeof correction,
+                  "puts the start view beside the map, looking where none of it is; the eye is "
+                  "moved onto the map's edge, to x %g y %g z %g, and the point it looks at with it",
+                  static_cast<double>(start.eye.x), static_cast<double>(start.eye.y),
+                  static_cast<double>(start.eye.z));
+    WarnSettingCorrected(sceneFilePath,
+                         byPosition ? settings.startPositionLine : settings.startTargetLine,
+                         byPosition ? "start-position" : "start-target", correction);
 }
 
 } // namespace
