@@ -18,6 +18,7 @@
 #include "tests/terrain/terrain_load.h"
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -88,35 +89,52 @@ TEST_F(ViewKeys, HeightAndHeadingAtKnownPositions) {
     EXPECT_STREQ(line, "x -5 z 6 ground - zero 50 heading 90 speed 50");
 }
 
-// W held for 20 frames of 20 ms at 50 units a second, diving down the slope's rising side:
-// with a clearance of 2 the camera ends 2 above the ground, having slid on along it; without
-// one it ends below the surface, as designed.
+// W held for 20 frames of 20 ms at 50 units a second, diving down the slope's rising side, and
+// east past its far edge: with a clearance of 2 the camera ends 2 above the ground, having slid
+// on along it, and beside the map 2 above the nearest edge's ground; without one it ends below
+// the surface, as designed.
 TEST_F(ViewKeys, GroundClearanceKeepsTheCameraAboveTheSlope) {
-    for (float clearance : {2.0f, kGroundClearanceOff}) {
-        SCOPED_TRACE(clearance);
-        // Each pass starts as the fixture does; the earlier pass's loop ended the window.
-        TearDown();
-        SetUp();
-        LoadSlope();
-        appContext.settings.groundClearance = clearance;
-        appContext.camera.Place(4, 30, 4, 5, 29, 5, 0, 1, 0);
-        Script().heldKeys = {Key::W};
-        Script().clockReadings.clear();
-        for (std::uint32_t frame = 0; frame < 21; ++frame) {
-            Script().clockReadings.push_back(1000 + 20 * frame); // the frame timer's tick
-            Script().clockReadings.push_back(1000 + 20 * frame); // the move interval
-        }
-        Script().messagesAtSwap = {
-            {Script().bufferSwaps + 20, WindowMessage{nullptr, MessageKind::Close, 0, 0, 0}}};
-        EXPECT_EQ(RunMessageLoop(), 0);
-        const Vector3& eye = appContext.camera.position;
-        EXPECT_GT(eye.x, 12.0f);
-        EXPECT_NEAR(eye.x, eye.z, 1e-3f);
-        float ground = eye.x + eye.z;
-        if (clearance > 0.0f) {
-            EXPECT_NEAR(eye.y, ground + 2.0f, 1e-3f);
-        } else {
-            EXPECT_LT(eye.y, ground - 5.0f);
+    struct Dive {
+        const char* what;
+        Vector3 eye;
+        Vector3 lookAt;
+        float beyondX; // the flight ends east of this
+    };
+    const Dive dives[] = {
+        {"up the slope", {4, 30, 4}, {5, 29, 5}, 12.0f},
+        {"past the east edge", {26, 50, 14}, {27, 48, 14}, 30.0f},
+    };
+    for (const Dive& dive : dives) {
+        for (float clearance : {2.0f, kGroundClearanceOff}) {
+            SCOPED_TRACE(testing::Message() << dive.what << ", clearance " << clearance);
+            // Each pass starts as the fixture does; the earlier pass's loop ended the window.
+            TearDown();
+            SetUp();
+            LoadSlope();
+            appContext.settings.groundClearance = clearance;
+            appContext.camera.Place(dive.eye.x, dive.eye.y, dive.eye.z, dive.lookAt.x,
+                                    dive.lookAt.y, dive.lookAt.z, 0, 1, 0);
+            Script().heldKeys = {Key::W};
+            Script().clockReadings.clear();
+            for (std::uint32_t frame = 0; frame < 21; ++frame) {
+                Script().clockReadings.push_back(1000 + 20 * frame); // the frame timer's tick
+                Script().clockReadings.push_back(1000 + 20 * frame); // the move interval
+            }
+            Script().messagesAtSwap = {
+                {Script().bufferSwaps + 20, WindowMessage{nullptr, MessageKind::Close, 0, 0, 0}}};
+            EXPECT_EQ(RunMessageLoop(), 0);
+            const Vector3& eye = appContext.camera.position;
+            EXPECT_GT(eye.x, dive.beyondX);
+            // On along the dive's heading.
+            float heading = (dive.lookAt.z - dive.eye.z) / (dive.lookAt.x - dive.eye.x);
+            EXPECT_NEAR(eye.z, dive.eye.z + heading * (eye.x - dive.eye.x), 1e-3f);
+            // The slope's y = x + z, and beside the map the nearest edge point's.
+            float ground = std::min(eye.x, 28.0f) + std::min(eye.z, 28.0f);
+            if (clearance > 0.0f) {
+                EXPECT_NEAR(eye.y, ground + 2.0f, 1e-3f);
+            } else {
+                EXPECT_LT(eye.y, ground - 5.0f);
+            }
         }
     }
 }
@@ -256,37 +274,6 @@ TEST_F(ViewKeys, FloorOffTheMapIsTheNearestEdgesGround) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(FloorHeight(terrain, c.x, c.z, c.verticalScale, &floor));
         EXPECT_NEAR(floor, c.floor, 1e-4f);
-    }
-}
-
-// W held for 20 frames of 20 ms at 50 units a second, diving east past the slope's far edge:
-// with a clearance of 2 the camera ends 2 above the edge's ground beside the map; without
-// one it falls on, as designed.
-TEST_F(ViewKeys, GroundClearanceHoldsTheCameraAboveTheEdgeOffTheMap) {
-    for (float clearance : {2.0f, kGroundClearanceOff}) {
-        SCOPED_TRACE(clearance);
-        TearDown();
-        SetUp();
-        LoadSlope();
-        appContext.settings.groundClearance = clearance;
-        appContext.camera.Place(26, 50, 14, 27, 48, 14, 0, 1, 0);
-        Script().heldKeys = {Key::W};
-        Script().clockReadings.clear();
-        for (std::uint32_t frame = 0; frame < 21; ++frame) {
-            Script().clockReadings.push_back(1000 + 20 * frame);
-            Script().clockReadings.push_back(1000 + 20 * frame);
-        }
-        Script().messagesAtSwap = {
-            {Script().bufferSwaps + 20, WindowMessage{nullptr, MessageKind::Close, 0, 0, 0}}};
-        EXPECT_EQ(RunMessageLoop(), 0);
-        const Vector3& eye = appContext.camera.position;
-        EXPECT_GT(eye.x, 30.0f);
-        float edge = 28.0f + 14.0f;
-        if (clearance > 0.0f) {
-            EXPECT_NEAR(eye.y, edge + 2.0f, 1e-3f);
-        } else {
-            EXPECT_LT(eye.y, edge - 5.0f);
-        }
     }
 }
 
