@@ -12,14 +12,10 @@ namespace {
 constexpr int kMarchSteps = 2048;
 constexpr int kHalvings = 24;
 
-// The height of the ray above the drawn ground at `at`; false off the map.
-bool AboveGround(const Terrain& terrain, float verticalScale, const Vector3& at, float* above) {
+// Whether `at` lies over the map and on or below its drawn ground.
+bool IsBelowGround(const Terrain& terrain, float verticalScale, const Vector3& at) {
     float ground = 0.0f;
-    if (!terrain.HeightAt(at.x, at.z, &ground)) {
-        return false;
-    }
-    *above = at.y - ground * verticalScale;
-    return true;
+    return terrain.HeightAt(at.x, at.z, &ground) && at.y <= ground * verticalScale;
 }
 
 Vector3 Along(const Vector3& eye, const Vector3& unit, float distance) {
@@ -35,28 +31,21 @@ bool GroundPointAhead(const Terrain& terrain, float verticalScale, const Vector3
         return false;
     }
     float step = reach / kMarchSteps;
+    // The farthest distance known to be above the ground or off the map.
     float clear = 0.0f;
     for (int k = 0; k <= kMarchSteps; ++k) {
         float distance = step * static_cast<float>(k);
-        float above = 0.0f;
-        if (!AboveGround(terrain, verticalScale, Along(eye, unit, distance), &above)) {
+        if (!IsBelowGround(terrain, verticalScale, Along(eye, unit, distance))) {
             clear = distance;
             continue;
         }
-        if (above > 0.0f) {
-            clear = distance;
-            continue;
-        }
-        // Between the last point above (or off) the ground and this one below it.
-        float low = clear;
-        float high = distance;
+        float below = distance;
         for (int h = 0; h < kHalvings; ++h) {
-            float middle = 0.5f * (low + high);
-            float there = 0.0f;
-            bool over = AboveGround(terrain, verticalScale, Along(eye, unit, middle), &there);
-            (over && there <= 0.0f ? high : low) = middle;
+            float middle = 0.5f * (clear + below);
+            bool under = IsBelowGround(terrain, verticalScale, Along(eye, unit, middle));
+            (under ? below : clear) = middle;
         }
-        *point = Along(eye, unit, high);
+        *point = Along(eye, unit, below);
         return true;
     }
     return false;
@@ -73,9 +62,11 @@ void SwitchOrbit() {
 void CentreOnGround() {
     Camera& camera = appContext.camera;
     Vector3 point;
+    // An eye in the ground itself would orbit no point at all.
     if (GroundPointAhead(terrain, appContext.verticalScale.Factor(), camera.position,
                          camera.view - camera.position, static_cast<float>(appContext.viewDepth),
-                         &point)) {
+                         &point) &&
+        (point - camera.position).Length() >= kNearestOrbit) {
         camera.view = point;
     }
 }

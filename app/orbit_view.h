@@ -20,7 +20,8 @@ bool GroundPointAhead(const Terrain& terrain, float verticalScale, const Vector3
 void SwitchOrbit();
 
 // Makes the ground at the centre of the picture the camera's look-at, within the view depth;
-// where the centre shows no ground, the point the camera looks at stays as it is.
+// where the centre shows no ground (or the eye is in the ground), the point the camera looks
+// at stays as it is.
 void CentreOnGround();
 
 // The frame's update while orbiting; `mouseLook` as for Camera::UpdateFromInput.
