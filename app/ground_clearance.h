@@ -11,6 +11,8 @@ bool FloorHeight(const Terrain& terrain, float x, float z, float verticalScale, 
 
 // Keeps the camera at least `clearance` units above the floor under it (FloorHeight): a camera
 // lower than that is lifted straight up, with the point it looks at, so that flying into a
-// slope slides along it. Over no terrain at all, or with a negative clearance (the setting is
-// off), nothing moves.
-void KeepAboveGround(Camera& camera, const Terrain& terrain, float clearance, float verticalScale);
+// slope slides along it; with `pointStays` (orbiting) the eye alone is lifted, so that the
+// point it orbits stays at the centre of the picture. Over no terrain at all, or with a
+// negative clearance (the setting is off), nothing moves.
+void KeepAboveGround(Camera& camera, const Terrain& terrain, float clearance, float verticalScale,
+                     bool pointStays);

@@ -31,7 +31,7 @@ int RunMessageLoop() {
             appContext.camera.UpdateFromInput(appContext.window, looking);
         }
         KeepAboveGround(appContext.camera, terrain, appContext.settings.groundClearance,
-                        appContext.verticalScale.Factor());
+                        appContext.verticalScale.Factor(), appContext.runTimeView.orbiting);
         DrawFrame();
     }
     ShutDown();

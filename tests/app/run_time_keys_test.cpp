@@ -180,7 +180,7 @@ TEST(RendererTable, StartUpBuildsOnlyTheStartingRendererAndF2BuildsEachOtherAtIt
         CameraWhereabouts where = MeasureWhereabouts(camera, terrain, 1.0f);
         EXPECT_TRUE(where.overTerrain);
         EXPECT_NEAR(where.aboveGround, 5.0f, 1e-4f);
-        KeepAboveGround(camera, terrain, 8.0f, 1.0f);
+        KeepAboveGround(camera, terrain, 8.0f, 1.0f, false);
         EXPECT_NEAR(camera.position.y, 24.0f, 1e-4f);
 
         TerrainRenderer expected = c.starts;

@@ -410,6 +410,14 @@ TEST_F(ViewKeys, OrbitKeyTurnsTheEyeRoundTheGroundPointAtTheCentre) {
     EXPECT_NEAR(moved.y, moved.x + moved.z, 1e-3f);
     EXPECT_NEAR((camera.position - moved).Length(), distance * 0.64f, 1e-2f);
 
+    // With the ground clearance, an eye taken below the ground is lifted alone: the point stays.
+    camera.position.y = moved.x + moved.z - 40.0f;
+    KeepAboveGround(camera, terrain, 3.0f, 1.0f, true);
+    EXPECT_NEAR(camera.position.y,
+                std::min(camera.position.x, 28.0f) + std::min(camera.position.z, 28.0f) + 3.0f,
+                1e-3f);
+    EXPECT_FLOAT_EQ(camera.view.y, moved.y);
+
     Press(PressedKey::Home);
     EXPECT_TRUE(appContext.runTimeView.orbiting);
     EXPECT_FLOAT_EQ(camera.position.x, 40.0f);
