@@ -12,3 +12,12 @@ std::uint64_t PlatformAvailableMemory() {
     }
     return status.ullAvailPhys;
 }
+
+std::uint64_t PlatformMachineMemory() {
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    if (!GlobalMemoryStatusEx(&status)) {
+        return UINT64_MAX;
+    }
+    return status.ullTotalPhys;
+}

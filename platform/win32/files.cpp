@@ -4,6 +4,8 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cerrno>
+
 namespace {
 
 std::string OpenFailure(DWORD error) {
@@ -121,4 +123,65 @@ std::FILE* PlatformCreateNewFile(const char* path, bool* taken, std::string* why
         DeleteFileA(path);
     }
     return file;
+}
+
+namespace {
+
+// The C library's errno for the system's error of a file operation.
+int ErrnoFor(DWORD error) {
+    switch (error) {
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return EEXIST;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+        return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return EACCES;
+    case ERROR_DISK_FULL:
+        return ENOSPC;
+    case ERROR_NOT_SAME_DEVICE:
+        return EXDEV;
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_INVALID_FUNCTION:
+        return EPERM;
+    default:
+        return EIO;
+    }
+}
+
+bool Succeeded(BOOL done) {
+    if (!done) {
+        errno = ErrnoFor(GetLastError());
+    }
+    return done != 0;
+}
+
+} // namespace
+
+bool PlatformLinkFile(const char* from, const char* to) {
+    return Succeeded(CreateHardLinkA(to, from, nullptr));
+}
+
+bool PlatformReplaceFile(const char* from, const char* to) {
+    return Succeeded(MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+}
+
+bool PlatformFileStamp(const char* path, long long* size, long long* seconds, long* nanoseconds) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) {
+        return false;
+    }
+    // FILETIME counts 100 ns from 1601, 11644473600 s before 1970.
+    constexpr long long kTicksASecond = 10000000;
+    constexpr long long kSecondsTo1970 = 11644473600LL;
+    long long ticks = (static_cast<long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                      data.ftLastWriteTime.dwLowDateTime;
+    *size = (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    *seconds = ticks / kTicksASecond - kSecondsTo1970;
+    *nanoseconds = static_cast<long>(ticks % kTicksASecond) * 100;
+    return true;
 }

@@ -18,6 +18,25 @@ endif()
 
 set_property(DIRECTORY PROPERTY LABELS windows)
 
+# veltra-import.exe needs GDAL, PROJ and SQLite built for Windows from Debian's source packages
+# of the versions the Linux importer links (scripts/windows_gdal.sh): from scratch about 5
+# minutes on 15 busy cores and 8 on two, once; then taken from its cache outside the build in
+# a fraction of a second.
+option(VELTRA_WINDOWS_IMPORT "Build veltra-import.exe into the Windows build and test it" ON)
+set(windows_gdal_arguments)
+if(VELTRA_WINDOWS_IMPORT)
+    execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/windows_gdal.sh
+        OUTPUT_VARIABLE windows_gdal_prefix OUTPUT_STRIP_TRAILING_WHITESPACE
+        RESULT_VARIABLE windows_gdal_failed)
+    if(windows_gdal_failed)
+        message(FATAL_ERROR "GDAL for Windows could not be built (scripts/windows_gdal.sh, "
+            "above); -DVELTRA_WINDOWS_IMPORT=OFF leaves veltra-import.exe out")
+    endif()
+    set(windows_gdal_arguments -DVELTRA_WINDOWS_GDAL_PREFIX=${windows_gdal_prefix})
+else()
+    message(STATUS "VELTRA_WINDOWS_IMPORT is OFF: veltra-import.exe is left out")
+endif()
+
 include(ExternalProject)
 set(windows_build ${CMAKE_BINARY_DIR}/windows)
 set(windows_zip_name Veltra-${PROJECT_VERSION}-win64)
@@ -27,6 +46,7 @@ ExternalProject_Add(windows_build
     BINARY_DIR ${windows_build}
     CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake
         -DCMAKE_BUILD_TYPE=Release -DVELTRA_HOST_DATA_DIR=${VELTRA_DATA_DIR} -DVELTRA_TESTS=ON
+        ${windows_gdal_arguments}
     BUILD_ALWAYS ON
     INSTALL_COMMAND ${CMAKE_CPACK_COMMAND} -G ZIP
         COMMAND ${CMAKE_COMMAND} -E rm -rf ${windows_unpacked}

@@ -1,7 +1,6 @@
 #include "tools/import/view_cache.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/files.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -42,14 +41,15 @@ std::string ReadWhole(const std::string& path) {
 std::string FileIdentity(const std::string& path) {
     std::error_code error;
     fs::path file = fs::canonical(path, error);
-    struct stat status {};
-    if (error || stat(file.c_str(), &status) != 0) {
+    long long size = 0;
+    long long seconds = 0;
+    long nanoseconds = 0;
+    if (error || !PlatformFileStamp(file.string().c_str(), &size, &seconds, &nanoseconds)) {
         return "";
     }
     std::ostringstream identity;
-    identity << file.string() << "\nsize " << static_cast<long long>(status.st_size)
-             << "\nmodified " << static_cast<long long>(status.st_mtim.tv_sec) << "."
-             << status.st_mtim.tv_nsec;
+    identity << file.string() << "\nsize " << size << "\nmodified " << seconds << "."
+             << nanoseconds;
     return identity.str();
 }
 
