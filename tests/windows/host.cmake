@@ -87,9 +87,35 @@ set_tests_properties(windows_win32_backend_tests PROPERTIES FIXTURES_REQUIRED wi
     RESOURCE_LOCK x_display ENVIRONMENT "WINEPREFIX=${wine_prefix}" TIMEOUT 300)
 
 # The program imports nothing but Windows' own DLLs.
+# The viewer draws with OpenGL and GLU and reads the multimedia timer.
 add_test(NAME windows_imports_only_system_dlls
     COMMAND ${PROJECT_SOURCE_DIR}/tests/windows/imported_dlls_test.sh ${VELTRA_MINGW_OBJDUMP}
-        ${windows_unpacked}/${windows_zip_name}/veltra.exe)
+        ${windows_unpacked}/${windows_zip_name}/veltra.exe
+        opengl32.dll glu32.dll winmm.dll user32.dll gdi32.dll)
+
+# veltra-import.exe from the unpacked zip under Wine, in the unit tests' prefix (it opens no
+# window), against the Linux build's veltra-import on the importer's table of input formats.
+if(VELTRA_WINDOWS_IMPORT)
+    add_test(NAME windows_import_imports_only_system_dlls
+        COMMAND ${PROJECT_SOURCE_DIR}/tests/windows/imported_dlls_test.sh ${VELTRA_MINGW_OBJDUMP}
+            ${windows_unpacked}/${windows_zip_name}/veltra-import.exe kernel32.dll)
+    find_package(GDAL REQUIRED)
+    add_executable(windows_import_tests
+        ${PROJECT_SOURCE_DIR}/tests/tools/import/import_fixtures.cpp
+        ${PROJECT_SOURCE_DIR}/tests/tools/import/format_cases.cpp
+        wine_import_test.cpp)
+    target_link_libraries(windows_import_tests PRIVATE veltra_config_files veltra_terrain
+        veltra_media veltra_test_support veltra_platform_scripted GDAL::GDAL GTest::gtest_main)
+    target_compile_definitions(windows_import_tests PRIVATE
+        VELTRA_IMPORT_PATH="$<TARGET_FILE:veltra-import>"
+        VELTRA_SAMPLE_DEMS="${CMAKE_BINARY_DIR}/sample_dems"
+        VELTRA_WINDOWS_IMPORT_PATH="${windows_unpacked}/${windows_zip_name}/veltra-import.exe"
+        VELTRA_WINE_RUN="${PROJECT_SOURCE_DIR}/scripts/wine_run.sh")
+    add_dependencies(windows_import_tests veltra-import windows_build)
+    gtest_discover_tests(windows_import_tests DISCOVERY_TIMEOUT 120
+        PROPERTIES FIXTURES_REQUIRED wine_units_prefix TIMEOUT 120
+        ENVIRONMENT "WINEPREFIX=${wine_units_prefix}")
+endif()
 
 # veltra.exe from the unpacked zip under Wine on the X display, beside the Linux viewer for the
 # comparison of their pictures.
@@ -110,7 +136,8 @@ target_compile_definitions(windows_e2e_tests PRIVATE
     VELTRA_WINDOWS_UNPACKED="${windows_unpacked}"
     VELTRA_WINDOWS_ZIP_FOLDER="${windows_zip_name}"
     VELTRA_WINE_RUN="${PROJECT_SOURCE_DIR}/scripts/wine_run.sh"
-    VELTRA_WINE_PREFIX="${wine_prefix}")
+    VELTRA_WINE_PREFIX="${wine_prefix}"
+    VELTRA_WINDOWS_ZIP_HAS_IMPORTER=$<BOOL:${VELTRA_WINDOWS_IMPORT}>)
 add_dependencies(windows_e2e_tests veltra scene_data windows_build)
 gtest_discover_tests(windows_e2e_tests DISCOVERY_TIMEOUT 120
     PROPERTIES RESOURCE_LOCK x_display FIXTURES_REQUIRED wine_prefix LABELS e2e TIMEOUT 300
