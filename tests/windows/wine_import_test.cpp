@@ -82,6 +82,27 @@ TEST_P(WineImport, WritesTheLinuxImportersFiles) {
     }
 }
 
+// --view imports into the cache and starts the viewer there with the scene's name, through no
+// shell, and ends with the viewer's exit code. The "viewer" here is veltra-import.exe itself,
+// which refuses the scene file as an elevation model: its refusal shows the argument it was
+// given and that it was found in the cache folder it was started in.
+TEST(WineImportView, StartsTheViewerInTheCacheFolderWithTheSceneAndEndsWithItsCode) {
+    TempFolder inputs;
+    std::string input = FormatCases().front().write(inputs);
+    ASSERT_FALSE(input.empty());
+    TempFolder cache;
+    ToolLaunch launch;
+    launch.program = {VELTRA_WINE_RUN, VELTRA_WINDOWS_IMPORT_PATH};
+    launch.environment = {"XDG_CACHE_HOME=" + cache.Path(),
+                          std::string("VELTRA_VIEWER=") + VELTRA_WINDOWS_IMPORT_PATH};
+    ToolRun run = RunImportTool({"--view", input, "--name", "shape"}, launch);
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find("Written: "), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("veltra-import: shape.scene: is not a raster"), std::string::npos)
+        << run.err;
+    EXPECT_FALSE(FileContents(cache.File("veltra/shape/shape.scene")).empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryFormat, WineImport, ::testing::ValuesIn(FormatCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
