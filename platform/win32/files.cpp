@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include "platform/win32/system_error_words.h"
+
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -33,23 +35,6 @@ std::string KindOtherThanRegular(HANDLE handle) {
         return "is a device, not a regular file";
     default:
         return "is not a regular file";
-    }
-}
-
-// In the words the C library uses for the same failures on POSIX.
-std::string CreateFailure(DWORD error) {
-    switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-        return "No such file or directory";
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-        return "Permission denied";
-    case ERROR_DISK_FULL:
-        return "No space left on device";
-    default:
-        return "system error " + std::to_string(error);
     }
 }
 
@@ -105,13 +90,13 @@ std::FILE* PlatformCreateNewFile(const char* path, bool* taken, std::string* why
         DWORD error = GetLastError();
         *taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
                  GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
-        Explain(why, CreateFailure(error));
+        Explain(why, PosixWordsFor(error));
         return nullptr;
     }
     *taken = false;
     int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
     if (descriptor < 0) {
-        Explain(why, CreateFailure(GetLastError()));
+        Explain(why, PosixWordsFor(GetLastError()));
         CloseHandle(handle);
         DeleteFileA(path);
         return nullptr;

@@ -1,5 +1,7 @@
 #include "platform/program_start.h"
 
+#include "platform/win32/system_error_words.h"
+
 #include <windows.h>
 
 namespace {
@@ -36,20 +38,6 @@ std::wstring Quoted(const std::wstring& argument) {
     return quoted + L"\"";
 }
 
-std::string SystemError(DWORD error) {
-    switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-        return "No such file or directory";
-    case ERROR_ACCESS_DENIED:
-        return "Permission denied";
-    case ERROR_DIRECTORY:
-        return "Not a directory";
-    default:
-        return "system error " + std::to_string(error);
-    }
-}
-
 } // namespace
 
 void PlatformBecomeProgram(const std::string& folder, const std::vector<std::string>& arguments,
@@ -64,7 +52,7 @@ void PlatformBecomeProgram(const std::string& folder, const std::vector<std::str
     PROCESS_INFORMATION started{};
     if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
                         workingFolder.c_str(), &startup, &started)) {
-        *why = "cannot be started (" + SystemError(GetLastError()) + ")";
+        *why = "cannot be started (" + PosixWordsFor(GetLastError()) + ")";
         return;
     }
     CloseHandle(started.hThread);

@@ -99,16 +99,10 @@ if(VELTRA_WINDOWS_IMPORT)
     add_test(NAME windows_import_imports_only_system_dlls
         COMMAND ${PROJECT_SOURCE_DIR}/tests/windows/imported_dlls_test.sh ${VELTRA_MINGW_OBJDUMP}
             ${windows_unpacked}/${windows_zip_name}/veltra-import.exe kernel32.dll)
-    find_package(GDAL REQUIRED)
-    add_executable(windows_import_tests
-        ${PROJECT_SOURCE_DIR}/tests/tools/import/import_fixtures.cpp
-        ${PROJECT_SOURCE_DIR}/tests/tools/import/format_cases.cpp
-        wine_import_test.cpp)
-    target_link_libraries(windows_import_tests PRIVATE veltra_config_files veltra_terrain
-        veltra_media veltra_test_support veltra_platform_scripted GDAL::GDAL GTest::gtest_main)
+    add_executable(windows_import_tests wine_import_test.cpp)
+    target_link_libraries(windows_import_tests PRIVATE veltra_test_import_fixtures
+        veltra_platform_scripted GTest::gtest_main)
     target_compile_definitions(windows_import_tests PRIVATE
-        VELTRA_IMPORT_PATH="$<TARGET_FILE:veltra-import>"
-        VELTRA_SAMPLE_DEMS="${CMAKE_BINARY_DIR}/sample_dems"
         VELTRA_WINDOWS_IMPORT_PATH="${windows_unpacked}/${windows_zip_name}/veltra-import.exe"
         VELTRA_WINE_RUN="${PROJECT_SOURCE_DIR}/scripts/wine_run.sh")
     add_dependencies(windows_import_tests veltra-import windows_build)
