@@ -1,6 +1,7 @@
 #include "tools/import/view_cache.h"
 
 #include "platform/files.h"
+#include "platform/user_folders.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -60,8 +61,8 @@ std::string ViewCacheFolder(const ImportOptions& options, std::string* reason) {
     std::string root;
     if (cache != nullptr && cache[0] == '/') {
         root = cache;
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        root = std::string(home) + "/.cache";
+    } else if (std::string home = PlatformHomeFolder(); !home.empty()) {
+        root = home + "/.cache";
     } else {
         *reason = "neither XDG_CACHE_HOME nor HOME is set, so there is no cache folder";
         return "";
