@@ -8,7 +8,8 @@
 void PlatformBecomeProgram(const std::string& folder, const std::vector<std::string>& arguments,
                            std::string* why) {
     if (chdir(folder.c_str()) != 0) {
-        *why = std::string("cannot be entered (") + std::strerror(errno) + ")";
+        *why = std::string("cannot be started: its folder cannot be entered (") +
+               std::strerror(errno) + ")";
         return;
     }
     std::vector<char*> vector;
