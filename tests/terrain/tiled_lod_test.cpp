@@ -6,8 +6,8 @@
 #include "terrain/tile_store.h"
 #include "tests/support/headless_gl.h"
 #include "tests/support/temp_folder.h"
-#include "tests/terrain/generated_tiles.h"
 #include "tests/terrain/heightmap_fixture.h"
+#include "tests/terrain/sampled_pyramid.h"
 #include "view/frustum.h"
 
 #include <gtest/gtest.h>
@@ -104,7 +104,7 @@ class TiledLodTest : public ::testing::Test {
 protected:
     HeadlessGL gl{kWidth, kHeight};
     TempFolder folder;
-    GeneratedPyramid pyramid = MakePyramid(kMapSamples, kMapSamples, kTileSize, HillyWord, false);
+    SampledPyramid pyramid = MakePyramid(kMapSamples, kMapSamples, kTileSize, HillyWord, false);
     TileStore* store = nullptr;
     TiledLod tiled;
 

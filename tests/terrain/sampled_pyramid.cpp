@@ -1,4 +1,4 @@
-#include "tests/terrain/generated_tiles.h"
+#include "tests/terrain/sampled_pyramid.h"
 
 #include "terrain/heightmap_format.h"
 #include "terrain/tile_store.h"
@@ -8,26 +8,7 @@
 #include <string>
 #include <tuple>
 
-bool operator==(TileKey a, TileKey b) {
-    return a.level == b.level && a.column == b.column && a.row == b.row;
-}
-
-int PyramidShape::LevelWidth(int level) const {
-    return static_cast<int>((static_cast<long long>(width) + (1LL << level) - 1) >> level);
-}
-int PyramidShape::LevelHeight(int level) const {
-    return static_cast<int>((static_cast<long long>(height) + (1LL << level) - 1) >> level);
-}
-int PyramidShape::TilesAcross(int level) const {
-    return (LevelWidth(level) + tileSize - 1) / tileSize;
-}
-int PyramidShape::TilesDown(int level) const {
-    return (LevelHeight(level) + tileSize - 1) / tileSize;
-}
-
 namespace {
-
-constexpr std::uint16_t kNodata = 65535;
 
 std::vector<std::uint8_t> ColoursOf(const std::vector<std::uint16_t>& heights) {
     std::vector<std::uint8_t> rgb(heights.size() * 3);
@@ -41,7 +22,7 @@ std::vector<std::uint8_t> ColoursOf(const std::vector<std::uint16_t>& heights) {
 }
 
 bool ReadGenerated(void* state, TileKey key, TileData* tile, std::string* why) {
-    const auto* pyramid = static_cast<const GeneratedPyramid*>(state);
+    const auto* pyramid = static_cast<const SampledPyramid*>(state);
     if (std::find(pyramid->damaged.begin(), pyramid->damaged.end(), key) !=
         pyramid->damaged.end()) {
         *why = "the tile's data is damaged";
@@ -56,25 +37,25 @@ bool ReadGenerated(void* state, TileKey key, TileData* tile, std::string* why) {
         for (int i = 0; i < t; ++i) {
             int x = key.column * t + i;
             int z = key.row * t + j;
-            bool inside = x < levelWidth && z < levelHeight;
+            if (x >= levelWidth || z >= levelHeight) {
+                continue;
+            }
             std::size_t from = static_cast<std::size_t>(z) * levelWidth + x;
-            tile->heights[j * t + i] = inside ? level[from] : kNodata;
-            if (!tile->rgb.empty()) {
-                for (int c = 0; c < 3; ++c) {
-                    tile->rgb[(j * t + i) * 3 + c] =
-                        inside ? pyramid->colours[key.level][from * 3 + c] : 128;
-                }
+            tile->heights[j * t + i] = level[from];
+            for (std::size_t c = 0; c < 3 && !tile->rgb.empty(); ++c) {
+                tile->rgb[(j * t + i) * 3 + c] = pyramid->colours[key.level][from * 3 + c];
             }
         }
     }
+    FillPastTheEdge(shape, key, tile);
     return true;
 }
 
 } // namespace
 
-GeneratedPyramid MakePyramid(int width, int height, int tileSize, const TileSampleRule& sample,
-                             bool withColours) {
-    GeneratedPyramid pyramid;
+SampledPyramid MakePyramid(int width, int height, int tileSize, const TileSampleRule& sample,
+                           bool withColours) {
+    SampledPyramid pyramid;
     PyramidShape& shape = pyramid.shape;
     shape.width = width;
     shape.height = height;
@@ -106,7 +87,7 @@ GeneratedPyramid MakePyramid(int width, int height, int tileSize, const TileSamp
                         int bz = 2 * z + dz;
                         if (bx < belowWidth && bz < belowHeight) {
                             std::uint16_t s = below[static_cast<std::size_t>(bz) * belowWidth + bx];
-                            if (s != kNodata) {
+                            if (s != kNodataSample) {
                                 sum += s;
                                 ++count;
                             }
@@ -114,7 +95,8 @@ GeneratedPyramid MakePyramid(int width, int height, int tileSize, const TileSamp
                     }
                 }
                 coarse[static_cast<std::size_t>(z) * w + x] =
-                    count == 0 ? kNodata : static_cast<std::uint16_t>((sum + count / 2) / count);
+                    count == 0 ? kNodataSample
+                               : static_cast<std::uint16_t>((sum + count / 2) / count);
             }
         }
         pyramid.levels.push_back(std::move(coarse));
@@ -128,20 +110,14 @@ GeneratedPyramid MakePyramid(int width, int height, int tileSize, const TileSamp
     return pyramid;
 }
 
-TileSource GeneratedTileSource(const GeneratedPyramid* pyramid) {
+TileSource GeneratedTileSource(const SampledPyramid* pyramid) {
     TileSource source;
     source.shape = pyramid->shape;
-    source.state = const_cast<GeneratedPyramid*>(pyramid);
+    source.state = const_cast<SampledPyramid*>(pyramid);
     source.read = ReadGenerated;
     source.close = nullptr;
+    source.hasColours = !pyramid->colours.empty();
     return source;
-}
-
-void CloseTileSource(TileSource* source) {
-    if (source->close != nullptr) {
-        source->close(source->state);
-    }
-    *source = TileSource{};
 }
 
 // The test store: every tile the pyramid has, made room for at the start so that no frame
@@ -167,7 +143,7 @@ TileStore* StartTileStore(TileSource source, TileStoreOptions) {
     store->source = source;
     const PyramidShape& shape = source.shape;
     std::size_t samples = static_cast<std::size_t>(shape.tileSize) * shape.tileSize;
-    bool colours = !static_cast<const GeneratedPyramid*>(source.state)->colours.empty();
+    bool colours = source.hasColours;
     for (int level = 0; level < shape.levelCount; ++level) {
         for (int row = 0; row < shape.TilesDown(level); ++row) {
             for (int column = 0; column < shape.TilesAcross(level); ++column) {

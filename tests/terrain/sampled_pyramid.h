@@ -16,7 +16,7 @@ struct TileStore;
 // The 16-bit sample (height x 256) at finest column x and row z.
 using TileSampleRule = std::function<std::uint16_t(int x, int z)>;
 
-struct GeneratedPyramid {
+struct SampledPyramid {
     PyramidShape shape;
     // Each level's samples, row by row, LevelWidth x LevelHeight.
     std::vector<std::vector<std::uint16_t>> levels;
@@ -27,11 +27,11 @@ struct GeneratedPyramid {
 };
 
 // Levels down to one tile of `tileSize` (at most), with colours from the height when asked.
-GeneratedPyramid MakePyramid(int width, int height, int tileSize, const TileSampleRule& sample,
-                             bool withColours);
+SampledPyramid MakePyramid(int width, int height, int tileSize, const TileSampleRule& sample,
+                           bool withColours);
 
 // A source reading `pyramid`, which must outlive it.
-TileSource GeneratedTileSource(const GeneratedPyramid* pyramid);
+TileSource GeneratedTileSource(const SampledPyramid* pyramid);
 
 // The test store's extra control: while held, requested tiles stay unread (a slow disk);
 // EndTileFrame reads each tile requested in the frame otherwise.
