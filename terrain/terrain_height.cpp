@@ -39,6 +39,9 @@ int PatchIndexAlong(float at, float origin, float pitch, int count) {
 // Patches lie side by side, their origins a mesh step apart along x and z: the step is read
 // back from the patches, as the distance between neighbouring origins (or a lone patch's width).
 bool Terrain::HeightAt(float x, float z, float* height) const {
+    if (tiledHeightAt != nullptr) {
+        return tiledHeightAt(tiledHeights, x, z, height);
+    }
     if (!HasPatchVertices()) {
         return false;
     }
