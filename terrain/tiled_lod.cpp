@@ -21,6 +21,8 @@ namespace {
 constexpr float kSkirtBottom = -1.0f;
 // The most tiles that wait to be uploaded in a frame, the nearest kept.
 constexpr int kPendingTiles = 64;
+// The cells a side of a tile's blocks, each drawn at its own stride.
+constexpr int kBlockCells = 32;
 
 // The four sides of a tile's grid, in the order of TiledLod::Mesh::skirts.
 enum Side { kFirstRow, kLastRow, kFirstColumn, kLastColumn };
@@ -94,12 +96,22 @@ bool TiledLod::Start(TileStore* tiles, PyramidShape pyramid, int meshes) {
     if (pyramid.levelCount <= 0 || pyramid.tileSize <= 1) {
         return false;
     }
+    shape = pyramid;
     int coarsest = pyramid.levelCount - 1;
     int coarsestTiles = pyramid.TilesAcross(coarsest) * pyramid.TilesDown(coarsest);
     meshCount = std::max(meshes, coarsestTiles + 4);
     int side = pyramid.tileSize + 1;
-    verticesPerMesh = side * side + 8 * side;
+    blocksAlong = std::max(1, pyramid.tileSize / kBlockCells);
+    blockCells = pyramid.tileSize / blocksAlong;
+    strideCount = 1;
+    while (strideCount < kStrides && (1 << strideCount) <= blockCells &&
+           blockCells % (1 << strideCount) == 0) {
+        ++strideCount;
+    }
+    int lines = blocksAlong + 1;
+    verticesPerMesh = side * side + 2 * lines * side;
     std::size_t quads = static_cast<std::size_t>(pyramid.tileSize) * pyramid.tileSize;
+    int blocks = blocksAlong * blocksAlong;
     stackCapacity = coarsestTiles + 4 * meshCount;
     pendingCapacity = kPendingTiles;
     this->meshes.reset(new (std::nothrow) Mesh[meshCount]);
@@ -108,11 +120,24 @@ bool TiledLod::Start(TileStore* tiles, PyramidShape pyramid, int meshes) {
     texCoords.reset(new (std::nothrow) float[static_cast<std::size_t>(verticesPerMesh) * 2]);
     gridIndices.reset(new (std::nothrow) std::uint32_t[quads * 6]);
     skirtIndices.reset(new (std::nothrow) std::uint32_t[4 * pyramid.tileSize * 6]);
+    blockLists.reset(new (std::nothrow) IndexRun[blocks * kStrides * 5]);
+    std::size_t blockIndexCount = 0;
+    for (int si = 0; si < kStrides; ++si) {
+        std::size_t along = static_cast<std::size_t>(blockCells >> si);
+        blockIndexCount += blocks * (along * along + 4 * along) * 6;
+    }
+    blockIndices.reset(new (std::nothrow) std::uint32_t[blockIndexCount]);
+    blockBounds.reset(new (std::nothrow) float[static_cast<std::size_t>(meshCount) * blocks * 2]);
+    blockErrors.reset(
+        new (std::nothrow) float[static_cast<std::size_t>(meshCount) * blocks * kStrides]);
+    drawStrides.reset(new (std::nothrow)
+                          std::uint8_t[static_cast<std::size_t>(meshCount) * blocks]);
     drawList.reset(new (std::nothrow) int[meshCount]);
     stack.reset(new (std::nothrow) int[stackCapacity]);
     pending.reset(new (std::nothrow) Pending[pendingCapacity]);
     if (!this->meshes || !positions || !texCoords || !gridIndices || !skirtIndices || !drawList ||
-        !stack || !pending) {
+        !stack || !pending || !blockLists || !blockIndices || !blockBounds || !blockErrors ||
+        !drawStrides) {
         return false;
     }
     int t = pyramid.tileSize;
@@ -125,13 +150,10 @@ bool TiledLod::Start(TileStore* tiles, PyramidShape pyramid, int meshes) {
             texCoordOf(j * side + i, i, j);
         }
     }
-    for (int s = 0; s < 4; ++s) {
+    for (int line = 0; line < lines; ++line) {
         for (int k = 0; k < side; ++k) {
-            int i = s == kFirstColumn ? 0 : s == kLastColumn ? t : k;
-            int j = s == kFirstRow ? 0 : s == kLastRow ? t : k;
-            int base = side * side + s * 2 * side;
-            texCoordOf(base + k, i, j);
-            texCoordOf(base + side + k, i, j);
+            texCoordOf(LoweredRow(line) + k, k, line * blockCells);
+            texCoordOf(LoweredColumn(line) + k, line * blockCells, k);
         }
     }
     // Two triangles a cell, wound as the patch triangles are.
@@ -146,17 +168,126 @@ bool TiledLod::Start(TileStore* tiles, PyramidShape pyramid, int meshes) {
     }
     std::uint32_t* strip = skirtIndices.get();
     for (int s = 0; s < 4; ++s) {
-        auto base = static_cast<std::uint32_t>(side * side + s * 2 * side);
         for (int k = 0; k < t; ++k, strip += 6) {
-            std::uint32_t top = base + static_cast<std::uint32_t>(k);
-            std::uint32_t low = top + static_cast<std::uint32_t>(side);
-            std::uint32_t corners[6] = {top, low, top + 1, top + 1, low, low + 1};
-            std::copy(corners, corners + 6, strip);
+            SkirtCell(s, 0, k, 1, strip);
         }
     }
+    MakeBlockLists();
     store = tiles;
-    shape = pyramid;
     return true;
+}
+
+int TiledLod::LoweredRow(int line) const {
+    int side = shape.tileSize + 1;
+    return side * side + line * side;
+}
+
+int TiledLod::LoweredColumn(int line) const {
+    int side = shape.tileSize + 1;
+    return side * side + (blocksAlong + 1 + line) * side;
+}
+
+// Cell k of side s's skirt, `stride` grid cells long, on the block line `line` away from that
+// side (0: the tile's own side): the grid's vertices joined to their lowered copies.
+void TiledLod::SkirtCell(int s, int line, int k, int stride, std::uint32_t* out) const {
+    int side = shape.tileSize + 1;
+    int t = shape.tileSize;
+    int along = k * stride;
+    int at = s == kFirstRow || s == kFirstColumn ? line * blockCells : t - line * blockCells;
+    bool row = s == kFirstRow || s == kLastRow;
+    auto top = static_cast<std::uint32_t>(row ? at * side + along : along * side + at);
+    std::uint32_t topNext = top + static_cast<std::uint32_t>(row ? stride : stride * side);
+    int lineIndex = at / blockCells;
+    auto low = static_cast<std::uint32_t>((row ? LoweredRow(lineIndex) : LoweredColumn(lineIndex)) +
+                                          along);
+    std::uint32_t lowNext = low + static_cast<std::uint32_t>(stride);
+    std::uint32_t corners[6] = {top, low, topNext, topNext, low, lowNext};
+    std::copy(corners, corners + 6, out);
+}
+
+void TiledLod::MakeBlockLists() {
+    int side = shape.tileSize + 1;
+    std::size_t at = 0;
+    for (int b = 0; b < blocksAlong * blocksAlong; ++b) {
+        int bx = b % blocksAlong;
+        int by = b / blocksAlong;
+        for (int si = 0; si < strideCount; ++si) {
+            int stride = 1 << si;
+            int cells = blockCells / stride;
+            IndexRun* runs = &blockLists[(b * kStrides + si) * 5];
+            runs[0].start = at;
+            for (int j = 0; j < cells; ++j) {
+                for (int i = 0; i < cells; ++i) {
+                    auto v = static_cast<std::uint32_t>((by * blockCells + j * stride) * side +
+                                                        bx * blockCells + i * stride);
+                    std::uint32_t next = v + static_cast<std::uint32_t>(stride * side);
+                    auto s = static_cast<std::uint32_t>(stride);
+                    std::uint32_t corners[6] = {v, next, v + s, v + s, next, next + s};
+                    std::copy(corners, corners + 6, &blockIndices[at]);
+                    at += 6;
+                }
+            }
+            runs[0].count = at - runs[0].start;
+            // The block's four sides, each on its own block line, counted from that side.
+            int lineFromSide[4] = {by, blocksAlong - 1 - by, bx, blocksAlong - 1 - bx};
+            for (int s = 0; s < 4; ++s) {
+                runs[s + 1].start = at;
+                int offset = s == kFirstRow || s == kLastRow ? bx * blockCells : by * blockCells;
+                for (int k = 0; k < cells; ++k) {
+                    SkirtCell(s, lineFromSide[s], offset / stride + k, stride, &blockIndices[at]);
+                    at += 6;
+                }
+                runs[s + 1].count = at - runs[s + 1].start;
+            }
+        }
+    }
+}
+
+// Each block's lowest and highest height, and for each stride the largest distance of its
+// samples from the surface that stride draws (at least that of the stride below).
+void TiledLod::MeasureBlocks(int m) {
+    int side = shape.tileSize + 1;
+    int blocks = blocksAlong * blocksAlong;
+    const float* grid = &positions[static_cast<std::size_t>(m) * verticesPerMesh * 3];
+    float* bounds = &blockBounds[static_cast<std::size_t>(m) * blocks * 2];
+    float* errors = &blockErrors[static_cast<std::size_t>(m) * blocks * kStrides];
+    auto y = [&](int i, int j) { return grid[(j * side + i) * 3 + 1]; };
+    for (int b = 0; b < blocks; ++b) {
+        int x0 = b % blocksAlong * blockCells;
+        int z0 = b / blocksAlong * blockCells;
+        float lowest = std::numeric_limits<float>::max();
+        float highest = std::numeric_limits<float>::lowest();
+        for (int j = 0; j <= blockCells; ++j) {
+            for (int i = 0; i <= blockCells; ++i) {
+                lowest = std::min(lowest, y(x0 + i, z0 + j));
+                highest = std::max(highest, y(x0 + i, z0 + j));
+            }
+        }
+        bounds[2 * b] = lowest;
+        bounds[2 * b + 1] = highest;
+        errors[b * kStrides] = 0.0f;
+        for (int si = 1; si < strideCount; ++si) {
+            int stride = 1 << si;
+            float error = errors[b * kStrides + si - 1];
+            for (int j = 0; j <= blockCells; ++j) {
+                for (int i = 0; i <= blockCells; ++i) {
+                    int i0 = std::min(i / stride * stride, blockCells - stride);
+                    int j0 = std::min(j / stride * stride, blockCells - stride);
+                    float fx = static_cast<float>(i - i0) / stride;
+                    float fz = static_cast<float>(j - j0) / stride;
+                    float h00 = y(x0 + i0, z0 + j0);
+                    float h10 = y(x0 + i0 + stride, z0 + j0);
+                    float h01 = y(x0 + i0, z0 + j0 + stride);
+                    float h11 = y(x0 + i0 + stride, z0 + j0 + stride);
+                    float drawn = fx + fz <= 1.0f
+                                      ? h00 + fx * (h10 - h00) + fz * (h01 - h00)
+                                      : h11 + (1.0f - fx) * (h01 - h11) + (1.0f - fz) * (h10 - h11);
+                    error = std::max(error, std::fabs(y(x0 + i, z0 + j) - drawn));
+                }
+            }
+            errors[b * kStrides + si] = error;
+        }
+    }
 }
 
 int TiledLod::FindMesh(TileKey key) const {
@@ -301,17 +432,22 @@ bool TiledLod::Upload(TileKey key, const TileData& tile, int parent) {
             mesh.highest = std::max(mesh.highest, height);
         }
     }
-    for (int s = 0; s < 4; ++s) {
-        int length = s == kFirstRow || s == kLastRow ? mesh.across : mesh.down;
-        float* skirt = &grid[(side * side + s * 2 * side) * 3];
-        for (int k = 0; k < length && mesh.skirts[s]; ++k) {
-            int i = s == kFirstColumn ? 0 : s == kLastColumn ? mesh.across - 1 : k;
-            int j = s == kFirstRow ? 0 : s == kLastRow ? mesh.down - 1 : k;
-            const float* edge = &grid[(j * side + i) * 3];
-            std::copy(edge, edge + 3, &skirt[k * 3]);
-            std::copy(edge, edge + 3, &skirt[(side + k) * 3]);
-            skirt[(side + k) * 3 + 1] = kSkirtBottom;
+    // The lowered copies of the block lines, which the skirts hang down to.
+    for (int line = 0; line <= blocksAlong; ++line) {
+        int at = line * blockCells;
+        for (int k = 0; k < mesh.across && at < mesh.down; ++k) {
+            float* low = &grid[(LoweredRow(line) + k) * 3];
+            std::copy(&grid[(at * side + k) * 3], &grid[(at * side + k) * 3] + 3, low);
+            low[1] = kSkirtBottom;
         }
+        for (int k = 0; k < mesh.down && at < mesh.across; ++k) {
+            float* low = &grid[(LoweredColumn(line) + k) * 3];
+            std::copy(&grid[(k * side + at) * 3], &grid[(k * side + at) * 3] + 3, low);
+            low[1] = kSkirtBottom;
+        }
+    }
+    if (mesh.across == side && mesh.down == side) {
+        MeasureBlocks(m);
     }
     mesh.minX = grid[0];
     mesh.minZ = grid[2];
@@ -430,12 +566,71 @@ void TiledLod::Visit(int m, const Walk& walk) {
         // A tile one sample wide, past its neighbour's last column: nothing to draw.
         return;
     }
+    int side = shape.tileSize + 1;
+    if (mesh.across == side && mesh.down == side) {
+        ChooseBlockStrides(m, drawCount, walk);
+        drawList[drawCount++] = m;
+        return;
+    }
     drawList[drawCount++] = m;
     int skirtCells = 0;
     for (int s = 0; s < 4; ++s) {
         skirtCells += mesh.skirts[s] ? (s < 2 ? mesh.across : mesh.down) - 1 : 0;
     }
     triangleCount += 2 * (cells + skirtCells);
+}
+
+void TiledLod::ChooseBlockStrides(int m, int drawn, const Walk& walk) {
+    const Mesh& mesh = meshes[m];
+    int blocks = blocksAlong * blocksAlong;
+    const float* bounds = &blockBounds[static_cast<std::size_t>(m) * blocks * 2];
+    const float* errors = &blockErrors[static_cast<std::size_t>(m) * blocks * kStrides];
+    std::uint8_t* strides = &drawStrides[static_cast<std::size_t>(drawn) * blocks];
+    const float* grid = &positions[static_cast<std::size_t>(m) * verticesPerMesh * 3];
+    int side = shape.tileSize + 1;
+    for (int b = 0; b < blocks; ++b) {
+        int bx = b % blocksAlong;
+        int by = b / blocksAlong;
+        const float* first = &grid[(by * blockCells * side + bx * blockCells) * 3];
+        const float* last = &grid[(((by + 1) * blockCells) * side + (bx + 1) * blockCells) * 3];
+        Mesh box = mesh;
+        box.minX = first[0];
+        box.minZ = first[2];
+        box.maxX = last[0];
+        box.maxZ = last[2];
+        box.lowest = bounds[2 * b];
+        box.highest = bounds[2 * b + 1];
+        strides[b] = 0;
+        if (!BoxInView(*walk.frustum, box)) {
+            continue;
+        }
+        float reach =
+            walk.pixelError * std::max(Distance(walk.eye, box), 1e-3f) / walk.pixelsPerUnit;
+        int si = 0;
+        while (si + 1 < strideCount && mesh.error + errors[b * kStrides + si + 1] <= reach) {
+            ++si;
+        }
+        strides[b] = static_cast<std::uint8_t>(si + 1);
+        for (int part = 0; part < 5; ++part) {
+            if (part == 0 || BlockSideHangsSkirt(mesh, bx, by, part - 1)) {
+                triangleCount +=
+                    static_cast<int>(blockLists[(b * kStrides + si) * 5 + part].count / 3);
+            }
+        }
+    }
+}
+
+bool TiledLod::BlockSideHangsSkirt(const Mesh& mesh, int bx, int by, int s) const {
+    switch (s) {
+    case kFirstRow:
+        return by > 0 || mesh.skirts[kFirstRow];
+    case kLastRow:
+        return by + 1 < blocksAlong || mesh.skirts[kLastRow];
+    case kFirstColumn:
+        return bx > 0 || mesh.skirts[kFirstColumn];
+    default:
+        return bx + 1 < blocksAlong || mesh.skirts[kLastColumn];
+    }
 }
 
 void TiledLod::UploadPending() {
@@ -483,7 +678,7 @@ void TiledLod::Update(const LodView& view, const Frustum& frustum) {
     EndTileFrame(store);
 }
 
-void TiledLod::DrawMesh(const Mesh& mesh, const float* base, bool fromBuffers) {
+void TiledLod::DrawMesh(const Mesh& mesh, int drawn, const float* base, bool fromBuffers) {
     if (fromBuffers) {
         buffers.bindBuffer(GL_ARRAY_BUFFER, mesh.vertexBuffer);
         glVertexPointer(3, GL_FLOAT, 0, nullptr);
@@ -496,6 +691,26 @@ void TiledLod::DrawMesh(const Mesh& mesh, const float* base, bool fromBuffers) {
     int t = shape.tileSize;
     int cellsAcross = mesh.across - 1;
     int cellsDown = mesh.down - 1;
+    if (cellsAcross == t && cellsDown == t) {
+        int blocks = blocksAlong * blocksAlong;
+        const std::uint8_t* strides = &drawStrides[static_cast<std::size_t>(drawn) * blocks];
+        for (int b = 0; b < blocks; ++b) {
+            if (strides[b] == 0) {
+                continue;
+            }
+            int si = strides[b] - 1;
+            for (int part = 0; part < 5; ++part) {
+                if (part > 0 &&
+                    !BlockSideHangsSkirt(mesh, b % blocksAlong, b / blocksAlong, part - 1)) {
+                    continue;
+                }
+                const IndexRun& run = blockLists[(b * kStrides + si) * 5 + part];
+                glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.count), GL_UNSIGNED_INT,
+                               &blockIndices[run.start]);
+            }
+        }
+        return;
+    }
     if (cellsAcross == t) {
         glDrawElements(GL_TRIANGLES, cellsDown * t * 6, GL_UNSIGNED_INT, gridIndices.get());
     } else if (cellsAcross > 0) {
@@ -528,7 +743,7 @@ void TiledLod::Draw(bool texturing) {
     }
     for (int d = 0; d < drawCount; ++d) {
         int m = drawList[d];
-        DrawMesh(meshes[m], &positions[static_cast<std::size_t>(m) * verticesPerMesh * 3],
+        DrawMesh(meshes[m], d, &positions[static_cast<std::size_t>(m) * verticesPerMesh * 3],
                  fromBuffers && meshes[m].vertexBuffer != 0);
     }
     if (fromBuffers) {

@@ -79,6 +79,28 @@ struct TiledLod {
     std::unique_ptr<std::uint32_t[]> gridIndices;
     std::unique_ptr<std::uint32_t[]> skirtIndices;
     int verticesPerMesh = 0;
+    // Each full tile is drawn in blocksAlong x blocksAlong blocks of blockCells cells a side,
+    // each culled and drawn at its own stride (1, 2, 4, ... samples) by its own distance:
+    // the largest stride whose distance from the tile's samples, with the tile's own error,
+    // stays within the pixel error there. Every block line (the tile's inner edges included)
+    // hangs a skirt, so that blocks of different strides meet without cracks as tiles do.
+    static constexpr int kStrides = 6;
+    int blocksAlong = 1;
+    int blockCells = 0;
+    // The strides a block is drawn at: up to the block's side.
+    int strideCount = 1;
+    struct IndexRun {
+        std::size_t start = 0;
+        std::size_t count = 0;
+    };
+    // Per block and stride: its cells and its four sides' skirts, in blockIndices.
+    std::unique_ptr<IndexRun[]> blockLists;
+    std::unique_ptr<std::uint32_t[]> blockIndices;
+    // Per mesh and block: lowest and highest height; per stride the distance drawn.
+    std::unique_ptr<float[]> blockBounds;
+    std::unique_ptr<float[]> blockErrors;
+    // Per drawn mesh and block: 0 when out of view, else its stride's index + 1.
+    std::unique_ptr<std::uint8_t[]> drawStrides;
 
     // This frame's meshes to draw.
     std::unique_ptr<int[]> drawList;
@@ -134,7 +156,14 @@ private:
     float LevelSampleHeight(int level, int column, int row, int parent) const;
     float PlacedX(int level, int column) const;
     float PlacedZ(int level, int row) const;
-    void DrawMesh(const Mesh& mesh, const float* base, bool fromBuffers);
+    void DrawMesh(const Mesh& mesh, int drawn, const float* base, bool fromBuffers);
+    int LoweredRow(int line) const;
+    int LoweredColumn(int line) const;
+    void SkirtCell(int side, int line, int k, int stride, std::uint32_t* out) const;
+    void MakeBlockLists();
+    void MeasureBlocks(int mesh);
+    void ChooseBlockStrides(int mesh, int drawn, const Walk& walk);
+    bool BlockSideHangsSkirt(const Mesh& mesh, int bx, int by, int side) const;
 
     std::unique_ptr<int[]> stack;
     int stackCount = 0;
