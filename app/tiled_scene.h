@@ -7,13 +7,13 @@ struct Frustum;
 struct LodView;
 struct SceneDescription;
 
-// The memory a tiled scene's store keeps its tiles in: about 2000 tiles of 256 x 256 heights
+// The memory a tiled scene's store keeps its tiles in: about 1600 tiles of 256 x 256 heights
 // and colours, several views' worth at 800 x 600.
 constexpr std::size_t kTileStoreBudgetBytes = std::size_t{512} << 20;
 // The tiles uploaded to OpenGL at once (a grid of vertices and a texture each, about 1 MB):
-// about three times what a view at 800 x 600 draws at a pixel of error, so that turning round
-// finds most of its tiles still uploaded.
-constexpr int kTiledSceneMeshes = 384;
+// several times what a view at 800 x 600 draws at a pixel of error with their parents, so that
+// turning round finds most of its tiles still uploaded.
+constexpr int kTiledSceneMeshes = 256;
 
 // A tiled scene (a scene whose heightmap item names a ".tif" heights file, with its colours
 // file as the texture item) drawn by the lod renderer's row in place of the single map: its

@@ -7,6 +7,7 @@
 // memory at its highest during the flight.
 // Usage: tiled_flight_bench HEIGHTS.tif [COLOURS.tif] [SECONDS]
 
+#include "app/tiled_scene.h"
 #include "bench/samples.h"
 #include "platform/gl.h"
 #include "terrain/tile_store.h"
@@ -25,12 +26,13 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// The viewer's window, its default pixel error, and how high the flight keeps above the ground.
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 constexpr float kPixelError = 1.0f;
 constexpr float kAboveGround = 60.0f;
-
-using Clock = std::chrono::steady_clock;
 
 double MillisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -48,6 +50,9 @@ double ResidentMegabytes() {
     return 0.0;
 }
 
+// The frames' times spent choosing tiles and uploading (Update), in ms.
+Samples updates;
+
 // Draws one frame from `eye` looking towards `target`; its time in ms.
 double DrawFrame(TiledLod* tiled, const Vector3& eye, const Vector3& target, float far) {
     Clock::time_point start = Clock::now();
@@ -62,7 +67,9 @@ double DrawFrame(TiledLod* tiled, const Vector3& eye, const Vector3& target, flo
     Frustum frustum{};
     frustum.Extract();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    Clock::time_point update = Clock::now();
     tiled->Update(LodView{eye, kWidth, kHeight, kDesignedFieldOfView, kPixelError}, frustum);
+    updates.Add(MillisecondsSince(update));
     tiled->Draw(true);
     glFinish();
     return MillisecondsSince(start);
@@ -96,9 +103,9 @@ int main(int argc, char** argv) {
     }
     PyramidShape shape = source.shape;
     int loaders = TileLoaderThreadsFor(static_cast<int>(std::thread::hardware_concurrency()));
-    TileStore* store = StartTileStore(source, TileStoreOptions{std::size_t{512} << 20, loaders});
+    TileStore* store = StartTileStore(source, TileStoreOptions{kTileStoreBudgetBytes, loaders});
     TiledLod tiled;
-    if (!tiled.Start(store, shape, 384)) {
+    if (!tiled.Start(store, shape, kTiledSceneMeshes)) {
         std::fprintf(stderr, "tiled_flight_bench: no memory for the renderer\n");
         return 1;
     }
@@ -119,6 +126,8 @@ int main(int argc, char** argv) {
     float speed = side * 0.6f / static_cast<float>(seconds);
     Samples frames;
     frames.Reserve(100000);
+    updates.values.clear();
+    updates.Reserve(100000);
     double highestResident = ResidentMegabytes();
     Clock::time_point flying = Clock::now();
     Clock::time_point last = flying;
@@ -142,10 +151,11 @@ int main(int argc, char** argv) {
                 shape.levelCount, shape.tileSize, colours != nullptr ? ", with colours" : "");
     std::printf("first picture %.0f ms\n", firstPicture);
     std::printf("flight %.0f s: %zu frames, median %.1f ms, 99th percentile %.1f ms, worst %.1f "
-                "ms; %d tiles uploaded, %d drawn at the end, %d triangles\n",
+                "ms (choosing and uploading: median %.1f ms, worst %.1f ms); %d tiles uploaded, "
+                "%d drawn at the end, %d triangles\n",
                 seconds, frames.values.size(), frames.Median(), Percentile(frames.values, 0.99),
-                Percentile(frames.values, 1.0), tiled.uploads - uploadsBefore, tiled.TilesDrawn(),
-                tiled.TriangleCount());
+                Percentile(frames.values, 1.0), updates.Median(), Percentile(updates.values, 1.0),
+                tiled.uploads - uploadsBefore, tiled.TilesDrawn(), tiled.TriangleCount());
     std::printf("resident memory: %.0f MB at the start, %.0f MB at most in the flight; the store "
                 "holds %.0f MB of tiles\n",
                 residentAtStart, highestResident,

@@ -47,6 +47,21 @@ bool BoxInView(const Frustum& frustum, const TiledLod::Mesh& mesh) {
     return true;
 }
 
+// Where sample `index` of a level of `levelSamples` lies along an axis of `finestSamples`,
+// for a tile `tileSize` samples a side (the placement in tiled_lod.h).
+float Placed(int level, int index, int levelSamples, int finestSamples, int tileSize) {
+    float last = static_cast<float>(finestSamples - 1);
+    if (index >= levelSamples - 1) {
+        return last;
+    }
+    float spacing = std::ldexp(1.0f, level);
+    float at = index * spacing;
+    if (index % tileSize != 0) {
+        at += (spacing - 1.0f) / 2.0f;
+    }
+    return std::min(at, last);
+}
+
 float SampleHeight(std::uint16_t sample) {
     return static_cast<float>(sample) / kWordSamplesPerUnit;
 }
@@ -313,29 +328,11 @@ bool TiledLod::HasCoarsestLevel() const {
 }
 
 float TiledLod::PlacedX(int level, int column) const {
-    int last = shape.LevelWidth(level) - 1;
-    if (column >= last) {
-        return static_cast<float>(shape.width - 1);
-    }
-    float spacing = std::ldexp(1.0f, level);
-    float x = column * spacing;
-    if (column % shape.tileSize != 0) {
-        x += (spacing - 1.0f) / 2.0f;
-    }
-    return std::min(x, static_cast<float>(shape.width - 1));
+    return Placed(level, column, shape.LevelWidth(level), shape.width, shape.tileSize);
 }
 
 float TiledLod::PlacedZ(int level, int row) const {
-    int last = shape.LevelHeight(level) - 1;
-    if (row >= last) {
-        return static_cast<float>(shape.height - 1);
-    }
-    float spacing = std::ldexp(1.0f, level);
-    float z = row * spacing;
-    if (row % shape.tileSize != 0) {
-        z += (spacing - 1.0f) / 2.0f;
-    }
-    return std::min(z, static_cast<float>(shape.height - 1));
+    return Placed(level, row, shape.LevelHeight(level), shape.height, shape.tileSize);
 }
 
 // Sample (column, row) of `level` beyond the tile being uploaded: from its own tile, resident

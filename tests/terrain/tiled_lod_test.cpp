@@ -6,6 +6,7 @@
 #include "terrain/tile_store.h"
 #include "tests/support/headless_gl.h"
 #include "tests/support/temp_folder.h"
+#include "tests/terrain/camera_view.h"
 #include "tests/terrain/heightmap_fixture.h"
 #include "tests/terrain/sampled_pyramid.h"
 #include "view/frustum.h"
@@ -46,17 +47,8 @@ const Eye kEyes[] = {
 };
 
 Frustum LoadView(const Eye& eye) {
-    glViewport(0, 0, kWidth, kHeight);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(45.0, static_cast<double>(kWidth) / kHeight, 1.0, 2000.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    gluLookAt(eye.position.x, eye.position.y, eye.position.z, eye.lookAt.x, eye.lookAt.y,
-              eye.lookAt.z, 0.0, 1.0, 0.0);
-    Frustum frustum{};
-    frustum.Extract();
-    return frustum;
+    return LoadPerspectiveView(kWidth, kHeight, eye.position, eye.lookAt, {0.0f, 1.0f, 0.0f},
+                               2000.0);
 }
 
 // The picture's background pixels (nothing drawn), row by row from the bottom.
