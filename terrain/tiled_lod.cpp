@@ -23,6 +23,9 @@ constexpr float kSkirtBottom = -1.0f;
 constexpr int kPendingTiles = 64;
 // The cells a side of a tile's blocks, each drawn at its own stride.
 constexpr int kBlockCells = 32;
+// The share of the pixel error that a drawn tile's own level may take: the rest is its blocks'
+// strides' (errors add up), so that a tile is drawn coarser than its samples where it can be.
+constexpr float kTileShareOfError = 0.5f;
 
 // The four sides of a tile's grid, in the order of TiledLod::Mesh::skirts.
 enum Side { kFirstRow, kLastRow, kFirstColumn, kLastColumn };
@@ -125,7 +128,6 @@ bool TiledLod::Start(TileStore* tiles, PyramidShape pyramid, int meshes) {
     }
     int lines = blocksAlong + 1;
     verticesPerMesh = side * side + 2 * lines * side;
-    std::size_t quads = static_cast<std::size_t>(pyramid.tileSize) * pyramid.tileSize;
     int blocks = blocksAlong * blocksAlong;
     stackCapacity = coarsestTiles + 4 * meshCount;
     pendingCapacity = kPendingTiles;
@@ -133,8 +135,6 @@ bool TiledLod::Start(TileStore* tiles, PyramidShape pyramid, int meshes) {
     positions.reset(
         new (std::nothrow) float[static_cast<std::size_t>(meshCount) * verticesPerMesh * 3]);
     texCoords.reset(new (std::nothrow) float[static_cast<std::size_t>(verticesPerMesh) * 2]);
-    gridIndices.reset(new (std::nothrow) std::uint32_t[quads * 6]);
-    skirtIndices.reset(new (std::nothrow) std::uint32_t[4 * pyramid.tileSize * 6]);
     blockLists.reset(new (std::nothrow) IndexRun[blocks * kStrides * 5]);
     std::size_t blockIndexCount = 0;
     for (int si = 0; si < kStrides; ++si) {
@@ -150,9 +150,8 @@ bool TiledLod::Start(TileStore* tiles, PyramidShape pyramid, int meshes) {
     drawList.reset(new (std::nothrow) int[meshCount]);
     stack.reset(new (std::nothrow) int[stackCapacity]);
     pending.reset(new (std::nothrow) Pending[pendingCapacity]);
-    if (!this->meshes || !positions || !texCoords || !gridIndices || !skirtIndices || !drawList ||
-        !stack || !pending || !blockLists || !blockIndices || !blockBounds || !blockErrors ||
-        !drawStrides) {
+    if (!this->meshes || !positions || !texCoords || !drawList || !stack || !pending ||
+        !blockLists || !blockIndices || !blockBounds || !blockErrors || !drawStrides) {
         return false;
     }
     int t = pyramid.tileSize;
@@ -169,22 +168,6 @@ bool TiledLod::Start(TileStore* tiles, PyramidShape pyramid, int meshes) {
         for (int k = 0; k < side; ++k) {
             texCoordOf(LoweredRow(line) + k, k, line * blockCells);
             texCoordOf(LoweredColumn(line) + k, line * blockCells, k);
-        }
-    }
-    // Two triangles a cell, wound as the patch triangles are.
-    std::uint32_t* cell = gridIndices.get();
-    for (int j = 0; j < t; ++j) {
-        for (int i = 0; i < t; ++i, cell += 6) {
-            auto v = static_cast<std::uint32_t>(j * side + i);
-            std::uint32_t next = v + static_cast<std::uint32_t>(side);
-            std::uint32_t corners[6] = {v, next, v + 1, v + 1, next, next + 1};
-            std::copy(corners, corners + 6, cell);
-        }
-    }
-    std::uint32_t* strip = skirtIndices.get();
-    for (int s = 0; s < 4; ++s) {
-        for (int k = 0; k < t; ++k, strip += 6) {
-            SkirtCell(s, 0, k, 1, strip);
         }
     }
     MakeBlockLists();
@@ -429,23 +412,28 @@ bool TiledLod::Upload(TileKey key, const TileData& tile, int parent) {
             mesh.highest = std::max(mesh.highest, height);
         }
     }
+    // A tile at the map's far edges has fewer samples: its grid is filled out with copies of
+    // its last column and row, cells of no area, so that every tile is drawn in the same blocks.
+    for (int j = 0; j < side; ++j) {
+        for (int i = j < mesh.down ? mesh.across : 0; i < side; ++i) {
+            const float* last =
+                &grid[(std::min(j, mesh.down - 1) * side + std::min(i, mesh.across - 1)) * 3];
+            std::copy(last, last + 3, &grid[(j * side + i) * 3]);
+        }
+    }
     // The lowered copies of the block lines, which the skirts hang down to.
     for (int line = 0; line <= blocksAlong; ++line) {
         int at = line * blockCells;
-        for (int k = 0; k < mesh.across && at < mesh.down; ++k) {
+        for (int k = 0; k < side; ++k) {
             float* low = &grid[(LoweredRow(line) + k) * 3];
             std::copy(&grid[(at * side + k) * 3], &grid[(at * side + k) * 3] + 3, low);
             low[1] = kSkirtBottom;
-        }
-        for (int k = 0; k < mesh.down && at < mesh.across; ++k) {
-            float* low = &grid[(LoweredColumn(line) + k) * 3];
+            low = &grid[(LoweredColumn(line) + k) * 3];
             std::copy(&grid[(k * side + at) * 3], &grid[(k * side + at) * 3] + 3, low);
             low[1] = kSkirtBottom;
         }
     }
-    if (mesh.across == side && mesh.down == side) {
-        MeasureBlocks(m);
-    }
+    MeasureBlocks(m);
     mesh.minX = grid[0];
     mesh.minZ = grid[2];
     mesh.maxX = grid[((mesh.down - 1) * side + mesh.across - 1) * 3];
@@ -541,7 +529,7 @@ void TiledLod::Visit(int m, const Walk& walk) {
     if (mesh.key.level > 0) {
         float distance = std::max(Distance(walk.eye, mesh), 1e-3f);
         float projected = mesh.error * walk.pixelsPerUnit / distance;
-        if (projected > walk.pixelError) {
+        if (projected > walk.pixelError * kTileShareOfError) {
             bool allUploaded = false;
             AskForChildren(m, projected / distance, &allUploaded);
             if (allUploaded) {
@@ -563,18 +551,8 @@ void TiledLod::Visit(int m, const Walk& walk) {
         // A tile one sample wide, past its neighbour's last column: nothing to draw.
         return;
     }
-    int side = shape.tileSize + 1;
-    if (mesh.across == side && mesh.down == side) {
-        ChooseBlockStrides(m, drawCount, walk);
-        drawList[drawCount++] = m;
-        return;
-    }
+    ChooseBlockStrides(m, drawCount, walk);
     drawList[drawCount++] = m;
-    int skirtCells = 0;
-    for (int s = 0; s < 4; ++s) {
-        skirtCells += mesh.skirts[s] ? (s < 2 ? mesh.across : mesh.down) - 1 : 0;
-    }
-    triangleCount += 2 * (cells + skirtCells);
 }
 
 void TiledLod::ChooseBlockStrides(int m, int drawn, const Walk& walk) {
@@ -617,17 +595,16 @@ void TiledLod::ChooseBlockStrides(int m, int drawn, const Walk& walk) {
     }
 }
 
+// The tile's own sides hang skirts where a neighbour lies beyond; its inner block lines where
+// they lie within its samples (a line in the filled-out part would be a wall on the map's edge).
 bool TiledLod::BlockSideHangsSkirt(const Mesh& mesh, int bx, int by, int s) const {
-    switch (s) {
-    case kFirstRow:
-        return by > 0 || mesh.skirts[kFirstRow];
-    case kLastRow:
-        return by + 1 < blocksAlong || mesh.skirts[kLastRow];
-    case kFirstColumn:
-        return bx > 0 || mesh.skirts[kFirstColumn];
-    default:
-        return bx + 1 < blocksAlong || mesh.skirts[kLastColumn];
+    bool row = s == kFirstRow || s == kLastRow;
+    int line = s == kFirstRow ? by : s == kLastRow ? by + 1 : s == kFirstColumn ? bx : bx + 1;
+    if (line == 0 || line == blocksAlong) {
+        return mesh
+            .skirts[line == 0 ? (row ? kFirstRow : kFirstColumn) : (row ? kLastRow : kLastColumn)];
     }
+    return line * blockCells < (row ? mesh.down : mesh.across) - 1;
 }
 
 void TiledLod::UploadPending() {
@@ -685,10 +662,7 @@ void TiledLod::DrawMesh(const Mesh& mesh, int drawn, const float* base, bool fro
     if (mesh.textured) {
         glBindTexture(GL_TEXTURE_2D, mesh.texture);
     }
-    int t = shape.tileSize;
-    int cellsAcross = mesh.across - 1;
-    int cellsDown = mesh.down - 1;
-    if (cellsAcross == t && cellsDown == t) {
+    {
         int blocks = blocksAlong * blocksAlong;
         const std::uint8_t* strides = &drawStrides[static_cast<std::size_t>(drawn) * blocks];
         for (int b = 0; b < blocks; ++b) {
@@ -705,20 +679,6 @@ void TiledLod::DrawMesh(const Mesh& mesh, int drawn, const float* base, bool fro
                 glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.count), GL_UNSIGNED_INT,
                                &blockIndices[run.start]);
             }
-        }
-        return;
-    }
-    if (cellsAcross == t) {
-        glDrawElements(GL_TRIANGLES, cellsDown * t * 6, GL_UNSIGNED_INT, gridIndices.get());
-    } else if (cellsAcross > 0) {
-        for (int j = 0; j < cellsDown; ++j) {
-            glDrawElements(GL_TRIANGLES, cellsAcross * 6, GL_UNSIGNED_INT, &gridIndices[j * t * 6]);
-        }
-    }
-    for (int s = 0; s < 4; ++s) {
-        int cells = (s == kFirstRow || s == kLastRow ? mesh.across : mesh.down) - 1;
-        if (mesh.skirts[s] && cells > 0) {
-            glDrawElements(GL_TRIANGLES, cells * 6, GL_UNSIGNED_INT, &skirtIndices[s * t * 6]);
         }
     }
 }

@@ -24,7 +24,8 @@ constexpr int kTileUploadsPerFrame = 4;
 //
 // Each frame the tiles are walked from the coarsest level down: a tile at level k > 0 is
 // refined into its children when its geometric error, seen from the eye at its nearest
-// point, exceeds the pixel error and every child is uploaded; otherwise it is drawn itself.
+// point, exceeds half the pixel error and every child is uploaded; otherwise it is drawn
+// itself, its blocks at the strides the other half allows (below).
 // A child not uploaded yet is asked for from the store, the nearest and coarsest first
 // (priority: projected error over distance), and uploaded once the store has it, at most
 // uploadsPerFrame a frame. So a tile's parent stands in for it until it arrives, and for
@@ -76,8 +77,6 @@ struct TiledLod {
     std::unique_ptr<float[]> positions;
     // Shared by every mesh.
     std::unique_ptr<float[]> texCoords;
-    std::unique_ptr<std::uint32_t[]> gridIndices;
-    std::unique_ptr<std::uint32_t[]> skirtIndices;
     int verticesPerMesh = 0;
     // Each full tile is drawn in blocksAlong x blocksAlong blocks of blockCells cells a side,
     // each culled and drawn at its own stride (1, 2, 4, ... samples) by its own distance:

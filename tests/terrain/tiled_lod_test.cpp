@@ -135,6 +135,17 @@ protected:
         }
         return levels;
     }
+    // The strides of the blocks drawn, in samples.
+    std::set<int> StridesDrawn() const {
+        std::set<int> strides;
+        int blocks = tiled.blocksAlong * tiled.blocksAlong;
+        for (int d = 0; d < tiled.drawCount * blocks; ++d) {
+            if (tiled.drawStrides[d] != 0) {
+                strides.insert(1 << (tiled.drawStrides[d] - 1));
+            }
+        }
+        return strides;
+    }
     bool IsDrawn(TileKey key) const {
         int m = tiled.FindMesh(key);
         return m >= 0 && Drawn().count(m) == 1;
@@ -165,14 +176,17 @@ TEST_F(TiledLodTest, TileBordersMeetAtEveryLevelWithNoCrack) {
     for (const Eye& eye : kEyes) {
         std::vector<bool> reference = single.Background(eye);
         ASSERT_EQ(std::count(reference.begin(), reference.end(), true), 0);
-        for (float pixelError : {0.0f, 1.0f, 3.0f, 8.0f}) {
+        for (float pixelError : {0.0f, 1.0f, 8.0f, 24.0f}) {
             SCOPED_TRACE(testing::Message() << eye.name << ", " << pixelError << " px");
             Settle(eye, pixelError);
-            if (pixelError >= 3.0f) {
-                // Tiles of different levels meet in the picture.
-                EXPECT_GE(LevelsDrawn().size(), 2u);
-            } else {
+            if (pixelError == 0.0f) {
                 EXPECT_EQ(LevelsDrawn(), std::set<int>{0});
+                EXPECT_EQ(StridesDrawn(), std::set<int>{1});
+            } else if (pixelError >= 8.0f) {
+                // Blocks of different strides and tiles of different levels meet in the
+                // picture.
+                EXPECT_GE(StridesDrawn().size(), 2u);
+                EXPECT_GE(LevelsDrawn().size(), 2u);
             }
             LoadView(eye);
             std::vector<bool> picture = Background([&] { tiled.Draw(false); });
