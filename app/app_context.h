@@ -3,6 +3,7 @@
 #include "app/mouse_hold.h"
 #include "app/run_time_view.h"
 #include "app/settings.h"
+#include "app/tiled_scene.h"
 #include "media/bitmap_font.h"
 #include "platform/gl_context.h"
 #include "platform/window.h"
@@ -29,6 +30,9 @@ struct Renderers {
     TerrainRenderer current = TerrainRenderer::Designed;
     // The level-of-detail renderer over the global terrain.
     TerrainLod lod;
+    // In a tiled scene, what the lod renderer's row draws instead of `lod`: only it draws
+    // such a scene.
+    TiledSceneDrawing tiled;
 };
 
 // The one application record: the settings from options.txt, the window and its rendering

@@ -59,6 +59,10 @@ void HandleWheel(int steps) {
 }
 
 void SwitchRenderer() {
+    if (appContext.renderers.tiled.IsOpen()) {
+        WriteDiagnostic("a tiled scene is drawn by the lod renderer only; it stays.");
+        return;
+    }
     TerrainRenderer current = appContext.renderers.current;
     TerrainRenderer next = NextRenderer(current);
     while (next != current && !UseRenderer(next)) {
@@ -92,6 +96,10 @@ bool UseRenderer(TerrainRenderer renderer) {
 }
 
 void StartRenderer() {
+    if (appContext.renderers.tiled.IsOpen()) {
+        appContext.renderers.current = TerrainRenderer::Lod;
+        return;
+    }
     TerrainRenderer asked = appContext.settings.renderer;
     appContext.renderers.current = asked;
     for (TerrainRenderer tried = asked;;) {

@@ -12,6 +12,7 @@
 #include "app/start_on_map.h"
 #include "media/diagnostics.h"
 #include "platform/gl.h"
+#include "terrain/heightmap_format.h"
 #include "view/start_view.h"
 
 #include <algorithm>
@@ -32,6 +33,16 @@ char* CopyOfText(const char* text) {
 void LoadTerrain(const SceneDescription& scene) {
     const char* path = scene.heightmapFile.c_str();
     std::string why;
+    if (IsTiledHeightmapName(scene.heightmapFile)) {
+        TiledSceneDrawing& tiled = appContext.renderers.tiled;
+        if (!OpenTiledScene(scene, &tiled, &why)) {
+            ReportFileProblem("heightmap", path, why + "; no terrain is drawn");
+            return;
+        }
+        terrain.tiledHeights = tiled.state;
+        terrain.tiledHeightAt = tiled.heightAt;
+        return;
+    }
     bool loaded = RendererEntryOf(appContext.settings.renderer).drawsFromMesh
                       ? terrain.LoadMesh(path, scene.width, scene.height, scene.step, &why)
                       : terrain.LoadSamples(path, scene.width, scene.height, scene.step, &why);
@@ -120,7 +131,9 @@ int ProgramMain(const char* commandLine) {
         return kStartUpFailedExitCode;
     }
     PrepareScene(window);
-    return RunMessageLoop();
+    int ended = RunMessageLoop();
+    StopTiledScene(&appContext.renderers.tiled);
+    return ended;
 }
 
 PlatformWindow* OpenConfiguredWindow() {
@@ -153,8 +166,10 @@ void PrepareScene(PlatformWindow* window) {
     LoadTerrain(scene);
     BringTheStartViewOntoTheMap(scene.settings);
     PlaceAtStartView(appContext.camera, appContext.startView);
-    terrain.ApplyTexture(scene.textureFile.c_str(), terrain.patchesAcross, terrain.patchesDown,
-                         false);
+    if (!IsTiledHeightmapName(scene.heightmapFile)) {
+        terrain.ApplyTexture(scene.textureFile.c_str(), terrain.patchesAcross, terrain.patchesDown,
+                             false);
+    }
     StartRenderer();
     appContext.font.Build("baseFont.tga", 16, 16);
     appContext.runTimeView.hintArmed = appContext.settingsGiven;

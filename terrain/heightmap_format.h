@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // How a heightmap file stores its samples, told by its name alone, for the viewer that reads
@@ -12,9 +13,15 @@
 // What one 16-bit sample counts per world unit of height.
 constexpr int kWordSamplesPerUnit = 256;
 
+constexpr std::uint16_t kNodataSample = 65535;
+
 // The bytes a sample of the heightmap file named `name` takes: 2 for a name ending in ".r16",
 // 1 for any other.
 int HeightmapSampleBytes(const std::string& name);
+
+// Whether a scene's heightmap item names a tiled scene's heights file: a name ending in ".tif"
+// or ".tiff", in any case (terrain/tile_source.h reads it).
+bool IsTiledHeightmapName(const std::string& name);
 
 // The ending a tool gives the name of a heightmap file of `sampleBytes` (1 or 2) bytes a
 // sample: ".raw" or ".r16".

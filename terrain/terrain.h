@@ -50,6 +50,10 @@ struct Terrain {
     // The heightmap's samples in place of the mesh, after LoadSamples and until the mesh is
     // built from them; no bytes otherwise.
     HeightmapSamples samples;
+    // In a tiled scene, which has no patches, where HeightAt finds the ground instead: the
+    // tiled renderer's tiles (terrain/tiled_lod.h). Null otherwise.
+    const void* tiledHeights = nullptr;
+    bool (*tiledHeightAt)(const void* state, float x, float z, float* height) = nullptr;
 
     Terrain() = default;
     // The octree points back at its terrain, so a terrain stays where it was made.

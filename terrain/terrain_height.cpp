@@ -77,6 +77,9 @@ bool Terrain::ClampToMap(float* x, float* z) const {
 }
 
 bool Terrain::HeightAt(float x, float z, float* height) const {
+    if (tiledHeightAt != nullptr) {
+        return tiledHeightAt(tiledHeights, x, z, height);
+    }
     Vector3 origin;
     float pitchX = 0.0f;
     float pitchZ = 0.0f;

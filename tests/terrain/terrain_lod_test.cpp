@@ -7,6 +7,7 @@
 #include "terrain/terrain.h"
 #include "tests/support/headless_gl.h"
 #include "tests/support/temp_folder.h"
+#include "tests/terrain/camera_view.h"
 #include "tests/terrain/heightmap_fixture.h"
 #include "tests/terrain/lod_reference.h"
 #include "tests/terrain/plan_view_feedback.h"
@@ -44,17 +45,7 @@ struct Eye {
 // The viewer's projection for the test window, a far plane beyond the whole map, and the
 // frustum of the view.
 Frustum LoadCameraView(const Eye& eye) {
-    glViewport(0, 0, kWidth, kHeight);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(45.0, static_cast<double>(kWidth) / kHeight, 1.0, 1000.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    gluLookAt(eye.position.x, eye.position.y, eye.position.z, eye.lookAt.x, eye.lookAt.y,
-              eye.lookAt.z, eye.up.x, eye.up.y, eye.up.z);
-    Frustum frustum{};
-    frustum.Extract();
-    return frustum;
+    return LoadPerspectiveView(kWidth, kHeight, eye.position, eye.lookAt, eye.up, 1000.0);
 }
 
 LodView ViewFrom(const Vector3& eye, float pixelError) {
