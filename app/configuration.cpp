@@ -74,6 +74,15 @@ int ReadOptionsNumbers(std::FILE* file, const OptionsNumber (&numbers)[count]) {
     return count;
 }
 
+// A setting that both files may give: the scene's value, unless options.txt gave its own.
+template <typename Value>
+void TakeUnlessInTheOptions(const std::optional<Value>& scene, const SettingRow& row,
+                            Value* setting) {
+    if (scene && !SettingGiven(appContext.optionsGiven, row)) {
+        *setting = *scene;
+    }
+}
+
 } // namespace
 
 void GiveTheCameraItsSettings() {
@@ -165,16 +174,14 @@ SceneDescription DecideScene(const char* path) {
 }
 
 bool ApplySceneSettings(const SceneSettings& settings) {
-    if (settings.renderer && !SettingGiven(appContext.optionsGiven, kRendererSetting)) {
-        appContext.settings.renderer = *settings.renderer;
-    }
-    if (settings.groundClearance &&
-        !SettingGiven(appContext.optionsGiven, kGroundClearanceSetting)) {
-        appContext.settings.groundClearance = *settings.groundClearance;
-    }
-    if (settings.sky && !SettingGiven(appContext.optionsGiven, kSkySetting)) {
-        appContext.settings.sky = *settings.sky;
-    }
+    Settings& own = appContext.settings;
+    TakeUnlessInTheOptions(settings.renderer, kRendererSetting, &own.renderer);
+    TakeUnlessInTheOptions(settings.groundClearance, kGroundClearanceSetting, &own.groundClearance);
+    TakeUnlessInTheOptions(settings.sky, kSkySetting, &own.sky);
+    TakeUnlessInTheOptions(settings.speed, kSpeedSetting, &own.speed);
+    TakeUnlessInTheOptions(settings.speedFollowsHeight, kSpeedFollowsHeightSetting,
+                           &own.speedFollowsHeight);
+    TakeUnlessInTheOptions(settings.grid, kGridSetting, &own.grid);
     appContext.settingsGiven = appContext.settingsGiven || settings.AnyGiven();
     StartView& start = appContext.startView;
     if (const std::optional<SettingPoint>& at = settings.startPosition) {

@@ -102,7 +102,9 @@ void DrawFrame() {
         DrawSky(appContext.camera.position, appContext.viewDepth);
         BeginFog(appContext.viewDepth);
     }
-    DrawReferenceGrid();
+    if (appContext.settings.grid) {
+        DrawReferenceGrid();
+    }
     const RendererEntry& renderer = FrameRenderer();
     // The vertical exaggeration stretches the terrain alone, and only while it is not 1, so
     // that a frame at 1 makes the designed calls.

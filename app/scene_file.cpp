@@ -60,6 +60,9 @@ constexpr SettingKind<SceneSettings> kSceneSettings[kSceneSettingCount] = {
     SettingOf<kRendererSetting, &SceneSettings::renderer>(),
     SettingOf<kGroundClearanceSetting, &SceneSettings::groundClearance>(),
     SettingOf<kSkySetting, &SceneSettings::sky>(),
+    SettingOf<kSpeedSetting, &SceneSettings::speed>(),
+    SettingOf<kSpeedFollowsHeightSetting, &SceneSettings::speedFollowsHeight>(),
+    SettingOf<kGridSetting, &SceneSettings::grid>(),
 };
 
 static_assert(ListsTheRowsOf(kInSceneFile, kSceneSettings),
@@ -70,7 +73,8 @@ constexpr int kStartPositionRow = RowIndex(kSceneSettings, kStartPositionSetting
 constexpr int kStartTargetRow = RowIndex(kSceneSettings, kStartTargetSetting);
 
 bool SceneSettings::AnyGiven() const {
-    return startPosition || startTarget || viewDepth || renderer || groundClearance || sky;
+    return startPosition || startTarget || viewDepth || renderer || groundClearance || sky ||
+           speed || speedFollowsHeight || grid;
 }
 
 int ReadSceneFile(std::FILE* file, const char* fileName, SceneDescription* scene,

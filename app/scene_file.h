@@ -17,6 +17,9 @@
 //     renderer designed|lod    the terrain's renderer
 //     ground-clearance U|off   how far the camera keeps above the terrain
 //     sky on|off               a sky and fog behind the terrain
+//     speed U                  the flying speed, in units a second
+//     speed-follows-height on|off  the speed grows and shrinks with the height above the ground
+//     grid on|off              the green reference grid at height 0
 //
 // Each setting is a row of the setting table (setting_table.h), which gives its range. A file
 // holding only the items is read as it always was. This file pair is the one owner of
@@ -34,6 +37,9 @@ struct SceneSettings {
     // Off is kGroundClearanceOff.
     std::optional<float> groundClearance;
     std::optional<bool> sky;
+    std::optional<float> speed;
+    std::optional<bool> speedFollowsHeight;
+    std::optional<bool> grid;
     // The lines of the file that gave the start position and target (0: not given), for a
     // warning about the start view they make together.
     int startPositionLine = 0;
@@ -44,7 +50,7 @@ struct SceneSettings {
 };
 
 // The settings of a scene file, one for each row of the setting table that a scene may give.
-constexpr int kSceneSettingCount = 6;
+constexpr int kSceneSettingCount = 9;
 extern const SettingKind<SceneSettings> kSceneSettings[kSceneSettingCount];
 
 // What to load: the heightmap, its size and mesh step, the terrain texture and the settings.

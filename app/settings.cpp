@@ -10,6 +10,8 @@ constexpr SettingKind<Settings> kOptionsSettings[kOptionsSettingCount] = {
     SettingOf<kMouseSensitivitySetting, &Settings::mouseSensitivity>(),
     SettingOf<kInvertMouseSetting, &Settings::invertMouse>(),
     SettingOf<kFieldOfViewSetting, &Settings::fieldOfView>(),
+    SettingOf<kSpeedFollowsHeightSetting, &Settings::speedFollowsHeight>(),
+    SettingOf<kGridSetting, &Settings::grid>(),
 };
 
 static_assert(ListsTheRowsOf(kInOptionsFile, kOptionsSettings),

@@ -37,10 +37,15 @@ struct Settings {
     bool invertMouse = false;
     // The perspective's vertical field of view, in degrees.
     float fieldOfView = static_cast<float>(kFieldOfViewSetting.byDefault);
+    // The flying speed grows and shrinks with the eye's height above the ground
+    // (app/height_speed.h).
+    bool speedFollowsHeight = false;
+    // The green reference grid at height 0, as designed.
+    bool grid = true;
 };
 
 // The settings of options.txt, one for each row of the setting table that options.txt may give.
-constexpr int kOptionsSettingCount = 9;
+constexpr int kOptionsSettingCount = 11;
 extern const SettingKind<Settings> kOptionsSettings[kOptionsSettingCount];
 
 // Reads "name value" lines from `file` up to its end into `settings`; the first line read is

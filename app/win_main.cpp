@@ -3,6 +3,7 @@
 #include "app/app_context.h"
 #include "app/command_line.h"
 #include "app/configuration.h"
+#include "app/height_speed.h"
 #include "app/main_loop.h"
 #include "app/main_window.h"
 #include "app/renderer_table.h"
@@ -166,6 +167,10 @@ void PrepareScene(PlatformWindow* window) {
     LoadTerrain(scene);
     BringTheStartViewOntoTheMap(scene.settings);
     PlaceAtStartView(appContext.camera, appContext.startView);
+    if (appContext.settings.speedFollowsHeight) {
+        appContext.speedReferenceHeight =
+            SpeedReferenceHeight(appContext.camera, terrain, appContext.verticalScale.Factor());
+    }
     if (!IsTiledHeightmapName(scene.heightmapFile)) {
         terrain.ApplyTexture(scene.textureFile.c_str(), terrain.patchesAcross, terrain.patchesDown,
                              false);

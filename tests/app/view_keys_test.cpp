@@ -1,5 +1,6 @@
 #include "app/frame.h"
 #include "app/ground_clearance.h"
+#include "app/height_speed.h"
 #include "app/main_loop.h"
 #include "app/orbit_view.h"
 #include "app/position_line.h"
@@ -137,6 +138,109 @@ TEST_F(ViewKeys, GroundClearanceKeepsTheCameraAboveTheSlope) {
             }
         }
     }
+}
+
+// W held for 20 frames of 20 ms flying level over a flat map at height 0 (18 moves of 20 ms:
+// the first frames have no interval measured yet): with speed-follows-height the camera flies at
+// its speed times the eye's height over the reference height of 10, held from 1/20 to 4 times; the
+// speed keys' doubling multiplies it; with the setting off, or no reference height, the speed is
+// the camera's at any height.
+TEST_F(ViewKeys, SpeedFollowsTheHeightAboveTheGroundWithinItsLimits) {
+    struct Case {
+        const char* what;
+        bool follows;
+        float referenceHeight;
+        float eyeHeight;
+        float speed;
+        float factor;
+    };
+    const Case cases[] = {
+        {"at the reference height", true, 10.0f, 10.0f, 50.0f, 1.0f},
+        {"half as high", true, 10.0f, 5.0f, 50.0f, 0.5f},
+        {"twice as high", true, 10.0f, 20.0f, 50.0f, 2.0f},
+        {"near the ground: 1/20 at least", true, 10.0f, 0.1f, 50.0f, 0.05f},
+        {"high above: 4 times at most", true, 10.0f, 400.0f, 50.0f, 4.0f},
+        {"doubled by PageUp", true, 10.0f, 5.0f, 100.0f, 0.5f},
+        {"no reference height", true, 0.0f, 5.0f, 50.0f, 1.0f},
+        {"off, as designed", false, 10.0f, 400.0f, 50.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        TempFolder folder;
+        std::string map = folder.Write("flat.raw", std::string(256 * 256, '\0'));
+        ASSERT_TRUE(LoadHeightmap(&terrain, map.c_str(), 256, 256, 4));
+        appContext.settings.speedFollowsHeight = c.follows;
+        appContext.speedReferenceHeight = c.referenceHeight;
+        appContext.camera.speed = c.speed;
+        appContext.camera.Place(100, c.eyeHeight, 500, 100, c.eyeHeight, 400, 0, 1, 0);
+        Script().heldKeys = {Key::W};
+        Script().clockReadings.clear();
+        for (std::uint32_t frame = 0; frame < 21; ++frame) {
+            Script().clockReadings.push_back(1000 + 20 * frame); // the frame timer's tick
+            Script().clockReadings.push_back(1000 + 20 * frame); // the move interval
+        }
+        Script().messagesAtSwap = {
+            {Script().bufferSwaps + 20, WindowMessage{nullptr, MessageKind::Close, 0, 0, 0}}};
+        EXPECT_EQ(RunMessageLoop(), 0);
+        float distance = 18 * 0.02f * c.speed * c.factor;
+        EXPECT_NEAR(500.0f - appContext.camera.position.z, distance, 1e-3f * distance);
+        EXPECT_FLOAT_EQ(appContext.camera.position.y, c.eyeHeight);
+        EXPECT_FLOAT_EQ(appContext.camera.speed, c.speed) << "the speed keys' speed stays";
+    }
+}
+
+// The reference height is the eye's height above the floor, beside the map the nearest edge's,
+// and none below the ground or over no terrain.
+TEST_F(ViewKeys, TheSpeedsReferenceHeightIsTheEyesHeightAboveTheFloor) {
+    EXPECT_EQ(SpeedReferenceHeight(appContext.camera, terrain, 1.0f), 0.0f) << "no terrain";
+    LoadSlope();
+    struct Case {
+        const char* what;
+        Vector3 eye;
+        float verticalScale;
+        float reference;
+    };
+    const Case cases[] = {
+        {"over the slope", {8, 50, 12}, 1.0f, 30.0f},
+        {"over the slope stretched twice", {8, 50, 12}, 2.0f, 10.0f},
+        {"beside the map", {40, 80, 10}, 1.0f, 42.0f},
+        {"below the ground", {3, 2, 5}, 1.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        appContext.camera.Place(c.eye.x, c.eye.y, c.eye.z, c.eye.x, c.eye.y, c.eye.z - 1, 0, 1, 0);
+        EXPECT_NEAR(SpeedReferenceHeight(appContext.camera, terrain, c.verticalScale), c.reference,
+                    1e-4f);
+    }
+}
+
+// The green pixels of a picture: the reference grid's.
+int GreenPixels(const std::vector<GLubyte>& picture) {
+    int green = 0;
+    for (std::size_t at = 0; at + 2 < picture.size(); at += 3) {
+        green += picture[at + 1] > 100 && picture[at] < 60 && picture[at + 2] < 60 ? 1 : 0;
+    }
+    return green;
+}
+
+// With no terrain the designed view shows the reference grid alone; grid off leaves it out and
+// draws nothing else differently; on again, the designed picture comes back bit for bit.
+TEST_F(ViewKeys, TheReferenceGridOnlyWithTheSetting) {
+    appContext.showFrameRate = false;
+    appContext.camera.Place(0, 20, 30, 0, 0, 0, 0, 1, 0);
+    DrawFrame();
+    std::vector<GLubyte> designed = Picture(kWidth, kHeight);
+    EXPECT_GT(GreenPixels(designed), kWidth * kHeight / 20);
+    appContext.settings.grid = false;
+    DrawFrame();
+    std::vector<GLubyte> without = Picture(kWidth, kHeight);
+    EXPECT_EQ(std::count(without.begin(), without.end(), 0), static_cast<long>(without.size()))
+        << "a black picture";
+    appContext.settings.grid = true;
+    DrawFrame();
+    EXPECT_EQ(Picture(kWidth, kHeight), designed);
 }
 
 // The font image of these tests: every texel lit, so that each glyph draws a solid quad.

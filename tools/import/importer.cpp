@@ -36,6 +36,9 @@ namespace {
 
 // The default texture follows the input's resolution up to this side.
 constexpr int kMaxDefaultTextureSize = 8192;
+// The default texture has at least this side: more texels than the framed start view's pixels
+// take of the map, however few samples the input has.
+constexpr int kLeastDefaultTextureSize = 1024;
 // An output more than this many times the input's resolution along a side only interpolates.
 constexpr int kEnlargingWarning = 4;
 // Above this many patches the scene starts with the lod renderer. Measured with the frame
@@ -47,6 +50,9 @@ constexpr long long kLodAbovePatches = 1024;
 
 // How far above the terrain an imported scene keeps the camera, in world units.
 constexpr float kImportGroundClearance = 2.0f;
+// An imported scene's speed crosses the map's longer side in this many seconds from the start
+// view, and follows the height above the ground from there.
+constexpr float kImportCrossingSeconds = 20.0f;
 // What the viewer holds for each patch: nine vertices, their texture coordinates, and the
 // octree's lists.
 constexpr double kViewerBytesPerPatch = 9 * 12 + 9 * 8 + 40;
@@ -68,12 +74,14 @@ HeightMeaning ColouringFor(const ElevationSource& source) {
     return meaning;
 }
 
-// The given size, or the smallest power of two at least the input's longer side.
+// The given size, or the smallest power of two at least the input's longer side and at least
+// kLeastDefaultTextureSize, so that a small model's coloured edges (coasts, the tint's bands,
+// computed from heights interpolated at each texel) are smooth at the framed start view.
 int TextureSizeFor(const ImportOptions& options, const ElevationSource& source) {
     if (options.textureSize > 0) {
         return options.textureSize;
     }
-    int side = std::max(source.width, source.height);
+    int side = std::max({source.width, source.height, kLeastDefaultTextureSize});
     int size = 2;
     while (size < side && size < kMaxDefaultTextureSize) {
         size *= 2;
@@ -154,8 +162,16 @@ std::string HeightmapName(const ImportOptions& options) {
     return options.name + HeightmapFileEnding(SampleBytes(options));
 }
 
+// The speed that crosses the map's longer side in kImportCrossingSeconds, within the speed
+// setting's range.
+float CrossingSpeed(const MapLayout& layout) {
+    float side = static_cast<float>(std::max(layout.ExtentX(), layout.ExtentZ()));
+    return std::clamp(side / kImportCrossingSeconds, kMinSpeed, kMaxSpeed);
+}
+
 // The scene file: the five items, the start view framing the whole map, the far plane that
-// reaches all of it, for a large map the lod renderer, a ground clearance and the sky.
+// reaches all of it, for a large map the lod renderer, a ground clearance, the sky, a speed
+// that fits the map and follows the height, and no reference grid, which would jut out of it.
 SceneDescription SceneFor(const ImportOptions& options, const MapLayout& layout,
                           const std::vector<std::uint16_t>& dem) {
     SceneDescription scene{HeightmapName(options), layout.mapWidth,
@@ -181,6 +197,9 @@ SceneDescription SceneFor(const ImportOptions& options, const MapLayout& layout,
     // the view melt into a horizon rather than a black edge.
     settings.groundClearance = kImportGroundClearance;
     settings.sky = true;
+    settings.speed = CrossingSpeed(layout);
+    settings.speedFollowsHeight = true;
+    settings.grid = false;
     return scene;
 }
 
