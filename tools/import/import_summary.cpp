@@ -63,8 +63,8 @@ void PrintSummary(std::FILE* out, const ImportResult& result) {
                  static_cast<double>(target[1]), static_cast<double>(target[2]),
                  scene.viewDepth.value_or(0),
                  RendererName(scene.renderer.value_or(TerrainRenderer::Designed)));
-    std::fprintf(out, "Flying: speed %g units a second%s, ground clearance %g, sky %s, grid %s\n",
-                 static_cast<double>(scene.speed.value_or(kDesignedSpeed)),
+    std::fprintf(out, "Flying: speed %s units a second%s, ground clearance %g, sky %s, grid %s\n",
+                 FormatSettingValue(kSpeedSetting, scene.speed.value_or(kDesignedSpeed)).c_str(),
                  scene.speedFollowsHeight.value_or(false) ? " following the height" : "",
                  static_cast<double>(scene.groundClearance.value_or(kGroundClearanceOff)),
                  FormatSettingValue(kSkySetting, scene.sky.value_or(false)).c_str(),

@@ -999,8 +999,9 @@ TEST(ImportOptions, EveryInvalidValueSaysWhatIsAllowed) {
 
 // The scene opens ready to fly: its start view frames the whole map from the south looking
 // north and down, its view depth reaches the farthest corner, the lod renderer is chosen above
-// 1024 patches; the texture follows the input's resolution. It keeps the camera 2 units above
-// the ground and has a sky.
+// 1024 patches; the texture has at least 1024 texels a side. It keeps the camera 2 units above
+// the ground, has a sky, flies across the longer side in 20 s at a speed that follows the
+// height, and leaves out the reference grid.
 TEST(ImportOutput, TheSceneFramesTheMapAndChoosesItsRendererAndTexture) {
     TempFolder folder;
     RasterContent raster;
@@ -1019,9 +1020,9 @@ TEST(ImportOutput, TheSceneFramesTheMapAndChoosesItsRendererAndTexture) {
         int textureSide;
     };
     const std::vector<Case> cases = {
-        {{}, TerrainRenderer::Designed, 128},
-        {{"--patches", "54"}, TerrainRenderer::Designed, 128},
-        {{"--patches", "58"}, TerrainRenderer::Lod, 128},
+        {{}, TerrainRenderer::Designed, 1024},
+        {{"--patches", "54"}, TerrainRenderer::Designed, 1024},
+        {{"--patches", "58"}, TerrainRenderer::Lod, 1024},
         {{"--texture-size", "64"}, TerrainRenderer::Designed, 64},
     };
     for (const Case& c : cases) {
@@ -1060,9 +1061,20 @@ TEST(ImportOutput, TheSceneFramesTheMapAndChoosesItsRendererAndTexture) {
         ASSERT_TRUE(settings.groundClearance);
         EXPECT_FLOAT_EQ(*settings.groundClearance, 2.0f);
         EXPECT_EQ(settings.sky, true);
+        ASSERT_TRUE(settings.speed);
+        EXPECT_FLOAT_EQ(*settings.speed, scene.ExtentX() / 20.0f);
+        EXPECT_EQ(settings.speedFollowsHeight, true);
+        EXPECT_EQ(settings.grid, false);
         std::string text = FileContents(folder.File("out/wide.scene"));
-        EXPECT_NE(text.find("\nground-clearance 2\nsky on\n"), std::string::npos) << text;
-        EXPECT_NE(run.out.find("\nFlying: ground clearance 2, sky on\n"), std::string::npos)
+        std::string speed = FormatSettingValue(kSpeedSetting, scene.ExtentX() / 20.0f);
+        EXPECT_NE(text.find("\nground-clearance 2\nsky on\nspeed " + speed +
+                            "\nspeed-follows-height on\ngrid off\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(run.out.find("\nFlying: speed " + speed +
+                               " units a second following the height, ground clearance 2, sky "
+                               "on, grid off\n"),
+                  std::string::npos)
             << run.out;
     }
 }

@@ -158,11 +158,19 @@ TEST_P(SampleDemImport, CoversTheMeshInPlaceAndLoadsInTheViewer) {
     EXPECT_GT(CorrelationWithSource(scene, band, 1.0), 0.98);
     EXPECT_GT(CorrelationWithSource(scene, band, 0.3), 0.95);
 
-    // A square power-of-two texture of at least the mesh's size.
+    // A square power-of-two texture of at least the mesh's size and at least 1024.
+    int textureAtLeast = std::max(longer - 1, 1024);
     EXPECT_EQ(scene.textureWidth, scene.textureHeight);
     EXPECT_EQ(scene.textureChannels, 3);
-    EXPECT_GE(scene.textureWidth, longer - 1);
-    EXPECT_LT(scene.textureWidth / 2, longer - 1);
+    EXPECT_GE(scene.textureWidth, textureAtLeast);
+    EXPECT_LT(scene.textureWidth / 2, textureAtLeast);
+
+    // The speed crosses the longer side in 20 s and follows the height; no reference grid.
+    const SceneSettings& settings = scene.settings;
+    ASSERT_TRUE(settings.speed);
+    EXPECT_NEAR(*settings.speed * 20.0f, static_cast<float>(longer - 1), 1e-4f * (longer - 1));
+    EXPECT_EQ(settings.speedFollowsHeight, true);
+    EXPECT_EQ(settings.grid, false);
 }
 
 std::string Installed(const char* name) {
