@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include "app/error_box.h"
 #include "media/diagnostics.h"
 #include "media/escaped_text.h"
 #include "media/file_name_ending.h"
@@ -19,8 +20,10 @@ constexpr char kUsage[] =
     "without one. options.txt in the working folder sets the window; see veltra(1).\n"
     "An elevation model (GeoTIFF, PNG, ASCII grid, HGT) is viewed with: veltra-import --view FILE\n"
     "\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n";
+    "  --help            show this help and exit\n"
+    "  --version         show the version and exit\n"
+    "  --error-box TEXT  show TEXT in an error box and exit with 1 (veltra-import --view uses\n"
+    "                    it when started from the desktop)\n";
 
 struct Signature {
     const char* bytes;
@@ -92,6 +95,13 @@ bool AnswerCommandLine(const char* commandLine, std::FILE* out, int* exitCode) {
     if (std::strcmp(commandLine, "--version") == 0) {
         std::fprintf(out, "veltra %s\n", VELTRA_VERSION);
         *exitCode = 0;
+        return true;
+    }
+    std::size_t boxOption = std::strlen(kErrorBoxOption);
+    if (std::strncmp(commandLine, kErrorBoxOption, boxOption) == 0 &&
+        commandLine[boxOption] == ' ') {
+        ShowErrorBox(EscapedText(commandLine + boxOption + 1, kMostErrorBoxText).c_str());
+        *exitCode = 1;
         return true;
     }
     if (const char* kind = ElevationModelKind(commandLine)) {

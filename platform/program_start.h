@@ -12,3 +12,8 @@
 // with `why` saying why in a user's words.
 void PlatformBecomeProgram(const std::string& folder, const std::vector<std::string>& arguments,
                            std::string* why);
+
+// Whether standard error reaches someone: a terminal, or on Windows a console. A program
+// started from the desktop's menu or a file manager's "Open with" has neither, and shows what
+// it must say some other way.
+bool PlatformIsErrorOutputSeen();

@@ -20,3 +20,7 @@ void PlatformBecomeProgram(const std::string& folder, const std::vector<std::str
     execvp(vector[0], vector.data());
     *why = std::string("cannot be started (") + std::strerror(errno) + ")";
 }
+
+bool PlatformIsErrorOutputSeen() {
+    return isatty(STDERR_FILENO) == 1;
+}

@@ -266,4 +266,26 @@ TEST(ImportedScene, ViewImportsIntoTheCacheOnceAndShowsIt) {
     }
 }
 
+// Started from the desktop's "Open with" (standard error reaching no terminal), --view on a
+// file that is no elevation model shows its refusal in the viewer's error box: the box holds
+// the run until it is answered, and the line is on standard error too, once.
+TEST(ImportedScene, ViewWithNoTerminalShowsTheRefusalInTheViewersBox) {
+    SKIP_WITHOUT_DISPLAY();
+    TempFolder home;
+    std::string photo = home.Write("photo.jpg", "a holiday snapshot, not an elevation model\n");
+    std::vector<std::pair<std::string, std::string>> environment = {
+        {"XDG_CACHE_HOME", home.File("cache")}, {"VELTRA_VIEWER", VELTRA_VIEWER_PATH}};
+    ProgramGroup tool({VELTRA_IMPORT_PATH, "--view", photo}, home.Path(), environment);
+    std::optional<XWindow> box = FindWindow("Error", 30000);
+    ASSERT_TRUE(box) << tool.Errors();
+    EXPECT_FALSE(tool.WaitForExit(0)) << "the box holds the run until it is answered";
+    ASSERT_TRUE(AnswerBox(*box));
+    EXPECT_EQ(tool.WaitForExit(20000), 1);
+    std::string errors = tool.Errors();
+    std::string refusal = "veltra-import: " + photo + ": ";
+    EXPECT_EQ(errors.rfind(refusal, 0), 0u) << errors;
+    EXPECT_EQ(errors.find(refusal, 1), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("Error: "), std::string::npos) << "the box was shown: " << errors;
+}
+
 } // namespace

@@ -1,3 +1,4 @@
+#include "app/command_line.h"
 #include "media/escaped_text.h"
 #include "platform/program_start.h"
 #include "tools/import/import_options.h"
@@ -20,9 +21,22 @@
 
 namespace {
 
+// Whether a refusal is shown in the viewer's error box as well as on standard error: with
+// --view where standard error reaches nobody, as from the desktop's "Open with".
+bool refusalInBox = false;
+
 // The subject is a name from outside (a file, a folder); the reason escapes what it quotes.
+// With refusalInBox this process becomes the viewer showing the line in its box, once: a
+// viewer that cannot be started is said on standard error alone.
 int Fail(const std::string& subject, const std::string& reason) {
-    std::fprintf(stderr, "veltra-import: %s: %s\n", EscapedText(subject).c_str(), reason.c_str());
+    std::string line = "veltra-import: " + EscapedText(subject) + ": " + reason;
+    std::fprintf(stderr, "%s\n", line.c_str());
+    if (refusalInBox) {
+        refusalInBox = false;
+        std::fflush(stdout);
+        std::string why;
+        PlatformBecomeProgram(".", {FindViewerProgram(), kErrorBoxOption, line}, &why);
+    }
     return 1;
 }
 
@@ -97,5 +111,9 @@ int main(int argc, char** argv) {
         std::fputs(ImportUsage().c_str(), stdout);
         return 0;
     }
-    return options.view ? ViewInCache(options) : RunImport(options);
+    if (options.view) {
+        refusalInBox = !PlatformIsErrorOutputSeen();
+        return ViewInCache(options);
+    }
+    return RunImport(options);
 }
