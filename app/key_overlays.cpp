@@ -8,6 +8,8 @@
 
 #include "platform/gl.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace {
@@ -17,6 +19,8 @@ constexpr int kGlyph = 16;
 constexpr int kMargin = 10;
 constexpr int kLineStep = 20;
 constexpr int kTopLine = kOverlayHeight - kMargin - kGlyph;
+// The most characters a row of the F3 line holds.
+constexpr int kPositionRowCharacters = (kOverlayWidth - 2 * kMargin) / kGlyph;
 
 const char* const kKeysPanelLines[] = {
     "W / S, arrows     forward / back",
@@ -37,7 +41,6 @@ const char* const kKeysPanelLines[] = {
 };
 
 constexpr int kPanelLines = sizeof kKeysPanelLines / sizeof kKeysPanelLines[0];
-constexpr int kPanelLeft = 130;
 constexpr int kPanelTop = 480;
 constexpr float kPanelOpacity = 0.7f;
 
@@ -65,22 +68,60 @@ void DrawTextBand(int x, int y, int characters) {
                  y + kGlyph + kBandMargin, kBandOpacity);
 }
 
+int PositionRowLength(const char* text, int length) {
+    if (length <= kPositionRowCharacters) {
+        return length;
+    }
+    int anyBlank = 0;
+    for (int at = kPositionRowCharacters; at > 0; --at) {
+        if (text[at] != ' ') {
+            continue;
+        }
+        anyBlank = anyBlank == 0 ? at : anyBlank;
+        bool nameFollows = std::isalpha(static_cast<unsigned char>(text[at + 1])) != 0;
+        int word = at - 1;
+        while (word > 0 && text[word - 1] != ' ') {
+            --word;
+        }
+        bool valueBefore = std::isalpha(static_cast<unsigned char>(text[word])) == 0;
+        if (nameFollows && valueBefore) {
+            return at;
+        }
+    }
+    return anyBlank > 0 ? anyBlank : kPositionRowCharacters;
+}
+
 void DrawPositionLine(const BitmapFont& font, const Camera& camera, const Terrain& terrain,
                       float verticalScale, bool overSky) {
     char line[128];
     FormatPositionLine(MeasureWhereabouts(camera, terrain, verticalScale), line, sizeof line);
-    if (overSky) {
-        DrawTextBand(kMargin, kTopLine, static_cast<int>(std::strlen(line)));
+    const char* rest = line;
+    int left = static_cast<int>(std::strlen(line));
+    for (int y = kTopLine; left > 0; y -= kLineStep) {
+        int row = PositionRowLength(rest, left);
+        if (overSky) {
+            DrawTextBand(kMargin, y, row);
+        }
+        font.Print(kMargin, y, "%.*s", row, rest);
+        // The blank the row ends at starts no row.
+        int taken = row < left && rest[row] == ' ' ? row + 1 : row;
+        rest += taken;
+        left -= taken;
     }
-    font.Print(kMargin, kTopLine, "%s", line);
 }
 
 void DrawKeysPanel(const BitmapFont& font) {
+    // The panel is as wide as its longest line, in the middle of the overlay.
+    int longest = 0;
+    for (const char* line : kKeysPanelLines) {
+        longest = std::max(longest, static_cast<int>(std::strlen(line)));
+    }
+    int panelLeft = (kOverlayWidth - longest * kGlyph) / 2;
     int bottom = kPanelTop - kLineStep * (kPanelLines - 1) - kMargin;
-    DrawBackdrop(kPanelLeft - kMargin, bottom, kOverlayWidth - kPanelLeft + kMargin,
+    DrawBackdrop(panelLeft - kMargin, bottom, panelLeft + longest * kGlyph + kMargin,
                  kPanelTop + kGlyph + kMargin, kPanelOpacity);
     for (int index = 0; index < kPanelLines; ++index) {
-        font.Print(kPanelLeft, kPanelTop - kLineStep * index, "%s", kKeysPanelLines[index]);
+        font.Print(panelLeft, kPanelTop - kLineStep * index, "%s", kKeysPanelLines[index]);
     }
 }
 

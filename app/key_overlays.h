@@ -17,7 +17,14 @@ constexpr std::uint32_t kKeysHintMilliseconds = 5000;
 // additive text stays readable over the light sky.
 void DrawTextBand(int x, int y, int characters);
 
-// F3's line along the top of the picture; over the sky on a band.
+// How many of the `length` characters of `text` (what is left of the F3 line) its next row
+// shows: all that fit in the overlay's width less a margin each side (48), else up to the last
+// blank within the row before a name (a word that starts with a letter after one that does not:
+// "... heading 45 | speed 50"), else up to the last blank, else a full row.
+int PositionRowLength(const char* text, int length);
+
+// F3's line along the top of the picture, in as many rows as it needs to stay within the
+// overlay's width; over the sky each row on a band.
 void DrawPositionLine(const BitmapFont& font, const Camera& camera, const Terrain& terrain,
                       float verticalScale, bool overSky);
 

@@ -1,6 +1,7 @@
 #include "app/frame.h"
 #include "app/ground_clearance.h"
 #include "app/height_speed.h"
+#include "app/key_overlays.h"
 #include "app/main_loop.h"
 #include "app/orbit_view.h"
 #include "app/position_line.h"
@@ -300,6 +301,95 @@ TEST_F(ViewKeys, F1AndF3OverlaysAreDrawnAndHiddenAgain) {
         DrawFrame();
         EXPECT_EQ(Picture(kWidth, kHeight), plain);
     }
+}
+
+// The F3 line's rows: a line that fits is one row; a longer one breaks before a name within
+// the overlay's 48 characters, else at a blank, else at 48.
+TEST(PositionRows, ALongLineBreaksBeforeANameWithinTheWidth) {
+    struct Case {
+        const char* line;
+        int row;
+    };
+    const Case cases[] = {
+        {"x 10 z 6 ground 34 zero 50 heading 0 speed 50", 45},
+        {"x 1234 z 1234 ground 1234 zero 1234 heading 359 speed 1000", 47},
+        {"x 1234 z 1234 ground - zero 1234 heading 0 speed 1000 vertical x1.56", 42},
+        {"x -12345 z -12345 ground 12345 zero 12345 heading 359", 41},
+        {"aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk", 44},
+        {"0123456789012345678901234567890123456789012345678901234567", 48},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(PositionRowLength(c.line, static_cast<int>(std::strlen(c.line))), c.row);
+    }
+}
+
+// The pixels of `after` brighter than the same pixels of `before`, and those darker: where text
+// and where a backdrop were drawn.
+struct PictureChanges {
+    int left = 1 << 30;
+    int right = -1;
+    int bottom = 1 << 30;
+    int top = -1;
+    void Take(int x, int y) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        bottom = std::min(bottom, y);
+        top = std::max(top, y);
+    }
+};
+
+void CompareBrightness(const std::vector<GLubyte>& before, const std::vector<GLubyte>& after,
+                       int width, int height, PictureChanges* brighter, PictureChanges* darker) {
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::size_t at = (static_cast<std::size_t>(y) * width + x) * 3;
+            int was = before[at] + before[at + 1] + before[at + 2];
+            int is = after[at] + after[at + 1] + after[at + 2];
+            if (is > was + 60) {
+                brighter->Take(x, y);
+            } else if (is * 10 < was * 8) {
+                darker->Take(x, y);
+            }
+        }
+    }
+}
+
+// F3's line at four-digit numbers stays inside the picture's width, in two rows; F1's text
+// stays inside its backdrop, which the sky shows darkened.
+TEST_F(ViewKeys, TheF3LineAndTheF1PanelStayInsideThePicture) {
+    BuildLitFont();
+    appContext.showFrameRate = false;
+    appContext.camera.Place(1234, 1234, 1234, 1234, 1230, 1200, 0, 1, 0);
+    appContext.camera.speed = 1000;
+    DrawFrame();
+    std::vector<GLubyte> plain = Picture(kWidth, kHeight);
+    Press(PressedKey::F3);
+    DrawFrame();
+    PictureChanges text;
+    PictureChanges unused;
+    CompareBrightness(plain, Picture(kWidth, kHeight), kWidth, kHeight, &text, &unused);
+    ASSERT_GE(text.right, 0) << "no line drawn";
+    // The overlay's right margin, 10 of its 800 units.
+    EXPECT_LT(text.right, kWidth - kWidth * 10 / 800) << "the line runs off the picture";
+    // Two rows of 16 overlay units, 20 apart, from 10 below the top.
+    EXPECT_LT(text.bottom, kHeight - kHeight * (10 + 16 + 20) / 600) << "one row only";
+    Press(PressedKey::F3);
+
+    appContext.settings.sky = true;
+    DrawFrame();
+    std::vector<GLubyte> sky = Picture(kWidth, kHeight);
+    Press(PressedKey::F1);
+    DrawFrame();
+    PictureChanges letters;
+    PictureChanges backdrop;
+    CompareBrightness(sky, Picture(kWidth, kHeight), kWidth, kHeight, &letters, &backdrop);
+    ASSERT_GE(letters.right, 0) << "no panel drawn";
+    ASSERT_GE(backdrop.right, 0) << "no backdrop drawn";
+    EXPECT_GT(letters.left, backdrop.left);
+    EXPECT_LT(letters.right, backdrop.right) << "the text sticks out of the panel";
+    EXPECT_GT(letters.bottom, backdrop.bottom);
+    EXPECT_LT(letters.top, backdrop.top);
 }
 
 // Eye 10 above a flat green map that reaches beyond the view depth of 100, looking along it.
