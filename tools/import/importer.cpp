@@ -66,6 +66,19 @@ ImportResult Refused(const std::string& subject, const std::string& reason) {
     return result;
 }
 
+// The output folder's refusal; for a folder that may not be written to (a read-only folder, the
+// working folder by default), with the ways round it. --view writes into the cache folder, for
+// which neither is one.
+ImportRefusal OutputFolderRefusal(const ImportOptions& options, const std::string& reason) {
+    if (options.view || reason != kUnwritableFolder) {
+        return ImportRefusal{options.outputFolder, reason};
+    }
+    return ImportRefusal{options.outputFolder,
+                         reason + "; write the scene into another folder with --output DIR, or "
+                                  "view the model at once with --view, which writes into the "
+                                  "cache folder"};
+}
+
 HeightMeaning ColouringFor(const ElevationSource& source) {
     HeightMeaning meaning;
     meaning.metres = source.heightsInMetres;
@@ -354,7 +367,7 @@ ImportResult ImportInto(const ImportOptions& options, const ImportProgress& prog
     }
     if (!MakeOutputFolder(options.outputFolder, &reason) ||
         !IsWritableFolder(options.outputFolder, &reason)) {
-        result.refusal = ImportRefusal{options.outputFolder, reason};
+        result.refusal = OutputFolderRefusal(options, reason);
         return result;
     }
     result.folder = options.outputFolder;
@@ -387,7 +400,9 @@ ImportResult Import(const ImportOptions& options, ImportProgressFunction progres
     std::error_code error;
     bool folderThere = std::filesystem::exists(options.outputFolder, error);
     if (folderThere && !IsWritableFolder(options.outputFolder, &reason)) {
-        return Refused(options.outputFolder, reason);
+        ImportResult refused;
+        refused.refusal = OutputFolderRefusal(options, reason);
+        return refused;
     }
     ImportResult result = ImportInto(options, ImportProgress{progress, context});
     if (!result.imported && !folderThere) {

@@ -101,6 +101,11 @@ int ViewInCache(ImportOptions options) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Run with nothing, as a first try, the tool says how it is used.
+    if (argc < 2) {
+        std::fputs(ImportUsage().c_str(), stdout);
+        return 0;
+    }
     ImportOptions options;
     std::string reason;
     if (!ParseImportOptions(argc - 1, argv + 1, &options, &reason)) {

@@ -619,6 +619,20 @@ INSTANTIATE_TEST_SUITE_P(Table, ImportErrors,
                                               [](const TempFolder& in, const std::string&) {
                                                   return in.File(kTitleSequenceShown);
                                               }},
+                                    ErrorCase{"ReadOnlyOutputFolder",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  chmod(in.Path().c_str(), 0755);
+                                                  chmod(out.c_str(), 0555);
+                                                  return std::vector<std::string>{
+                                                      ValidModel(in), "--output", out};
+                                              },
+                                              "is not writable; write the scene into another "
+                                              "folder with --output DIR, or view the model at "
+                                              "once with --view",
+                                              [](const TempFolder&, const std::string& out) {
+                                                  return out;
+                                              },
+                                              true},
                                     ErrorCase{"OutputUnderAFile",
                                               [](const TempFolder& in, const std::string&) {
                                                   return std::vector<std::string>{
@@ -1215,6 +1229,16 @@ TEST(ImportOutput, OutsideNamesInTheSummaryAreEscaped) {
     ASSERT_EQ(printed.exitCode, 0) << printed.err;
     EXPECT_EQ(printed.out, folder.File(shown) + "/out/valid.scene\n");
     EXPECT_EQ(printed.err.find('\x1b'), std::string::npos) << printed.err;
+}
+
+// Run with no arguments at all, the tool prints its usage, as --help does, and writes nothing.
+TEST(ImportUsage, NoArgumentsPrintTheUsage) {
+    ToolRun help = RunImportTool({"--help"});
+    ToolRun bare = RunImportTool({});
+    EXPECT_EQ(bare.exitCode, 0);
+    EXPECT_EQ(bare.err, "");
+    EXPECT_EQ(bare.out.rfind("Usage: veltra-import", 0), 0u) << bare.out;
+    EXPECT_EQ(bare.out, help.out);
 }
 
 TEST(ImportUsage, HelpNamesEveryOption) {
