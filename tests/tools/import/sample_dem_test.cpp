@@ -1,4 +1,5 @@
 #include "terrain/patch_grid.h"
+#include "tests/support/process_group.h"
 #include "tests/support/temp_folder.h"
 #include "tests/tools/import/import_fixtures.h"
 
@@ -80,6 +81,17 @@ std::string JacksboroGeoTiff(const TempFolder& folder) {
     std::copy(transform, transform + 6, raster.geoTransform);
     std::string path = folder.File("jacksboro_fault_dem.tif");
     return WriteRaster(path, "GTiff", raster) ? path : "";
+}
+
+// The archive as the README's step writes it, an Esri ASCII grid in degrees
+// (scripts/jacksboro_grid.sh).
+std::string JacksboroGrid(const TempFolder& folder) {
+    std::string grid = folder.File("jacksboro_fault_dem.asc");
+    CommandResult converted =
+        RunShell(Quoted(VELTRA_SOURCE_DIR "/scripts/jacksboro_grid.sh") + " " +
+                 Quoted(SampleDem("jacksboro_fault_dem.npz")) + " " + Quoted(grid) + " 2>&1");
+    EXPECT_EQ(converted.exitCode, 0) << converted.output;
+    return converted.exitCode == 0 ? grid : "";
 }
 
 struct SampleCase {
@@ -183,7 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
         SampleCase{"elev", [](const TempFolder&) { return Installed("elev.tif"); }, 95, 90, 90},
         SampleCase{"olinda", [](const TempFolder&) { return Installed("olinda_dem_utm25s.tif"); },
                    111, 111, 111},
-        SampleCase{"jacksboro", JacksboroGeoTiff, 403, 344, 344}),
+        SampleCase{"jacksboro", JacksboroGeoTiff, 403, 344, 344},
+        SampleCase{"jacksboro_grid", JacksboroGrid, 403, 344, 344}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A texture image of `width` x `height` grey samples made by `shade` from the map position of
