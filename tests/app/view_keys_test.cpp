@@ -91,6 +91,19 @@ TEST_F(ViewKeys, HeightAndHeadingAtKnownPositions) {
     EXPECT_STREQ(line, "x -5 z 6 ground - zero 50 heading 90 speed 50");
 }
 
+// Runs the message loop for 20 frames of 20 ms with W held, then closes the window.
+void FlyWithWHeld() {
+    Script().heldKeys = {Key::W};
+    Script().clockReadings.clear();
+    for (std::uint32_t frame = 0; frame < 21; ++frame) {
+        Script().clockReadings.push_back(1000 + 20 * frame); // the frame timer's tick
+        Script().clockReadings.push_back(1000 + 20 * frame); // the move interval
+    }
+    Script().messagesAtSwap = {
+        {Script().bufferSwaps + 20, WindowMessage{nullptr, MessageKind::Close, 0, 0, 0}}};
+    EXPECT_EQ(RunMessageLoop(), 0);
+}
+
 // W held for 20 frames of 20 ms at 50 units a second, diving down the slope's rising side, and
 // east past its far edge: with a clearance of 2 the camera ends 2 above the ground, having slid
 // on along it, and beside the map 2 above the nearest edge's ground; without one it ends below
@@ -116,15 +129,7 @@ TEST_F(ViewKeys, GroundClearanceKeepsTheCameraAboveTheSlope) {
             appContext.settings.groundClearance = clearance;
             appContext.camera.Place(dive.eye.x, dive.eye.y, dive.eye.z, dive.lookAt.x,
                                     dive.lookAt.y, dive.lookAt.z, 0, 1, 0);
-            Script().heldKeys = {Key::W};
-            Script().clockReadings.clear();
-            for (std::uint32_t frame = 0; frame < 21; ++frame) {
-                Script().clockReadings.push_back(1000 + 20 * frame); // the frame timer's tick
-                Script().clockReadings.push_back(1000 + 20 * frame); // the move interval
-            }
-            Script().messagesAtSwap = {
-                {Script().bufferSwaps + 20, WindowMessage{nullptr, MessageKind::Close, 0, 0, 0}}};
-            EXPECT_EQ(RunMessageLoop(), 0);
+            FlyWithWHeld();
             const Vector3& eye = appContext.camera.position;
             EXPECT_GT(eye.x, dive.beyondX);
             // On along the dive's heading.
@@ -176,15 +181,7 @@ TEST_F(ViewKeys, SpeedFollowsTheHeightAboveTheGroundWithinItsLimits) {
         appContext.speedReferenceHeight = c.referenceHeight;
         appContext.camera.speed = c.speed;
         appContext.camera.Place(100, c.eyeHeight, 500, 100, c.eyeHeight, 400, 0, 1, 0);
-        Script().heldKeys = {Key::W};
-        Script().clockReadings.clear();
-        for (std::uint32_t frame = 0; frame < 21; ++frame) {
-            Script().clockReadings.push_back(1000 + 20 * frame); // the frame timer's tick
-            Script().clockReadings.push_back(1000 + 20 * frame); // the move interval
-        }
-        Script().messagesAtSwap = {
-            {Script().bufferSwaps + 20, WindowMessage{nullptr, MessageKind::Close, 0, 0, 0}}};
-        EXPECT_EQ(RunMessageLoop(), 0);
+        FlyWithWHeld();
         float distance = 18 * 0.02f * c.speed * c.factor;
         EXPECT_NEAR(500.0f - appContext.camera.position.z, distance, 1e-3f * distance);
         EXPECT_FLOAT_EQ(appContext.camera.position.y, c.eyeHeight);
