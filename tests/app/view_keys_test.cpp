@@ -352,6 +352,16 @@ void CompareBrightness(const std::vector<GLubyte>& before, const std::vector<GLu
     }
 }
 
+// What pressing `key` changes in the frame's picture: where it grew brighter and darker.
+void ChangesOfAKey(PressedKey key, int width, int height, PictureChanges* brighter,
+                   PictureChanges* darker) {
+    DrawFrame();
+    std::vector<GLubyte> before = Picture(width, height);
+    Press(key);
+    DrawFrame();
+    CompareBrightness(before, Picture(width, height), width, height, brighter, darker);
+}
+
 // F3's line at four-digit numbers stays inside the picture's width, in two rows; F1's text
 // stays inside its backdrop, which the sky shows darkened.
 TEST_F(ViewKeys, TheF3LineAndTheF1PanelStayInsideThePicture) {
@@ -359,13 +369,9 @@ TEST_F(ViewKeys, TheF3LineAndTheF1PanelStayInsideThePicture) {
     appContext.showFrameRate = false;
     appContext.camera.Place(1234, 1234, 1234, 1234, 1230, 1200, 0, 1, 0);
     appContext.camera.speed = 1000;
-    DrawFrame();
-    std::vector<GLubyte> plain = Picture(kWidth, kHeight);
-    Press(PressedKey::F3);
-    DrawFrame();
     PictureChanges text;
     PictureChanges unused;
-    CompareBrightness(plain, Picture(kWidth, kHeight), kWidth, kHeight, &text, &unused);
+    ChangesOfAKey(PressedKey::F3, kWidth, kHeight, &text, &unused);
     ASSERT_GE(text.right, 0) << "no line drawn";
     // The overlay's right margin, 10 of its 800 units.
     EXPECT_LT(text.right, kWidth - kWidth * 10 / 800) << "the line runs off the picture";
@@ -374,13 +380,9 @@ TEST_F(ViewKeys, TheF3LineAndTheF1PanelStayInsideThePicture) {
     Press(PressedKey::F3);
 
     appContext.settings.sky = true;
-    DrawFrame();
-    std::vector<GLubyte> sky = Picture(kWidth, kHeight);
-    Press(PressedKey::F1);
-    DrawFrame();
     PictureChanges letters;
     PictureChanges backdrop;
-    CompareBrightness(sky, Picture(kWidth, kHeight), kWidth, kHeight, &letters, &backdrop);
+    ChangesOfAKey(PressedKey::F1, kWidth, kHeight, &letters, &backdrop);
     ASSERT_GE(letters.right, 0) << "no panel drawn";
     ASSERT_GE(backdrop.right, 0) << "no backdrop drawn";
     EXPECT_GT(letters.left, backdrop.left);
