@@ -157,18 +157,21 @@ TEST_F(ViewKeys, SpeedFollowsTheHeightAboveTheGroundWithinItsLimits) {
         bool follows;
         float referenceHeight;
         float eyeHeight;
+        PressedKey speedKey; // pressed before the flight; None for none
         float speed;
         float factor;
     };
+    const PressedKey none = PressedKey::None;
     const Case cases[] = {
-        {"at the reference height", true, 10.0f, 10.0f, 50.0f, 1.0f},
-        {"half as high", true, 10.0f, 5.0f, 50.0f, 0.5f},
-        {"twice as high", true, 10.0f, 20.0f, 50.0f, 2.0f},
-        {"near the ground: 1/20 at least", true, 10.0f, 0.1f, 50.0f, 0.05f},
-        {"high above: 4 times at most", true, 10.0f, 400.0f, 50.0f, 4.0f},
-        {"doubled by PageUp", true, 10.0f, 5.0f, 100.0f, 0.5f},
-        {"no reference height", true, 0.0f, 5.0f, 50.0f, 1.0f},
-        {"off, as designed", false, 10.0f, 400.0f, 50.0f, 1.0f},
+        {"at the reference height", true, 10.0f, 10.0f, none, 50.0f, 1.0f},
+        {"half as high", true, 10.0f, 5.0f, none, 50.0f, 0.5f},
+        {"twice as high", true, 10.0f, 20.0f, none, 50.0f, 2.0f},
+        {"near the ground: 1/20 at least", true, 10.0f, 0.1f, none, 50.0f, 0.05f},
+        {"high above: 4 times at most", true, 10.0f, 400.0f, none, 50.0f, 4.0f},
+        {"doubled by PageUp", true, 10.0f, 5.0f, PressedKey::PageUp, 100.0f, 0.5f},
+        {"halved by PageDown", true, 10.0f, 400.0f, PressedKey::PageDown, 25.0f, 4.0f},
+        {"no reference height", true, 0.0f, 5.0f, none, 50.0f, 1.0f},
+        {"off, as designed", false, 10.0f, 400.0f, none, 50.0f, 1.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -179,13 +182,15 @@ TEST_F(ViewKeys, SpeedFollowsTheHeightAboveTheGroundWithinItsLimits) {
         ASSERT_TRUE(LoadHeightmap(&terrain, map.c_str(), 256, 256, 4));
         appContext.settings.speedFollowsHeight = c.follows;
         appContext.speedReferenceHeight = c.referenceHeight;
-        appContext.camera.speed = c.speed;
+        if (c.speedKey != none) {
+            Press(c.speedKey);
+        }
         appContext.camera.Place(100, c.eyeHeight, 500, 100, c.eyeHeight, 400, 0, 1, 0);
         FlyWithWHeld();
         float distance = 18 * 0.02f * c.speed * c.factor;
         EXPECT_NEAR(500.0f - appContext.camera.position.z, distance, 1e-3f * distance);
         EXPECT_FLOAT_EQ(appContext.camera.position.y, c.eyeHeight);
-        EXPECT_FLOAT_EQ(appContext.camera.speed, c.speed) << "the speed keys' speed stays";
+        EXPECT_FLOAT_EQ(appContext.camera.speed, c.speed) << "the speed keys' speed, unscaled";
     }
 }
 
