@@ -37,6 +37,8 @@ std::size_t ResidentBytes(const TileStore* store);
 // The bytes a tile of the source takes in memory: its heights and its colours.
 std::size_t TileBytes(const TileSource& source);
 
-// The loader threads a store gets on a machine of `cores` cores: one core is left to the frame,
-// and past four threads the disk and the lock, not the decompression, set the pace.
+// The loader threads a store gets on a machine of `cores` cores: min(cores - 1, 4), at least
+// one. One core is left to the frame; one thread already reads about 2500 tiles with colours a
+// second, four read 3.2 to 3.4 times as many, and six or eight little more on a busy machine
+// while they take cores from the renderer (docs/performance.md, "A tiled scene's tiles").
 int TileLoaderThreadsFor(int cores);
