@@ -387,10 +387,10 @@ bool ReadTiffTile(const PyramidFile& file, int tileSize, TileKey key, TiffHandle
                         static_cast<std::uint32_t>(key.row * tileSize), 0, 0);
     tmsize_t read = TIFFReadEncodedTile(handle->tiff, index, samples, static_cast<tmsize_t>(bytes));
     if (read != static_cast<tmsize_t>(bytes)) {
-        std::string cause = handle->lastError.empty()
-                                ? "it holds " + std::to_string(read) +
-                                      " bytes where a tile holds " + std::to_string(bytes)
-                                : EscapedText(handle->lastError);
+        std::string cause = !handle->lastError.empty() ? EscapedText(handle->lastError)
+                            : read < 0                 ? std::string("its data are damaged")
+                                                       : "it holds " + std::to_string(read) +
+                                             " bytes where a tile holds " + std::to_string(bytes);
         *why = what() + " cannot be read: " + cause;
         return false;
     }
