@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -249,49 +248,8 @@ TEST(TiffTileSourceTest, FilesOutsideTheProfileAreRefusedWithTheReason) {
     }
 }
 
-// Damage that the directories do not show: the tile fails when it is read, alone.
-struct DamageCase {
-    const char* name;
-    void (*damage)(const std::string& path, TileExtent tile);
-    const char* cause;
-};
-
-void CorruptBytes(const std::string& path, TileExtent tile) {
-    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-    file.seekp(tile.offset + tile.bytes / 4);
-    std::string garbage(static_cast<std::size_t>(tile.bytes / 2), '\x5a');
-    file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
-}
-
-void TruncateInside(const std::string& path, TileExtent tile) {
-    ASSERT_EQ(0, truncate(path.c_str(), tile.offset + tile.bytes / 2));
-}
-
-const DamageCase kDamage[] = {
-    {"corrupt compressed data", CorruptBytes, "cannot be read: "},
-    {"file cut inside the tile", TruncateInside, "cannot be read: "},
-};
-
-// The tile whose data lie last in the file, where a cut file ends.
-TileKey LastTileInFile(const std::string& path, const PyramidShape& shape) {
-    TileKey last;
-    long long furthest = -1;
-    for (int level = 0; level < shape.levelCount; ++level) {
-        for (int row = 0; row < shape.TilesDown(level); ++row) {
-            for (int column = 0; column < shape.TilesAcross(level); ++column) {
-                TileExtent extent = TileExtentInFile(path, level, column, row);
-                if (extent.offset > furthest) {
-                    furthest = extent.offset;
-                    last = {level, column, row};
-                }
-            }
-        }
-    }
-    return last;
-}
-
 TEST(TiffTileSourceTest, ADamagedTileFailsWithTheReasonAndTheOthersStillRead) {
-    for (const DamageCase& damage : kDamage) {
+    for (const TileDamage& damage : kTileDamages) {
         SCOPED_TRACE(damage.name);
         TempFolder folder;
         std::string path = folder.File("h.tif");
@@ -299,7 +257,8 @@ TEST(TiffTileSourceTest, ADamagedTileFailsWithTheReasonAndTheOthersStillRead) {
         TileSource source;
         std::string why;
         ASSERT_TRUE(OpenTiffTileSource(path.c_str(), "", &source, &why)) << why;
-        TileKey damaged = LastTileInFile(path, source.shape);
+        TileAt last = LastTileInFile(path);
+        TileKey damaged{last.level, last.column, last.row};
         std::vector<TileData> before;
         for (int level = 0; level < source.shape.levelCount; ++level) {
             for (int row = 0; row < source.shape.TilesDown(level); ++row) {
@@ -326,9 +285,9 @@ TEST(TiffTileSourceTest, ADamagedTileFailsWithTheReasonAndTheOthersStillRead) {
                         EXPECT_NE(std::string::npos,
                                   why.find("tile (level " + std::to_string(level) + ", column " +
                                            std::to_string(column) + ", row " + std::to_string(row) +
-                                           ") of the heights file \"" + path + "\""))
+                                           ") of the heights file \"" + path +
+                                           "\" cannot be read: "))
                             << why;
-                        EXPECT_NE(std::string::npos, why.find(damage.cause)) << why;
                     } else {
                         EXPECT_TRUE(read) << why;
                         EXPECT_EQ(before[index].heights, tile.heights);
