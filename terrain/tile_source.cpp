@@ -298,6 +298,23 @@ bool SameShape(const PyramidShape& a, const PyramidShape& b) {
            a.levelCount == b.levelCount;
 }
 
+// Whether every level of the colours has the size of the heights' level, which may differ by
+// the rounding of its halving; false with `why` for the first that does not.
+bool SameLevelSizes(const PyramidFile& colours, const PyramidFile& heights, std::string* why) {
+    for (std::size_t level = 0; level < colours.levelSizes.size(); ++level) {
+        auto [width, height] = colours.levelSizes[level];
+        auto [heightsWidth, heightsHeight] = heights.levelSizes[level];
+        if (width != heightsWidth || height != heightsHeight) {
+            *why = FileText(*colours.role, colours.path) + " (" +
+                   LevelText(static_cast<int>(level)) + ") is " + std::to_string(width) + " x " +
+                   std::to_string(height) + " samples where the heights' is " +
+                   std::to_string(heightsWidth) + " x " + std::to_string(heightsHeight);
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string ShapeText(const PyramidShape& shape) {
     return std::to_string(shape.width) + " x " + std::to_string(shape.height) +
            " samples in tiles of " + std::to_string(shape.tileSize) + " with " +
@@ -489,11 +506,13 @@ bool OpenTiffTileSource(const char* heightsPath, const char* coloursPath, TileSo
             !CheckFile(&reader->colours, &pyramid->colours, &coloursShape, why)) {
             return false;
         }
-        if (!SameShape(coloursShape, pyramid->shape) ||
-            pyramid->colours.levelSizes != pyramid->heights.levelSizes) {
+        if (!SameShape(coloursShape, pyramid->shape)) {
             *why = FileText(kColoursRole, pyramid->colours.path) + " is " +
                    ShapeText(coloursShape) + " where the heights are " + ShapeText(pyramid->shape) +
                    "; a tiled scene's colours have the heights' shape";
+            return false;
+        }
+        if (!SameLevelSizes(pyramid->colours, pyramid->heights, why)) {
             return false;
         }
     }

@@ -220,6 +220,16 @@ TEST(TiffTileSourceTest, FilesOutsideTheProfileAreRefusedWithTheReason) {
          true,
          "the colours file \"%c\" is 150 x 100 samples in tiles of 64 with 2 overviews where "
          "the heights are 300 x 200 samples in tiles of 64 with 3 overviews"},
+        {"colours whose overviews round the other way",
+         [](const TempFolder& folder) {
+             WriteHeightsCog(folder.File("h.tif"), 301, 129, 64);
+             WriteGeoTiff(folder.File("c.tif"), 301, 129, GDT_Byte, 3,
+                          {"TILED=YES", "BLOCKXSIZE=64", "BLOCKYSIZE=64", "PHOTOMETRIC=RGB"},
+                          {2, 4, 8}, 64);
+         },
+         true,
+         "the colours file \"%c\" (its overview 1) is 151 x 65 samples where the heights' is "
+         "150 x 64"},
         {"colours in tiles of another size",
          [&](const TempFolder& folder) {
              heights(folder);
