@@ -20,6 +20,11 @@ constexpr tmsize_t kLargestTiffAllocation = 256 << 20;
 // The widest and tallest pyramid: its levels' sides and tile counts stay well within an int.
 constexpr std::uint32_t kLargestSide = 1u << 24;
 
+// The tile sides the store takes: 16 (the least that TIFF allows) to 1024 samples, 5 MB a tile
+// with its colours.
+constexpr std::uint32_t kSmallestTile = 16;
+constexpr std::uint32_t kLargestTile = 1024;
+
 // Directories past this many are not levels of a pyramid of kMostPyramidTiles.
 constexpr int kMostLevels = 32;
 
@@ -229,6 +234,12 @@ bool CheckTiling(const std::string& what, const std::vector<TiffLevel>& levels, 
         if (level.tileWidth == 0 || level.tileWidth != level.tileHeight) {
             *why = where + " has tiles of " + std::to_string(level.tileWidth) + " x " +
                    std::to_string(level.tileHeight) + " samples; a tiled scene's tiles are square";
+            return false;
+        }
+        if (level.tileWidth < kSmallestTile || level.tileWidth > kLargestTile) {
+            *why = where + " has tiles of " + std::to_string(level.tileWidth) +
+                   " samples a side; a tiled scene's tiles are " + std::to_string(kSmallestTile) +
+                   " to " + std::to_string(kLargestTile) + " samples a side";
             return false;
         }
         if (level.tileWidth != full.tileWidth) {

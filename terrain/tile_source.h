@@ -52,9 +52,10 @@ struct TileSource {
 
 // Opens the heights file and, unless `coloursPath` is null or empty, the colours file, after
 // checking that they are in the viewer's profile: the heights one band of 16-bit unsigned
-// samples, both tiled in square tiles of one size at every level, each overview half the size
-// of the level below it (rounded up) down to at most one tile, the colours three bands of
-// bytes with the heights' size and levels. False with `why`, in a user's words naming the
+// samples, both tiled in square tiles of one size (16 to 1024 samples a side) at every level,
+// each overview half the size of the level below it (rounded up, or down as GDAL's COG driver
+// rounds; a level rounded down has kNodataSample in the column or row it lacks) down to at most
+// one tile, the colours three bands of bytes with the heights' size and levels. False with `why`, in a user's words naming the
 // file, for a file that cannot be read or is not in the profile. Past the open, a tile that
 // cannot be read (a truncated file, damaged compressed data) fails alone: read says why.
 bool OpenTiffTileSource(const char* heightsPath, const char* coloursPath, TileSource* source,

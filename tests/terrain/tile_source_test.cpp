@@ -183,6 +183,14 @@ TEST(TiffTileSourceTest, FilesOutsideTheProfileAreRefusedWithTheReason) {
                           {"TILED=YES", "BLOCKXSIZE=64", "BLOCKYSIZE=32"}, {2, 4, 8}, 0);
          },
          false, "has tiles of 64 x 32 samples; a tiled scene's tiles are square"},
+        {"tiles too large",
+         [](const TempFolder& folder) {
+             WriteGeoTiff(folder.File("h.tif"), 300, 200, GDT_UInt16, 1,
+                          {"TILED=YES", "BLOCKXSIZE=2048", "BLOCKYSIZE=2048"}, {}, 0);
+         },
+         false,
+         "the heights file \"%h\" has tiles of 2048 samples a side; a tiled scene's tiles are 16 "
+         "to 1024 samples a side"},
         {"overviews' tiles of another size",
          [](const TempFolder& folder) {
              WriteGeoTiff(folder.File("h.tif"), 300, 200, GDT_UInt16, 1,
