@@ -288,7 +288,14 @@ struct PyramidFile {
 bool CheckFile(TiffHandle* handle, PyramidFile* file, PyramidShape* shape, std::string* why) {
     std::string what = FileText(*file->role, file->path);
     std::vector<TiffLevel> levels;
-    if (!ReadLevels(handle, what, &levels, why) || !CheckTiling(what, levels, shape, why)) {
+    if (!ReadLevels(handle, what, &levels, why)) {
+        return false;
+    }
+    if (levels.empty()) {
+        *why = what + " holds masks alone, no image";
+        return false;
+    }
+    if (!CheckTiling(what, levels, shape, why)) {
         return false;
     }
     for (int index = 0; index < shape->levelCount; ++index) {
