@@ -435,9 +435,7 @@ bool ReadTiffTile(const PyramidFile& file, int tileSize, TileKey key, TiffHandle
 bool ReadPyramidTile(void* state, TileKey key, TileData* tile, std::string* why) {
     auto* pyramid = static_cast<TiffPyramid*>(state);
     const PyramidShape& shape = pyramid->shape;
-    if (key.level < 0 || key.level >= shape.levelCount || key.column < 0 ||
-        key.column >= shape.TilesAcross(key.level) || key.row < 0 ||
-        key.row >= shape.TilesDown(key.level)) {
+    if (!IsTileOf(shape, key)) {
         *why = "the tiled scene has no " + TileText(key);
         return false;
     }
@@ -490,6 +488,12 @@ int PyramidShape::TilesAcross(int level) const {
 
 int PyramidShape::TilesDown(int level) const {
     return TilesAlong(LevelHeight(level), tileSize);
+}
+
+bool IsTileOf(const PyramidShape& shape, TileKey key) {
+    return key.level >= 0 && key.level < shape.levelCount && key.column >= 0 &&
+           key.column < shape.TilesAcross(key.level) && key.row >= 0 &&
+           key.row < shape.TilesDown(key.level);
 }
 
 long long PyramidTileCount(const PyramidShape& shape) {

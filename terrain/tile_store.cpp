@@ -68,12 +68,6 @@ struct TileStore {
 
 namespace {
 
-bool IsTileOf(const PyramidShape& shape, TileKey key) {
-    return key.level >= 0 && key.level < shape.levelCount && key.column >= 0 &&
-           key.column < shape.TilesAcross(key.level) && key.row >= 0 &&
-           key.row < shape.TilesDown(key.level);
-}
-
 std::int32_t* IndexOf(TileStore* store, TileKey key) {
     std::size_t place = store->levelStart[static_cast<std::size_t>(key.level)] +
                         static_cast<std::size_t>(key.row) *
