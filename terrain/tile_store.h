@@ -5,8 +5,9 @@
 #include <cstddef>
 
 // The tiles of a tiled scene that are in memory, within a byte budget. The store's memory is a
-// fixed pool of tile slots, made at its start: the budget's worth of tiles (at least the
-// coarsest level and a tile for each loader thread). Loader threads read the requested tiles
+// fixed pool of tile slots, counted at its start: the budget's worth of tiles (at least the
+// coarsest level and a tile for each loader thread), each slot taking its tile's memory when a
+// loader first fills it. Loader threads read the requested tiles
 // from the source, the highest priority first, each into a slot: a free one or the one used
 // longest ago among those not used in the current frame; the coarsest level's tiles are read
 // before StartTileStore returns and stay for good, so that the first picture shows the whole

@@ -27,7 +27,7 @@ void FlyOneFrame(TileStore* store, const PyramidShape& shape, int frame, int* fo
 }
 
 // The frame's side of the store allocates nothing once the store has started, while its loaders
-// read and evict tiles (the generated source allocates nothing either).
+// read and evict tiles (and give slots their memory, which is theirs to allocate).
 TEST(TileStoreAllocationTest, TheFramesSideAllocatesNothing) {
     GeneratedPyramid pyramid;
     pyramid.shape.width = 2048;
@@ -38,16 +38,17 @@ TEST(TileStoreAllocationTest, TheFramesSideAllocatesNothing) {
     TileSource source = GeneratedSource(&pyramid);
     TileStore* store = StartTileStore(source, {20 * TileBytes(source), 3});
     int found = 0;
-    for (int frame = 0; frame < 20; ++frame) {
+    int frame = 0;
+    for (; frame < 20; ++frame) {
         FlyOneFrame(store, pyramid.shape, frame, &found);
     }
     int readsBefore = pyramid.reads.load();
-    std::size_t allocationsBefore = AllocationCount();
-    for (int frame = 20; frame < 220; ++frame) {
+    std::size_t allocationsBefore = AllocationCountOnThisThread();
+    for (int last = frame + 200; frame < last; ++frame) {
         FlyOneFrame(store, pyramid.shape, frame, &found);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    std::size_t allocations = AllocationCount() - allocationsBefore;
+    std::size_t allocations = AllocationCountOnThisThread() - allocationsBefore;
     int reads = pyramid.reads.load() - readsBefore;
     StopTileStore(store);
     EXPECT_EQ(0u, allocations);
