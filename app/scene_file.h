@@ -34,6 +34,7 @@ struct SceneSettings {
     // Off is kGroundClearanceOff.
     std::optional<float> groundClearance;
     std::optional<bool> sky;
+    std::optional<int> memoryBudget;
     // The lines of the file that gave the start position and target (0: not given), for a
     // warning about the start view they make together.
     int startPositionLine = 0;
@@ -44,7 +45,7 @@ struct SceneSettings {
 };
 
 // The settings of a scene file, one for each row of the setting table that a scene may give.
-constexpr int kSceneSettingCount = 6;
+constexpr int kSceneSettingCount = 7;
 extern const SettingKind<SceneSettings> kSceneSettings[kSceneSettingCount];
 
 // What to load: the heightmap, its size and mesh step, the terrain texture and the settings.

@@ -95,6 +95,15 @@ inline constexpr SettingRow kStartTargetSetting = {"start-target", SettingValue:
                                                    kInSceneFile};
 inline constexpr SettingRow kViewDepthSetting = {
     "view-depth", SettingValue::WholeNumber, 1, 10000000, "units", 0, kInSceneFile};
+// The memory a tiled scene's tiles may take, in megabytes (a tile of 256 x 256 samples with
+// its colours takes 320 KB).
+inline constexpr SettingRow kMemoryBudgetSetting = {"memory-budget",
+                                                    SettingValue::WholeNumber,
+                                                    32,
+                                                    1048576,
+                                                    "MB",
+                                                    512,
+                                                    kInOptionsFile | kInSceneFile};
 
 // Every setting of the viewer.
 inline constexpr const SettingRow* kViewerSettings[] = {
@@ -102,6 +111,7 @@ inline constexpr const SettingRow* kViewerSettings[] = {
     &kGroundClearanceSetting,  &kSkySetting,         &kScreenshotFolderSetting,
     &kMouseSensitivitySetting, &kInvertMouseSetting, &kFieldOfViewSetting,
     &kStartPositionSetting,    &kStartTargetSetting, &kViewDepthSetting,
+    &kMemoryBudgetSetting,
 };
 
 // What a good value of the setting looks like, for its warning: "a number of units a second

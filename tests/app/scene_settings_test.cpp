@@ -50,6 +50,7 @@ void ExpectSameSettings(const SceneSettings& got, const SceneSettings& expected)
     EXPECT_EQ(got.renderer, expected.renderer);
     EXPECT_EQ(got.groundClearance, expected.groundClearance);
     EXPECT_EQ(got.sky, expected.sky);
+    EXPECT_EQ(got.memoryBudget, expected.memoryBudget);
 }
 
 SceneSettings Position(float x, float y, float z) {
@@ -67,6 +68,12 @@ SceneSettings Target(float x, float y, float z) {
 SceneSettings Depth(int depth) {
     SceneSettings settings;
     settings.viewDepth = depth;
+    return settings;
+}
+
+SceneSettings MemoryBudget(int megabytes) {
+    SceneSettings settings;
+    settings.memoryBudget = megabytes;
     return settings;
 }
 
@@ -109,6 +116,12 @@ TEST(SceneSettings, EachSettingAndItsBadValues) {
         {"view-depth", items + "view-depth 5000\n", Depth(5000), none},
         {"view-depth at its top", items + "view-depth 10000000\n", Depth(10000000), none},
         {"renderer lod", items + "renderer lod\n", Renderer(TerrainRenderer::Lod), none},
+        {"memory-budget", items + "memory-budget 1024\n", MemoryBudget(1024), none},
+        {"memory-budget below its least",
+         items + "memory-budget 31\n",
+         {},
+         "line 2: bad value for memory-budget (a whole number of MB from 32 to 1048576 "
+         "expected)"},
         {"renderer designed", items + "\nrenderer designed", Renderer(TerrainRenderer::Designed),
          none},
         {"two numbers for a point",
@@ -200,6 +213,7 @@ TEST(SceneSettings, AFormattedSceneReadsBackTheSame) {
     full.settings.renderer = TerrainRenderer::Lod;
     full.settings.groundClearance = 2.5f;
     full.settings.sky = true;
+    full.settings.memoryBudget = 3000;
     TempFolder folder;
     std::string path = folder.Write("dem.scene", FormatSceneFile(full));
     std::vector<std::string> warnings;
@@ -393,6 +407,7 @@ TEST(SceneSettings, ClearanceAndSkyYieldToTheOptionsAndAnySceneSettingArmsTheKey
         float clearance;
         bool sky;
         bool hint;
+        int memoryBudget = static_cast<int>(kMemoryBudgetSetting.byDefault);
     };
     const std::vector<Case> cases = {
         {"the designed files", "320 240 1000 24 0", items, kGroundClearanceOff, false, false},
@@ -402,6 +417,10 @@ TEST(SceneSettings, ClearanceAndSkyYieldToTheOptionsAndAnySceneSettingArmsTheKey
          items + "ground-clearance 2\nsky on\n", 5.0f, false, true},
         {"another scene setting", "320 240 1000 24 0", items + "view-depth 3000\n",
          kGroundClearanceOff, false, true},
+        {"the scene's memory budget", "320 240 1000 24 0", items + "memory-budget 2000\n",
+         kGroundClearanceOff, false, true, 2000},
+        {"options.txt's memory budget wins", "320 240 1000 24 0\nmemory-budget 100\n",
+         items + "memory-budget 2000\n", kGroundClearanceOff, false, true, 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -410,6 +429,7 @@ TEST(SceneSettings, ClearanceAndSkyYieldToTheOptionsAndAnySceneSettingArmsTheKey
         EXPECT_EQ(appContext.settings.sky, c.sky);
         EXPECT_EQ(appContext.settingsGiven, c.hint);
         EXPECT_EQ(appContext.runTimeView.hintArmed, c.hint);
+        EXPECT_EQ(appContext.settings.memoryBudget, c.memoryBudget);
     }
 }
 

@@ -109,6 +109,9 @@ const std::map<std::string, std::string>& BadValueWarnings() {
         {"view-depth",
          "bad value for view-depth (a whole number of units from 1 to 10000000 expected), the "
          "setting is kept"},
+        {"memory-budget",
+         "bad value for memory-budget (a whole number of MB from 32 to 1048576 expected), the "
+         "setting is kept"},
     };
     return warnings;
 }
