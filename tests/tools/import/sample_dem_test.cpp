@@ -5,6 +5,7 @@
 #include <cpl_vsi.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -97,18 +98,39 @@ void PrintTo(const SampleCase& sample, std::ostream* out) {
 
 class SampleDemImport : public ::testing::TestWithParam<SampleCase> {};
 
-// The mesh's heights against the source resampled here, each covered sample's centre taken
-// back to the source (sample k of n covers the source's k / n to (k + 1) / n) and blended
-// bilinearly; nodata is left out. `part` limits the comparison to the north-west corner.
+// The smallest window of the band that holds its valid samples: left, top, width, height.
+std::array<int, 4> ValidWindow(const Band& band) {
+    int left = band.width;
+    int top = band.height;
+    int right = -1;
+    int bottom = -1;
+    for (int z = 0; z < band.height; ++z) {
+        for (int x = 0; x < band.width; ++x) {
+            if (!std::isnan(band.At(x, z))) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, z);
+                bottom = std::max(bottom, z);
+            }
+        }
+    }
+    return {left, top, right + 1 - left, bottom + 1 - top};
+}
+
+// The mesh's heights against the source resampled here, the map covering the source's valid
+// window: each covered sample's centre taken back to the source (sample k of n covers the
+// window's k / n to (k + 1) / n) and blended bilinearly; nodata is left out. `part` limits the
+// comparison to the north-west corner.
 double CorrelationWithSource(const ImportedScene& scene, const Band& source, double part) {
     int demWidth = scene.ExtentX() + 1;
     int demHeight = scene.ExtentZ() + 1;
+    auto [left, top, width, height] = ValidWindow(source);
     std::vector<double> imported;
     std::vector<double> expected;
     for (int z = 0; z < demHeight * part; ++z) {
         for (int x = 0; x < demWidth * part; ++x) {
-            double column = (x + 0.5) * source.width / demWidth - 0.5;
-            double row = (z + 0.5) * source.height / demHeight - 0.5;
+            double column = left + (x + 0.5) * width / demWidth - 0.5;
+            double row = top + (z + 0.5) * height / demHeight - 0.5;
             float height = source.Bilinear(column, row);
             if (!std::isnan(height)) {
                 imported.push_back(scene.HeightAt(x, z));
