@@ -30,6 +30,7 @@ char* CopyOfText(const char* text) {
 void LoadTerrain(const SceneDescription& scene) {
     const char* path = scene.heightmapFile.c_str();
     std::string why;
+    terrain.marksNodata = scene.settings.nodata.has_value();
     bool loaded = RendererEntryOf(appContext.settings.renderer).drawsFromMesh
                       ? terrain.LoadMesh(path, scene.width, scene.height, scene.step, &why)
                       : terrain.LoadSamples(path, scene.width, scene.height, scene.step, &why);
