@@ -176,7 +176,7 @@ Image ColourElevation(const HeightField& grid, const MapLayout& layout, const Ve
             double height = grid.Interpolate(x, z);
             std::uint8_t* texel = image.Pixel(column, row);
             if (std::isnan(height)) {
-                std::copy(kNodataColour, kNodataColour + 3, texel);
+                // Nodata: GreyOverVoids colours it.
                 continue;
             }
             // Beside a void the slope is taken from the texel's own height.
@@ -202,5 +202,21 @@ Image ColourElevation(const HeightField& grid, const MapLayout& layout, const Ve
         }
     };
     team->Run(static_cast<std::size_t>(size), colourRow);
+    GreyOverVoids(grid, layout, &image, team);
     return image;
+}
+
+void GreyOverVoids(const HeightField& grid, const MapLayout& layout, Image* texture,
+                   ThreadTeam* team) {
+    int size = texture->width;
+    auto greyRow = [&](std::size_t task) {
+        int row = static_cast<int>(task);
+        float z = TexelCentreZ(layout.ExtentZ(), row, size);
+        for (int column = 0; column < size; ++column) {
+            if (std::isnan(grid.Interpolate(TexelCentreX(layout.ExtentX(), column, size), z))) {
+                std::copy(kNodataColour, kNodataColour + 3, texture->Pixel(column, row));
+            }
+        }
+    };
+    team->Run(static_cast<std::size_t>(size), greyRow);
 }

@@ -8,19 +8,6 @@ struct ThreadTeam;
 
 #include <string>
 
-// A rectangle of the source's samples, in the file's own columns and rows.
-struct SourceWindow {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-
-    bool operator==(const SourceWindow& other) const {
-        return left == other.left && top == other.top && width == other.width &&
-               height == other.height;
-    }
-};
-
 // What the source held, seen while it was read: the range of its valid heights, how many there
 // are and the smallest window of the file that holds them all (empty when there are none).
 struct SourceStatistics {
@@ -29,11 +16,6 @@ struct SourceStatistics {
     long long validSamples = 0;
     SourceWindow valid;
 };
-
-// The whole of a source of `width` x `height` samples.
-inline SourceWindow WholeSource(int width, int height) {
-    return SourceWindow{0, 0, width, height};
-}
 
 // Reads the source's band and resamples the samples of `window` into `grid`, whose samples
 // cover the window's extent, north row first (samples outside the window take no part): each axis

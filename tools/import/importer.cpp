@@ -267,8 +267,8 @@ bool LayOut(const ImportOptions& options, const ElevationSource& source, const S
 
 // Lays the map out again over the smallest window of the source that holds its valid samples,
 // so that the map, its framing and its vertical scale follow the real data rather than the
-// nodata around it. Keeps what the reading found; a smaller map than planned needs no more
-// memory.
+// nodata around it. Keeps what the reading found. With --patches the window's other side may
+// take more patches than the whole input's did: its memory is checked again.
 bool CropToValidData(const ImportOptions& options, const ElevationSource& source,
                      ImportResult* result, std::string* reason) {
     SourceStatistics statistics = result->summary.statistics;
@@ -279,7 +279,9 @@ bool CropToValidData(const ImportOptions& options, const ElevationSource& source
     if (!enlarging.empty() && stale != result->warnings.end()) {
         result->warnings.erase(stale);
     }
-    if (!LayOut(options, source, statistics.valid, result, reason)) {
+    if (!LayOut(options, source, statistics.valid, result, reason) ||
+        !FitsInMemory(result->summary.layout, source, result->summary.textureSize,
+                      SampleBytes(options), reason)) {
         return false;
     }
     result->summary.statistics = statistics;
@@ -338,11 +340,12 @@ bool MakeScene(const ImportOptions& options, const ElevationSource& source,
     progress.Report("colouring", 0.0);
     Image texture(summary.textureSize, summary.textureSize, 3);
     if (!options.textureImage.empty()) {
-        if (!DrapeTexture(options.textureImage, source, layout, summary.textureSize, &texture,
-                          &team, &reason)) {
+        if (!DrapeTexture(options.textureImage, source, summary.window, layout, summary.textureSize,
+                          &texture, &team, &reason)) {
             result->refusal = ImportRefusal{options.textureImage, reason};
             return false;
         }
+        GreyOverVoids(grid, layout, &texture, &team);
     } else {
         texture =
             ColourElevation(grid, layout, scale, ColouringFor(source), summary.textureSize, &team);

@@ -108,6 +108,8 @@ struct NodataCase {
     int extent;
     // Whether the scene marks nodata ("nodata grey").
     bool marksNodata;
+    // A blue photo draped over the model in place of the computed colouring.
+    bool draped = false;
 };
 
 void PrintTo(const NodataCase& c, std::ostream* out) {
@@ -130,6 +132,14 @@ TEST_P(ImportNodata, KeepsTheVoidsOutsideTheDataAsNodata) {
     ToolRun run;
     std::vector<std::string> options = {"--vertical", "true"};
     options.insert(options.end(), c.options.begin(), c.options.end());
+    if (c.draped) {
+        RasterContent photo = RasterOf(8, 8, GDT_Byte, [](int, int) { return 0; });
+        photo.bands = 3;
+        photo.rgb = true;
+        // Band b holds the values plus 10 b: (0, 10, 20).
+        ASSERT_TRUE(WriteRaster(folder.File("photo.png"), "PNG", photo));
+        options.insert(options.end(), {"--texture", folder.File("photo.png")});
+    }
     ImportedScene scene = ImportModel(folder, raster, options, &run);
     ASSERT_EQ(scene.ExtentX(), c.extent) << run.out;
     ASSERT_EQ(scene.ExtentZ(), c.extent) << run.out;
@@ -220,6 +230,17 @@ INSTANTIATE_TEST_SUITE_P(
                    20,
                    10,
                    60,
+                   true},
+        // A draped photo shows the nodata in the same grey.
+        NodataCase{"DrapedPhotoGreyOverNodata",
+                   61,
+                   [](int x, int z) { return x + z > 90; },
+                   {},
+                   "",
+                   0,
+                   0,
+                   60,
+                   true,
                    true}));
 
 // A ramp rising eastwards by `rise` metres per 10 m sample: 41 samples, so the default mesh

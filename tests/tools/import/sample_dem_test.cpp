@@ -220,25 +220,47 @@ std::string WriteShadedImage(const TempFolder& folder, const char* name, int wid
     return WriteRaster(path, epsg != 0 ? "GTiff" : "PNG", raster) ? path : "";
 }
 
+// Whether the model holds nodata within two samples of (column, row).
+bool NearNodata(const Band& model, double column, double row) {
+    for (int z = static_cast<int>(row) - 2; z <= static_cast<int>(row) + 2; ++z) {
+        for (int x = static_cast<int>(column) - 2; x <= static_cast<int>(column) + 2; ++x) {
+            if (x >= 0 && z >= 0 && x < model.width && z < model.height &&
+                std::isnan(model.At(x, z))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 // The largest difference between the texture and `expected` of the model position (column and
-// row in source samples, sample centres at k + 0.5) under each texel, as the viewer stretches
-// the texture over the mesh.
-int LargestTexelError(const ImportedScene& scene, int sourceWidth, int sourceHeight,
+// row in the model's samples, sample centres at k + 0.5) under each texel, as the viewer
+// stretches the texture over the mesh, which covers the model's valid window. Texels near the
+// model's nodata (grey where they blend it) are left out; at least a third of the texels are
+// compared.
+int LargestTexelError(const ImportedScene& scene, const Band& model,
                       const std::function<double(double, double)>& expected) {
+    auto [left, top, width, height] = ValidWindow(model);
     int size = scene.textureWidth;
     int largest = 0;
+    int compared = 0;
     for (int row = 0; row < size; ++row) {
         for (int column = 0; column < size; ++column) {
             double x = TexelCentreX(scene.ExtentX(), column, size);
             double z = TexelCentreZ(scene.ExtentZ(), row, size);
-            double sourceColumn = (x + 0.5) * sourceWidth / (scene.ExtentX() + 1);
-            double sourceRow = (z + 0.5) * sourceHeight / (scene.ExtentZ() + 1);
+            double sourceColumn = left + (x + 0.5) * width / (scene.ExtentX() + 1);
+            double sourceRow = top + (z + 0.5) * height / (scene.ExtentZ() + 1);
+            if (NearNodata(model, sourceColumn, sourceRow)) {
+                continue;
+            }
+            ++compared;
             int texel = scene.texels[(static_cast<std::size_t>(row) * size + column) * 3];
             int error =
                 static_cast<int>(std::lround(std::fabs(texel - expected(sourceColumn, sourceRow))));
             largest = std::max(largest, error);
         }
     }
+    EXPECT_GE(compared, size * size / 3);
     return largest;
 }
 
@@ -262,7 +284,7 @@ TEST(DrapedTexture, GeoreferencedImageIsCutToTheModelAndAligned) {
     ImportedScene scene;
     std::string failure;
     ASSERT_TRUE(LoadImportedScene(folder.Path(), "draped", &scene, &failure)) << failure;
-    int error = LargestTexelError(scene, band.width, band.height, [&](double column, double row) {
+    int error = LargestTexelError(scene, band, [&](double column, double row) {
         return shade(g[0] + column * g[1], g[3] + row * g[5]);
     });
     EXPECT_LE(error, 4);
@@ -298,9 +320,12 @@ TEST(DrapedTexture, PlainImageIsStretchedOverTheModel) {
     ImportedScene scene;
     std::string failure;
     ASSERT_TRUE(LoadImportedScene(folder.Path(), "painted", &scene, &failure)) << failure;
-    // Source positions scaled to the image's samples; the edges hold the outermost centres.
-    int error = LargestTexelError(scene, 64, 48, [&](double column, double row) {
-        return shade(std::clamp(column, 0.5, 63.5), std::clamp(row, 0.5, 47.5));
+    // Model positions scaled to the image's samples; the edges hold the outermost centres.
+    Band band;
+    ASSERT_TRUE(ReadBand(dem, &band));
+    int error = LargestTexelError(scene, band, [&](double column, double row) {
+        return shade(std::clamp(column * 64 / band.width, 0.5, 63.5),
+                     std::clamp(row * 48 / band.height, 0.5, 47.5));
     });
     EXPECT_LE(error, 2);
 }
