@@ -19,13 +19,13 @@
 
 namespace {
 
-constexpr int kWidth = 200;
-constexpr int kHeight = 200;
-// 130 x 130 samples at step 2: 32 x 32 patches over x and z from 0 to 64, one lod sample a map
-// sample.
-constexpr int kMapSize = 130;
-constexpr int kStep = 2;
+// The picture's side, in pixels.
+constexpr int kSide = 200;
+// The map's extent along x and z: 32 x 32 patches at step 2, one lod sample a map sample, of a
+// map of 130 x 130 samples.
 constexpr int kExtent = 64;
+constexpr int kStep = 2;
+constexpr int kMapSize = kStep * (kExtent + 1);
 
 // Nodata beyond a diagonal outline in the south-east, and in a square pit in the north-west.
 bool IsNodata(int x, int z) {
@@ -59,7 +59,7 @@ float LowestValidHeight() {
 
 class TerrainNodataTest : public ::testing::Test {
 protected:
-    HeadlessGL gl{kWidth, kHeight};
+    HeadlessGL gl{kSide, kSide};
     TempFolder folder;
     Terrain terrain;
     TerrainLod lod;
@@ -152,7 +152,7 @@ DrawnGround GroundOf(const TerrainLod& lod) {
 // ground is drawn. Without hiding it draws the whole mesh, nodata at the floor.
 TEST_F(TerrainNodataTest, HiddenNodataLeavesOutTheTrianglesThatTouchIt) {
     Load(true, false);
-    const LodView above{{32, 300, 32}, kWidth, kHeight, 45.0f, 0.0f};
+    const LodView above{{32, 300, 32}, kSide, kSide, 45.0f, 0.0f};
     // Every mesh triangle, and the area of those that touch no nodata.
     ASSERT_TRUE(lod.Build(terrain));
     lod.Update(above, EverythingVisible());
@@ -181,7 +181,7 @@ TEST_F(TerrainNodataTest, HiddenNodataLeavesOutTheTrianglesThatTouchIt) {
 // The picture from straight above, the map filling the middle of the window, rows from the
 // bottom.
 std::vector<std::uint8_t> PictureFromAbove(void (*draw)(void*), void* context) {
-    glViewport(0, 0, kWidth, kHeight);
+    glViewport(0, 0, kSide, kSide);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(0.0, kExtent, 0.0, kExtent, -1000.0, 1000.0);
@@ -195,18 +195,18 @@ std::vector<std::uint8_t> PictureFromAbove(void (*draw)(void*), void* context) {
     glEnable(GL_DEPTH_TEST);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     draw(context);
-    std::vector<std::uint8_t> rgb(kWidth * kHeight * 3);
+    std::vector<std::uint8_t> rgb(kSide * kSide * 3);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    glReadPixels(0, 0, kSide, kSide, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     return rgb;
 }
 
 // Whether the pixel over map point (x, z) shows the cleared background.
 bool ShowsBackground(const std::vector<std::uint8_t>& rgb, float x, float z) {
-    int column = static_cast<int>(x / kExtent * kWidth);
-    int row = static_cast<int>((1.0f - z / kExtent) * kHeight);
-    const std::uint8_t* p = &rgb[(static_cast<std::size_t>(row) * kWidth + column) * 3];
+    int column = static_cast<int>(x / kExtent * kSide);
+    int row = static_cast<int>((1.0f - z / kExtent) * kSide);
+    const std::uint8_t* p = &rgb[(static_cast<std::size_t>(row) * kSide + column) * 3];
     return p[0] == 0 && p[1] == 0 && p[2] == 255;
 }
 
@@ -227,7 +227,7 @@ TEST_F(TerrainNodataTest, HiddenNodataShowsTheBackgroundWhereGreyShowsGround) {
         SCOPED_TRACE(c.name);
         lod.hidesNodata = c.hides;
         ASSERT_TRUE(lod.Build(terrain));
-        lod.Update(LodView{{32, 300, 32}, kWidth, kHeight, 45.0f, 1.0f}, EverythingVisible());
+        lod.Update(LodView{{32, 300, 32}, kSide, kSide, 45.0f, 1.0f}, EverythingVisible());
         struct Drawn {
             Terrain* terrain;
             TerrainLod* lod;
