@@ -22,6 +22,10 @@ constexpr std::uint16_t kNodataSample = 65535;
 // 1 for any other.
 int HeightmapSampleBytes(const std::string& name);
 
+// Whether a scene's heightmap item names a tiled scene's heights file: a name ending in ".tif"
+// or ".tiff", in any case (terrain/tile_source.h reads it).
+bool IsTiledHeightmapName(const std::string& name);
+
 // The ending a tool gives the name of a heightmap file of `sampleBytes` (1 or 2) bytes a
 // sample: ".raw" or ".r16".
 const char* HeightmapFileEnding(int sampleBytes);

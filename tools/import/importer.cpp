@@ -2,6 +2,7 @@
 
 #include "app/scene_file.h"
 #include "media/escaped_text.h"
+#include "platform/available_memory.h"
 #include "platform/cores.h"
 #include "terrain/heightmap_format.h"
 #include "terrain/thread_team.h"
@@ -21,7 +22,6 @@
 #include "tools/tga_writer.h"
 
 #include <gdal.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -125,9 +125,8 @@ double MemoryNeeded(const MapLayout& layout, const ElevationSource& source, int 
 }
 
 double MachineMemory() {
-    long pages = sysconf(_SC_PHYS_PAGES);
-    long pageSize = sysconf(_SC_PAGE_SIZE);
-    return pages > 0 && pageSize > 0 ? static_cast<double>(pages) * pageSize : HUGE_VAL;
+    std::uint64_t bytes = PlatformMachineMemory();
+    return bytes == UINT64_MAX ? HUGE_VAL : static_cast<double>(bytes);
 }
 
 // False with the reason when the import would need more than half the machine's memory.
