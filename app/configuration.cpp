@@ -178,6 +178,9 @@ bool ApplySceneSettings(const SceneSettings& settings) {
     if (settings.memoryBudget && !SettingGiven(appContext.optionsGiven, kMemoryBudgetSetting)) {
         appContext.settings.memoryBudget = *settings.memoryBudget;
     }
+    if (settings.nodata && !SettingGiven(appContext.optionsGiven, kNodataSetting)) {
+        appContext.settings.nodataLook = *settings.nodata;
+    }
     appContext.settingsGiven = appContext.settingsGiven || settings.AnyGiven();
     StartView& start = appContext.startView;
     if (const std::optional<SettingPoint>& at = settings.startPosition) {

@@ -61,6 +61,7 @@ constexpr SettingKind<SceneSettings> kSceneSettings[kSceneSettingCount] = {
     SettingOf<kGroundClearanceSetting, &SceneSettings::groundClearance>(),
     SettingOf<kSkySetting, &SceneSettings::sky>(),
     SettingOf<kMemoryBudgetSetting, &SceneSettings::memoryBudget>(),
+    SettingOf<kNodataSetting, &SceneSettings::nodata>(),
 };
 
 static_assert(ListsTheRowsOf(kInSceneFile, kSceneSettings),
@@ -72,7 +73,7 @@ constexpr int kStartTargetRow = RowIndex(kSceneSettings, kStartTargetSetting);
 
 bool SceneSettings::AnyGiven() const {
     return startPosition || startTarget || viewDepth || renderer || groundClearance || sky ||
-           memoryBudget;
+           memoryBudget || nodata;
 }
 
 int ReadSceneFile(std::FILE* file, const char* fileName, SceneDescription* scene,

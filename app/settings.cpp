@@ -11,6 +11,7 @@ constexpr SettingKind<Settings> kOptionsSettings[kOptionsSettingCount] = {
     SettingOf<kInvertMouseSetting, &Settings::invertMouse>(),
     SettingOf<kFieldOfViewSetting, &Settings::fieldOfView>(),
     SettingOf<kMemoryBudgetSetting, &Settings::memoryBudget>(),
+    SettingOf<kNodataSetting, &Settings::nodataLook>(),
 };
 
 static_assert(ListsTheRowsOf(kInOptionsFile, kOptionsSettings),

@@ -134,11 +134,12 @@ std::vector<Seed> Seeds(const std::filesystem::path& scratch) {
         {"options", "1024\n768\n500\n32\n1\n"},
         {"options", "800 600"},
         {"options", "800 600 1000 24 0\nsky on\nground-clearance 2\nmouse-sensitivity 2\n"
-                    "invert-mouse on\nfield-of-view 60\nscreenshot-folder shots\n"},
+                    "invert-mouse on\nfield-of-view 60\nscreenshot-folder shots\nnodata hide\n"},
         {"scene", "Valley.raw 512 512 8 Valley.tga\n"},
         {"scene", "Terrain.raw 1024"},
-        {"scene", "dem.raw 1030 1030 2 dem.tga\nstart-position 257 512.5 1140\nstart-target 257 "
-                  "60 257\nview-depth 2430\nrenderer lod\nground-clearance 2\nsky on\n"},
+        {"scene",
+         "dem.raw 1030 1030 2 dem.tga\nstart-position 257 512.5 1140\nstart-target 257 "
+         "60 257\nview-depth 2430\nrenderer lod\nground-clearance 2\nsky on\nnodata grey\n"},
         {"bmp", Bmp(4, 2)},
         {"bmp", Bmp(2, 2)},
         {"bmp", Bmp(8, 4)},

@@ -3,6 +3,7 @@
 #include "app/scene_file.h"
 #include "app/win_main.h"
 #include "platform/scripted/platform_script.h"
+#include "terrain/terrain.h"
 #include "tests/support/app_globals.h"
 #include "tests/support/captured_diagnostics.h"
 #include "tests/support/file_contents.h"
@@ -51,6 +52,7 @@ void ExpectSameSettings(const SceneSettings& got, const SceneSettings& expected)
     EXPECT_EQ(got.groundClearance, expected.groundClearance);
     EXPECT_EQ(got.sky, expected.sky);
     EXPECT_EQ(got.memoryBudget, expected.memoryBudget);
+    EXPECT_EQ(got.nodata, expected.nodata);
 }
 
 SceneSettings Position(float x, float y, float z) {
@@ -92,6 +94,12 @@ SceneSettings Clearance(float units) {
 SceneSettings Sky(bool on) {
     SceneSettings settings;
     settings.sky = on;
+    return settings;
+}
+
+SceneSettings Nodata(NodataLook look) {
+    SceneSettings settings;
+    settings.nodata = look;
     return settings;
 }
 
@@ -167,6 +175,12 @@ TEST(SceneSettings, EachSettingAndItsBadValues) {
         {"sky on", items + "sky on\n", Sky(true), none},
         {"sky off", items + "sky off\n", Sky(false), none},
         {"sky blue", items + "sky blue\n", {}, "line 2: bad value for sky (on or off expected)"},
+        {"nodata grey", items + "nodata grey\n", Nodata(NodataLook::Grey), none},
+        {"nodata hide", items + "nodata hide\n", Nodata(NodataLook::Hide), none},
+        {"nodata gray",
+         items + "nodata gray\n",
+         {},
+         "line 2: bad value for nodata (grey or hide expected)"},
         {"an unknown name", items + "haze blue\n", {}, "line 2: unknown setting \"haze\""},
         {"words after the texture name", "Map.raw 64 64 4 T.tga view-depth 900\n", Depth(900),
          none},
@@ -214,6 +228,7 @@ TEST(SceneSettings, AFormattedSceneReadsBackTheSame) {
     full.settings.groundClearance = 2.5f;
     full.settings.sky = true;
     full.settings.memoryBudget = 3000;
+    full.settings.nodata = NodataLook::Hide;
     TempFolder folder;
     std::string path = folder.Write("dem.scene", FormatSceneFile(full));
     std::vector<std::string> warnings;
@@ -430,6 +445,53 @@ TEST(SceneSettings, ClearanceAndSkyYieldToTheOptionsAndAnySceneSettingArmsTheKey
         EXPECT_EQ(appContext.settingsGiven, c.hint);
         EXPECT_EQ(appContext.runTimeView.hintArmed, c.hint);
         EXPECT_EQ(appContext.settings.memoryBudget, c.memoryBudget);
+    }
+}
+
+// Only the scene's own nodata line makes the 16-bit map's 65535 nodata; options.txt's nodata
+// changes the look it is drawn with, winning over the scene's, and never marks nodata itself.
+TEST(SceneSettings, OnlyTheSceneMarksNodataAndOptionsChoosesItsLook) {
+    const std::string items = "Map.r16 64 64 4 T.tga\n";
+    struct Case {
+        const char* name;
+        std::string options;
+        std::string scene;
+        bool marked;
+        NodataLook look;
+    };
+    const std::vector<Case> cases = {
+        {"no nodata line", "320 240 1000 24 0", items, false, NodataLook::Grey},
+        {"options.txt alone", "320 240 1000 24 0\nnodata hide\n", items, false, NodataLook::Hide},
+        {"the scene's grey", "320 240 1000 24 0", items + "nodata grey\n", true, NodataLook::Grey},
+        {"the scene's hide", "320 240 1000 24 0", items + "nodata hide\n", true, NodataLook::Hide},
+        {"options.txt's look wins", "320 240 1000 24 0\nnodata grey\n", items + "nodata hide\n",
+         true, NodataLook::Grey},
+    };
+    // A map of 16-bit samples at 10 units whose west half is 65535.
+    std::string samples;
+    for (int z = 0; z < 64; ++z) {
+        for (int x = 0; x < 64; ++x) {
+            samples += x < 32 ? std::string("\xff\xff", 2) : std::string("\x00\x0a", 2);
+        }
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        folder.Write("options.txt", c.options);
+        folder.Write("Map.r16", samples);
+        folder.Write("map.scene", c.scene);
+        ResetPlatformScript();
+        ResetAppGlobals();
+        Script().messagesAtSwap = {{1, WindowMessage{nullptr, MessageKind::Close, 0, 0, 0}}};
+        InWorkingFolder work(folder.Path());
+        CapturedDiagnostics diagnostics;
+        ASSERT_EQ(ProgramMain("map.scene"), 0);
+        EXPECT_EQ(appContext.settings.nodataLook, c.look);
+        EXPECT_EQ(terrain.nodata.Any(), c.marked);
+        // The west half at the east half's 10 units when nodata, at 65535 / 256 when not.
+        float height = 0.0f;
+        ASSERT_TRUE(terrain.HeightAt(10.0f, 10.0f, &height));
+        EXPECT_FLOAT_EQ(height, c.marked ? 10.0f : 65535.0f / 256.0f);
     }
 }
 

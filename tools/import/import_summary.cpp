@@ -43,9 +43,15 @@ void PrintSummary(std::FILE* out, const ImportResult& result) {
     if (summary.clippedSamples > 0) {
         std::fprintf(out, "Clipped: %lld samples beyond 0 to 255\n", summary.clippedSamples);
     }
+    const SourceWindow& window = summary.window;
+    if (window.width != summary.inputWidth || window.height != summary.inputHeight) {
+        std::fprintf(out, "Cropped: to the valid data's %d x %d samples, from column %d, row %d\n",
+                     window.width, window.height, window.left, window.top);
+    }
     double samples = static_cast<double>(layout.demWidth) * layout.demHeight;
-    std::fprintf(out, "Nodata filled: %.4g%% (%lld samples)\n",
-                 100.0 * summary.filledSamples / samples, summary.filledSamples);
+    std::fprintf(out, "Voids: %.3g%% filled, %.3g%% left as nodata (%lld and %lld samples)\n",
+                 100.0 * summary.voids.filled / samples, 100.0 * summary.voids.left / samples,
+                 summary.voids.filled, summary.voids.left);
     std::fprintf(out, "Map: %d x %d samples, mesh %d x %d units, step %d\n", layout.mapWidth,
                  layout.mapHeight, layout.ExtentX(), layout.ExtentZ(), layout.step);
     std::fprintf(out, "Patches: %d x %d = %lld\n", layout.patchesAcross, layout.patchesDown,
