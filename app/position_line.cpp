@@ -1,13 +1,12 @@
 #include "app/position_line.h"
 
+#include "app/real_world_frame.h"
 #include "terrain/terrain.h"
 #include "view/angles.h"
 #include "view/camera.h"
 
 #include <cmath>
 #include <cstdio>
-
-namespace {} // namespace
 
 int CompassHeading(float dx, float dz) {
     if (dx == 0.0f && dz == 0.0f) {
@@ -42,4 +41,31 @@ void FormatPositionLine(const CameraWhereabouts& where, char* text, std::size_t 
                   static_cast<double>(where.x), static_cast<double>(where.z), ground,
                   static_cast<double>(where.aboveZero), where.heading,
                   static_cast<double>(where.speed));
+}
+
+void FormatFrameLines(const Camera& camera, const CameraWhereabouts& where,
+                      const RealWorldFrame& frame, char* geography, char* metres,
+                      std::size_t size) {
+    geography[0] = '\0';
+    metres[0] = '\0';
+    if (frame.HasGeography()) {
+        double longitude = 0.0;
+        double latitude = 0.0;
+        frame.grid.At(where.x, where.z, &longitude, &latitude);
+        Vector3 direction = camera.view - camera.position;
+        int heading = frame.grid.TrueHeading(where.x, where.z, direction.x, direction.z);
+        std::snprintf(geography, size, "lat %.5f lon %.5f heading %d", latitude, longitude,
+                      heading);
+    }
+    if (frame.HasHeight()) {
+        char elevation[32] = "-";
+        char above[32] = "-";
+        if (where.overTerrain) {
+            double ground = static_cast<double>(where.aboveZero) - where.aboveGround;
+            std::snprintf(elevation, sizeof elevation, "%.0f m", frame.Elevation(ground));
+            std::snprintf(above, sizeof above, "%.0f m",
+                          static_cast<double>(where.aboveGround) * frame.heightScale);
+        }
+        std::snprintf(metres, size, "elevation %s above ground %s", elevation, above);
+    }
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 struct Camera;
+struct RealWorldFrame;
 struct Terrain;
 
 // The F3 line: where the camera is, how high, which way it looks and how fast it flies.
@@ -29,3 +30,10 @@ int CompassHeading(float dx, float dz);
 // Writes the line, for example "x 512 z 300 ground 42 zero 197 heading 45 speed 50", into
 // `text` of `size` characters; "ground -" when no terrain lies under the camera.
 void FormatPositionLine(const CameraWhereabouts& where, char* text, std::size_t size);
+
+// The F3 lines a scene's real-world frame adds below that one, each empty when the frame
+// lacks what it shows: `geography` "lat 49.61234 lon 6.12345 heading 45", where the view's
+// heading is from true north; `metres` "elevation 312 m above ground 120 m" (each "-" when no
+// terrain lies under the camera).
+void FormatFrameLines(const Camera& camera, const CameraWhereabouts& where,
+                      const RealWorldFrame& frame, char* geography, char* metres, std::size_t size);

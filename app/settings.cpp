@@ -10,6 +10,7 @@ constexpr SettingKind<Settings> kOptionsSettings[kOptionsSettingCount] = {
     SettingOf<kMouseSensitivitySetting, &Settings::mouseSensitivity>(),
     SettingOf<kInvertMouseSetting, &Settings::invertMouse>(),
     SettingOf<kFieldOfViewSetting, &Settings::fieldOfView>(),
+    SettingOf<kScaleBarSetting, &Settings::scaleBar>(),
 };
 
 static_assert(ListsTheRowsOf(kInOptionsFile, kOptionsSettings),

@@ -30,6 +30,10 @@ void PrintSummary(std::FILE* out, const ImportResult& result) {
     if (summary.georeferenced) {
         std::fprintf(out, "Ground sample: %.6g x %.6g m in the input, %.6g m in the scene\n",
                      summary.sampleWidth, summary.sampleHeight, layout.groundSample);
+    } else if (summary.spacingGiven) {
+        std::fprintf(out,
+                     "Ground sample: not georeferenced, %.6g m as given, %.6g m in the scene\n",
+                     summary.sampleWidth, layout.groundSample);
     } else {
         std::fprintf(out,
                      "Ground sample: not georeferenced, one height unit per input sample, %.6g "

@@ -15,6 +15,7 @@
 #include "tools/import/gdal_errors.h"
 #include "tools/import/map_layout.h"
 #include "tools/import/scene_folder.h"
+#include "tools/import/scene_frame.h"
 #include "tools/import/start_view_framing.h"
 #include "tools/import/vertical_scale.h"
 #include "tools/import/void_filling.h"
@@ -63,7 +64,7 @@ ImportResult Refused(const std::string& subject, const std::string& reason) {
 HeightMeaning ColouringFor(const ElevationSource& source) {
     HeightMeaning meaning;
     meaning.metres = source.heightsInMetres;
-    meaning.groundKnown = source.georeferenced;
+    meaning.groundKnown = source.groundKnown;
     meaning.latitude = source.centreLatitude;
     return meaning;
 }
@@ -156,8 +157,10 @@ std::string HeightmapName(const ImportOptions& options) {
 }
 
 // The scene file: the five items, the start view framing the whole map, the far plane that
-// reaches all of it, for a large map the lod renderer, a ground clearance and the sky.
-SceneDescription SceneFor(const ImportOptions& options, const MapLayout& layout,
+// reaches all of it, for a large map the lod renderer, a ground clearance, the sky and the
+// real-world frame.
+SceneDescription SceneFor(const ImportOptions& options, const ElevationSource& source,
+                          const MapLayout& layout, const VerticalScale& scale,
                           const std::vector<std::uint16_t>& dem) {
     SceneDescription scene{HeightmapName(options), layout.mapWidth,
                            layout.mapHeight,       layout.step,
@@ -182,6 +185,7 @@ SceneDescription SceneFor(const ImportOptions& options, const MapLayout& layout,
     // the view melt into a horizon rather than a black edge.
     settings.groundClearance = kImportGroundClearance;
     settings.sky = true;
+    AddSceneFrame(source, layout, scale, &settings);
     return scene;
 }
 
@@ -207,6 +211,16 @@ bool WriteHeightmap(const std::string& path, const std::vector<std::uint16_t>& d
     return std::fclose(file) == 0 && written;
 }
 
+// The band's values as the elevations --height-range says they stand for; voids stay voids.
+void MapHeightRange(const ElevationSource& source, const ImportOptions& options, HeightField* grid,
+                    SourceStatistics* statistics) {
+    for (float& height : grid->heights) {
+        height = static_cast<float>(source.HeightOf(height, options));
+    }
+    statistics->lowest = source.HeightOf(statistics->lowest, options);
+    statistics->highest = source.HeightOf(statistics->highest, options);
+}
+
 // The summary's account of the input and its layout, before any work.
 ImportSummary SummaryOf(const ImportOptions& options, const ElevationSource& source,
                         const MapLayout& layout) {
@@ -219,6 +233,7 @@ ImportSummary SummaryOf(const ImportOptions& options, const ElevationSource& sou
         options.raw ? "raw" : GDALGetDriverShortName(GDALGetDatasetDriver(source.dataset));
     summary.geographic = source.geographic;
     summary.georeferenced = source.georeferenced;
+    summary.spacingGiven = !source.georeferenced && source.groundKnown;
     summary.sampleWidth = source.sampleWidth;
     summary.sampleHeight = source.sampleHeight;
     summary.vertical = options.vertical;
@@ -250,10 +265,13 @@ bool MakeScene(const ImportOptions& options, const ElevationSource& source,
         result->refusal = ImportRefusal{options.input, "holds only nodata (no valid height)"};
         return false;
     }
+    if (options.heightRange) {
+        MapHeightRange(source, options, &grid, &summary.statistics);
+    }
     progress.Report("filling voids", 0.0);
     summary.filledSamples = FillVoids(&grid, &team);
     VerticalScale scale =
-        ChooseVerticalScale(options, grid, layout.groundSample, source.georeferenced,
+        ChooseVerticalScale(options, grid, layout.groundSample, source.groundKnown,
                             std::max(layout.ExtentX(), layout.ExtentZ()), &team);
     summary.exaggeration = scale.exaggeration;
     if (!CheckVerticalScale(scale, summary.statistics.highest - summary.statistics.lowest,
@@ -284,7 +302,7 @@ bool MakeScene(const ImportOptions& options, const ElevationSource& source,
     std::string heightmapPath = output.Stage(result->heightmapFile);
     std::string texturePath = output.Stage(result->textureFile);
     std::string scenePath = output.Stage(result->sceneFile);
-    SceneDescription scene = SceneFor(options, layout, dem);
+    SceneDescription scene = SceneFor(options, source, layout, scale, dem);
     summary.scene = scene.settings;
     std::string text = FormatSceneFile(scene);
     bool written = WriteHeightmap(heightmapPath, dem, layout, SampleBytes(options)) &&

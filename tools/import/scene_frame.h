@@ -1,0 +1,25 @@
+#pragma once
+
+#include "app/scene_file.h"
+#include "tools/import/elevation_source.h"
+#include "tools/import/map_layout.h"
+#include "tools/import/vertical_scale.h"
+
+// The scene's real-world frame (app/real_world_frame.h) as the import finds it: the ground's
+// metres a world unit where the source's ground spacing is known (georeferenced, or given with
+// --ground-spacing), the elevation's metres where its heights are metres, and for a
+// georeferenced source its reference system's name and a grid of kFrameGridSide x
+// kFrameGridSide control points over the mesh, each world position's longitude and latitude
+// (WGS 84) computed with GDAL's own transformation.
+
+// The source position under world position (x, z), in GDAL's pixel and line (sample i covers
+// i to i + 1): map sample k of n covers the source's k / n to (k + 1) / n of each axis, north
+// row and west column first, as the resampling reads it.
+void SourcePositionOf(const ElevationSource& source, const MapLayout& layout, double x, double z,
+                      double* pixel, double* line);
+
+// Sets the frame's settings of `settings` (and scale-bar on, where there is a frame) for the
+// source laid out as `layout` and scaled by `scale`. Parts that cannot be had are left out:
+// the geography where GDAL cannot transform a control point.
+void AddSceneFrame(const ElevationSource& source, const MapLayout& layout,
+                   const VerticalScale& scale, SceneSettings* settings);
