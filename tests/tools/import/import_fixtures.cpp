@@ -15,10 +15,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 namespace {
 
@@ -381,6 +383,54 @@ bool LoadImportedScene(const std::string& folder, const std::string& name, Impor
                          texels.get() + static_cast<std::size_t>(scene->textureWidth) *
                                             scene->textureHeight * scene->textureChannels);
     return true;
+}
+
+std::vector<LonLat> GdalLonLat(const std::string& path,
+                               const std::vector<std::array<double, 2>>& positions) {
+    TempFolder folder;
+    std::string input;
+    for (const std::array<double, 2>& position : positions) {
+        char line[96];
+        std::snprintf(line, sizeof line, "%.17g %.17g\n", position[0], position[1]);
+        input += line;
+    }
+    std::string listed = folder.Write("positions.txt", input);
+    CommandResult run = RunShell("gdaltransform -t_srs EPSG:4326 " + Quoted(path) + " < " +
+                                 Quoted(listed));
+    std::vector<LonLat> places;
+    std::istringstream lines(run.output);
+    for (std::string line; run.exitCode == 0 && std::getline(lines, line);) {
+        LonLat place;
+        if (std::sscanf(line.c_str(), "%lf %lf", &place.longitude, &place.latitude) == 2) {
+            places.push_back(place);
+        }
+    }
+    return places.size() == positions.size() ? places : std::vector<LonLat>{};
+}
+
+double GdalValueAt(const std::string& path, LonLat place) {
+    char where[96];
+    std::snprintf(where, sizeof where, " %.12f %.12f", place.longitude, place.latitude);
+    CommandResult run = RunShell("gdallocationinfo -valonly -wgs84 " + Quoted(path) + where);
+    char* end = nullptr;
+    double value = std::strtod(run.output.c_str(), &end);
+    return run.exitCode == 0 && end != run.output.c_str() ? value : NAN;
+}
+
+double GroundDistance(LonLat a, LonLat b) {
+    constexpr double kEarthRadius = 6371008.8;
+    constexpr double kRadians = 3.14159265358979323846 / 180.0;
+    double dLat = (b.latitude - a.latitude) * kRadians;
+    double dLon = (b.longitude - a.longitude) * kRadians;
+    double h = std::sin(dLat / 2) * std::sin(dLat / 2) + std::cos(a.latitude * kRadians) *
+                                                           std::cos(b.latitude * kRadians) *
+                                                           std::sin(dLon / 2) * std::sin(dLon / 2);
+    return 2.0 * kEarthRadius * std::asin(std::sqrt(h));
+}
+
+std::array<double, 2> SourcePosition(double x, double z, int extentX, int extentZ, int width,
+                                     int height) {
+    return {(x + 0.5) * width / (extentX + 1), (z + 0.5) * height / (extentZ + 1)};
 }
 
 double Correlation(const std::vector<double>& a, const std::vector<double>& b) {

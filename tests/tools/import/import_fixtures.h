@@ -153,6 +153,31 @@ struct ImportedScene {
 bool LoadImportedScene(const std::string& folder, const std::string& name, ImportedScene* scene,
                        std::string* failure);
 
+// A place on the Earth in degrees of WGS 84.
+struct LonLat {
+    double longitude = 0.0;
+    double latitude = 0.0;
+};
+
+// GDAL's own answer for where the source positions (pixel, line: sample i covers i to i + 1)
+// of the georeferenced raster at `path` lie: gdaltransform's to WGS 84, one for each position,
+// or none when it fails.
+std::vector<LonLat> GdalLonLat(const std::string& path,
+                               const std::vector<std::array<double, 2>>& positions);
+
+// GDAL's own reading of the raster at `path` at a place: gdallocationinfo -wgs84's value, or
+// NaN when it gives none.
+double GdalValueAt(const std::string& path, LonLat place);
+
+// The distance in metres between two places on a sphere of the Earth's mean radius.
+double GroundDistance(LonLat a, LonLat b);
+
+// The source position (pixel, line) under world position (x, z) of a scene of `extentX` x
+// `extentZ` mesh units imported from a north-up raster of `width` x `height` samples: map
+// sample k of n covers the source's k / n to (k + 1) / n along each axis.
+std::array<double, 2> SourcePosition(double x, double z, int extentX, int extentZ, int width,
+                                     int height);
+
 // Pearson's correlation of two equally long series.
 double Correlation(const std::vector<double>& a, const std::vector<double>& b);
 
