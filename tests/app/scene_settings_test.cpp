@@ -467,8 +467,8 @@ TEST(SceneSettings, ClearanceAndSkyYieldToTheOptionsAndAnySceneSettingArmsTheKey
     };
     const std::string scaled = items + "scale-bar on\n";
     EXPECT_TRUE((StartUp("320 240 1000 24 0", scaled), appContext.settings.scaleBar));
-    EXPECT_FALSE((StartUp("320 240 1000 24 0\nscale-bar off\n", scaled),
-                  appContext.settings.scaleBar));
+    EXPECT_FALSE(
+        (StartUp("320 240 1000 24 0\nscale-bar off\n", scaled), appContext.settings.scaleBar));
     EXPECT_FALSE((StartUp("320 240 1000 24 0", items), appContext.settings.scaleBar));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

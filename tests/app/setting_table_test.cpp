@@ -79,8 +79,8 @@ std::vector<Probe> ProbesOf(const SettingRow& row) {
         probes = {{"WGS 84 / UTM zone 32N", true}, {"", false}};
         break;
     case SettingValue::FramePoint:
-        probes = {{"0 12.5 -180 90", true},  {"1e3 0 180 -90", true},  {"0 0 180.001 0", false},
-                  {"0 0 0 -90.001", false},   {"0 0 6.1", false},       {"0 0 6.1 49 2", false},
+        probes = {{"0 12.5 -180 90", true}, {"1e3 0 180 -90", true}, {"0 0 180.001 0", false},
+                  {"0 0 0 -90.001", false}, {"0 0 6.1", false},      {"0 0 6.1 49 2", false},
                   {"0 nan 6.1 49", false}};
         break;
     }

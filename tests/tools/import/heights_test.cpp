@@ -202,18 +202,30 @@ TEST(PlainHeightmap, GroundSpacingAndHeightRangeGiveTrueMetres) {
         bool groundKnown;
     };
     const std::vector<Case> cases = {
-        {"16-bit export of a known range", GDT_UInt16,
+        {"16-bit export of a known range",
+         GDT_UInt16,
          [](int x) { return std::round(65535.0 * x / 40.0); },
          {"--ground-spacing", "10", "--height-range", "100", "300"},
-         [](int x) { return 100.0 + 200.0 * std::round(65535.0 * x / 40.0) / 65535.0; }, true},
-        {"16-bit metres with the spacing alone", GDT_UInt16, [](int x) { return 5.0 * x; },
-         {"--ground-spacing", "10"}, [](int x) { return 5.0 * x; }, true},
-        {"8-bit of a known range", GDT_Byte, [](int x) { return 6.0 * x; },
+         [](int x) { return 100.0 + 200.0 * std::round(65535.0 * x / 40.0) / 65535.0; },
+         true},
+        {"16-bit metres with the spacing alone",
+         GDT_UInt16,
+         [](int x) { return 5.0 * x; },
+         {"--ground-spacing", "10"},
+         [](int x) { return 5.0 * x; },
+         true},
+        {"8-bit of a known range",
+         GDT_Byte,
+         [](int x) { return 6.0 * x; },
          {"--ground-spacing", "20", "--height-range", "-20", "235"},
-         [](int x) { return -20.0 + 255.0 * 6.0 * x / 255.0; }, true},
-        {"16-bit of a known range, spacing unknown", GDT_UInt16,
-         [](int x) { return std::round(65535.0 * x / 40.0); }, {"--height-range", "0", "400"},
-         [](int x) { return 400.0 * std::round(65535.0 * x / 40.0) / 65535.0; }, false},
+         [](int x) { return -20.0 + 255.0 * 6.0 * x / 255.0; },
+         true},
+        {"16-bit of a known range, spacing unknown",
+         GDT_UInt16,
+         [](int x) { return std::round(65535.0 * x / 40.0); },
+         {"--height-range", "0", "400"},
+         [](int x) { return 400.0 * std::round(65535.0 * x / 40.0) / 65535.0; },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -248,8 +260,8 @@ TEST(PlainHeightmap, GroundSpacingAndHeightRangeGiveTrueMetres) {
             EXPECT_NEAR(*frame.frameHeightScale * exaggeration, spacing, 1e-4 * spacing);
         }
         for (int x = 0; x <= 40; ++x) {
-            double elevation = scene.HeightAt(x, 20) * *frame.frameHeightScale +
-                               *frame.frameHeightOffset;
+            double elevation =
+                scene.HeightAt(x, 20) * *frame.frameHeightScale + *frame.frameHeightOffset;
             // Within the 16-bit samples' 1/256 of a world unit.
             EXPECT_NEAR(elevation, c.metres(x), 0.5 / 256.0 * *frame.frameHeightScale + 1e-3)
                 << "column " << x;

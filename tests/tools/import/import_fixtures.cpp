@@ -15,9 +15,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -395,8 +395,8 @@ std::vector<LonLat> GdalLonLat(const std::string& path,
         input += line;
     }
     std::string listed = folder.Write("positions.txt", input);
-    CommandResult run = RunShell("gdaltransform -t_srs EPSG:4326 " + Quoted(path) + " < " +
-                                 Quoted(listed));
+    CommandResult run =
+        RunShell("gdaltransform -t_srs EPSG:4326 " + Quoted(path) + " < " + Quoted(listed));
     std::vector<LonLat> places;
     std::istringstream lines(run.output);
     for (std::string line; run.exitCode == 0 && std::getline(lines, line);) {
@@ -408,13 +408,25 @@ std::vector<LonLat> GdalLonLat(const std::string& path,
     return places.size() == positions.size() ? places : std::vector<LonLat>{};
 }
 
-double GdalValueAt(const std::string& path, LonLat place) {
-    char where[96];
-    std::snprintf(where, sizeof where, " %.12f %.12f", place.longitude, place.latitude);
-    CommandResult run = RunShell("gdallocationinfo -valonly -wgs84 " + Quoted(path) + where);
-    char* end = nullptr;
-    double value = std::strtod(run.output.c_str(), &end);
-    return run.exitCode == 0 && end != run.output.c_str() ? value : NAN;
+std::vector<double> GdalValuesAt(const std::string& path, const std::vector<LonLat>& places) {
+    TempFolder folder;
+    std::string input;
+    for (const LonLat& place : places) {
+        char line[96];
+        std::snprintf(line, sizeof line, "%.12f %.12f\n", place.longitude, place.latitude);
+        input += line;
+    }
+    std::string listed = folder.Write("places.txt", input);
+    CommandResult run =
+        RunShell("gdallocationinfo -valonly -wgs84 " + Quoted(path) + " < " + Quoted(listed));
+    std::vector<double> values;
+    std::istringstream lines(run.output);
+    for (std::string line; run.exitCode == 0 && std::getline(lines, line);) {
+        char* end = nullptr;
+        double value = std::strtod(line.c_str(), &end);
+        values.push_back(end != line.c_str() ? value : NAN);
+    }
+    return values.size() == places.size() ? values : std::vector<double>{};
 }
 
 double GroundDistance(LonLat a, LonLat b) {
@@ -422,9 +434,9 @@ double GroundDistance(LonLat a, LonLat b) {
     constexpr double kRadians = 3.14159265358979323846 / 180.0;
     double dLat = (b.latitude - a.latitude) * kRadians;
     double dLon = (b.longitude - a.longitude) * kRadians;
-    double h = std::sin(dLat / 2) * std::sin(dLat / 2) + std::cos(a.latitude * kRadians) *
-                                                           std::cos(b.latitude * kRadians) *
-                                                           std::sin(dLon / 2) * std::sin(dLon / 2);
+    double h = std::sin(dLat / 2) * std::sin(dLat / 2) +
+               std::cos(a.latitude * kRadians) * std::cos(b.latitude * kRadians) *
+                   std::sin(dLon / 2) * std::sin(dLon / 2);
     return 2.0 * kEarthRadius * std::asin(std::sqrt(h));
 }
 

@@ -165,9 +165,9 @@ struct LonLat {
 std::vector<LonLat> GdalLonLat(const std::string& path,
                                const std::vector<std::array<double, 2>>& positions);
 
-// GDAL's own reading of the raster at `path` at a place: gdallocationinfo -wgs84's value, or
-// NaN when it gives none.
-double GdalValueAt(const std::string& path, LonLat place);
+// GDAL's own reading of the raster at `path` at each place: gdallocationinfo -wgs84's values,
+// or none when it fails.
+std::vector<double> GdalValuesAt(const std::string& path, const std::vector<LonLat>& places);
 
 // The distance in metres between two places on a sphere of the Earth's mean radius.
 double GroundDistance(LonLat a, LonLat b);

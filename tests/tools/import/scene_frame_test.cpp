@@ -71,8 +71,8 @@ std::array<double, 2> ElevationDifference(const ImportedScene& scene, const Band
     int count = 0;
     for (int z = 0; z <= scene.ExtentZ(); ++z) {
         for (int x = 0; x <= scene.ExtentX(); ++x) {
-            std::array<double, 2> at = SourcePosition(x, z, scene.ExtentX(), scene.ExtentZ(),
-                                                      band.width, band.height);
+            std::array<double, 2> at =
+                SourcePosition(x, z, scene.ExtentX(), scene.ExtentZ(), band.width, band.height);
             double line = rowsFromSouth ? band.height - at[1] : at[1];
             // Band::Bilinear puts sample k's centre at k.
             float source = band.Bilinear(at[0] - 0.5, line - 0.5);
