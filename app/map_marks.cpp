@@ -21,7 +21,7 @@ constexpr int kMargin = 10;
 // The view's centre meets the ground only when it looks down at least this much (its
 // direction's downward share).
 constexpr double kLeastDownward = 0.01;
-constexpr float kBackdropOpacity = 0.6f;
+constexpr float kBackdropOpacity = 0.85f;
 // The scale bar's right end and its baseline, and the north arrow's centre and length.
 constexpr float kBarRight = kOverlayWidth - 2.0f * kMargin;
 constexpr float kBarBottom = 2.0f * kMargin;
