@@ -40,12 +40,10 @@ std::string WideUtmModel(const TempFolder& folder) {
 // The EU's Lambert equal-area (EPSG 3035) some 700 km east of its central meridian, where true
 // north turns away from the grid's by several degrees.
 std::string TurnedLambertModel(const TempFolder& folder) {
-    RasterContent raster = RasterOf(240, 160, GDT_Float32, Hills);
-    raster.epsg = 3035;
-    double transform[6] = {5000000.0, 200.0, 0.0, 3300000.0, 0.0, -200.0};
-    std::copy(transform, transform + 6, raster.geoTransform);
     std::string path = folder.File("lambert.tif");
-    return WriteRaster(path, "GTiff", raster) ? path : "";
+    return WriteRaster(path, "GTiff", LambertModel(240, 160, 200.0, 5000000.0, 3300000.0, Hills))
+               ? path
+               : "";
 }
 
 // The initial compass bearing in degrees from `from` towards `to` on the sphere.

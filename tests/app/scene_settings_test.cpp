@@ -112,21 +112,11 @@ SceneSettings Metres(float groundX, float groundZ, float heightScale, float heig
     return settings;
 }
 
-SceneSettings Points(const std::vector<FramePoint>& points) {
+// Settings that give the one field `field`, as `value`.
+template <typename Field, typename Value>
+SceneSettings Given(Field SceneSettings::*field, Value value) {
     SceneSettings settings;
-    settings.framePoints = points;
-    return settings;
-}
-
-SceneSettings Crs(const char* name) {
-    SceneSettings settings;
-    settings.frameCrs = name;
-    return settings;
-}
-
-SceneSettings ScaleBar(bool on) {
-    SceneSettings settings;
-    settings.scaleBar = on;
+    settings.*field = value;
     return settings;
 }
 
@@ -201,10 +191,13 @@ TEST(SceneSettings, EachSettingAndItsBadValues) {
                  "frame-height-offset -1437.5\n",
          Metres(29.5f, 30.25f, 4.5f, -1437.5f), none},
         {"the frame's reference system, blanks and all",
-         items + "frame-crs WGS 84 / UTM zone 32N  \n", Crs("WGS 84 / UTM zone 32N"), none},
+         items + "frame-crs WGS 84 / UTM zone 32N  \n",
+         Given(&SceneSettings::frameCrs, std::string("WGS 84 / UTM zone 32N")), none},
         {"frame points, each line one more, in the double precision of a degree",
          items + "frame-point 0 0 6.123456789 49.987654321\nframe-point 64 0 -179.5 -89.25\n",
-         Points({{0, 0, 6.123456789, 49.987654321}, {64, 0, -179.5, -89.25}}), none},
+         Given(&SceneSettings::framePoints,
+               std::vector<FramePoint>{{0, 0, 6.123456789, 49.987654321}, {64, 0, -179.5, -89.25}}),
+         none},
         {"a frame point's longitude beyond 180",
          items + "frame-point 0 0 180.5 49\n",
          {},
@@ -218,7 +211,7 @@ TEST(SceneSettings, EachSettingAndItsBadValues) {
          {},
          "line 2: bad value for frame-ground-x (a number of metres a unit from 0.0001 to "
          "10000000 expected)"},
-        {"scale-bar on", items + "scale-bar on\n", ScaleBar(true), none},
+        {"scale-bar on", items + "scale-bar on\n", Given(&SceneSettings::scaleBar, true), none},
         {"scale-bar big", items + "scale-bar big\n", {}, "line 2: bad value for scale-bar"},
         {"an unknown name", items + "haze blue\n", {}, "line 2: unknown setting \"haze\""},
         {"words after the texture name", "Map.raw 64 64 4 T.tga view-depth 900\n", Depth(900),

@@ -6,6 +6,7 @@
 #include "terrain/heightmap_format.h"
 #include "terrain/terrain.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/text_lines.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -20,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 
 namespace {
 
@@ -217,6 +217,15 @@ RasterContent ProjectedModel(int width, int height, double pixel,
     return raster;
 }
 
+RasterContent LambertModel(int width, int height, double pixel, double west, double north,
+                           const std::function<double(int, int)>& heightAt) {
+    RasterContent raster = RasterOf(width, height, GDT_Float32, heightAt);
+    raster.epsg = 3035;
+    double transform[6] = {west, pixel, 0.0, north, 0.0, -pixel};
+    std::copy(transform, transform + 6, raster.geoTransform);
+    return raster;
+}
+
 bool WriteRaster(const std::string& path, const char* driver, const RasterContent& raster) {
     GDALAllRegister();
     GDALDatasetH memory = GDALCreate(GDALGetDriverByName("MEM"), "", raster.width, raster.height,
@@ -385,21 +394,31 @@ bool LoadImportedScene(const std::string& folder, const std::string& name, Impor
     return true;
 }
 
-std::vector<LonLat> GdalLonLat(const std::string& path,
-                               const std::vector<std::array<double, 2>>& positions) {
+namespace {
+
+// The lines a GDAL tool prints for `command` (the tool and its arguments) given one pair of
+// numbers a line on its standard input, or none when it fails.
+std::vector<std::string> GdalLinesFor(const std::string& command,
+                                      const std::vector<std::array<double, 2>>& pairs) {
     TempFolder folder;
     std::string input;
-    for (const std::array<double, 2>& position : positions) {
+    for (const std::array<double, 2>& pair : pairs) {
         char line[96];
-        std::snprintf(line, sizeof line, "%.17g %.17g\n", position[0], position[1]);
+        std::snprintf(line, sizeof line, "%.17g %.17g\n", pair[0], pair[1]);
         input += line;
     }
-    std::string listed = folder.Write("positions.txt", input);
-    CommandResult run =
-        RunShell("gdaltransform -t_srs EPSG:4326 " + Quoted(path) + " < " + Quoted(listed));
+    CommandResult run = RunShell(command + " < " + Quoted(folder.Write("input.txt", input)));
+    std::vector<std::string> lines = LinesOf(run.output);
+    return run.exitCode == 0 && lines.size() == pairs.size() ? lines : std::vector<std::string>{};
+}
+
+} // namespace
+
+std::vector<LonLat> GdalLonLat(const std::string& path,
+                               const std::vector<std::array<double, 2>>& positions) {
     std::vector<LonLat> places;
-    std::istringstream lines(run.output);
-    for (std::string line; run.exitCode == 0 && std::getline(lines, line);) {
+    for (const std::string& line :
+         GdalLinesFor("gdaltransform -t_srs EPSG:4326 " + Quoted(path), positions)) {
         LonLat place;
         if (std::sscanf(line.c_str(), "%lf %lf", &place.longitude, &place.latitude) == 2) {
             places.push_back(place);
@@ -409,19 +428,13 @@ std::vector<LonLat> GdalLonLat(const std::string& path,
 }
 
 std::vector<double> GdalValuesAt(const std::string& path, const std::vector<LonLat>& places) {
-    TempFolder folder;
-    std::string input;
+    std::vector<std::array<double, 2>> pairs;
     for (const LonLat& place : places) {
-        char line[96];
-        std::snprintf(line, sizeof line, "%.12f %.12f\n", place.longitude, place.latitude);
-        input += line;
+        pairs.push_back({place.longitude, place.latitude});
     }
-    std::string listed = folder.Write("places.txt", input);
-    CommandResult run =
-        RunShell("gdallocationinfo -valonly -wgs84 " + Quoted(path) + " < " + Quoted(listed));
     std::vector<double> values;
-    std::istringstream lines(run.output);
-    for (std::string line; run.exitCode == 0 && std::getline(lines, line);) {
+    for (const std::string& line :
+         GdalLinesFor("gdallocationinfo -valonly -wgs84 " + Quoted(path), pairs)) {
         char* end = nullptr;
         double value = std::strtod(line.c_str(), &end);
         values.push_back(end != line.c_str() ? value : NAN);

@@ -107,6 +107,13 @@ RasterContent RasterOf(int width, int height, GDALDataType type,
 RasterContent ProjectedModel(int width, int height, double pixel,
                              const std::function<double(int, int)>& heightAt, int west = 0);
 
+// A Float32 model in the EU's Lambert equal-area system (EPSG 3035), whose meridians converge
+// visibly across a map away from its central meridian (10 E, at easting 4321000): `width` x
+// `height` square samples `pixel` metres apart from the north-west corner (west, north),
+// sample (column, row) `heightAt(column, row)` high.
+RasterContent LambertModel(int width, int height, double pixel, double west, double north,
+                           const std::function<double(int, int)>& heightAt);
+
 // Writes `raster` with the GDAL driver `driver` ("GTiff", "AAIGrid", "PNG", "SRTMHGT", ...).
 bool WriteRaster(const std::string& path, const char* driver, const RasterContent& raster);
 

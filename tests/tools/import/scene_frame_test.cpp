@@ -22,15 +22,12 @@ double Hills(int column, int row) {
     return 250.0 + 120.0 * std::sin(column / 9.0) * std::cos(row / 7.0);
 }
 
-// A model in another reference system than UTM: the EU's Lambert equal-area (EPSG 3035), where
-// the meridians converge visibly across a map.
-std::string LambertModel(const TempFolder& folder) {
-    RasterContent raster = RasterOf(80, 50, GDT_Float32, Hills);
-    raster.epsg = 3035;
-    double transform[6] = {4321000.0, 250.0, 0.0, 3810000.0, 0.0, -250.0};
-    std::copy(transform, transform + 6, raster.geoTransform);
+// A model in another reference system than UTM, the EU's Lambert equal-area.
+std::string LambertNearItsMeridian(const TempFolder& folder) {
     std::string path = folder.File("lambert.tif");
-    return WriteRaster(path, "GTiff", raster) ? path : "";
+    return WriteRaster(path, "GTiff", LambertModel(80, 50, 250.0, 4321000.0, 3810000.0, Hills))
+               ? path
+               : "";
 }
 
 // A UTM model of 60 x 40 samples 30 m apart, stored with its rows from the south.
@@ -174,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"olinda", [](const TempFolder&) { return SampleDem("olinda_dem_utm25s.tif"); },
                   "UTM"},
         FrameCase{"elev", [](const TempFolder&) { return SampleDem("elev.tif"); }, "WGS 84"},
-        FrameCase{"utm", UtmModel, "UTM"}, FrameCase{"lambert", LambertModel, "LAEA"},
+        FrameCase{"utm", UtmModel, "UTM"}, FrameCase{"lambert", LambertNearItsMeridian, "LAEA"},
         FrameCase{"rowsFromTheSouth", SouthFirstModel, "UTM", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
