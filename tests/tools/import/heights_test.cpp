@@ -240,6 +240,10 @@ TEST(PlainHeightmap, GroundSpacingAndHeightRangeGiveTrueMetres) {
         double exaggeration = SummaryNumber(run.out, "Vertical exaggeration:");
         if (c.groundKnown) {
             EXPECT_GE(exaggeration, 1.0) << run.out;
+            EXPECT_NE(run.out.find("Ground sample: not georeferenced, " + c.options[1] +
+                                   " m as given, " + c.options[1] + " m in the scene\n"),
+                      std::string::npos)
+                << run.out;
         }
         ImportedScene scene;
         std::string failure;

@@ -1255,7 +1255,8 @@ TEST(ImportUsage, HelpNamesEveryOption) {
     EXPECT_EQ(run.exitCode, 0);
     for (const char* option : {"--view", "--output", "--name", "--patches", "--step", "--bits",
                                "--vertical", "--units", "--band", "--texture ", "--texture-size",
-                               "--raw", "--byte-order", "--threads", "--print-scene", "--help"}) {
+                               "--raw", "--byte-order", "--threads", "--print-scene", "--help",
+                               "--ground-spacing", "--height-range"}) {
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
     }
 }
