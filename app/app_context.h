@@ -12,6 +12,7 @@
 #include "view/frame_timer.h"
 #include "view/frustum.h"
 #include "view/start_view.h"
+#include "view/vertical_scale.h"
 
 // The client rectangle of the main window; left and top are always 0.
 struct ClientRect {
@@ -67,6 +68,9 @@ struct AppContext {
     // Where the camera starts, and where the Home key takes it back to: the designed start
     // view, or the scene's.
     StartView startView;
+    // The vertical exaggeration of the run, which R and F change and Home puts back to 1; the
+    // camera's heights and the start view's follow it (run_time_keys.h).
+    VerticalScale verticalScale;
 };
 
 extern AppContext appContext;

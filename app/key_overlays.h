@@ -23,11 +23,12 @@ void DrawTextBand(int x, int y, int characters);
 
 // F3's line along the top of the picture; over the sky on a band.
 void DrawPositionLine(const BitmapFont& font, const Camera& camera, const Terrain& terrain,
-                      bool overSky);
+                      float verticalScale, bool overSky);
 
-// The lines a scene's real-world frame adds below F3's line (position_line.h); none without one.
+// The lines a scene's real-world frame adds below F3's line (position_line.h), for the terrain
+// drawn at the vertical exaggeration `verticalScale`; none without a frame.
 void DrawFrameLines(const BitmapFont& font, const Camera& camera, const Terrain& terrain,
-                    const RealWorldFrame& frame, bool overSky);
+                    float verticalScale, const RealWorldFrame& frame, bool overSky);
 
 // F1's panel: every key and what it does, on a darkened backdrop.
 void DrawKeysPanel(const BitmapFont& font);

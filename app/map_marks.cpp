@@ -105,11 +105,14 @@ void DrawNorthArrow(const BitmapFont& font, float right, float up) {
 
 } // namespace
 
-bool MeasureScaleBar(const Camera& camera, const Terrain& terrain, const RealWorldFrame& frame,
-                     float fieldOfView, float depth, ScaleBar* bar) {
+bool MeasureScaleBar(const Camera& camera, const Terrain& terrain, float verticalScale,
+                     const RealWorldFrame& frame, float fieldOfView, float depth, ScaleBar* bar) {
     float ground = 0.0f;
-    if (!frame.HasGround() || !terrain.HeightAt(camera.position.x, camera.position.z, &ground) ||
-        camera.position.y <= ground) {
+    if (!frame.HasGround() || !terrain.HeightAt(camera.position.x, camera.position.z, &ground)) {
+        return false;
+    }
+    ground *= verticalScale;
+    if (camera.position.y <= ground) {
         return false;
     }
     Vector3 look = camera.view - camera.position;
@@ -163,9 +166,10 @@ bool NorthOnScreen(const Camera& camera, const RealWorldFrame& frame, float* rig
 }
 
 void DrawMapMarks(const BitmapFont& font, const Camera& camera, const Terrain& terrain,
-                  const RealWorldFrame& frame, float fieldOfView, float depth) {
+                  float verticalScale, const RealWorldFrame& frame, float fieldOfView,
+                  float depth) {
     ScaleBar bar;
-    if (MeasureScaleBar(camera, terrain, frame, fieldOfView, depth, &bar)) {
+    if (MeasureScaleBar(camera, terrain, verticalScale, frame, fieldOfView, depth, &bar)) {
         DrawScaleBar(font, bar);
     }
     float right = 0.0f;

@@ -20,12 +20,13 @@ struct ScaleBar {
 
 constexpr float kLongestScaleBar = 160.0f;
 
-// The bar for the view from `camera` with the vertical field of view `fieldOfView` (degrees):
-// the scale where the view's centre meets the ground's level under the camera. False when that
+// The bar for the view from `camera` with the vertical field of view `fieldOfView` (degrees),
+// the terrain drawn at the vertical exaggeration `verticalScale`: the scale where the view's
+// centre meets the ground's level under the camera. False when that
 // cannot be had: the frame has no ground metres, the camera is off the map or under its
 // ground, or the view's centre meets that level beyond `depth` or not at all.
-bool MeasureScaleBar(const Camera& camera, const Terrain& terrain, const RealWorldFrame& frame,
-                     float fieldOfView, float depth, ScaleBar* bar);
+bool MeasureScaleBar(const Camera& camera, const Terrain& terrain, float verticalScale,
+                     const RealWorldFrame& frame, float fieldOfView, float depth, ScaleBar* bar);
 
 // The bar's label: "500 m", "2 km".
 void FormatScaleLabel(double metres, char* text, std::size_t size);
@@ -38,4 +39,4 @@ bool NorthOnScreen(const Camera& camera, const RealWorldFrame& frame, float* rig
 // The scale bar in the lower right corner (when it can be had) and the north arrow in the upper
 // right, each on a dark backdrop. Allocates nothing.
 void DrawMapMarks(const BitmapFont& font, const Camera& camera, const Terrain& terrain,
-                  const RealWorldFrame& frame, float fieldOfView, float depth);
+                  float verticalScale, const RealWorldFrame& frame, float fieldOfView, float depth);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 int CompassHeading(float dx, float dz) {
     if (dx == 0.0f && dz == 0.0f) {
@@ -18,12 +19,15 @@ int CompassHeading(float dx, float dz) {
     return (heading % 360 + 360) % 360;
 }
 
-CameraWhereabouts MeasureWhereabouts(const Camera& camera, const Terrain& terrain) {
+CameraWhereabouts MeasureWhereabouts(const Camera& camera, const Terrain& terrain,
+                                     float verticalScale) {
     CameraWhereabouts where{};
     where.x = camera.position.x;
     where.z = camera.position.z;
     float ground = 0.0f;
     where.overTerrain = terrain.HeightAt(camera.position.x, camera.position.z, &ground);
+    ground *= verticalScale;
+    where.verticalScale = verticalScale;
     where.aboveGround = where.overTerrain ? camera.position.y - ground : 0.0f;
     where.aboveZero = camera.position.y;
     Vector3 direction = camera.view - camera.position;
@@ -41,6 +45,15 @@ void FormatPositionLine(const CameraWhereabouts& where, char* text, std::size_t 
                   static_cast<double>(where.x), static_cast<double>(where.z), ground,
                   static_cast<double>(where.aboveZero), where.heading,
                   static_cast<double>(where.speed));
+    AppendVerticalScale(where.verticalScale, text, size);
+}
+
+void AppendVerticalScale(float verticalScale, char* text, std::size_t size) {
+    std::size_t used = std::strlen(text);
+    if (verticalScale == 1.0f || used >= size) {
+        return;
+    }
+    std::snprintf(text + used, size - used, " vertical x%.3g", static_cast<double>(verticalScale));
 }
 
 void FormatFrameLines(const Camera& camera, const CameraWhereabouts& where,
@@ -61,10 +74,14 @@ void FormatFrameLines(const Camera& camera, const CameraWhereabouts& where,
         char elevation[32] = "-";
         char above[32] = "-";
         if (where.overTerrain) {
-            double ground = static_cast<double>(where.aboveZero) - where.aboveGround;
+            // The heights are as drawn, stretched by the run's vertical exaggeration; the
+            // frame's metres are those of the scene's own heights.
+            double unstretched = 1.0 / static_cast<double>(where.verticalScale);
+            double ground =
+                (static_cast<double>(where.aboveZero) - where.aboveGround) * unstretched;
             std::snprintf(elevation, sizeof elevation, "%.0f m", frame.Elevation(ground));
             std::snprintf(above, sizeof above, "%.0f m",
-                          static_cast<double>(where.aboveGround) * frame.heightScale);
+                          static_cast<double>(where.aboveGround) * unstretched * frame.heightScale);
         }
         std::snprintf(metres, size, "elevation %s above ground %s", elevation, above);
     }

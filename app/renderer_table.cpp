@@ -14,8 +14,15 @@ bool BuildDesigned() {
     return terrain.BuildOctreeDrawing();
 }
 
+// The octree's boxes are in the terrain's own heights, which the vertical exaggeration
+// stretches as drawn.
 void DrawDesigned() {
-    terrain.Draw(appContext.frustum, appContext.texturing);
+    float verticalScale = appContext.verticalScale.Factor();
+    if (verticalScale == 1.0f) {
+        terrain.Draw(appContext.frustum, appContext.texturing);
+    } else {
+        terrain.Draw(appContext.frustum.InStretchedHeights(verticalScale), appContext.texturing);
+    }
 }
 
 bool IsLodBuilt() {
@@ -27,9 +34,9 @@ bool BuildLod() {
 }
 
 void UpdateLod() {
-    LodView view{appContext.camera.position, appContext.clientRect.right,
-                 appContext.clientRect.bottom, appContext.settings.fieldOfView,
-                 appContext.settings.pixelError};
+    LodView view{appContext.camera.position,     appContext.clientRect.right,
+                 appContext.clientRect.bottom,   appContext.settings.fieldOfView,
+                 appContext.settings.pixelError, appContext.verticalScale.Factor()};
     appContext.renderers.lod.Update(view, appContext.frustum);
 }
 

@@ -9,10 +9,12 @@
 #include "app/rendering_context.h"
 #include "app/run_time_keys.h"
 #include "app/setting_lines.h"
+#include "app/start_on_map.h"
 #include "media/diagnostics.h"
 #include "platform/gl.h"
 #include "view/start_view.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -76,6 +78,33 @@ void AimTheStartView(const SceneSettings& settings) {
                          byTarget ? "start-target" : "start-position", StartViewCorrection(aim));
 }
 
+// A scene's start view from beside the map that shows none of it is moved onto the map
+// (start_on_map.h), with a warning that names the scene file's line and the new eye.
+void BringTheStartViewOntoTheMap(const SceneSettings& settings) {
+    bool sceneGaveIt = settings.startPosition.has_value() || settings.startTarget.has_value();
+    const ClientRect& client = appContext.clientRect;
+    PictureShape shape{appContext.settings.fieldOfView,
+                       static_cast<float>(client.right) /
+                           static_cast<float>(std::max(client.bottom, 1)),
+                       static_cast<float>(NearPlaneFor(appContext.viewDepth)),
+                       static_cast<float>(appContext.viewDepth)};
+    StartView& start = appContext.startView;
+    if (!sceneGaveIt || !BringOntoTheMap(terrain, shape, &start)) {
+        return;
+    }
+    // The line named is the eye's, or the target's when the scene moved only the target.
+    bool byPosition = settings.startPosition.has_value();
+    char correction[256];
+    std::snprintf(correction, sizeof correction,
+                  "puts the start view beside the map, looking where none of it is; the eye is "
+                  "moved onto the map's edge, to x %g y %g z %g, and the point it looks at with it",
+                  static_cast<double>(start.eye.x), static_cast<double>(start.eye.y),
+                  static_cast<double>(start.eye.z));
+    WarnSettingCorrected(sceneFilePath,
+                         byPosition ? settings.startPositionLine : settings.startTargetLine,
+                         byPosition ? "start-position" : "start-target", correction);
+}
+
 } // namespace
 
 int ProgramMain(const char* commandLine) {
@@ -122,6 +151,8 @@ void PrepareScene(PlatformWindow* window) {
     // The heightmap and the texture serve every renderer (and the heights under the camera);
     // the structures of the starting renderer alone are built, the others' at their first F2.
     LoadTerrain(scene);
+    BringTheStartViewOntoTheMap(scene.settings);
+    PlaceAtStartView(appContext.camera, appContext.startView);
     terrain.ApplyTexture(scene.textureFile.c_str(), terrain.patchesAcross, terrain.patchesDown,
                          false);
     StartRenderer();

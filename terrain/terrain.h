@@ -108,6 +108,10 @@ struct Terrain {
     // interpolated. False where no patch lies under the point, also for a mesh without
     // patch counts (one built from a bare vertex list).
     bool HeightAt(float x, float z, float* height) const;
+    // Moves world (x, z) to the nearest point of the map the patches cover: a point over the
+    // map stays, one off it goes to the nearest point of the map's edge, where HeightAt finds
+    // a patch. False, with nothing moved, where HeightAt finds no patches at all.
+    bool ClampToMap(float* x, float* z) const;
     // The texture coordinate of one mesh vertex: u from 0 to 1 along x across the patch
     // columns, v from 1 down to 0 along z across the patch rows. Writes nothing while the
     // terrain is untextured or for an index outside the mesh.

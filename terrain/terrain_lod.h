@@ -21,6 +21,10 @@ struct LodView {
     float fieldOfViewY;
     // The largest screen-space error in pixels; 0 draws every mesh triangle.
     float pixelError;
+    // The heights are drawn this many times as high as the grid holds them (a glScalef on y
+    // about the Draw): the eye and the frustum are the world's, and the walk measures the
+    // samples, their errors and their spheres as drawn.
+    float verticalScale = 1.0f;
 };
 
 // One vertex of the lod renderer: a sample of the mesh's grid with its texture coordinate.

@@ -1,15 +1,20 @@
 #include "app/app_context.h"
 #include "app/configuration.h"
 #include "app/main_window.h"
+#include "app/map_marks.h"
 #include "app/position_line.h"
 #include "app/win_main.h"
+#include "media/overlay.h"
+#include "platform/gl.h"
 #include "platform/scripted/platform_script.h"
+#include "terrain/terrain.h"
 #include "tests/support/app_globals.h"
 #include "tests/support/captured_diagnostics.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/working_folder.h"
 #include "tests/tools/import/import_fixtures.h"
 #include "view/angles.h"
+#include "view/camera.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +76,30 @@ void PrintTo(const UnitsCase& c, std::ostream* out) {
     *out << c.name;
 }
 
+// The viewer started on the scripted platform on map.scene in `folder` (an import's), as
+// veltra map.scene starts there; gives what start-up wrote on standard error.
+std::vector<std::string> StartOnTheScene(const std::string& folder) {
+    ResetPlatformScript();
+    ResetAppGlobals();
+    InWorkingFolder work(folder);
+    CapturedDiagnostics diagnostics;
+    PlatformWindow* window = OpenConfiguredWindow();
+    EXPECT_NE(window, nullptr);
+    static char name[] = "map.scene";
+    sceneFilePath = name;
+    PrepareScene(window);
+    return diagnostics.Lines();
+}
+
+// Each test ends the viewer it started.
+class RealUnits : public ::testing::Test {
+protected:
+    void TearDown() override {
+        sceneFilePath = nullptr;
+        ShutDown();
+    }
+};
+
 class FrameLines : public ::testing::TestWithParam<UnitsCase> {
 protected:
     void TearDown() override {
@@ -87,16 +116,18 @@ struct Shown {
     double above = NAN;
 };
 
-Shown ShownAt(float x, float z, float aboveGround) {
+// F3 at (x, z), `aboveGround` drawn units above the ground drawn at the vertical exaggeration
+// `factor`.
+Shown ShownAt(float x, float z, float aboveGround, float factor = 1.0f) {
     Camera& camera = appContext.camera;
     float ground = 0.0f;
     EXPECT_TRUE(terrain.HeightAt(x, z, &ground));
+    float eye = ground * factor + aboveGround;
     // Looking along -z, the map's north, and a little down.
-    camera.Place(x, ground + aboveGround, z, x, ground + aboveGround - 1.0f, z - 10.0f, 0.0f, 1.0f,
-                 0.0f);
+    camera.Place(x, eye, z, x, eye - 1.0f, z - 10.0f, 0.0f, 1.0f, 0.0f);
     char geography[64];
     char metres[64];
-    FormatFrameLines(camera, MeasureWhereabouts(camera, terrain), appContext.settings.frame,
+    FormatFrameLines(camera, MeasureWhereabouts(camera, terrain, factor), appContext.settings.frame,
                      geography, metres, sizeof geography);
     Shown shown;
     EXPECT_EQ(std::sscanf(geography, "lat %lf lon %lf heading %d", &shown.place.latitude,
@@ -127,15 +158,7 @@ TEST_P(FrameLines, ShowWhereGdalPutsThePlaceAndItsElevation) {
     Band band;
     ASSERT_TRUE(ReadBand(source, &band));
 
-    ResetPlatformScript();
-    ResetAppGlobals();
-    InWorkingFolder work(folder.Path());
-    CapturedDiagnostics diagnostics;
-    PlatformWindow* window = OpenConfiguredWindow();
-    ASSERT_NE(window, nullptr);
-    char name[] = "map.scene";
-    sceneFilePath = name;
-    PrepareScene(window);
+    std::vector<std::string> diagnostics = StartOnTheScene(folder.Path());
     const RealWorldFrame& frame = appContext.settings.frame;
     ASSERT_TRUE(frame.HasGeography() && frame.HasHeight() && frame.HasGround());
     double halfSample = 0.5 * std::max(frame.groundX, frame.groundZ);
@@ -199,7 +222,15 @@ TEST_P(FrameLines, ShowWhereGdalPutsThePlaceAndItsElevation) {
         }
     }
     EXPECT_GE(elevationsChecked, 20);
-    EXPECT_TRUE(diagnostics.Lines().empty()) << diagnostics.Lines().front();
+    // At a vertical exaggeration of 2 the same ground keeps its elevation, and 10 units drawn
+    // above it are half as many metres.
+    float middleX = std::round(0.5f * scene.ExtentX());
+    float middleZ = std::round(0.5f * scene.ExtentZ());
+    Shown stretched = ShownAt(middleX, middleZ, 10.0f, 2.0f);
+    Shown plain = ShownAt(middleX, middleZ, 10.0f);
+    EXPECT_EQ(stretched.elevation, plain.elevation);
+    EXPECT_NEAR(stretched.above, 5.0 * frame.heightScale, 0.5 + 1e-3 * frame.heightScale);
+    EXPECT_TRUE(diagnostics.empty()) << diagnostics.front();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -209,5 +240,70 @@ INSTANTIATE_TEST_SUITE_P(
         UnitsCase{"elev", [](const TempFolder&) { return SampleDem("elev.tif"); }},
         UnitsCase{"wideUtm", WideUtmModel}, UnitsCase{"turnedLambert", TurnedLambertModel}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Where the world point `point` lies in the 800 x 600 overlay, through the real GL projection
+// of the camera's view.
+std::array<double, 2> OnTheOverlay(const Vector3& point) {
+    glLoadIdentity();
+    appContext.camera.ApplyView();
+    GLdouble modelview[16];
+    GLdouble projection[16];
+    GLint viewport[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    GLdouble x = 0.0, y = 0.0, z = 0.0;
+    EXPECT_EQ(gluProject(point.x, point.y, point.z, modelview, projection, viewport, &x, &y, &z),
+              GL_TRUE);
+    return {x * kOverlayWidth / viewport[2], y * kOverlayHeight / viewport[3]};
+}
+
+// At an imported scene's start view the scale bar is a round number of metres (1, 2 or 5 times
+// a power of ten) whose length is what the real projection makes of that many metres across
+// the screen where the view's centre meets the ground's level: a ruler laid there from the
+// centre to the right spans the bar's length within 2%. Looking up, there is no bar.
+TEST_F(RealUnits, TheScaleBarSpansItsMetresWhereTheViewMeetsTheGround) {
+    TempFolder folder;
+    ToolRun run = RunImportTool(
+        {SampleDem("olinda_dem_utm25s.tif"), "--output", folder.Path(), "--name", "map"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::string> diagnostics = StartOnTheScene(folder.Path());
+    EXPECT_TRUE(diagnostics.empty()) << diagnostics.front();
+    const RealWorldFrame& frame = appContext.settings.frame;
+    ASSERT_TRUE(frame.HasGround());
+    const Camera& camera = appContext.camera;
+    ScaleBar bar;
+    ASSERT_TRUE(MeasureScaleBar(camera, terrain, 1.0f, frame, appContext.settings.fieldOfView,
+                                static_cast<float>(appContext.viewDepth), &bar));
+    double power = std::pow(10.0, std::floor(std::log10(bar.metres)));
+    double leading = bar.metres / power;
+    EXPECT_TRUE(std::fabs(leading - 1.0) < 1e-9 || std::fabs(leading - 2.0) < 1e-9 ||
+                std::fabs(leading - 5.0) < 1e-9)
+        << bar.metres;
+    EXPECT_LE(bar.length, kLongestScaleBar);
+    EXPECT_GT(bar.length, kLongestScaleBar / 2.5f);
+
+    float ground = 0.0f;
+    ASSERT_TRUE(terrain.HeightAt(camera.position.x, camera.position.z, &ground));
+    Vector3 look = camera.view - camera.position;
+    float reach = (camera.position.y - ground) / -look.y;
+    Vector3 centre(camera.position.x + look.x * reach, ground, camera.position.z + look.z * reach);
+    // The screen's right across the ground, and the world units of the bar's metres along it.
+    double rightX = -look.z;
+    double rightZ = look.x;
+    double across = std::hypot(rightX, rightZ);
+    double units = bar.metres / frame.GroundAlong(rightX, rightZ);
+    Vector3 end(centre.x + static_cast<float>(rightX / across * units), centre.y,
+                centre.z + static_cast<float>(rightZ / across * units));
+    std::array<double, 2> from = OnTheOverlay(centre);
+    std::array<double, 2> to = OnTheOverlay(end);
+    EXPECT_NEAR(std::hypot(to[0] - from[0], to[1] - from[1]), bar.length, 0.02 * bar.length);
+
+    appContext.camera.Place(camera.position.x, camera.position.y, camera.position.z,
+                            camera.position.x, camera.position.y + 1.0f, camera.position.z - 10.0f,
+                            0.0f, 1.0f, 0.0f);
+    EXPECT_FALSE(MeasureScaleBar(camera, terrain, 1.0f, frame, appContext.settings.fieldOfView,
+                                 static_cast<float>(appContext.viewDepth), &bar));
+}
 
 } // namespace

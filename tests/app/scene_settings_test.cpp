@@ -352,7 +352,8 @@ TEST(SceneSettings, OptionsWinOverTheSceneAndTheSceneOverTheDefaults) {
     };
     const std::string items = kItems;
     const double designedDistance = std::sqrt(255.0 * 255.0 + 120.0 * 120.0);
-    const Vector3 high(30.0f, 400.0f, 20.0f);
+    // Over the map (x and z from 0 to 28), so that a view of no ground from there stays.
+    const Vector3 high(20.0f, 400.0f, 20.0f);
     const Vector3 eye(30.0f, 400.0f, 900.0f);
     const Vector3 lookAt(30.0f, 0.0f, 20.0f);
     const TerrainRenderer designed = TerrainRenderer::Designed;
@@ -367,7 +368,7 @@ TEST(SceneSettings, OptionsWinOverTheSceneAndTheSceneOverTheDefaults) {
         {"only a target", "320 240 1000 24 0", std::string(kItems) + "start-target 5 6 7\n",
          designed, 1000, StartEye(), Vector3(5.0f, 6.0f, 7.0f)},
         {"a start view straight down", "320 240 1000 24 0",
-         items + "start-position 30 400 20\nstart-target 30 0 20\n", designed, 1000, high,
+         items + "start-position 20 400 20\nstart-target 20 0 20\n", designed, 1000, high,
          Aimed(high, 0.0, -89.0, designedDistance),
          "line 3: start-target makes the start view look down more steeply than 89 degrees, "
          "which the view cannot turn from; it looks 89 degrees below the horizon instead"},
@@ -376,19 +377,35 @@ TEST(SceneSettings, OptionsWinOverTheSceneAndTheSceneOverTheDefaults) {
          Aimed(Vector3(0.0f, 50.0f, 0.0f), 0.0, -89.0, designedDistance),
          "line 3: start-position makes the start view look down more steeply than 89 degrees"},
         {"a start view straight up", "320 240 1000 24 0",
-         items + "start-position 30 400 20\nstart-target 30 900 20\n", designed, 1000, high,
+         items + "start-position 20 400 20\nstart-target 20 900 20\n", designed, 1000, high,
          Aimed(high, 0.0, 89.0, designedDistance),
          "line 3: start-target makes the start view look up more steeply than 89 degrees, which "
          "the view cannot turn from; it looks 89 degrees above the horizon instead",
          false},
         {"steeper than 89 degrees keeps its heading", "320 240 1000 24 0",
-         items + "start-target 30 0 20.5\nstart-position 30 400 20\n", designed, 1000, high,
+         items + "start-target 20 0 20.5\nstart-position 20 400 20\n", designed, 1000, high,
          Aimed(high, 180.0, -89.0, designedDistance), "line 2: start-target makes the start view"},
         {"a target at the eye", "320 240 1000 24 0",
-         items + "start-position 30 400 20\nstart-target 30 400 20\n", designed, 1000, high,
+         items + "start-position 20 400 20\nstart-target 20 400 20\n", designed, 1000, high,
          Aimed(high, 0.0, 0.0, designedDistance),
          "line 3: start-target makes the start position and the start target one point, from "
          "which the view has no direction; it looks north instead",
+         false},
+        {"beside the map, looking away from it", "320 240 1000 24 0",
+         items + "start-position 60 50 10\nstart-target 100 50 10\n", designed, 1000,
+         Vector3(28.0f, 50.0f, 10.0f), Vector3(68.0f, 50.0f, 10.0f),
+         "line 2: start-position puts the start view beside the map, looking where none of it "
+         "is; the eye is moved onto the map's edge, to x 28 y 50 z 10, and the point it looks at "
+         "with it",
+         false},
+        {"beside the map, looking at it", "320 240 1000 24 0",
+         items + "start-position 60 50 10\nstart-target 14 32 14\n", designed, 1000,
+         Vector3(60.0f, 50.0f, 10.0f), Vector3(14.0f, 32.0f, 14.0f)},
+        {"only the target, turning the designed eye away from the map", "320 240 1000 24 0",
+         items + "start-target -300 255 120\n", designed, 1000, Vector3(0.0f, 255.0f, 28.0f),
+         Vector3(-300.0f, 255.0f, 28.0f),
+         "line 2: start-target puts the start view beside the map, looking where none of it is; "
+         "the eye is moved onto the map's edge, to x 0 y 255 z 28",
          false},
     };
     for (const Case& c : cases) {
