@@ -1253,10 +1253,10 @@ TEST(ImportOutput, OutsideNamesInTheSummaryAreEscaped) {
 TEST(ImportUsage, HelpNamesEveryOption) {
     ToolRun run = RunImportTool({"--help"});
     EXPECT_EQ(run.exitCode, 0);
-    for (const char* option : {"--view", "--output", "--name", "--patches", "--step", "--bits",
-                               "--vertical", "--units", "--band", "--texture ", "--texture-size",
-                               "--raw", "--byte-order", "--threads", "--print-scene", "--help",
-                               "--ground-spacing", "--height-range"}) {
+    for (const char* option :
+         {"--view", "--output", "--name", "--patches", "--step", "--bits", "--vertical", "--units",
+          "--band", "--texture ", "--texture-size", "--raw", "--byte-order", "--threads",
+          "--print-scene", "--help", "--ground-spacing", "--height-range"}) {
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
     }
 }
