@@ -18,9 +18,6 @@ struct FramePoint {
     double latitude = 0.0;
 };
 
-// The control points along each axis that the importer writes: 9 x 9 over the mesh.
-constexpr int kFrameGridSide = 9;
-
 // The control points as a grid: every x of `xs` with every z of `zs`, row by row (z the outer).
 struct GeographicGrid {
     std::vector<double> xs;

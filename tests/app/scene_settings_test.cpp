@@ -264,8 +264,9 @@ TEST(SceneSettings, AFormattedSceneReadsBackTheSame) {
     full.settings.frameHeightScale = 0.123456f;
     full.settings.frameHeightOffset = -12.5f;
     full.settings.frameCrs = "WGS 84 / UTM zone 25S";
-    for (int row = 0; row < kFrameGridSide; ++row) {
-        for (int column = 0; column < kFrameGridSide; ++column) {
+    // A grid of 9 x 9 points, as the importer writes for a map of up to 512 units a side.
+    for (int row = 0; row < 9; ++row) {
+        for (int column = 0; column < 9; ++column) {
             full.settings.framePoints.push_back({column * 12.75, row * 128.0,
                                                  -34.9157593779278 + column * 0.0112,
                                                  -7.95023078406605 - row * 0.011187});

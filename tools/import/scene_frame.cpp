@@ -4,9 +4,14 @@
 
 #include <ogr_srs_api.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
+
+constexpr int kFrameGridSpacing = 64;
+constexpr int kLeastFrameGridSide = 9;
+constexpr int kMostFrameGridSide = 33;
 
 // Whether `value` lies within the range of the setting of `row`, as the viewer reads it.
 bool InRowRange(const SettingRow& row, double value) {
@@ -23,11 +28,13 @@ std::vector<FramePoint> ControlPoints(const ElevationSource& source, const MapLa
     std::vector<FramePoint> points;
     bool transformed = transform != nullptr;
     const double* g = source.geoTransform;
-    for (int row = 0; row < kFrameGridSide && transformed; ++row) {
-        for (int column = 0; column < kFrameGridSide && transformed; ++column) {
+    int columns = FrameGridSide(layout.ExtentX());
+    int rows = FrameGridSide(layout.ExtentZ());
+    for (int row = 0; row < rows && transformed; ++row) {
+        for (int column = 0; column < columns && transformed; ++column) {
             FramePoint point;
-            point.x = static_cast<double>(layout.ExtentX()) * column / (kFrameGridSide - 1);
-            point.z = static_cast<double>(layout.ExtentZ()) * row / (kFrameGridSide - 1);
+            point.x = static_cast<double>(layout.ExtentX()) * column / (columns - 1);
+            point.z = static_cast<double>(layout.ExtentZ()) * row / (rows - 1);
             double pixel = 0.0;
             double line = 0.0;
             SourcePositionOf(source, layout, point.x, point.z, &pixel, &line);
@@ -48,6 +55,11 @@ std::vector<FramePoint> ControlPoints(const ElevationSource& source, const MapLa
 }
 
 } // namespace
+
+int FrameGridSide(int extent) {
+    int side = (extent + kFrameGridSpacing - 1) / kFrameGridSpacing + 1;
+    return std::clamp(side, kLeastFrameGridSide, kMostFrameGridSide);
+}
 
 void SourcePositionOf(const ElevationSource& source, const MapLayout& layout, double x, double z,
                       double* pixel, double* line) {

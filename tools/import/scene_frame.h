@@ -8,9 +8,15 @@
 // The scene's real-world frame (app/real_world_frame.h) as the import finds it: the ground's
 // metres a world unit where the source's ground spacing is known (georeferenced, or given with
 // --ground-spacing), the elevation's metres where its heights are metres, and for a
-// georeferenced source its reference system's name and a grid of kFrameGridSide x
-// kFrameGridSide control points over the mesh, each world position's longitude and latitude
-// (WGS 84) computed with GDAL's own transformation.
+// georeferenced source its reference system's name and a grid of control points over the mesh
+// (FrameGridSide along each axis), each world position's longitude and latitude (WGS 84)
+// computed with GDAL's own transformation.
+
+// The control points along an axis of `extent` world units: at least one every 64 units, so
+// that the bilinear blend between them stays well within half a ground sample of GDAL's answer
+// on the widest maps (a 500 km UTM map of 4094 units: 9 points a side miss by 112 m, more than
+// its half sample of 61 m; 33 by 7 m), from 9 to 33.
+int FrameGridSide(int extent);
 
 // The source position under world position (x, z), in GDAL's pixel and line (sample i covers
 // i to i + 1): map sample k of n covers the source's k / n to (k + 1) / n of each axis, north

@@ -1,13 +1,16 @@
 #include "app/real_world_frame.h"
+#include "terrain/patch_grid.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/temp_folder.h"
 #include "tests/tools/import/import_fixtures.h"
+#include "tools/import/scene_frame.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -86,11 +89,12 @@ std::array<double, 2> ElevationDifference(const ImportedScene& scene, const Band
     return {sum / count, absolute / count};
 }
 
-// A georeferenced model's scene holds its whole frame: the reference system's name, a 9 x 9
-// grid of control points over the mesh whose longitudes and latitudes are gdaltransform's for
-// the source positions under them (within a centimetre), the ground's metres a world unit
-// along each axis as the control points measure them on the Earth, and the elevation's metres
-// that give the source's mean height back; scale-bar on.
+// A georeferenced model's scene holds its whole frame: the reference system's name, a grid of
+// control points over the mesh (9 a side on these maps) whose longitudes and latitudes are
+// gdaltransform's for the source positions under them (within a centimetre), the ground's
+// metres a world unit along each axis as the control points measure them on the Earth, and
+// the elevation's metres that give the source's heights back under each map sample; scale-bar
+// on.
 TEST_P(SceneFrame, HoldsGdalsGeographyAndTheMetresOfTheModel) {
     const FrameCase& c = GetParam();
     TempFolder folder;
@@ -109,8 +113,11 @@ TEST_P(SceneFrame, HoldsGdalsGeographyAndTheMetresOfTheModel) {
 
     GeographicGrid grid;
     ASSERT_TRUE(grid.Build(settings.framePoints));
-    ASSERT_EQ(grid.xs.size(), static_cast<std::size_t>(kFrameGridSide));
-    ASSERT_EQ(grid.zs.size(), static_cast<std::size_t>(kFrameGridSide));
+    std::size_t columns = grid.xs.size();
+    std::size_t rows = grid.zs.size();
+    // 9 a side up to 512 units, one every 64 units beyond.
+    ASSERT_EQ(columns, static_cast<std::size_t>(FrameGridSide(scene.ExtentX())));
+    ASSERT_EQ(rows, static_cast<std::size_t>(FrameGridSide(scene.ExtentZ())));
     EXPECT_EQ(grid.xs.front(), 0.0);
     EXPECT_EQ(grid.xs.back(), scene.ExtentX());
     EXPECT_EQ(grid.zs.front(), 0.0);
@@ -136,11 +143,10 @@ TEST_P(SceneFrame, HoldsGdalsGeographyAndTheMetresOfTheModel) {
     }
 
     // Across the middle row and down the middle column, on the Earth.
-    std::size_t middle = kFrameGridSide / 2;
-    const FramePoint& west = grid.points[middle * kFrameGridSide];
-    const FramePoint& east = grid.points[middle * kFrameGridSide + kFrameGridSide - 1];
-    const FramePoint& north = grid.points[middle];
-    const FramePoint& south = grid.points[(kFrameGridSide - 1) * kFrameGridSide + middle];
+    const FramePoint& west = grid.points[rows / 2 * columns];
+    const FramePoint& east = grid.points[rows / 2 * columns + columns - 1];
+    const FramePoint& north = grid.points[columns / 2];
+    const FramePoint& south = grid.points[(rows - 1) * columns + columns / 2];
     double acrossMetres =
         GroundDistance({west.longitude, west.latitude}, {east.longitude, east.latitude});
     double downMetres =
@@ -189,6 +195,59 @@ TEST(SceneFrame, APlainHeightmapWithoutSpacingHasNone) {
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.find("frame-"), std::string::npos) << text;
     EXPECT_EQ(text.find("scale-bar"), std::string::npos) << text;
+}
+
+// The control points' grid follows the map's size: 9 a side up to 512 units, then one every 64
+// units up to 33 a side.
+TEST(SceneFrame, TheGridGrowsWithTheMap) {
+    const int cases[][2] = {{1, 9},     {110, 9},   {512, 9},   {513, 10},
+                            {1022, 17}, {2048, 33}, {4094, 33}, {16384, 33}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(FrameGridSide(c[0]), c[1]) << c[0] << " units";
+    }
+}
+
+// A map of 500 km of UTM at 2047 patches (122 m samples): GDAL's places for random points all
+// over it, against the grid's bilinear blend as the viewer reads it, within half a sample.
+TEST(SceneFrame, AWideMapsPlacesStayWithinHalfASampleOfGdals) {
+    TempFolder folder;
+    std::string source = folder.File("wide.tif");
+    ASSERT_TRUE(WriteRaster(source, "GTiff", ProjectedModel(500, 500, 1000.0, Hills)));
+    ToolRun run = RunImportTool({source, "--output", folder.Path(), "--name", "wide", "--patches",
+                                 "2047", "--texture-size", "64"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // The scene file alone: the map's mesh would take far more memory than the test needs.
+    std::FILE* file = std::fopen(folder.File("wide.scene").c_str(), "r");
+    ASSERT_NE(file, nullptr);
+    SceneDescription scene;
+    int items = ReadSceneFile(file, "wide.scene", &scene, nullptr);
+    std::fclose(file);
+    ASSERT_EQ(items, 5);
+    int extentX = MeshExtent(scene.width, scene.step);
+    int extentZ = MeshExtent(scene.height, scene.step);
+    ASSERT_EQ(extentX, 4094);
+    GeographicGrid grid;
+    ASSERT_TRUE(grid.Build(scene.settings.framePoints));
+    ASSERT_TRUE(scene.settings.frameGroundX);
+    double halfSample = 0.5 * *scene.settings.frameGroundX;
+    std::vector<std::array<double, 2>> worlds;
+    std::vector<std::array<double, 2>> positions;
+    for (int index = 0; index < 300; ++index) {
+        // Spread over the map without a random source: a Weyl sequence.
+        double x = std::fmod(index * 0.6180339887, 1.0) * extentX;
+        double z = std::fmod(index * 0.7548776662, 1.0) * extentZ;
+        worlds.push_back({x, z});
+        positions.push_back(SourcePosition(x, z, extentX, extentZ, 500, 500));
+    }
+    std::vector<LonLat> gdal = GdalLonLat(source, positions);
+    ASSERT_EQ(gdal.size(), positions.size());
+    double farthest = 0.0;
+    for (std::size_t index = 0; index < worlds.size(); ++index) {
+        LonLat blended;
+        grid.At(worlds[index][0], worlds[index][1], &blended.longitude, &blended.latitude);
+        farthest = std::max(farthest, GroundDistance(gdal[index], blended));
+    }
+    EXPECT_LT(farthest, halfSample);
 }
 
 } // namespace
