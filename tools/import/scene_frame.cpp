@@ -1,6 +1,7 @@
 #include "tools/import/scene_frame.h"
 
 #include "app/real_world_frame.h"
+#include "media/escaped_text.h"
 
 #include <ogr_srs_api.h>
 
@@ -12,6 +13,8 @@ namespace {
 constexpr int kFrameGridSpacing = 64;
 constexpr int kLeastFrameGridSide = 9;
 constexpr int kMostFrameGridSide = 33;
+// A reference system's name is kept to this many bytes, well within a setting line.
+constexpr std::size_t kLongestCrsName = 160;
 
 // Whether `value` lies within the range of the setting of `row`, as the viewer reads it.
 bool InRowRange(const SettingRow& row, double value) {
@@ -94,7 +97,8 @@ void AddSceneFrame(const ElevationSource& source, const MapLayout& layout,
     if (reference != nullptr) {
         const char* name = OSRGetName(reference);
         if (name != nullptr && name[0] != '\0') {
-            settings->frameCrs = name;
+            // The name comes from the file: escaped, so that it stays one line of the scene file.
+            settings->frameCrs = EscapedText(name, kLongestCrsName);
         }
         settings->framePoints = ControlPoints(source, layout, reference);
     }
