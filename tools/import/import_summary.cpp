@@ -40,8 +40,9 @@ void PrintSummary(std::FILE* out, const ImportResult& result) {
                      "in the scene\n",
                      layout.groundSample);
     }
-    std::fprintf(out, "Heights: %.6g to %.6g (input units)\n", summary.statistics.lowest,
-                 summary.statistics.highest);
+    std::fprintf(out, "Heights: %.6g to %.6g (%s)\n", summary.statistics.lowest,
+                 summary.statistics.highest,
+                 summary.heightRange ? "metres, as --height-range maps them" : "input units");
     std::fprintf(out, "Vertical exaggeration: %.6g (%s)\n", summary.exaggeration,
                  ModeName(summary.vertical));
     if (summary.clippedSamples > 0) {

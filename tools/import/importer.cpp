@@ -234,6 +234,7 @@ ImportSummary SummaryOf(const ImportOptions& options, const ElevationSource& sou
     summary.geographic = source.geographic;
     summary.georeferenced = source.georeferenced;
     summary.spacingGiven = !source.georeferenced && source.groundKnown;
+    summary.heightRange = options.heightRange;
     summary.sampleWidth = source.sampleWidth;
     summary.sampleHeight = source.sampleHeight;
     summary.vertical = options.vertical;

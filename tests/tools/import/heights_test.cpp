@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -245,6 +246,11 @@ TEST(PlainHeightmap, GroundSpacingAndHeightRangeGiveTrueMetres) {
                       std::string::npos)
                 << run.out;
         }
+        bool ranged = c.options.size() > 2 || c.options[0] == "--height-range";
+        char heights[96];
+        std::snprintf(heights, sizeof heights, "Heights: %.6g to %.6g (%s)\n", c.metres(0),
+                      c.metres(40), ranged ? "metres, as --height-range maps them" : "input units");
+        EXPECT_NE(run.out.find(heights), std::string::npos) << run.out;
         ImportedScene scene;
         std::string failure;
         ASSERT_TRUE(LoadImportedScene(folder.Path(), "map", &scene, &failure)) << failure;
