@@ -19,6 +19,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 
@@ -126,13 +127,25 @@ ToolProcess::ToolProcess(const std::vector<std::string>& arguments, const ToolLa
     }
     argv.push_back(nullptr);
     std::vector<std::string> settings = launch.environment;
-    // The added entries first: a name the test's environment has too is read from them.
+    // The added entries replace the test's own of the same name: a program that reads the last
+    // of two (Wine, making a Windows program's environment) must see the test's value too.
     std::vector<char*> environment;
     for (std::string& setting : settings) {
         environment.push_back(setting.data());
     }
+    auto isAdded = [&settings](const char* entry) {
+        for (const std::string& setting : settings) {
+            std::size_t name = setting.find('=') + 1;
+            if (std::strncmp(entry, setting.c_str(), name) == 0) {
+                return true;
+            }
+        }
+        return false;
+    };
     for (char** entry = environ; *entry != nullptr; ++entry) {
-        environment.push_back(*entry);
+        if (!isAdded(*entry)) {
+            environment.push_back(*entry);
+        }
     }
     environment.push_back(nullptr);
     std::string outPath = logs.File("out");
