@@ -32,7 +32,8 @@ const RendererEntry& FrameRenderer() {
 } // namespace
 
 // What the run-time keys asked for, after the designed overlay: the position line, then the
-// screenshot, which so leaves out the keys panel and hint drawn after it.
+// screenshot, which so leaves out the notice that it was saved, the keys panel and the hint,
+// all drawn after it.
 void DrawRunTimeOverlays() {
     RunTimeView& asked = appContext.runTimeView;
     if (asked.positionShown) {
@@ -40,8 +41,17 @@ void DrawRunTimeOverlays() {
     }
     if (asked.screenshotAsked) {
         asked.screenshotAsked = false;
-        TakeScreenshot(appContext.settings.screenshotFolder, appContext.clientRect.right,
-                       appContext.clientRect.bottom);
+        std::string saved =
+            TakeScreenshot(appContext.settings.screenshotFolder, appContext.clientRect.right,
+                           appContext.clientRect.bottom);
+        if (!saved.empty()) {
+            asked.savedName = saved;
+            asked.savedAt = PlatformReadMillisecondClock();
+        }
+    }
+    if (!asked.savedName.empty()) {
+        DrawSavedNotice(appContext.font, &asked, PlatformReadMillisecondClock(),
+                        appContext.settings.sky);
     }
     if (asked.keysShown) {
         DrawKeysPanel(appContext.font);
