@@ -52,12 +52,15 @@ void LoadTerrain(const SceneDescription& scene) {
         ReportFileProblem("heightmap", path, warning);
     }
     if (terrain.patchesAcross == 0 || terrain.patchesDown == 0) {
-        ReportFileProblem("heightmap", path,
-                          "is too small for one patch at step " + std::to_string(scene.step) +
-                              "; no terrain is drawn");
+        std::string cause = "is too small for one patch at step " + std::to_string(scene.step) +
+                            "; no terrain is drawn";
+        ReportFileProblem("heightmap", path, cause);
+        ShowErrorBox(kCantReadHeightmapMessage, FileProblemText("heightmap", path, cause));
     }
 }
 
+// A texture that is refused leaves the terrain plain white, named on standard error and in a
+// box.
 void ApplyTerrainTexture(const SceneDescription& scene) {
     const char* path = scene.textureFile.c_str();
     std::string why;

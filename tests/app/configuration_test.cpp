@@ -130,7 +130,7 @@ TEST(OptionsFile, ReadsFieldsAndShowsTheRightMessage) {
         EXPECT_EQ(appContext.viewDepth, c.viewDepth);
         EXPECT_EQ(appContext.colourBits, c.colourBits);
         EXPECT_EQ(appContext.fullScreen, c.fullScreen);
-        EXPECT_EQ(Script().errorBoxes, c.boxes);
+        EXPECT_EQ(FirstLinesOf(Script().errorBoxes), c.boxes);
         EXPECT_FALSE(appContext.lighting);
         EXPECT_TRUE(appContext.showFrameRate);
         EXPECT_TRUE(appContext.texturing);
@@ -338,7 +338,7 @@ TEST(OptionsFile, ReadsSettingsAfterTheNumbersAndWarnsNamingTheLine) {
         for (std::size_t i = 0; i < warnings.size(); ++i) {
             EXPECT_EQ(warnings[i].rfind(c.warnings[i], 0), 0u) << warnings[i];
         }
-        EXPECT_EQ(Script().errorBoxes, c.boxes);
+        EXPECT_EQ(FirstLinesOf(Script().errorBoxes), c.boxes);
     }
 }
 
@@ -495,12 +495,16 @@ TEST(SceneFile, ReadsItemsAndFallsBackToTheDefaultScene) {
             path = "\"" + path + "\"";
         }
         SceneDescription scene = DecideScene(c.path == ScenePath::None ? nullptr : path.c_str());
-        EXPECT_EQ(scene.heightmapFile, c.expected.heightmapFile);
+        // A scene read from its folder names its files beside it; the default scene keeps the
+        // bare names, which the test's working folder and program folder lack.
+        bool read = c.path == ScenePath::Plain && c.boxes.empty();
+        std::string beside = read ? folder.Path() + "/" : "";
+        EXPECT_EQ(scene.heightmapFile, beside + c.expected.heightmapFile);
         EXPECT_EQ(scene.width, c.expected.width);
         EXPECT_EQ(scene.height, c.expected.height);
         EXPECT_EQ(scene.step, c.expected.step);
-        EXPECT_EQ(scene.textureFile, c.expected.textureFile);
-        EXPECT_EQ(Script().errorBoxes, c.boxes);
+        EXPECT_EQ(scene.textureFile, beside + c.expected.textureFile);
+        EXPECT_EQ(FirstLinesOf(Script().errorBoxes), c.boxes);
     }
 }
 
