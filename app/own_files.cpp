@@ -38,5 +38,5 @@ std::string SceneNamedFile(const std::string& scenePath, const std::string& name
         return name;
     }
     std::string beside = folder + name;
-    return PlatformExists(beside) || !PlatformExists(name) ? beside : name;
+    return PlatformExists(beside) ? beside : name;
 }

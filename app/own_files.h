@@ -15,7 +15,7 @@
 std::string OwnFile(const std::string& name);
 
 // The file `name` that the scene file at `scenePath` names: beside the scene file when the
-// scene was named with a folder and the file is there; else in the working folder when it is
-// there (where the viewer always looked); else beside the scene file, whose path then names
-// the missing file. An absolute name, or a scene named without a folder, keeps `name`.
+// scene was named with a folder and the file is there; else `name` in the working folder,
+// where the viewer always looked (and which a refusal then names). An absolute name, or a
+// scene named without a folder, keeps `name`.
 std::string SceneNamedFile(const std::string& scenePath, const std::string& name);
