@@ -495,15 +495,11 @@ TEST(SceneFile, ReadsItemsAndFallsBackToTheDefaultScene) {
             path = "\"" + path + "\"";
         }
         SceneDescription scene = DecideScene(c.path == ScenePath::None ? nullptr : path.c_str());
-        // A scene read from its folder names its files beside it; the default scene keeps the
-        // bare names, which the test's working folder and program folder lack.
-        bool read = c.path == ScenePath::Plain && c.boxes.empty();
-        std::string beside = read ? folder.Path() + "/" : "";
-        EXPECT_EQ(scene.heightmapFile, beside + c.expected.heightmapFile);
+        EXPECT_EQ(scene.heightmapFile, c.expected.heightmapFile);
         EXPECT_EQ(scene.width, c.expected.width);
         EXPECT_EQ(scene.height, c.expected.height);
         EXPECT_EQ(scene.step, c.expected.step);
-        EXPECT_EQ(scene.textureFile, beside + c.expected.textureFile);
+        EXPECT_EQ(scene.textureFile, c.expected.textureFile);
         EXPECT_EQ(FirstLinesOf(Script().errorBoxes), c.boxes);
     }
 }

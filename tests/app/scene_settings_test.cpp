@@ -204,9 +204,6 @@ TEST(SceneSettings, AFormattedSceneReadsBackTheSame) {
     std::string path = folder.Write("dem.scene", FormatSceneFile(full));
     std::vector<std::string> warnings;
     SceneDescription read = ReadScene(path, &warnings);
-    // Named with its folder, the scene's files are looked up beside it.
-    full.heightmapFile = folder.File("dem.raw");
-    full.textureFile = folder.File("dem.tga");
     EXPECT_TRUE(warnings.empty());
     EXPECT_EQ(read.heightmapFile, full.heightmapFile);
     EXPECT_EQ(read.width, full.width);
