@@ -16,7 +16,8 @@ namespace {
 constexpr int kWindowTimeoutMs = 20000;
 constexpr int kExitTimeoutMs = 10000;
 
-// A heightmap or texture that the viewer refuses leaves it running without it: its window
+// A heightmap or texture that the viewer refuses leaves it running without it: a box names
+// each refused file (every case refuses both: the other one is missing or a FIFO), its window
 // works, Alt+F4 ends it with exit code 0, and standard error names the file and the cause. A
 // FIFO with no writer is refused without blocking; a map whose mesh cannot be had under a
 // memory limit is refused instead of ending the viewer with std::bad_alloc; a texture larger
@@ -60,6 +61,11 @@ TEST(ViewerRefusedFiles, LeaveTheViewerRunningAndSayWhy) {
         ViewerProcess viewer(folder.Path(), {"map.scene"}, false, c.memoryLimitMb);
         auto window = FindViewerWindow(kWindowTimeoutMs);
         ASSERT_TRUE(window) << viewer.ErrorOutput();
+        for (int answered = 0; answered < 2; ++answered) {
+            auto box = FindWindow("Error", kWindowTimeoutMs);
+            ASSERT_TRUE(box) << answered << " boxes answered\n" << viewer.ErrorOutput();
+            ASSERT_TRUE(AnswerBox(*box));
+        }
         // Closed once start-up has refused the file.
         WaitFor([&] { return viewer.ErrorOutput().find(c.line) != std::string::npos; },
                 kWindowTimeoutMs);

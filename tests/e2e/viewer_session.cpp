@@ -11,20 +11,44 @@ ViewerSession::ViewerSession(bool withShippedScene, const std::string& options,
                              std::pair<int, int> cursorAtStart)
     : ViewerSession(ViewerLaunch{}, withShippedScene, options, cursorAtStart) {}
 
+namespace {
+
+// A scene whose heightmap and texture are nowhere: the viewer, which takes the default
+// landscape from its own scene folder wherever it starts, then draws the reference grid alone,
+// after a box for each of the two files.
+constexpr const char* kSceneWithoutFiles = "no-terrain.scene";
+constexpr int kBoxesOfTheSceneWithoutFiles = 2;
+
+} // namespace
+
 ViewerSession::ViewerSession(const ViewerLaunch& launch, bool withScene, const std::string& options,
                              std::pair<int, int> cursorAtStart) {
+    std::vector<std::string> arguments = launch.arguments;
     if (withScene) {
         CopySceneFiles(launch.sceneFolder.empty() ? ShippedDataFolder() : launch.sceneFolder,
                        folder.Path());
+    } else {
+        folder.Write(kSceneWithoutFiles, "Missing.raw 1024 1024 4 Missing.tga\n");
+        arguments.push_back(kSceneWithoutFiles);
     }
     folder.Write("options.txt", options);
     RunCommand("xdotool mousemove " + std::to_string(cursorAtStart.first) + " " +
                std::to_string(cursorAtStart.second));
     if (launch.program.empty()) {
-        viewer = std::make_unique<ViewerProcess>(folder.Path(), launch.arguments);
+        viewer = std::make_unique<ViewerProcess>(folder.Path(), arguments);
     } else {
-        viewer =
-            std::make_unique<ViewerProcess>(launch.program, folder.Path(), launch.arguments, false);
+        viewer = std::make_unique<ViewerProcess>(launch.program, folder.Path(), arguments, false);
+    }
+    if (!withScene) {
+        for (int answered = 0; answered < kBoxesOfTheSceneWithoutFiles; ++answered) {
+            std::optional<XWindow> box = FindWindow("Error", launch.windowTimeoutMs);
+            if (!box || !AnswerBox(*box)) {
+                ADD_FAILURE() << "the heightmap's and the texture's boxes: " << answered
+                              << " answered\n"
+                              << viewer->ErrorOutput();
+                return;
+            }
+        }
     }
     // Placed, so that its position is worth a click.
     window = launch.settled ? SettledViewerWindow(launch.windowTimeoutMs)

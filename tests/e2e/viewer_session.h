@@ -23,7 +23,9 @@ struct ViewerLaunch {
 };
 
 // The viewer running windowed at 800 x 600 with a view depth of 1000, in a working folder of
-// its own, optionally holding the shipped scene. The cursor rests at the centre point before
+// its own, holding the shipped scene, or else started on a scene whose heightmap and texture
+// are missing, so that it draws the reference grid alone once the boxes that name the two
+// files are answered. The cursor rests at the centre point before
 // the viewer starts, or where `cursorAtStart` says. When the session ends the
 // window is closed as a user would, and the viewer must end with exit code 0.
 class ViewerSession {
