@@ -210,7 +210,7 @@ TEST(ViewerWindow, StartsUpAsTheWindowsViewerDoesOnUnusualOptionsAndCommandLines
         [](const std::string& folder, const std::vector<std::string>& arguments) {
             return std::make_unique<ViewerProcess>(folder, arguments);
         },
-        kWindowTimeoutMs);
+        [](const std::string& path) { return path; }, kWindowTimeoutMs);
 }
 
 // A window that cannot be made ends the viewer with exit code 1 and SDL's cause on standard

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -31,6 +32,13 @@ const char* const kEnv = "/usr/bin/env";
 std::vector<std::string> WineArguments() {
     return {std::string("WINEPREFIX=") + VELTRA_WINE_PREFIX, VELTRA_WINE_RUN,
             ZipFolder() + "/veltra.exe"};
+}
+
+// The prefix's drive Z: is the root of this machine's files.
+std::string WindowsPath(const std::string& path) {
+    std::string windows = "Z:" + path;
+    std::replace(windows.begin(), windows.end(), '/', '\\');
+    return windows;
 }
 
 ViewerLaunch WindowsViewer() {
@@ -172,7 +180,7 @@ TEST(WindowsViewer, StartsUpAsTheLinuxViewerDoesOnUnusualOptionsAndCommandLines)
             wine.insert(wine.end(), arguments.begin(), arguments.end());
             return std::make_unique<ViewerProcess>(kEnv, folder, wine, false);
         },
-        kWineTimeoutMs);
+        WindowsPath, kWineTimeoutMs);
 }
 
 } // namespace
