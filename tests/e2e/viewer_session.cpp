@@ -11,15 +11,9 @@ ViewerSession::ViewerSession(bool withShippedScene, const std::string& options,
                              std::pair<int, int> cursorAtStart)
     : ViewerSession(ViewerLaunch{}, withShippedScene, options, cursorAtStart) {}
 
-namespace {
-
-// A scene whose heightmap and texture are nowhere: the viewer, which takes the default
-// landscape from its own scene folder wherever it starts, then draws the reference grid alone,
-// after a box for each of the two files.
-constexpr const char* kSceneWithoutFiles = "no-terrain.scene";
-constexpr int kBoxesOfTheSceneWithoutFiles = 2;
-
-} // namespace
+void WriteSceneWithoutMaps(const TempFolder& folder) {
+    folder.Write(kSceneWithoutMaps, "Missing.raw 1024 1024 4 Missing.tga\n");
+}
 
 ViewerSession::ViewerSession(const ViewerLaunch& launch, bool withScene, const std::string& options,
                              std::pair<int, int> cursorAtStart) {
@@ -28,8 +22,8 @@ ViewerSession::ViewerSession(const ViewerLaunch& launch, bool withScene, const s
         CopySceneFiles(launch.sceneFolder.empty() ? ShippedDataFolder() : launch.sceneFolder,
                        folder.Path());
     } else {
-        folder.Write(kSceneWithoutFiles, "Missing.raw 1024 1024 4 Missing.tga\n");
-        arguments.push_back(kSceneWithoutFiles);
+        WriteSceneWithoutMaps(folder);
+        arguments.push_back(kSceneWithoutMaps);
     }
     folder.Write("options.txt", options);
     RunCommand("xdotool mousemove " + std::to_string(cursorAtStart.first) + " " +
@@ -40,7 +34,7 @@ ViewerSession::ViewerSession(const ViewerLaunch& launch, bool withScene, const s
         viewer = std::make_unique<ViewerProcess>(launch.program, folder.Path(), arguments, false);
     }
     if (!withScene) {
-        for (int answered = 0; answered < kBoxesOfTheSceneWithoutFiles; ++answered) {
+        for (int answered = 0; answered < kBoxesOfTheSceneWithoutMaps; ++answered) {
             std::optional<XWindow> box = FindWindow("Error", launch.windowTimeoutMs);
             if (!box || !AnswerBox(*box)) {
                 ADD_FAILURE() << "the heightmap's and the texture's boxes: " << answered

@@ -1,3 +1,4 @@
+#include "tests/e2e/input_checks.h"
 #include "tests/e2e/start_up_agreement.h"
 #include "tests/e2e/viewer_process.h"
 #include "tests/e2e/viewer_session.h"
@@ -156,6 +157,15 @@ TEST(ViewerWindow, ABoxPlacedLateIsStillAnswered) {
     ASSERT_TRUE(window) << viewer.ErrorOutput();
     EXPECT_TRUE(CloseAsUser(*window));
     EXPECT_EQ(viewer.WaitForExit(kExitTimeoutMs), 0);
+}
+
+TEST(ViewerWindow, ABoxOverTheWindowStaysInFrontWhenTheWindowIsClicked) {
+    SKIP_WITHOUT_DISPLAY();
+    TempFolder folder;
+    folder.Write("options.txt", ViewerSession::kOptions);
+    WriteSceneWithoutMaps(folder);
+    ViewerProcess viewer(folder.Path(), {kSceneWithoutMaps});
+    ExpectTheBoxStaysInFrontOfTheClickedWindow(&viewer, kWindowTimeoutMs);
 }
 
 TEST(ViewerFullScreen, CoversTheScreenInTheModeOfTheOptionsAndClosesWithZero) {

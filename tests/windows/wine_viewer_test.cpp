@@ -125,6 +125,17 @@ TEST(WindowsViewer, WithoutOptionsShowsTheBoxThenADefaultWindow) {
     EXPECT_EQ(viewer.WaitForExit(20000), 0);
 }
 
+TEST(WindowsViewer, ABoxOverTheWindowStaysInFrontWhenTheWindowIsClicked) {
+    SKIP_WITHOUT_DISPLAY();
+    TempFolder folder;
+    folder.Write("options.txt", ViewerSession::kOptions);
+    WriteSceneWithoutMaps(folder);
+    std::vector<std::string> arguments = WineArguments();
+    arguments.push_back(kSceneWithoutMaps);
+    ViewerProcess viewer(kEnv, folder.Path(), arguments, false);
+    ExpectTheBoxStaysInFrontOfTheClickedWindow(&viewer, kWineTimeoutMs);
+}
+
 // Full screen in the display's own mode covers the screen and closes with 0; in another mode
 // the display may not change (Xvfb has one mode), and then the designed box comes and the
 // program ends before its first frame, with the exit code of a failed start-up, 1.
