@@ -95,6 +95,18 @@ TEST(WindowsViewer, DrawsTheShippedSceneAsTheLinuxViewerDoesAndClosesWithZero) {
     EXPECT_LT(ShareOfDifferingPixels(*onLinux, *onWindows, 24, frameRate), 0.01);
 }
 
+// Started in a folder that holds only its options, veltra.exe draws the default landscape and
+// its text with its own files, from its own folder.
+TEST(WindowsViewer, AFolderWithOnlyTheOptionsShowsTheLandscapeAndTheFrameRate) {
+    SKIP_WITHOUT_DISPLAY();
+    TempFolder nothing;
+    ViewerLaunch launch = WindowsViewer();
+    launch.sceneFolder = nothing.Path();
+    ViewerSession viewer(launch, true);
+    ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
+    ExpectTheShippedLandscapeAndFrameRate(*viewer.Window());
+}
+
 TEST(WindowsViewer, MovingTheMouseRightTurnsTheViewRightAndTheCursorReturnsToTheCentre) {
     SKIP_WITHOUT_DISPLAY();
     ViewerSession viewer(WindowsViewer(), true);
