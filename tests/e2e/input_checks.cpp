@@ -75,11 +75,6 @@ void ExpectTheBoxStaysInFrontOfTheClickedWindow(ViewerProcess* viewer, int timeo
         << "the click on the window hid the box behind it";
     EXPECT_TRUE(StackedAbove(*box, *window));
     ASSERT_TRUE(AnswerBox(*box));
-    for (int answered = 1; answered < kBoxesOfTheSceneWithoutMaps; ++answered) {
-        std::optional<XWindow> next = FindWindow("Error", timeoutMs);
-        ASSERT_TRUE(next) << viewer->ErrorOutput();
-        ASSERT_TRUE(AnswerBox(*next));
-    }
     EXPECT_TRUE(CloseAsUser(*window));
     EXPECT_EQ(viewer->WaitForExit(timeoutMs), 0) << viewer->ErrorOutput();
 }

@@ -16,8 +16,8 @@ void ExpectMouseTurnsTheViewRight(const XWindow& window);
 // picture.
 void ExpectHoldingWFliesTowardTheGrid(const XWindow& window);
 
-// The viewer started on the scene without maps (viewer_session.h) shows the heightmap's
+// The viewer started on the scene without terrain (viewer_session.h) shows the heightmap's
 // box over its open window. A click on the window beside the box leaves the box in front of it,
-// as the window manager keeps a window's own boxes; then both boxes are answered, and closing
-// the window ends the viewer with exit code 0.
+// as the window manager keeps a window's own boxes; then the box is answered, and closing the
+// window ends the viewer with exit code 0.
 void ExpectTheBoxStaysInFrontOfTheClickedWindow(ViewerProcess* viewer, int timeoutMs);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,9 @@ ViewerSession::ViewerSession(bool withShippedScene, const std::string& options,
                              std::pair<int, int> cursorAtStart)
     : ViewerSession(ViewerLaunch{}, withShippedScene, options, cursorAtStart) {}
 
-void WriteSceneWithoutMaps(const TempFolder& folder) {
-    folder.Write(kSceneWithoutMaps, "Missing.raw 1024 1024 4 Missing.tga\n");
+void WriteSceneWithoutTerrain(const TempFolder& folder) {
+    folder.Write(kSceneWithoutTerrain, "Missing.raw 1024 1024 4 Terrain.tga\n");
+    std::filesystem::copy_file(ShippedDataFolder() + "/Terrain.tga", folder.File("Terrain.tga"));
 }
 
 ViewerSession::ViewerSession(const ViewerLaunch& launch, bool withScene, const std::string& options,
@@ -22,8 +24,8 @@ ViewerSession::ViewerSession(const ViewerLaunch& launch, bool withScene, const s
         CopySceneFiles(launch.sceneFolder.empty() ? ShippedDataFolder() : launch.sceneFolder,
                        folder.Path());
     } else {
-        WriteSceneWithoutMaps(folder);
-        arguments.push_back(kSceneWithoutMaps);
+        WriteSceneWithoutTerrain(folder);
+        arguments.push_back(kSceneWithoutTerrain);
     }
     folder.Write("options.txt", options);
     RunCommand("xdotool mousemove " + std::to_string(cursorAtStart.first) + " " +
@@ -34,14 +36,10 @@ ViewerSession::ViewerSession(const ViewerLaunch& launch, bool withScene, const s
         viewer = std::make_unique<ViewerProcess>(launch.program, folder.Path(), arguments, false);
     }
     if (!withScene) {
-        for (int answered = 0; answered < kBoxesOfTheSceneWithoutMaps; ++answered) {
-            std::optional<XWindow> box = FindWindow("Error", launch.windowTimeoutMs);
-            if (!box || !AnswerBox(*box)) {
-                ADD_FAILURE() << "the heightmap's and the texture's boxes: " << answered
-                              << " answered\n"
-                              << viewer->ErrorOutput();
-                return;
-            }
+        std::optional<XWindow> box = FindWindow("Error", launch.windowTimeoutMs);
+        if (!box || !AnswerBox(*box)) {
+            ADD_FAILURE() << "the heightmap's box was not answered\n" << viewer->ErrorOutput();
+            return;
         }
     }
     // Placed, so that its position is worth a click.

@@ -163,8 +163,8 @@ TEST(ViewerWindow, ABoxOverTheWindowStaysInFrontWhenTheWindowIsClicked) {
     SKIP_WITHOUT_DISPLAY();
     TempFolder folder;
     folder.Write("options.txt", ViewerSession::kOptions);
-    WriteSceneWithoutMaps(folder);
-    ViewerProcess viewer(folder.Path(), {kSceneWithoutMaps});
+    WriteSceneWithoutTerrain(folder);
+    ViewerProcess viewer(folder.Path(), {kSceneWithoutTerrain});
     ExpectTheBoxStaysInFrontOfTheClickedWindow(&viewer, kWindowTimeoutMs);
 }
 

@@ -141,9 +141,9 @@ TEST(WindowsViewer, ABoxOverTheWindowStaysInFrontWhenTheWindowIsClicked) {
     SKIP_WITHOUT_DISPLAY();
     TempFolder folder;
     folder.Write("options.txt", ViewerSession::kOptions);
-    WriteSceneWithoutMaps(folder);
+    WriteSceneWithoutTerrain(folder);
     std::vector<std::string> arguments = WineArguments();
-    arguments.push_back(kSceneWithoutMaps);
+    arguments.push_back(kSceneWithoutTerrain);
     ViewerProcess viewer(kEnv, folder.Path(), arguments, false);
     ExpectTheBoxStaysInFrontOfTheClickedWindow(&viewer, kWineTimeoutMs);
 }
