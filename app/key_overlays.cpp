@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -44,7 +45,8 @@ constexpr int kPanelLines = sizeof kKeysPanelLines / sizeof kKeysPanelLines[0];
 constexpr int kPanelTop = 480;
 constexpr float kPanelOpacity = 0.7f;
 
-// A translucent black rectangle in overlay units, blended over the picture.
+} // namespace
+
 void DrawBackdrop(int left, int bottom, int right, int top, float opacity) {
     glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT);
     glDisable(GL_TEXTURE_2D);
@@ -58,8 +60,6 @@ void DrawBackdrop(int left, int bottom, int right, int top, float opacity) {
     EndOverlay();
     glPopAttrib();
 }
-
-} // namespace
 
 void DrawTextBand(int x, int y, int characters) {
     constexpr int kBandMargin = 4;
@@ -91,22 +91,42 @@ int PositionRowLength(const char* text, int length) {
     return anyBlank > 0 ? anyBlank : kPositionRowCharacters;
 }
 
-void DrawPositionLine(const BitmapFont& font, const Camera& camera, const Terrain& terrain,
-                      float verticalScale, bool overSky) {
-    char line[128];
-    FormatPositionLine(MeasureWhereabouts(camera, terrain, verticalScale), line, sizeof line);
-    const char* rest = line;
-    int left = static_cast<int>(std::strlen(line));
-    for (int y = kTopLine; left > 0; y -= kLineStep) {
-        int row = PositionRowLength(rest, left);
+namespace {
+
+// Draws `text` in as many rows as PositionRowLength gives it, the first at `y`; over the sky
+// each row on a band. Returns where the row after its last is drawn.
+int DrawRows(const BitmapFont& font, int y, const char* text, bool overSky) {
+    int left = static_cast<int>(std::strlen(text));
+    for (; left > 0; y -= kLineStep) {
+        int row = PositionRowLength(text, left);
         if (overSky) {
             DrawTextBand(kMargin, y, row);
         }
-        font.Print(kMargin, y, "%.*s", row, rest);
+        font.Print(kMargin, y, "%.*s", row, text);
         // The blank the row ends at starts no row.
-        int taken = row < left && rest[row] == ' ' ? row + 1 : row;
-        rest += taken;
+        int taken = row < left && text[row] == ' ' ? row + 1 : row;
+        text += taken;
         left -= taken;
+    }
+    return y;
+}
+
+} // namespace
+
+int DrawPositionLine(const BitmapFont& font, const Camera& camera, const Terrain& terrain,
+                     float verticalScale, bool overSky) {
+    char line[128];
+    FormatPositionLine(MeasureWhereabouts(camera, terrain, verticalScale), line, sizeof line);
+    return DrawRows(font, kTopLine, line, overSky);
+}
+
+void DrawFrameLines(const BitmapFont& font, const Camera& camera, const Terrain& terrain,
+                    float verticalScale, const RealWorldFrame& frame, int top, bool overSky) {
+    char lines[2][64];
+    FormatFrameLines(camera, MeasureWhereabouts(camera, terrain, verticalScale), frame, lines[0],
+                     lines[1], sizeof lines[0]);
+    for (const char* line : lines) {
+        top = DrawRows(font, top, line, overSky);
     }
 }
 
@@ -136,4 +156,24 @@ void DrawKeysHint(const BitmapFont& font, RunTimeView* view, std::uint32_t now) 
     }
     const char* hint = "F1: keys";
     font.Print(kOverlayWidth - kMargin - 8 * kGlyph, kTopLine, "%s", hint);
+}
+
+void DrawSavedNotice(const BitmapFont& font, RunTimeView* view, std::uint32_t now, bool overSky) {
+    if (view->savedName.empty()) {
+        return;
+    }
+    if (now - view->savedAt >= kSavedNoticeMilliseconds) {
+        view->savedName.clear();
+        return;
+    }
+    char line[64];
+    int characters = std::snprintf(line, sizeof line, "Saved %s", view->savedName.c_str());
+    if (characters >= static_cast<int>(sizeof line)) {
+        characters = static_cast<int>(sizeof line) - 1;
+    }
+    int left = kOverlayWidth - kMargin - characters * kGlyph;
+    if (overSky) {
+        DrawTextBand(left, kMargin, characters);
+    }
+    font.Print(left, kMargin, "%s", line);
 }

@@ -12,6 +12,9 @@ constexpr SettingKind<Settings> kOptionsSettings[kOptionsSettingCount] = {
     SettingOf<kFieldOfViewSetting, &Settings::fieldOfView>(),
     SettingOf<kSpeedFollowsHeightSetting, &Settings::speedFollowsHeight>(),
     SettingOf<kGridSetting, &Settings::grid>(),
+    SettingOf<kMemoryBudgetSetting, &Settings::memoryBudget>(),
+    SettingOf<kNodataSetting, &Settings::nodataLook>(),
+    SettingOf<kScaleBarSetting, &Settings::scaleBar>(),
 };
 
 static_assert(ListsTheRowsOf(kInOptionsFile, kOptionsSettings),

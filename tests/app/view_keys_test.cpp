@@ -396,6 +396,27 @@ TEST_F(ViewKeys, TheF3LineAndTheF1PanelStayInsideThePicture) {
     EXPECT_LT(letters.top, backdrop.top);
 }
 
+// With a scene's real-world frame, F3's metres line follows the two rows of a long line with
+// its vertical factor, on a third row of its own, and all of it stays inside the width.
+TEST_F(ViewKeys, F3sFrameLinesFollowTheRowsOfItsWrappedLine) {
+    BuildLitFont();
+    appContext.showFrameRate = false;
+    appContext.camera.Place(1234, 1234, 1234, 1234, 1230, 1200, 0, 1, 0);
+    appContext.camera.speed = 1000;
+    appContext.verticalScale.Step(3);
+    appContext.settings.frame.heightScale = 12.5;
+    PictureChanges text;
+    PictureChanges unused;
+    ChangesOfAKey(PressedKey::F3, kWidth, kHeight, &text, &unused);
+    ASSERT_GE(text.right, 0) << "no line drawn";
+    EXPECT_LT(text.right, kWidth - kWidth * 10 / 800) << "a row runs off the picture";
+    // Rows of 16 overlay units, 20 apart, from 10 below the top: the third row's bottom lies
+    // half a step below the second's.
+    EXPECT_LT(text.bottom, kHeight - kHeight * (10 + 16 + 20 + 10) / 600)
+        << "the metres line is drawn over the second row";
+    EXPECT_GT(text.bottom, kHeight - kHeight * (10 + 16 + 40 + 10) / 600) << "a fourth row";
+}
+
 // Eye 10 above a flat green map that reaches beyond the view depth of 100, looking along it.
 void LookAcrossAFlatMap(int width, int height) {
     TempFolder folder;
