@@ -114,24 +114,6 @@ SceneSettings Sky(bool on) {
     return settings;
 }
 
-SceneSettings Speed(float unitsASecond) {
-    SceneSettings settings;
-    settings.speed = unitsASecond;
-    return settings;
-}
-
-SceneSettings SpeedFollowsHeight(bool on) {
-    SceneSettings settings;
-    settings.speedFollowsHeight = on;
-    return settings;
-}
-
-SceneSettings Grid(bool on) {
-    SceneSettings settings;
-    settings.grid = on;
-    return settings;
-}
-
 // A frame of metres alone.
 SceneSettings Metres(float groundX, float groundZ, float heightScale, float heightOffset) {
     SceneSettings settings;
@@ -222,23 +204,24 @@ TEST(SceneSettings, EachSettingAndItsBadValues) {
         {"sky on", items + "sky on\n", Sky(true), none},
         {"sky off", items + "sky off\n", Sky(false), none},
         {"sky blue", items + "sky blue\n", {}, "line 2: bad value for sky (on or off expected)"},
-        {"speed", items + "speed 12.5\n", Speed(12.5f), none},
-        {"speed at its bottom", items + "speed 0.001\n", Speed(0.001f), none},
+        {"speed", items + "speed 12.5\n", Given(&SceneSettings::speed, 12.5f), none},
+        {"speed at its bottom", items + "speed 0.001\n", Given(&SceneSettings::speed, 0.001f),
+         none},
         {"speed 0",
          items + "speed 0\n",
          {},
          "line 2: bad value for speed (a number of units a second from 0.001 to 1000000 "
          "expected)"},
-        {"speed-follows-height on", items + "speed-follows-height on\n", SpeedFollowsHeight(true),
-         none},
+        {"speed-follows-height on", items + "speed-follows-height on\n",
+         Given(&SceneSettings::speedFollowsHeight, true), none},
         {"speed-follows-height off", items + "speed-follows-height off\n",
-         SpeedFollowsHeight(false), none},
+         Given(&SceneSettings::speedFollowsHeight, false), none},
         {"speed-follows-height 2",
          items + "speed-follows-height 2\n",
          {},
          "line 2: bad value for speed-follows-height (on or off expected)"},
-        {"grid off", items + "grid off\n", Grid(false), none},
-        {"grid on", items + "grid on\n", Grid(true), none},
+        {"grid off", items + "grid off\n", Given(&SceneSettings::grid, false), none},
+        {"grid on", items + "grid on\n", Given(&SceneSettings::grid, true), none},
         {"grid fine", items + "grid fine\n", {}, "line 2: bad value for grid (on or off expected)"},
         {"nodata grey", items + "nodata grey\n", Given(&SceneSettings::nodata, NodataLook::Grey),
          none},
