@@ -3,6 +3,7 @@
 #include "app/app_context.h"
 #include "app/command_line.h"
 #include "app/configuration.h"
+#include "app/elevation_import.h"
 #include "app/main_loop.h"
 #include "app/main_window.h"
 #include "app/renderer_table.h"
@@ -123,12 +124,26 @@ int ProgramMain(const char* commandLine) {
     if (AnswerCommandLine(commandLine, stdout, &exitCode)) {
         return exitCode;
     }
-    if (commandLine != nullptr && commandLine[0] != '\0') {
+    bool given = commandLine != nullptr && commandLine[0] != '\0';
+    const char* elevationModel = given ? ElevationModelKind(commandLine) : nullptr;
+    if (given && elevationModel == nullptr) {
         sceneFilePath = CopyOfText(commandLine);
     }
     PlatformWindow* window = OpenConfiguredWindow();
     if (window == nullptr) {
         return kStartUpFailedExitCode;
+    }
+    if (elevationModel != nullptr) {
+        std::string scenePath;
+        ImportOutcome imported =
+            ImportElevationModel(window, FindImporter(), commandLine, elevationModel, &scenePath);
+        if (imported == ImportOutcome::Ended) {
+            ShutDown();
+            return 0;
+        }
+        if (imported == ImportOutcome::Imported) {
+            sceneFilePath = CopyOfText(scenePath.c_str());
+        }
     }
     PrepareScene(window);
     int ended = RunMessageLoop();

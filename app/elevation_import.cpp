@@ -1,0 +1,142 @@
+#include "app/elevation_import.h"
+
+#include "app/configuration.h"
+#include "app/error_box.h"
+#include "app/window_title.h"
+#include "media/diagnostics.h"
+#include "media/escaped_text.h"
+#include "platform/messages.h"
+#include "platform/program_start.h"
+#include "platform/user_folders.h"
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// How long one look at the importer waits for its output: the window's messages are taken
+// between looks.
+constexpr int kImporterLookMs = 30;
+
+// The file's name without its folders, for the window's title.
+std::string BaseName(const char* path) {
+    std::string name = path;
+    std::size_t slash = name.find_last_of("/\\");
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+// Passes on each whole line the importer wrote from `text`, keeping an unfinished one there.
+// A line rewritten in place (the progress line) is passed on as it was last written. The
+// importer escapes the outside text it quotes.
+void PassOnLines(std::string* text, std::string* lastLine) {
+    for (std::size_t end = text->find('\n'); end != std::string::npos; end = text->find('\n')) {
+        std::string line = text->substr(0, end);
+        text->erase(0, end + 1);
+        std::size_t rewritten = line.find_last_of('\r');
+        if (rewritten != std::string::npos) {
+            line.erase(0, rewritten + 1);
+        }
+        if (!line.empty()) {
+            WriteDiagnostic("%s", line.c_str());
+            *lastLine = line;
+        }
+    }
+}
+
+// The refusal of an elevation model: its line on standard error, the cause under the designed
+// text of an unreadable scene in the box.
+ImportOutcome Refuse(const char* path, const std::string& cause, const std::string& boxCause) {
+    ReportFileProblem("scene file", path, cause + "; the default scene is shown");
+    ShowErrorBox((std::string(kCantReadOptionsMessage) + "\n" + boxCause).c_str());
+    return ImportOutcome::Refused;
+}
+
+// Whether the user closed the window or asked the program to end.
+bool EndWasAsked() {
+    WindowMessage message{};
+    bool ended = false;
+    while (PlatformPeekMessage(&message)) {
+        ended = ended || message.kind == MessageKind::Close || message.kind == MessageKind::Quit;
+    }
+    return ended;
+}
+
+} // namespace
+
+std::string FindImporter() {
+    fs::path here = PlatformProgramFolder();
+    if (here.empty()) {
+        return "";
+    }
+    std::error_code error;
+    for (const char* relative : {VELTRA_IMPORTER_NAME, VELTRA_BUILD_IMPORTER_FROM_VIEWER}) {
+        fs::path importer = (here / relative).lexically_normal();
+        if (fs::is_regular_file(importer, error)) {
+            return importer.string();
+        }
+    }
+    return "";
+}
+
+ImportOutcome ImportElevationModel(PlatformWindow* window, const std::string& importer,
+                                   const char* path, const char* kind, std::string* scenePath) {
+    std::string shellPath = ShellWord(path);
+    if (importer.empty()) {
+        return Refuse(path,
+                      std::string("is ") + kind +
+                          ", not a scene file, and veltra-import, which imports it, is not beside "
+                          "the viewer; with veltra-import installed elsewhere: veltra-import "
+                          "--view " +
+                          shellPath,
+                      EscapedText(BaseName(path)) + " is " + kind +
+                          ", not a scene file, and veltra-import, which imports it, is not "
+                          "beside the viewer.");
+    }
+    std::string why;
+    PlatformProgram* program =
+        PlatformStartProgram({importer, "--view", "--print-scene", "--", path}, &why);
+    if (program == nullptr) {
+        std::string cause = "veltra-import " + why;
+        return Refuse(path, "is " + std::string(kind) + ", and " + EscapedText(cause), cause);
+    }
+    std::string title = "Importing " + EscapedText(BaseName(path)) + "...";
+    PlatformSetWindowTitle(window, title.c_str());
+    std::string output;
+    std::string errors;
+    std::string lastLine;
+    int exitCode = 1;
+    bool ended = false;
+    while (PlatformReadProgram(program, kImporterLookMs, &output, &errors, &exitCode)) {
+        PassOnLines(&errors, &lastLine);
+        if (EndWasAsked()) {
+            ended = true;
+            break;
+        }
+    }
+    PlatformEndProgram(program);
+    PlatformSetWindowTitle(window, kWindowTitle);
+    if (ended) {
+        return ImportOutcome::Ended;
+    }
+    errors += '\n';
+    PassOnLines(&errors, &lastLine);
+    std::size_t end = output.find('\n');
+    if (exitCode != 0 || end == std::string::npos) {
+        std::string cause = lastLine.empty()
+                                ? "veltra-import ended with exit code " + std::to_string(exitCode)
+                                : lastLine;
+        return Refuse(path, "is " + std::string(kind) + ", which veltra-import did not import",
+                      cause);
+    }
+    *scenePath = output.substr(0, end);
+    std::error_code error;
+    fs::current_path(fs::path(*scenePath).parent_path(), error);
+    if (error) {
+        std::string cause = "its import's folder cannot be entered (" + error.message() + ")";
+        return Refuse(path, "is " + std::string(kind) + ", and " + EscapedText(cause), cause);
+    }
+    return ImportOutcome::Imported;
+}
