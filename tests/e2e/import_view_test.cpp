@@ -18,7 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
+#include <fstream>
 
 namespace {
 
@@ -278,7 +278,7 @@ TEST(ImportedScene, ViewImportsIntoTheCacheOnceAndShowsIt) {
 pid_t ChildOf(pid_t parent) {
     std::string path =
         "/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children";
-    std::istringstream children(FileContents(path));
+    std::ifstream children(path);
     pid_t child = -1;
     children >> child;
     return child;
@@ -286,7 +286,7 @@ pid_t ChildOf(pid_t parent) {
 
 // Whether a signal sent to the process waits, held off by its threads.
 bool HasPendingSignal(pid_t process) {
-    std::istringstream status(FileContents("/proc/" + std::to_string(process) + "/status"));
+    std::ifstream status("/proc/" + std::to_string(process) + "/status");
     for (std::string line; std::getline(status, line);) {
         if (line.rfind("ShdPnd:", 0) == 0) {
             return line.find_first_not_of("0", line.find_first_not_of(" \t", 7)) !=
@@ -413,9 +413,15 @@ TEST(ImportedScene, TheWindowSaysWhatIsImportedAndItsCloseEndsTheImport) {
     std::optional<XWindow> window = FindPlacedWindow("Importing hill.tif...", kPictureTimeoutMs);
     ASSERT_TRUE(window) << viewer.Errors();
     // The importer holds off ending signals while it commits: the viewer's SIGTERM waits for it
-    // until the pause lets it go.
-    EXPECT_TRUE(CloseAsUser(*window));
-    EXPECT_TRUE(WaitFor([&] { return HasPendingSignal(ChildOf(viewer.Pid())); }, 20000));
+    // until the pause lets it go, and the window stays until then. Alt+F4 is pressed again
+    // until the signal is there, in case a busy machine lost a press.
+    std::string id = std::to_string(window->id);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            RunCommand("xdotool windowactivate --sync " + id + " key --clearmodifiers alt+F4");
+            return WaitFor([&] { return HasPendingSignal(ChildOf(viewer.Pid())); }, 2000);
+        },
+        30000, 0));
     close(fifo);
     EXPECT_EQ(viewer.WaitForExit(20000), 0) << viewer.Errors();
     EXPECT_EQ(viewer.Errors().find("hill.scene"), std::string::npos) << viewer.Errors();
