@@ -28,13 +28,23 @@ std::string BaseName(const char* path) {
     return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
+// Takes the first whole line from `text` into `line`, without its end: a line feed, after a
+// carriage return where Windows' C library writes one. False when `text` holds no whole line.
+bool TakeLine(std::string* text, std::string* line) {
+    std::size_t end = text->find('\n');
+    if (end == std::string::npos) {
+        return false;
+    }
+    *line = text->substr(0, end > 0 && (*text)[end - 1] == '\r' ? end - 1 : end);
+    text->erase(0, end + 1);
+    return true;
+}
+
 // Passes on each whole line the importer wrote from `text`, keeping an unfinished one there.
 // A line rewritten in place (the progress line) is passed on as it was last written. The
 // importer escapes the outside text it quotes.
 void PassOnLines(std::string* text, std::string* lastLine) {
-    for (std::size_t end = text->find('\n'); end != std::string::npos; end = text->find('\n')) {
-        std::string line = text->substr(0, end);
-        text->erase(0, end + 1);
+    for (std::string line; TakeLine(text, &line);) {
         std::size_t rewritten = line.find_last_of('\r');
         if (rewritten != std::string::npos) {
             line.erase(0, rewritten + 1);
@@ -64,6 +74,58 @@ bool EndWasAsked() {
     return ended;
 }
 
+// The import itself, for ImportElevationModel.
+ImportOutcome RunImporter(const std::string& importer, const char* path, const char* kind,
+                          std::string* scenePath) {
+    if (importer.empty()) {
+        return Refuse(path,
+                      std::string("is ") + kind +
+                          ", not a scene file, and veltra-import, which imports it, is not beside "
+                          "the viewer; with veltra-import installed elsewhere: veltra-import "
+                          "--view " +
+                          ShellWord(path),
+                      EscapedText(BaseName(path)) + " is " + kind +
+                          ", not a scene file, and veltra-import, which imports it, is not "
+                          "beside the viewer.");
+    }
+    std::string why;
+    PlatformProgram* program =
+        PlatformStartProgram({importer, "--view", "--print-scene", "--", path}, &why);
+    if (program == nullptr) {
+        std::string cause = "veltra-import " + why;
+        return Refuse(path, "is " + std::string(kind) + ", and " + EscapedText(cause), cause);
+    }
+    std::string output;
+    std::string errors;
+    std::string lastLine;
+    int exitCode = 1;
+    bool ended = false;
+    while (!ended && PlatformReadProgram(program, kImporterLookMs, &output, &errors, &exitCode)) {
+        PassOnLines(&errors, &lastLine);
+        ended = EndWasAsked();
+    }
+    PlatformEndProgram(program);
+    if (ended) {
+        return ImportOutcome::Ended;
+    }
+    errors += '\n';
+    PassOnLines(&errors, &lastLine);
+    if (exitCode != 0 || !TakeLine(&output, scenePath)) {
+        std::string cause = lastLine.empty()
+                                ? "veltra-import ended with exit code " + std::to_string(exitCode)
+                                : lastLine;
+        return Refuse(path, "is " + std::string(kind) + ", which veltra-import did not import",
+                      cause);
+    }
+    std::error_code error;
+    fs::current_path(fs::path(*scenePath).parent_path(), error);
+    if (error) {
+        std::string cause = "its import's folder cannot be entered (" + error.message() + ")";
+        return Refuse(path, "is " + std::string(kind) + ", and " + EscapedText(cause), cause);
+    }
+    return ImportOutcome::Imported;
+}
+
 } // namespace
 
 std::string FindImporter() {
@@ -81,62 +143,13 @@ std::string FindImporter() {
     return "";
 }
 
+std::string ImportingTitle(const char* path) {
+    return "Importing " + EscapedText(BaseName(path)) + "...";
+}
+
 ImportOutcome ImportElevationModel(PlatformWindow* window, const std::string& importer,
                                    const char* path, const char* kind, std::string* scenePath) {
-    std::string shellPath = ShellWord(path);
-    if (importer.empty()) {
-        return Refuse(path,
-                      std::string("is ") + kind +
-                          ", not a scene file, and veltra-import, which imports it, is not beside "
-                          "the viewer; with veltra-import installed elsewhere: veltra-import "
-                          "--view " +
-                          shellPath,
-                      EscapedText(BaseName(path)) + " is " + kind +
-                          ", not a scene file, and veltra-import, which imports it, is not "
-                          "beside the viewer.");
-    }
-    std::string why;
-    PlatformProgram* program =
-        PlatformStartProgram({importer, "--view", "--print-scene", "--", path}, &why);
-    if (program == nullptr) {
-        std::string cause = "veltra-import " + why;
-        return Refuse(path, "is " + std::string(kind) + ", and " + EscapedText(cause), cause);
-    }
-    std::string title = "Importing " + EscapedText(BaseName(path)) + "...";
-    PlatformSetWindowTitle(window, title.c_str());
-    std::string output;
-    std::string errors;
-    std::string lastLine;
-    int exitCode = 1;
-    bool ended = false;
-    while (PlatformReadProgram(program, kImporterLookMs, &output, &errors, &exitCode)) {
-        PassOnLines(&errors, &lastLine);
-        if (EndWasAsked()) {
-            ended = true;
-            break;
-        }
-    }
-    PlatformEndProgram(program);
+    ImportOutcome outcome = RunImporter(importer, path, kind, scenePath);
     PlatformSetWindowTitle(window, kWindowTitle);
-    if (ended) {
-        return ImportOutcome::Ended;
-    }
-    errors += '\n';
-    PassOnLines(&errors, &lastLine);
-    std::size_t end = output.find('\n');
-    if (exitCode != 0 || end == std::string::npos) {
-        std::string cause = lastLine.empty()
-                                ? "veltra-import ended with exit code " + std::to_string(exitCode)
-                                : lastLine;
-        return Refuse(path, "is " + std::string(kind) + ", which veltra-import did not import",
-                      cause);
-    }
-    *scenePath = output.substr(0, end);
-    std::error_code error;
-    fs::current_path(fs::path(*scenePath).parent_path(), error);
-    if (error) {
-        std::string cause = "its import's folder cannot be entered (" + error.message() + ")";
-        return Refuse(path, "is " + std::string(kind) + ", and " + EscapedText(cause), cause);
-    }
-    return ImportOutcome::Imported;
+    return outcome;
 }

@@ -20,9 +20,13 @@ enum class ImportOutcome {
     Ended,    // the window was closed (or the program asked to end) during the import
 };
 
+// The main window's title while the file at `path` is imported: "Importing NAME...", NAME the
+// file's name without its folders.
+std::string ImportingTitle(const char* path);
+
 // Imports the elevation model at `path`, of kind `kind`, with `importer` (FindImporter; ""
-// refuses it with the cause), while `window`'s title says "Importing NAME..." and its messages
-// are taken (a close ends the importer); the importer's lines are passed on to standard error.
-// The window's title is the viewer's again when the import ends.
+// refuses it with the cause), while `window`, opened with the ImportingTitle, waits with its
+// messages taken (a close ends the importer); the importer's lines are passed on to standard
+// error. The window's title is the viewer's own again when the import ends.
 ImportOutcome ImportElevationModel(PlatformWindow* window, const std::string& importer,
                                    const char* path, const char* kind, std::string* scenePath);

@@ -129,7 +129,8 @@ int ProgramMain(const char* commandLine) {
     if (given && elevationModel == nullptr) {
         sceneFilePath = CopyOfText(commandLine);
     }
-    PlatformWindow* window = OpenConfiguredWindow();
+    std::string title = elevationModel != nullptr ? ImportingTitle(commandLine) : kWindowTitle;
+    PlatformWindow* window = OpenConfiguredWindow(title.c_str());
     if (window == nullptr) {
         return kStartUpFailedExitCode;
     }
@@ -151,10 +152,10 @@ int ProgramMain(const char* commandLine) {
     return ended;
 }
 
-PlatformWindow* OpenConfiguredWindow() {
+PlatformWindow* OpenConfiguredWindow(const char* title) {
     SetDefaults();
     ReadOptionsFile();
-    return OpenMainWindow(kWindowTitle, appContext.windowWidth, appContext.windowHeight,
+    return OpenMainWindow(title, appContext.windowWidth, appContext.windowHeight,
                           appContext.fullScreen);
 }
 

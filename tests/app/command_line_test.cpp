@@ -1,8 +1,10 @@
 #include "app/command_line.h"
 #include "app/configuration.h"
 #include "app/elevation_import.h"
+#include "app/window_title.h"
 #include "media/escaped_text.h"
 #include "platform/scripted/platform_script.h"
+#include "platform/scripted/scripted_window.h"
 
 #include "tests/support/captured_diagnostics.h"
 #include "tests/support/temp_folder.h"
@@ -123,10 +125,16 @@ TEST(CommandLine, WithoutTheImporterTheLineGivesTheCommandThatViewsTheFileQuoted
         SCOPED_TRACE(c.name);
         ResetPlatformScript();
         std::string path = folder.Write(c.name, std::string("II*\0", 4));
+        std::string title = ImportingTitle(path.c_str());
+        EXPECT_EQ(title, "Importing " + EscapedText(c.name) + "...");
+        WindowRequest request{"test", title.c_str(), 64, 48, false, {24, 16, true}};
+        PlatformWindow* window = PlatformOpenWindow(request, nullptr);
+        ASSERT_NE(window, nullptr);
         CapturedDiagnostics diagnostics;
         std::string scene;
-        ImportOutcome outcome = ImportElevationModel(nullptr, "", path.c_str(),
+        ImportOutcome outcome = ImportElevationModel(window, "", path.c_str(),
                                                      ElevationModelKind(path.c_str()), &scene);
+        EXPECT_EQ(window->title, kWindowTitle) << "the viewer's own title again";
         EXPECT_EQ(outcome, ImportOutcome::Refused);
         std::string err = diagnostics.Text();
         EXPECT_EQ(err.rfind("veltra: scene file ", 0), 0u) << err;

@@ -132,7 +132,7 @@ target_compile_definitions(windows_e2e_tests PRIVATE
     VELTRA_WINE_RUN="${PROJECT_SOURCE_DIR}/scripts/wine_run.sh"
     VELTRA_WINE_PREFIX="${wine_prefix}"
     VELTRA_WINDOWS_ZIP_HAS_IMPORTER=$<BOOL:${VELTRA_WINDOWS_IMPORT}>)
-add_dependencies(windows_e2e_tests veltra scene_data windows_build)
+add_dependencies(windows_e2e_tests veltra veltra-import scene_data windows_build)
 gtest_discover_tests(windows_e2e_tests DISCOVERY_TIMEOUT 120
     PROPERTIES RESOURCE_LOCK x_display FIXTURES_REQUIRED wine_prefix LABELS e2e TIMEOUT 300
     ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;LP_NUM_THREADS=2;VELTRA_TEST_DISPLAY=shared")

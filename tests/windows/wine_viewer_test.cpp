@@ -5,9 +5,11 @@
 #include "tests/e2e/viewer_session.h"
 #include "tests/support/document_links.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -179,6 +181,97 @@ TEST(WindowsViewer, StartsUpAsTheLinuxViewerDoesOnUnusualOptionsAndCommandLines)
             return std::make_unique<ViewerProcess>(kEnv, folder, wine, false);
         },
         kWineTimeoutMs);
+}
+
+// A hill of 24 x 20 samples as an Esri ASCII grid, "hill.asc" in `folder`.
+std::string WriteHillGrid(const TempFolder& folder) {
+    std::string grid = "ncols 24\nnrows 20\nxllcorner 0\nyllcorner 0\ncellsize 1\n";
+    for (int row = 0; row < 20; ++row) {
+        for (int column = 0; column < 24; ++column) {
+            int dx = column - 12;
+            int dz = row - 10;
+            grid += std::to_string(std::max(0, 150 - dx * dx - dz * dz)) + " ";
+        }
+        grid += "\n";
+    }
+    return folder.Write("hill.asc", grid);
+}
+
+// The viewer started with `program` (its words after /usr/bin/env) on hill.asc in a folder
+// with the shipped scene, the cache in that folder.
+struct ElevationModelRun {
+    TempFolder folder;
+    std::string cache = folder.File("cache");
+    std::unique_ptr<ViewerProcess> viewer;
+
+    explicit ElevationModelRun(std::vector<std::string> program) {
+        CopyShippedScene(folder.Path());
+        WriteHillGrid(folder);
+        program.insert(program.begin(), "XDG_CACHE_HOME=" + cache);
+        program.push_back("hill.asc");
+        viewer = std::make_unique<ViewerProcess>(kEnv, folder.Path(), program, false);
+    }
+    std::string Scene() const { return cache + "/veltra/hill/hill.scene"; }
+};
+
+// veltra.exe given an elevation model imports it with veltra-import.exe beside it and shows
+// it as the Linux viewer shows the same model, which it imports with the Linux importer.
+TEST(WindowsViewer, ImportsAnElevationModelItIsGivenAndShowsItAsTheLinuxViewerDoes) {
+    SKIP_WITHOUT_DISPLAY();
+    if (!VELTRA_WINDOWS_ZIP_HAS_IMPORTER) {
+        GTEST_SKIP() << "the zip has no veltra-import.exe (VELTRA_WINDOWS_IMPORT is off)";
+    }
+    auto terrainShown = [](const Screenshot& shot) {
+        PixelTally tally = TallyPixels(shot, 0, 0, shot.width, shot.height);
+        return tally.black + tally.pureGreen < tally.total * 4 / 5;
+    };
+    std::optional<Screenshot> onLinux;
+    {
+        ElevationModelRun linuxRun({VELTRA_VIEWER_PATH});
+        std::optional<XWindow> window = SettledViewerWindow(kWineTimeoutMs);
+        ASSERT_TRUE(window) << linuxRun.viewer->ErrorOutput();
+        onLinux = StillPictureWhen(*window, terrainShown, kPictureTimeoutMs);
+        ASSERT_TRUE(onLinux) << linuxRun.viewer->ErrorOutput();
+        EXPECT_TRUE(std::filesystem::exists(linuxRun.Scene()));
+        EXPECT_TRUE(CloseAsUser(*window));
+        EXPECT_EQ(linuxRun.viewer->WaitForExit(20000), 0);
+    }
+    ElevationModelRun windows(WineArguments());
+    std::optional<XWindow> window = SettledViewerWindow(kWineTimeoutMs);
+    ASSERT_TRUE(window) << windows.viewer->ErrorOutput();
+    std::optional<Screenshot> onWindows = StillPictureWhen(*window, terrainShown, kWineTimeoutMs);
+    ASSERT_TRUE(onWindows) << windows.viewer->ErrorOutput();
+    EXPECT_FALSE(FindWindow("Error", 200)) << windows.viewer->ErrorOutput();
+    EXPECT_TRUE(std::filesystem::exists(windows.Scene())) << windows.viewer->ErrorOutput();
+    PictureArea frameRate{0, window->height - 60, 200, window->height};
+    EXPECT_LT(ShareOfDifferingPixels(*onLinux, *onWindows, 24, frameRate), 0.01);
+    EXPECT_TRUE(CloseAsUser(*window));
+    EXPECT_EQ(windows.viewer->WaitForExit(20000), 0);
+}
+
+// veltra.exe alone, with no veltra-import.exe beside it, given an elevation model: the box with
+// the designed text of an unreadable scene and the cause, then the default scene.
+TEST(WindowsViewer, WithoutTheImporterAnElevationModelGetsTheBoxThenTheDefaultScene) {
+    SKIP_WITHOUT_DISPLAY();
+    TempFolder alone;
+    std::filesystem::copy_file(ZipFolder() + "/veltra.exe", alone.File("veltra.exe"));
+    std::vector<std::string> wine = WineArguments();
+    wine.back() = alone.File("veltra.exe");
+    ElevationModelRun run(wine);
+    std::optional<XWindow> box = FindPlacedWindow("Error", kWineTimeoutMs);
+    ASSERT_TRUE(box) << run.viewer->ErrorOutput();
+    std::string errors = run.viewer->ErrorOutput();
+    EXPECT_NE(errors.find("is an ASCII grid, not a scene file, and veltra-import, which imports "
+                          "it, is not beside the viewer"),
+              std::string::npos)
+        << errors;
+    ASSERT_TRUE(AnswerBox(*box));
+    std::optional<XWindow> window = SettledViewerWindow(kWineTimeoutMs);
+    ASSERT_TRUE(window) << run.viewer->ErrorOutput();
+    EXPECT_TRUE(SettledPicture(*window, kPictureTimeoutMs));
+    EXPECT_FALSE(std::filesystem::exists(run.cache + "/veltra"));
+    EXPECT_TRUE(CloseAsUser(*window));
+    EXPECT_EQ(run.viewer->WaitForExit(20000), 0);
 }
 
 } // namespace
