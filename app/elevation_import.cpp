@@ -78,15 +78,14 @@ bool EndWasAsked() {
 ImportOutcome RunImporter(const std::string& importer, const char* path, const char* kind,
                           std::string* scenePath) {
     if (importer.empty()) {
+        std::string notBeside = std::string(kind) +
+                                ", not a scene file, and veltra-import, which imports it, is not "
+                                "beside the viewer";
         return Refuse(path,
-                      std::string("is ") + kind +
-                          ", not a scene file, and veltra-import, which imports it, is not beside "
-                          "the viewer; with veltra-import installed elsewhere: veltra-import "
-                          "--view " +
+                      "is " + notBeside +
+                          "; with veltra-import installed elsewhere: veltra-import --view " +
                           ShellWord(path),
-                      EscapedText(BaseName(path)) + " is " + kind +
-                          ", not a scene file, and veltra-import, which imports it, is not "
-                          "beside the viewer.");
+                      EscapedText(BaseName(path)) + " is " + notBeside + ".");
     }
     std::string why;
     PlatformProgram* program =
