@@ -1,3 +1,4 @@
+#include "tests/e2e/hill_grid.h"
 #include "tests/e2e/input_checks.h"
 #include "tests/e2e/picture_measures.h"
 #include "tests/e2e/shipped_view_checks.h"
@@ -183,20 +184,6 @@ TEST(WindowsViewer, StartsUpAsTheLinuxViewerDoesOnUnusualOptionsAndCommandLines)
         kWineTimeoutMs);
 }
 
-// A hill of 24 x 20 samples as an Esri ASCII grid, "hill.asc" in `folder`.
-std::string WriteHillGrid(const TempFolder& folder) {
-    std::string grid = "ncols 24\nnrows 20\nxllcorner 0\nyllcorner 0\ncellsize 1\n";
-    for (int row = 0; row < 20; ++row) {
-        for (int column = 0; column < 24; ++column) {
-            int dx = column - 12;
-            int dz = row - 10;
-            grid += std::to_string(std::max(0, 150 - dx * dx - dz * dz)) + " ";
-        }
-        grid += "\n";
-    }
-    return folder.Write("hill.asc", grid);
-}
-
 // The viewer started with `program` (its words after /usr/bin/env) on hill.asc in a folder
 // with the shipped scene, the cache in that folder.
 struct ElevationModelRun {
@@ -206,7 +193,7 @@ struct ElevationModelRun {
 
     explicit ElevationModelRun(std::vector<std::string> program) {
         CopyShippedScene(folder.Path());
-        WriteHillGrid(folder);
+        WriteHillGrid(folder.File("hill.asc"));
         program.insert(program.begin(), "XDG_CACHE_HOME=" + cache);
         program.push_back("hill.asc");
         viewer = std::make_unique<ViewerProcess>(kEnv, folder.Path(), program, false);
