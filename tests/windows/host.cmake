@@ -124,7 +124,8 @@ add_executable(windows_e2e_tests
     ${PROJECT_SOURCE_DIR}/tests/e2e/start_up_agreement.cpp
     ${PROJECT_SOURCE_DIR}/tests/e2e/hill_grid.cpp
     wine_viewer_test.cpp)
-target_link_libraries(windows_e2e_tests PRIVATE veltra_media veltra_test_support GTest::gtest_main)
+target_link_libraries(windows_e2e_tests PRIVATE veltra_media veltra_png veltra_test_support
+    GTest::gtest_main)
 target_compile_definitions(windows_e2e_tests PRIVATE
     VELTRA_VIEWER_PATH="$<TARGET_FILE:veltra>"
     VELTRA_DATA_FOLDER="${VELTRA_DATA_DIR}"

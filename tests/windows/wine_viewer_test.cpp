@@ -1,3 +1,4 @@
+#include "media/png_writer.h"
 #include "tests/e2e/hill_grid.h"
 #include "tests/e2e/input_checks.h"
 #include "tests/e2e/picture_measures.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -184,18 +186,21 @@ TEST(WindowsViewer, StartsUpAsTheLinuxViewerDoesOnUnusualOptionsAndCommandLines)
         kWineTimeoutMs);
 }
 
-// The viewer started with `program` (its words after /usr/bin/env) on hill.asc in a folder
-// with the shipped scene, the cache in that folder.
+// The viewer started with `program` (its words after /usr/bin/env) on `name`, hill.asc unless
+// the test writes another file there first, in a folder with the shipped scene, the cache in
+// that folder.
 struct ElevationModelRun {
     TempFolder folder;
     std::string cache = folder.File("cache");
     std::unique_ptr<ViewerProcess> viewer;
 
-    explicit ElevationModelRun(std::vector<std::string> program) {
+    void Start(std::vector<std::string> program, const std::string& name = "hill.asc") {
         CopyShippedScene(folder.Path());
-        WriteHillGrid(folder.File("hill.asc"));
+        if (name == "hill.asc") {
+            WriteHillGrid(folder.File(name));
+        }
         program.insert(program.begin(), "XDG_CACHE_HOME=" + cache);
-        program.push_back("hill.asc");
+        program.push_back(name);
         viewer = std::make_unique<ViewerProcess>(kEnv, folder.Path(), program, false);
     }
     std::string Scene() const { return cache + "/veltra/hill/hill.scene"; }
@@ -214,7 +219,8 @@ TEST(WindowsViewer, ImportsAnElevationModelItIsGivenAndShowsItAsTheLinuxViewerDo
     };
     std::optional<Screenshot> onLinux;
     {
-        ElevationModelRun linuxRun({VELTRA_VIEWER_PATH});
+        ElevationModelRun linuxRun;
+        linuxRun.Start({VELTRA_VIEWER_PATH});
         std::optional<XWindow> window = SettledViewerWindow(kWineTimeoutMs);
         ASSERT_TRUE(window) << linuxRun.viewer->ErrorOutput();
         onLinux = StillPictureWhen(*window, terrainShown, kPictureTimeoutMs);
@@ -223,7 +229,8 @@ TEST(WindowsViewer, ImportsAnElevationModelItIsGivenAndShowsItAsTheLinuxViewerDo
         EXPECT_TRUE(CloseAsUser(*window));
         EXPECT_EQ(linuxRun.viewer->WaitForExit(20000), 0);
     }
-    ElevationModelRun windows(WineArguments());
+    ElevationModelRun windows;
+    windows.Start(WineArguments());
     std::optional<XWindow> window = SettledViewerWindow(kWineTimeoutMs);
     ASSERT_TRUE(window) << windows.viewer->ErrorOutput();
     std::optional<Screenshot> onWindows = StillPictureWhen(*window, terrainShown, kWineTimeoutMs);
@@ -236,29 +243,58 @@ TEST(WindowsViewer, ImportsAnElevationModelItIsGivenAndShowsItAsTheLinuxViewerDo
     EXPECT_EQ(windows.viewer->WaitForExit(20000), 0);
 }
 
-// veltra.exe alone, with no veltra-import.exe beside it, given an elevation model: the box with
-// the designed text of an unreadable scene and the cause, then the default scene.
-TEST(WindowsViewer, WithoutTheImporterAnElevationModelGetsTheBoxThenTheDefaultScene) {
+// veltra.exe given an elevation model that no importer imports for it, with no
+// veltra-import.exe beside it or with a photograph that veltra-import.exe refuses: the reason
+// on standard error and in the box, under the designed text of an unreadable scene, then the
+// default scene.
+TEST(WindowsViewer, AnElevationModelThatIsNotImportedGetsTheBoxThenTheDefaultScene) {
     SKIP_WITHOUT_DISPLAY();
-    TempFolder alone;
-    std::filesystem::copy_file(ZipFolder() + "/veltra.exe", alone.File("veltra.exe"));
-    std::vector<std::string> wine = WineArguments();
-    wine.back() = alone.File("veltra.exe");
-    ElevationModelRun run(wine);
-    std::optional<XWindow> box = FindPlacedWindow("Error", kWineTimeoutMs);
-    ASSERT_TRUE(box) << run.viewer->ErrorOutput();
-    std::string errors = run.viewer->ErrorOutput();
-    EXPECT_NE(errors.find("is an ASCII grid, not a scene file, and veltra-import, which imports "
-                          "it, is not beside the viewer"),
-              std::string::npos)
-        << errors;
-    ASSERT_TRUE(AnswerBox(*box));
-    std::optional<XWindow> window = SettledViewerWindow(kWineTimeoutMs);
-    ASSERT_TRUE(window) << run.viewer->ErrorOutput();
-    EXPECT_TRUE(SettledPicture(*window, kPictureTimeoutMs));
-    EXPECT_FALSE(std::filesystem::exists(run.cache + "/veltra"));
-    EXPECT_TRUE(CloseAsUser(*window));
-    EXPECT_EQ(run.viewer->WaitForExit(20000), 0);
+    struct Case {
+        const char* what;
+        bool importerBeside;
+        const char* name;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"no importer", false, "hill.asc",
+         "is an ASCII grid, not a scene file, and veltra-import, which imports it, is not beside "
+         "the viewer"},
+        {"a photograph", true, "photo.png", "veltra: veltra-import: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.importerBeside && !VELTRA_WINDOWS_ZIP_HAS_IMPORTER) {
+            continue;
+        }
+        TempFolder alone;
+        std::vector<std::string> wine = WineArguments();
+        if (!c.importerBeside) {
+            std::filesystem::copy_file(ZipFolder() + "/veltra.exe", alone.File("veltra.exe"));
+            wine.back() = alone.File("veltra.exe");
+        }
+        ElevationModelRun run;
+        if (c.importerBeside) {
+            std::vector<std::uint8_t> photo(16 * 16 * 3);
+            for (std::size_t at = 0; at < photo.size(); ++at) {
+                photo[at] = static_cast<std::uint8_t>(at * 7);
+            }
+            ASSERT_TRUE(WritePng(run.folder.File(c.name).c_str(), 16, 16, 3, photo.data()));
+        }
+        run.Start(wine, c.name);
+        std::optional<XWindow> box = FindPlacedWindow("Error", kWineTimeoutMs);
+        ASSERT_TRUE(box) << run.viewer->ErrorOutput();
+        std::string errors = run.viewer->ErrorOutput();
+        EXPECT_NE(errors.find(c.reason), std::string::npos) << errors;
+        EXPECT_NE(errors.find("; the default scene is shown"), std::string::npos) << errors;
+        ASSERT_TRUE(AnswerBox(*box));
+        std::optional<XWindow> window = SettledViewerWindow(kWineTimeoutMs);
+        ASSERT_TRUE(window) << run.viewer->ErrorOutput();
+        EXPECT_TRUE(SettledPicture(*window, kPictureTimeoutMs));
+        EXPECT_FALSE(std::filesystem::exists(run.cache + "/veltra/photo/photo.scene"));
+        EXPECT_FALSE(std::filesystem::exists(run.Scene()));
+        EXPECT_TRUE(CloseAsUser(*window));
+        EXPECT_EQ(run.viewer->WaitForExit(20000), 0);
+    }
 }
 
 } // namespace
