@@ -56,11 +56,15 @@ void PassOnLines(std::string* text, std::string* lastLine) {
     }
 }
 
-// The refusal of an elevation model: its line on standard error, the cause under the designed
-// text of an unreadable scene in the box.
-ImportOutcome Refuse(const char* path, const std::string& cause, const std::string& boxCause) {
-    ReportFileProblem("scene file", path, cause + "; the default scene is shown");
-    ShowErrorBox((std::string(kCantReadOptionsMessage) + "\n" + boxCause).c_str());
+// Why an elevation model was not imported: for its line on standard error, and for the box,
+// under the designed text of an unreadable scene.
+struct Refusal {
+    std::string cause;
+    std::string boxCause;
+};
+
+ImportOutcome Refuse(const std::string& cause, const std::string& boxCause, Refusal* refusal) {
+    *refusal = Refusal{cause, boxCause};
     return ImportOutcome::Refused;
 }
 
@@ -76,23 +80,22 @@ bool EndWasAsked() {
 
 // The import itself, for ImportElevationModel.
 ImportOutcome RunImporter(const std::string& importer, const char* path, const char* kind,
-                          std::string* scenePath) {
+                          std::string* scenePath, Refusal* refusal) {
     if (importer.empty()) {
         std::string notBeside = std::string(kind) +
                                 ", not a scene file, and veltra-import, which imports it, is not "
                                 "beside the viewer";
-        return Refuse(path,
-                      "is " + notBeside +
+        return Refuse("is " + notBeside +
                           "; with veltra-import installed elsewhere: veltra-import --view " +
                           ShellWord(path),
-                      EscapedText(BaseName(path)) + " is " + notBeside + ".");
+                      EscapedText(BaseName(path)) + " is " + notBeside + ".", refusal);
     }
     std::string why;
     PlatformProgram* program =
         PlatformStartProgram({importer, "--view", "--print-scene", "--", path}, &why);
     if (program == nullptr) {
         std::string cause = "veltra-import " + why;
-        return Refuse(path, "is " + std::string(kind) + ", and " + EscapedText(cause), cause);
+        return Refuse("is " + std::string(kind) + ", and " + EscapedText(cause), cause, refusal);
     }
     std::string output;
     std::string errors;
@@ -113,14 +116,14 @@ ImportOutcome RunImporter(const std::string& importer, const char* path, const c
         std::string cause = lastLine.empty()
                                 ? "veltra-import ended with exit code " + std::to_string(exitCode)
                                 : lastLine;
-        return Refuse(path, "is " + std::string(kind) + ", which veltra-import did not import",
-                      cause);
+        return Refuse("is " + std::string(kind) + ", which veltra-import did not import", cause,
+                      refusal);
     }
     std::error_code error;
     fs::current_path(fs::path(*scenePath).parent_path(), error);
     if (error) {
         std::string cause = "its import's folder cannot be entered (" + error.message() + ")";
-        return Refuse(path, "is " + std::string(kind) + ", and " + EscapedText(cause), cause);
+        return Refuse("is " + std::string(kind) + ", and " + EscapedText(cause), cause, refusal);
     }
     return ImportOutcome::Imported;
 }
@@ -148,7 +151,12 @@ std::string ImportingTitle(const char* path) {
 
 ImportOutcome ImportElevationModel(PlatformWindow* window, const std::string& importer,
                                    const char* path, const char* kind, std::string* scenePath) {
-    ImportOutcome outcome = RunImporter(importer, path, kind, scenePath);
+    Refusal refusal;
+    ImportOutcome outcome = RunImporter(importer, path, kind, scenePath, &refusal);
     PlatformSetWindowTitle(window, kWindowTitle);
+    if (outcome == ImportOutcome::Refused) {
+        ReportFileProblem("scene file", path, refusal.cause + "; the default scene is shown");
+        ShowErrorBox((std::string(kCantReadOptionsMessage) + "\n" + refusal.boxCause).c_str());
+    }
     return outcome;
 }

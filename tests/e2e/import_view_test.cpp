@@ -472,6 +472,7 @@ TEST(ImportedScene, AnElevationModelThatIsNotImportedIsExplainedAndTheDefaultSce
                             {{"XDG_CACHE_HOME", home.File("cache")}}, run);
         std::optional<XWindow> box = FindPlacedWindow("Error", 60000);
         ASSERT_TRUE(box) << viewer.Errors();
+        EXPECT_TRUE(FindViewerWindow(0)) << "the box comes over the viewer's own title";
         std::string errors = viewer.Errors();
         EXPECT_NE(errors.find(c.reason), std::string::npos) << errors;
         EXPECT_NE(errors.find("; the default scene is shown\n"), std::string::npos) << errors;
