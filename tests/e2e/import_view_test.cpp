@@ -1,3 +1,4 @@
+#include "tests/e2e/elevation_refusal_checks.h"
 #include "tests/e2e/shipped_view_checks.h"
 #include "tests/e2e/viewer_process.h"
 #include "tests/e2e/x_display.h"
@@ -432,57 +433,21 @@ TEST(ImportedScene, TheWindowSaysWhatIsImportedAndItsCloseEndsTheImport) {
 // scene, in the box; then the default scene, as for any unreadable scene.
 TEST(ImportedScene, AnElevationModelThatIsNotImportedIsExplainedAndTheDefaultSceneShown) {
     SKIP_WITHOUT_DISPLAY();
-    struct Case {
-        const char* what;
-        bool importerBeside;
-        const char* name;
-        const char* reason; // on standard error
-    };
-    const Case cases[] = {
-        {"a photograph", true, "photo.png", "veltra: veltra-import: "},
-        {"no importer", false, "hill.tif",
-         "is a TIFF image, not a scene file, and veltra-import, which imports it, is not beside "
-         "the viewer"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TempFolder home;
-        std::string run = home.File("run");
-        fs::create_directory(run);
-        CopyShippedScene(run);
-        std::string file = home.File(c.name);
-        if (c.importerBeside) {
-            RasterContent photo =
-                RasterOf(32, 32, GDT_Byte, [](int x, int z) { return x * 5 + z; });
-            photo.bands = 3;
-            photo.rgb = true;
-            ASSERT_TRUE(WriteRaster(file, "PNG", photo));
-        } else {
-            ASSERT_TRUE(WriteHill(file));
-        }
-        // A viewer alone in its folder has no veltra-import beside it.
-        std::string viewerProgram = VELTRA_VIEWER_PATH;
-        if (!c.importerBeside) {
-            std::string alone = home.File("alone");
-            fs::create_directory(alone);
-            viewerProgram = alone + "/veltra";
-            fs::copy_file(VELTRA_VIEWER_PATH, viewerProgram);
-        }
-        ProgramGroup viewer({viewerProgram, file}, home.Path(),
-                            {{"XDG_CACHE_HOME", home.File("cache")}}, run);
-        std::optional<XWindow> box = FindPlacedWindow("Error", 60000);
-        ASSERT_TRUE(box) << viewer.Errors();
-        EXPECT_TRUE(FindViewerWindow(0)) << "the box comes over the viewer's own title";
-        std::string errors = viewer.Errors();
-        EXPECT_NE(errors.find(c.reason), std::string::npos) << errors;
-        EXPECT_NE(errors.find("; the default scene is shown\n"), std::string::npos) << errors;
-        EXPECT_TRUE(AnswerBox(*box));
-        std::optional<XWindow> window = FindViewerWindow(30000);
-        ASSERT_TRUE(window) << viewer.Errors();
-        EXPECT_TRUE(SettledPicture(*window, kPictureTimeoutMs));
-        EXPECT_TRUE(CloseAsUser(*window));
-        EXPECT_EQ(viewer.WaitForExit(10000), 0) << viewer.Errors();
-    }
+    ExpectElevationModelRefusals(
+        [](const std::string& folder, const std::string& file, bool importerBeside) {
+            // A viewer alone in its folder has no veltra-import beside it.
+            std::string viewer = VELTRA_VIEWER_PATH;
+            if (!importerBeside) {
+                viewer = folder + "/alone/veltra";
+                fs::create_directory(folder + "/alone");
+                fs::copy_file(VELTRA_VIEWER_PATH, viewer);
+            }
+            return std::make_unique<ViewerProcess>(
+                "/usr/bin/env", folder,
+                std::vector<std::string>{"XDG_CACHE_HOME=" + folder + "/cache", viewer, file},
+                false);
+        },
+        60000);
 }
 
 } // namespace

@@ -123,6 +123,7 @@ add_executable(windows_e2e_tests
     ${PROJECT_SOURCE_DIR}/tests/e2e/shipped_view_checks.cpp
     ${PROJECT_SOURCE_DIR}/tests/e2e/start_up_agreement.cpp
     ${PROJECT_SOURCE_DIR}/tests/e2e/hill_grid.cpp
+    ${PROJECT_SOURCE_DIR}/tests/e2e/elevation_refusal_checks.cpp
     wine_viewer_test.cpp)
 target_link_libraries(windows_e2e_tests PRIVATE veltra_media veltra_png veltra_test_support
     GTest::gtest_main)

@@ -1,4 +1,4 @@
-#include "media/png_writer.h"
+#include "tests/e2e/elevation_refusal_checks.h"
 #include "tests/e2e/hill_grid.h"
 #include "tests/e2e/input_checks.h"
 #include "tests/e2e/picture_measures.h"
@@ -249,52 +249,22 @@ TEST(WindowsViewer, ImportsAnElevationModelItIsGivenAndShowsItAsTheLinuxViewerDo
 // default scene.
 TEST(WindowsViewer, AnElevationModelThatIsNotImportedGetsTheBoxThenTheDefaultScene) {
     SKIP_WITHOUT_DISPLAY();
-    struct Case {
-        const char* what;
-        bool importerBeside;
-        const char* name;
-        const char* reason;
-    };
-    const Case cases[] = {
-        {"no importer", false, "hill.asc",
-         "is an ASCII grid, not a scene file, and veltra-import, which imports it, is not beside "
-         "the viewer"},
-        {"a photograph", true, "photo.png", "veltra: veltra-import: "},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        if (c.importerBeside && !VELTRA_WINDOWS_ZIP_HAS_IMPORTER) {
-            continue;
-        }
-        TempFolder alone;
-        std::vector<std::string> wine = WineArguments();
-        if (!c.importerBeside) {
-            std::filesystem::copy_file(ZipFolder() + "/veltra.exe", alone.File("veltra.exe"));
-            wine.back() = alone.File("veltra.exe");
-        }
-        ElevationModelRun run;
-        if (c.importerBeside) {
-            std::vector<std::uint8_t> photo(16 * 16 * 3);
-            for (std::size_t at = 0; at < photo.size(); ++at) {
-                photo[at] = static_cast<std::uint8_t>(at * 7);
-            }
-            ASSERT_TRUE(WritePng(run.folder.File(c.name).c_str(), 16, 16, 3, photo.data()));
-        }
-        run.Start(wine, c.name);
-        std::optional<XWindow> box = FindPlacedWindow("Error", kWineTimeoutMs);
-        ASSERT_TRUE(box) << run.viewer->ErrorOutput();
-        std::string errors = run.viewer->ErrorOutput();
-        EXPECT_NE(errors.find(c.reason), std::string::npos) << errors;
-        EXPECT_NE(errors.find("; the default scene is shown"), std::string::npos) << errors;
-        ASSERT_TRUE(AnswerBox(*box));
-        std::optional<XWindow> window = SettledViewerWindow(kWineTimeoutMs);
-        ASSERT_TRUE(window) << run.viewer->ErrorOutput();
-        EXPECT_TRUE(SettledPicture(*window, kPictureTimeoutMs));
-        EXPECT_FALSE(std::filesystem::exists(run.cache + "/veltra/photo/photo.scene"));
-        EXPECT_FALSE(std::filesystem::exists(run.Scene()));
-        EXPECT_TRUE(CloseAsUser(*window));
-        EXPECT_EQ(run.viewer->WaitForExit(20000), 0);
+    if (!VELTRA_WINDOWS_ZIP_HAS_IMPORTER) {
+        GTEST_SKIP() << "the zip has no veltra-import.exe (VELTRA_WINDOWS_IMPORT is off)";
     }
+    ExpectElevationModelRefusals(
+        [](const std::string& folder, const std::string& file, bool importerBeside) {
+            std::vector<std::string> wine = WineArguments();
+            wine.insert(wine.begin(), "XDG_CACHE_HOME=" + folder + "/cache");
+            if (!importerBeside) {
+                wine.back() = folder + "/alone/veltra.exe";
+                std::filesystem::create_directory(folder + "/alone");
+                std::filesystem::copy_file(ZipFolder() + "/veltra.exe", wine.back());
+            }
+            wine.push_back(file);
+            return std::make_unique<ViewerProcess>(kEnv, folder, wine, false);
+        },
+        kWineTimeoutMs);
 }
 
 } // namespace
