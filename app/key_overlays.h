@@ -21,6 +21,11 @@ void DrawTextBand(int x, int y, int characters);
 void DrawPositionLine(const BitmapFont& font, const Camera& camera, const Terrain& terrain,
                       float verticalScale, bool overSky);
 
+// F1's panel's lines: every key and what it does, in the panel's order. The Windows README
+// (packaging/windows/README.txt.in) lists the same lines.
+extern const char* const kKeysPanelLines[];
+extern const int kKeysPanelLineCount;
+
 // F1's panel: every key and what it does, on a darkened backdrop.
 void DrawKeysPanel(const BitmapFont& font);
 
