@@ -47,7 +47,7 @@ TEST(WindowsZip, HoldsTheProgramTheShippedSceneAndTheDocumentsInOneFolder) {
     for (const auto& entry : std::filesystem::directory_iterator(ZipFolder())) {
         files.insert(entry.path().filename().string());
     }
-    std::set<std::string> expected{"veltra.exe", "README.md", "LICENSE.txt", "docs"};
+    std::set<std::string> expected{"veltra.exe", "README.txt", "README.md", "LICENSE.txt", "docs"};
     if (VELTRA_WINDOWS_ZIP_HAS_IMPORTER) {
         // The importer and the data files GDAL and PROJ read beside it.
         expected.insert({"veltra-import.exe", "gdal", "proj"});
@@ -69,6 +69,21 @@ TEST(WindowsZip, HoldsTheProgramTheShippedSceneAndTheDocumentsInOneFolder) {
     for (const std::string& missing : links.missing) {
         ADD_FAILURE() << "the zip's README links " << missing << ", which the zip lacks";
     }
+}
+
+// README.txt is for Notepad: plain ASCII, every line ended by CR LF, the version named.
+TEST(WindowsZip, HasTheWindowsReadmeInWindowsLineEnds) {
+    std::string readme = FileContents(ZipFolder() + "/README.txt");
+    ASSERT_FALSE(readme.empty());
+    EXPECT_EQ(readme.substr(readme.size() - 2), "\r\n");
+    for (std::size_t at = 0; at < readme.size(); ++at) {
+        SCOPED_TRACE(at);
+        unsigned char c = static_cast<unsigned char>(readme[at]);
+        ASSERT_TRUE(c < 0x80 && (c >= 0x20 || c == '\r' || c == '\n'));
+        ASSERT_EQ(c == '\r', at + 1 < readme.size() && readme[at + 1] == '\n');
+        ASSERT_EQ(c == '\n', at > 0 && readme[at - 1] == '\r');
+    }
+    EXPECT_NE(readme.find("Version " VELTRA_VERSION "."), std::string::npos);
 }
 
 // The same scene at the same view on the same Mesa renderer: only the frame rate's digits may
