@@ -132,8 +132,9 @@ if(VELTRA_MAKENSIS)
         VELTRA_VERSION="${PROJECT_VERSION}"
         VELTRA_ELEVATION_MODEL_ENDINGS="${elevation_model_endings}")
     add_dependencies(windows_installer_tests windows_build)
-    gtest_discover_tests(windows_installer_tests DISCOVERY_TIMEOUT 120
-        PROPERTIES FIXTURES_REQUIRED "windows_installer;wine_units_prefix" TIMEOUT 300)
+    add_test(NAME windows_installer_tests COMMAND windows_installer_tests)
+    set_tests_properties(windows_installer_tests PROPERTIES
+        FIXTURES_REQUIRED "windows_installer;wine_units_prefix" TIMEOUT 300)
 else()
     message(STATUS "No makensis: the Windows installer and its test are left out "
         "(scripts/install_packages.sh test installs nsis)")
