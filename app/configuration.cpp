@@ -164,7 +164,35 @@ SceneDescription DecideScene(const char* path) {
     return scene;
 }
 
+namespace {
+
+// The scene's real-world frame into the settings. Points that make no grid give no geography,
+// with a warning: a scene edited by hand, since the importer writes a whole grid.
+void ApplySceneFrame(const SceneSettings& settings) {
+    RealWorldFrame& frame = appContext.settings.frame;
+    frame = RealWorldFrame{};
+    if (settings.frameGroundX && settings.frameGroundZ) {
+        frame.groundX = *settings.frameGroundX;
+        frame.groundZ = *settings.frameGroundZ;
+    }
+    if (settings.frameHeightScale) {
+        frame.heightScale = *settings.frameHeightScale;
+        frame.heightOffset = settings.frameHeightOffset.value_or(0.0f);
+    }
+    if (!settings.framePoints.empty() && !frame.grid.Build(settings.framePoints)) {
+        ReportFileProblem("scene file", sceneFilePath != nullptr ? sceneFilePath : "",
+                          "has frame-point lines that make no whole grid of at least 2 x 2 "
+                          "points; no latitude and longitude are shown");
+    }
+    if (settings.scaleBar && !SettingGiven(appContext.optionsGiven, kScaleBarSetting)) {
+        appContext.settings.scaleBar = *settings.scaleBar;
+    }
+}
+
+} // namespace
+
 bool ApplySceneSettings(const SceneSettings& settings) {
+    ApplySceneFrame(settings);
     if (settings.renderer && !SettingGiven(appContext.optionsGiven, kRendererSetting)) {
         appContext.settings.renderer = *settings.renderer;
     }
@@ -174,6 +202,12 @@ bool ApplySceneSettings(const SceneSettings& settings) {
     }
     if (settings.sky && !SettingGiven(appContext.optionsGiven, kSkySetting)) {
         appContext.settings.sky = *settings.sky;
+    }
+    if (settings.memoryBudget && !SettingGiven(appContext.optionsGiven, kMemoryBudgetSetting)) {
+        appContext.settings.memoryBudget = *settings.memoryBudget;
+    }
+    if (settings.nodata && !SettingGiven(appContext.optionsGiven, kNodataSetting)) {
+        appContext.settings.nodataLook = *settings.nodata;
     }
     appContext.settingsGiven = appContext.settingsGiven || settings.AnyGiven();
     StartView& start = appContext.startView;

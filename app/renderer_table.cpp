@@ -36,6 +36,8 @@ bool IsLodBuilt() {
 }
 
 bool BuildLod() {
+    // The designed renderer cannot leave triangles out: it draws nodata grey either way.
+    appContext.renderers.lod.hidesNodata = appContext.settings.nodataLook == NodataLook::Hide;
     return appContext.renderers.lod.Build(terrain);
 }
 

@@ -2,6 +2,8 @@
 
 #include "app/setting_lines.h"
 
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +12,8 @@ namespace {
 
 // Indexed by TerrainRenderer.
 constexpr const char* kRendererNames[kRendererNameCount] = {"designed", "lod"};
+// Indexed by NodataLook.
+constexpr const char* kNodataLookNames[] = {"grey", "hide"};
 
 // The number's range in a user's words: "from 0.001 to 1000000", or ", 0 or more".
 std::string RangeText(const SettingRow& row) {
@@ -84,10 +88,16 @@ std::string ExpectedValue(const SettingRow& row) {
         return "on or off";
     case SettingValue::RendererName:
         return RendererNamesText();
+    case SettingValue::NodataLook:
+        return std::string(kNodataLookNames[0]) + " or " + kNodataLookNames[1];
     case SettingValue::Point:
         return "three numbers X Y Z";
     case SettingValue::Folder:
         return "a folder";
+    case SettingValue::Name:
+        return "a name";
+    case SettingValue::FramePoint:
+        return "four numbers X Z LONGITUDE LATITUDE, the degrees from -180 to 180 and -90 to 90";
     }
     return "";
 }
@@ -127,6 +137,16 @@ bool ParseSettingValue(const SettingRow&, const char* word, TerrainRenderer* val
     return ParseRendererName(word, value);
 }
 
+bool ParseSettingValue(const SettingRow&, const char* word, NodataLook* value) {
+    for (NodataLook look : {NodataLook::Grey, NodataLook::Hide}) {
+        if (std::strcmp(word, kNodataLookNames[static_cast<int>(look)]) == 0) {
+            *value = look;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool ParseSettingValue(const SettingRow&, const char* word, SettingPoint* value) {
     SettingPoint point;
     if (!ParseSettingNumbers(word, 3, point.data())) {
@@ -141,6 +161,29 @@ bool ParseSettingValue(const SettingRow&, const char* word, std::string* value) 
         return false;
     }
     *value = word;
+    return true;
+}
+
+bool ParseSettingValue(const SettingRow&, const char* word, std::vector<FramePoint>* value) {
+    double numbers[4];
+    const char* at = word;
+    for (double& number : numbers) {
+        char* end = nullptr;
+        number = std::strtod(at, &end);
+        bool separated = *end == '\0' || std::isspace(static_cast<unsigned char>(*end)) != 0;
+        if (end == at || !separated || !std::isfinite(number)) {
+            return false;
+        }
+        at = end;
+    }
+    while (std::isspace(static_cast<unsigned char>(*at)) != 0) {
+        ++at;
+    }
+    bool onTheEarth = std::fabs(numbers[2]) <= 180.0 && std::fabs(numbers[3]) <= 90.0;
+    if (*at != '\0' || !onTheEarth) {
+        return false;
+    }
+    value->push_back(FramePoint{numbers[0], numbers[1], numbers[2], numbers[3]});
     return true;
 }
 
@@ -163,6 +206,10 @@ std::string FormatSettingValue(const SettingRow&, TerrainRenderer value) {
     return RendererName(value);
 }
 
+std::string FormatSettingValue(const SettingRow&, NodataLook value) {
+    return kNodataLookNames[static_cast<int>(value)];
+}
+
 std::string FormatSettingValue(const SettingRow&, const SettingPoint& value) {
     return ShortestNumber(value[0]) + " " + ShortestNumber(value[1]) + " " +
            ShortestNumber(value[2]);
@@ -170,4 +217,16 @@ std::string FormatSettingValue(const SettingRow&, const SettingPoint& value) {
 
 std::string FormatSettingValue(const SettingRow&, const std::string& value) {
     return value;
+}
+
+std::string FormatSettingValue(const SettingRow&, const std::vector<FramePoint>& value) {
+    std::string lines;
+    for (const FramePoint& point : value) {
+        // Nine decimals of a degree are a tenth of a millimetre on the ground.
+        char line[128];
+        std::snprintf(line, sizeof line, "%s%.9g %.9g %.9f %.9f", lines.empty() ? "" : "\n",
+                      point.x, point.z, point.longitude, point.latitude);
+        lines += line;
+    }
+    return lines;
 }

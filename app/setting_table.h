@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/real_world_frame.h"
 #include "view/camera.h"
 #include "view/projection.h"
 
@@ -25,6 +26,11 @@ bool ParseRendererName(const char* word, TerrainRenderer* renderer);
 // The name of a renderer as the files spell it.
 const char* RendererName(TerrainRenderer renderer);
 
+// How a scene that marks nodata (terrain/heightmap_format.h) draws it: flat at the lowest valid
+// height in the texture's grey, or left out where the renderer can skip it. By the names the
+// files give them: "grey" and "hide".
+enum class NodataLook { Grey, Hide };
+
 // The files that may give a setting, as bits.
 enum SettingFiles : unsigned { kInOptionsFile = 1u, kInSceneFile = 2u };
 
@@ -39,10 +45,17 @@ enum class SettingValue {
     OnOff,
     // One of the renderers' names.
     RendererName,
+    // "grey" or "hide" (NodataLook).
+    NodataLook,
     // Three finite numbers X Y Z.
     Point,
     // Any text but none.
     Folder,
+    // Any text but none, a name for the reader.
+    Name,
+    // A control point of the real-world frame, X Z LONGITUDE LATITUDE: a world position and
+    // where it lies on the Earth in degrees. Each line gives one more point.
+    FramePoint,
 };
 
 // How a number that may be "off" holds off.
@@ -95,13 +108,44 @@ inline constexpr SettingRow kStartTargetSetting = {"start-target", SettingValue:
                                                    kInSceneFile};
 inline constexpr SettingRow kViewDepthSetting = {
     "view-depth", SettingValue::WholeNumber, 1, 10000000, "units", 0, kInSceneFile};
+// The memory a tiled scene's tiles may take, in megabytes (a tile of 256 x 256 samples with
+// its colours takes 320 KB).
+inline constexpr SettingRow kMemoryBudgetSetting = {"memory-budget",
+                                                    SettingValue::WholeNumber,
+                                                    32,
+                                                    1048576,
+                                                    "MB",
+                                                    512,
+                                                    kInOptionsFile | kInSceneFile};
+inline constexpr SettingRow kNodataSetting = {"nodata", SettingValue::NodataLook,     0, 0, "",
+                                              0,        kInOptionsFile | kInSceneFile};
+
+// The real-world frame (real_world_frame.h), written by the importer.
+inline constexpr SettingRow kFrameGroundXSetting = {
+    "frame-ground-x", SettingValue::Number, 0.0001, 10000000, "metres a unit", 0, kInSceneFile};
+inline constexpr SettingRow kFrameGroundZSetting = {
+    "frame-ground-z", SettingValue::Number, 0.0001, 10000000, "metres a unit", 0, kInSceneFile};
+inline constexpr SettingRow kFrameHeightScaleSetting = {
+    "frame-height-scale", SettingValue::Number, 0.0001, 10000000, "metres a unit", 0, kInSceneFile};
+inline constexpr SettingRow kFrameHeightOffsetSetting = {
+    "frame-height-offset", SettingValue::Number, -100000, 100000, "metres", 0, kInSceneFile};
+inline constexpr SettingRow kFrameCrsSetting = {"frame-crs", SettingValue::Name, 0, 0, "",
+                                                0,           kInSceneFile};
+inline constexpr SettingRow kFramePointSetting = {
+    "frame-point", SettingValue::FramePoint, 0, 0, "", 0, kInSceneFile};
+// A scale bar and a north arrow over the picture of a scene with a frame.
+inline constexpr SettingRow kScaleBarSetting = {"scale-bar", SettingValue::OnOff,          0, 0, "",
+                                                0,           kInOptionsFile | kInSceneFile};
 
 // Every setting of the viewer.
 inline constexpr const SettingRow* kViewerSettings[] = {
-    &kRendererSetting,         &kPixelErrorSetting,  &kSpeedSetting,
-    &kGroundClearanceSetting,  &kSkySetting,         &kScreenshotFolderSetting,
-    &kMouseSensitivitySetting, &kInvertMouseSetting, &kFieldOfViewSetting,
-    &kStartPositionSetting,    &kStartTargetSetting, &kViewDepthSetting,
+    &kRendererSetting,          &kPixelErrorSetting,   &kSpeedSetting,
+    &kGroundClearanceSetting,   &kSkySetting,          &kScreenshotFolderSetting,
+    &kMouseSensitivitySetting,  &kInvertMouseSetting,  &kFieldOfViewSetting,
+    &kStartPositionSetting,     &kStartTargetSetting,  &kViewDepthSetting,
+    &kFrameGroundXSetting,      &kFrameGroundZSetting, &kFrameHeightScaleSetting,
+    &kFrameHeightOffsetSetting, &kFrameCrsSetting,     &kFramePointSetting,
+    &kScaleBarSetting,          &kMemoryBudgetSetting, &kNodataSetting,
 };
 
 // What a good value of the setting looks like, for its warning: "a number of units a second
@@ -117,8 +161,11 @@ bool ParseSettingValue(const SettingRow& row, const char* word, float* value);
 bool ParseSettingValue(const SettingRow& row, const char* word, int* value);
 bool ParseSettingValue(const SettingRow& row, const char* word, bool* value);
 bool ParseSettingValue(const SettingRow& row, const char* word, TerrainRenderer* value);
+bool ParseSettingValue(const SettingRow& row, const char* word, NodataLook* value);
 bool ParseSettingValue(const SettingRow& row, const char* word, SettingPoint* value);
 bool ParseSettingValue(const SettingRow& row, const char* word, std::string* value);
+// A frame point is added to those already read: each line gives one.
+bool ParseSettingValue(const SettingRow& row, const char* word, std::vector<FramePoint>* value);
 
 // A setting that a file may leave out: read, it holds the value.
 template <typename Value>
@@ -136,8 +183,11 @@ std::string FormatSettingValue(const SettingRow& row, float value);
 std::string FormatSettingValue(const SettingRow& row, int value);
 std::string FormatSettingValue(const SettingRow& row, bool value);
 std::string FormatSettingValue(const SettingRow& row, TerrainRenderer value);
+std::string FormatSettingValue(const SettingRow& row, NodataLook value);
 std::string FormatSettingValue(const SettingRow& row, const SettingPoint& value);
 std::string FormatSettingValue(const SettingRow& row, const std::string& value);
+// The points one a line: the lines apart by '\n', each to follow the setting's name.
+std::string FormatSettingValue(const SettingRow& row, const std::vector<FramePoint>& value);
 
 // Empty for a setting that the record does not give.
 template <typename Value>

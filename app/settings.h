@@ -37,10 +37,18 @@ struct Settings {
     bool invertMouse = false;
     // The perspective's vertical field of view, in degrees.
     float fieldOfView = static_cast<float>(kFieldOfViewSetting.byDefault);
+    // The memory a tiled scene's tiles may take, in megabytes.
+    int memoryBudget = static_cast<int>(kMemoryBudgetSetting.byDefault);
+    // How nodata is drawn in a scene that marks it; no sample is nodata in any other.
+    NodataLook nodataLook = NodataLook::Grey;
+    // A scale bar and a north arrow over a scene whose frame gives the ground's metres.
+    bool scaleBar = false;
+    // The scene's real-world frame, from its settings (none for a scene that gives none).
+    RealWorldFrame frame;
 };
 
 // The settings of options.txt, one for each row of the setting table that options.txt may give.
-constexpr int kOptionsSettingCount = 9;
+constexpr int kOptionsSettingCount = 12;
 extern const SettingKind<Settings> kOptionsSettings[kOptionsSettingCount];
 
 // Reads "name value" lines from `file` up to its end into `settings`; the first line read is

@@ -43,6 +43,7 @@ void LoadTerrain(const SceneDescription& scene) {
         terrain.tiledHeightAt = tiled.heightAt;
         return;
     }
+    terrain.marksNodata = scene.settings.nodata.has_value();
     bool loaded = RendererEntryOf(appContext.settings.renderer).drawsFromMesh
                       ? terrain.LoadMesh(path, scene.width, scene.height, scene.step, &why)
                       : terrain.LoadSamples(path, scene.width, scene.height, scene.step, &why);

@@ -13,6 +13,9 @@
 // What one 16-bit sample counts per world unit of height.
 constexpr int kWordSamplesPerUnit = 256;
 
+// The 16-bit sample that marks nodata (no height known), in a map whose scene says so with its
+// `nodata` setting; there every height is stored as at most kNodataSample - 1. Elsewhere it is
+// an ordinary height, as in every map made before nodata was kept. Byte samples mark none.
 constexpr std::uint16_t kNodataSample = 65535;
 
 // The bytes a sample of the heightmap file named `name` takes: 2 for a name ending in ".r16",

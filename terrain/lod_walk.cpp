@@ -192,7 +192,19 @@ struct Refinement {
         return true;
     }
 
+    // Whether the triangle is left out: one of its corners is a hidden nodata sample (and so,
+    // by the splits' rule, all of it is nodata but for a finest triangle on the data's edge).
+    bool Hidden(const LodTriangle& t) const {
+        const std::uint8_t* flags = lod.nodataFlags.get();
+        return flags != nullptr &&
+               ((flags[Index(t.apex)] | flags[Index(t.left)] | flags[Index(t.right)]) &
+                TerrainLod::kIsNodata) != 0;
+    }
+
     void Emit(const LodTriangle& t, Place place) {
+        if (Hidden(t)) {
+            return;
+        }
         if (top != nullptr) {
             // The first part under the triangle holds it; that part is not walked.
             std::uint32_t part = place.path << (top->partDepth - place.depth);

@@ -20,6 +20,11 @@ constexpr tmsize_t kLargestTiffAllocation = 256 << 20;
 // The widest and tallest pyramid: its levels' sides and tile counts stay well within an int.
 constexpr std::uint32_t kLargestSide = 1u << 24;
 
+// The tile sides the store takes: 16 (the least that TIFF allows) to 1024 samples, 5 MB a tile
+// with its colours.
+constexpr std::uint32_t kSmallestTile = 16;
+constexpr std::uint32_t kLargestTile = 1024;
+
 // Directories past this many are not levels of a pyramid of kMostPyramidTiles.
 constexpr int kMostLevels = 32;
 
@@ -231,6 +236,12 @@ bool CheckTiling(const std::string& what, const std::vector<TiffLevel>& levels, 
                    std::to_string(level.tileHeight) + " samples; a tiled scene's tiles are square";
             return false;
         }
+        if (level.tileWidth < kSmallestTile || level.tileWidth > kLargestTile) {
+            *why = where + " has tiles of " + std::to_string(level.tileWidth) +
+                   " samples a side; a tiled scene's tiles are " + std::to_string(kSmallestTile) +
+                   " to " + std::to_string(kLargestTile) + " samples a side";
+            return false;
+        }
         if (level.tileWidth != full.tileWidth) {
             *why = where + " has tiles of " + std::to_string(level.tileWidth) +
                    " samples a side where its full-size image has " +
@@ -277,7 +288,14 @@ struct PyramidFile {
 bool CheckFile(TiffHandle* handle, PyramidFile* file, PyramidShape* shape, std::string* why) {
     std::string what = FileText(*file->role, file->path);
     std::vector<TiffLevel> levels;
-    if (!ReadLevels(handle, what, &levels, why) || !CheckTiling(what, levels, shape, why)) {
+    if (!ReadLevels(handle, what, &levels, why)) {
+        return false;
+    }
+    if (levels.empty()) {
+        *why = what + " holds masks alone, no image";
+        return false;
+    }
+    if (!CheckTiling(what, levels, shape, why)) {
         return false;
     }
     for (int index = 0; index < shape->levelCount; ++index) {
@@ -296,6 +314,23 @@ bool CheckFile(TiffHandle* handle, PyramidFile* file, PyramidShape* shape, std::
 bool SameShape(const PyramidShape& a, const PyramidShape& b) {
     return a.width == b.width && a.height == b.height && a.tileSize == b.tileSize &&
            a.levelCount == b.levelCount;
+}
+
+// Whether every level of the colours has the size of the heights' level, which may differ by
+// the rounding of its halving; false with `why` for the first that does not.
+bool SameLevelSizes(const PyramidFile& colours, const PyramidFile& heights, std::string* why) {
+    for (std::size_t level = 0; level < colours.levelSizes.size(); ++level) {
+        auto [width, height] = colours.levelSizes[level];
+        auto [heightsWidth, heightsHeight] = heights.levelSizes[level];
+        if (width != heightsWidth || height != heightsHeight) {
+            *why = FileText(*colours.role, colours.path) + " (" +
+                   LevelText(static_cast<int>(level)) + ") is " + std::to_string(width) + " x " +
+                   std::to_string(height) + " samples where the heights' is " +
+                   std::to_string(heightsWidth) + " x " + std::to_string(heightsHeight);
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string ShapeText(const PyramidShape& shape) {
@@ -387,10 +422,10 @@ bool ReadTiffTile(const PyramidFile& file, int tileSize, TileKey key, TiffHandle
                         static_cast<std::uint32_t>(key.row * tileSize), 0, 0);
     tmsize_t read = TIFFReadEncodedTile(handle->tiff, index, samples, static_cast<tmsize_t>(bytes));
     if (read != static_cast<tmsize_t>(bytes)) {
-        std::string cause = handle->lastError.empty()
-                                ? "it holds " + std::to_string(read) +
-                                      " bytes where a tile holds " + std::to_string(bytes)
-                                : EscapedText(handle->lastError);
+        std::string cause = !handle->lastError.empty() ? EscapedText(handle->lastError)
+                            : read < 0                 ? std::string("its data are damaged")
+                                                       : "it holds " + std::to_string(read) +
+                                             " bytes where a tile holds " + std::to_string(bytes);
         *why = what() + " cannot be read: " + cause;
         return false;
     }
@@ -400,9 +435,7 @@ bool ReadTiffTile(const PyramidFile& file, int tileSize, TileKey key, TiffHandle
 bool ReadPyramidTile(void* state, TileKey key, TileData* tile, std::string* why) {
     auto* pyramid = static_cast<TiffPyramid*>(state);
     const PyramidShape& shape = pyramid->shape;
-    if (key.level < 0 || key.level >= shape.levelCount || key.column < 0 ||
-        key.column >= shape.TilesAcross(key.level) || key.row < 0 ||
-        key.row >= shape.TilesDown(key.level)) {
+    if (!IsTileOf(shape, key)) {
         *why = "the tiled scene has no " + TileText(key);
         return false;
     }
@@ -457,6 +490,12 @@ int PyramidShape::TilesDown(int level) const {
     return TilesAlong(LevelHeight(level), tileSize);
 }
 
+bool IsTileOf(const PyramidShape& shape, TileKey key) {
+    return key.level >= 0 && key.level < shape.levelCount && key.column >= 0 &&
+           key.column < shape.TilesAcross(key.level) && key.row >= 0 &&
+           key.row < shape.TilesDown(key.level);
+}
+
 long long PyramidTileCount(const PyramidShape& shape) {
     long long tiles = 0;
     for (int level = 0; level < shape.levelCount; ++level) {
@@ -489,11 +528,13 @@ bool OpenTiffTileSource(const char* heightsPath, const char* coloursPath, TileSo
             !CheckFile(&reader->colours, &pyramid->colours, &coloursShape, why)) {
             return false;
         }
-        if (!SameShape(coloursShape, pyramid->shape) ||
-            pyramid->colours.levelSizes != pyramid->heights.levelSizes) {
+        if (!SameShape(coloursShape, pyramid->shape)) {
             *why = FileText(kColoursRole, pyramid->colours.path) + " is " +
                    ShapeText(coloursShape) + " where the heights are " + ShapeText(pyramid->shape) +
                    "; a tiled scene's colours have the heights' shape";
+            return false;
+        }
+        if (!SameLevelSizes(pyramid->colours, pyramid->heights, why)) {
             return false;
         }
     }

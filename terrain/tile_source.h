@@ -52,11 +52,13 @@ struct TileSource {
 
 // Opens the heights file and, unless `coloursPath` is null or empty, the colours file, after
 // checking that they are in the viewer's profile: the heights one band of 16-bit unsigned
-// samples, both tiled in square tiles of one size at every level, each overview half the size
-// of the level below it (rounded up) down to at most one tile, the colours three bands of
-// bytes with the heights' size and levels. False with `why`, in a user's words naming the
-// file, for a file that cannot be read or is not in the profile. Past the open, a tile that
-// cannot be read (a truncated file, damaged compressed data) fails alone: read says why.
+// samples, both tiled in square tiles of one size (16 to 1024 samples a side) at every level,
+// each overview half the size of the level below it (rounded up, or down as GDAL's COG driver
+// rounds; a level rounded down has kNodataSample in the column or row it lacks) down to at most
+// one tile, the colours three bands of bytes with the heights' size and levels. False with `why`,
+// in a user's words naming the file, for a file that cannot be read or is not in the profile. Past
+// the open, a tile that cannot be read (a truncated file, damaged compressed data) fails alone:
+// read says why.
 bool OpenTiffTileSource(const char* heightsPath, const char* coloursPath, TileSource* source,
                         std::string* why);
 
@@ -69,6 +71,9 @@ constexpr long long kMostPyramidTiles = 1LL << 22;
 
 // The tiles of all the pyramid's levels.
 long long PyramidTileCount(const PyramidShape& shape);
+
+// Whether the pyramid has the tile of `key`.
+bool IsTileOf(const PyramidShape& shape, TileKey key);
 
 // Samples of a level's edge tiles that lie past the level's edge get kNodataSample and, in
 // colours, the neutral grey of nodata: what every source gives there whatever its file holds.

@@ -6,6 +6,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <new>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -67,12 +69,6 @@ struct TileStore {
 };
 
 namespace {
-
-bool IsTileOf(const PyramidShape& shape, TileKey key) {
-    return key.level >= 0 && key.level < shape.levelCount && key.column >= 0 &&
-           key.column < shape.TilesAcross(key.level) && key.row >= 0 &&
-           key.row < shape.TilesDown(key.level);
-}
 
 std::int32_t* IndexOf(TileStore* store, TileKey key) {
     std::size_t place = store->levelStart[static_cast<std::size_t>(key.level)] +
@@ -139,6 +135,27 @@ int SlotToFill(const TileStore& store) {
     return chosen;
 }
 
+// A slot takes its memory when it is first filled, on the thread that fills it, so that the
+// store holds no more than the tiles it has read and its start touches none of the budget.
+bool GiveSlotItsMemory(const TileSource& source, TileData* data, TileKey key, std::string* why) {
+    if (!data->heights.empty()) {
+        return true;
+    }
+    std::size_t samples = static_cast<std::size_t>(source.shape.tileSize) *
+                          static_cast<std::size_t>(source.shape.tileSize);
+    try {
+        data->heights.resize(samples);
+        data->rgb.resize(source.hasColours ? 3 * samples : 0);
+    } catch (const std::bad_alloc&) {
+        *data = TileData();
+        *why = "tile (level " + std::to_string(key.level) + ", column " +
+               std::to_string(key.column) + ", row " + std::to_string(key.row) +
+               ") finds no memory left";
+        return false;
+    }
+    return true;
+}
+
 // Reads the tile into the slot and records the outcome; entered and left with the lock held.
 void LoadIntoSlot(TileStore* store, std::unique_lock<std::mutex>& lock, int slotNumber,
                   TileKey key) {
@@ -151,7 +168,8 @@ void LoadIntoSlot(TileStore* store, std::unique_lock<std::mutex>& lock, int slot
     *IndexOf(store, key) = slotNumber;
     lock.unlock();
     std::string why;
-    bool read = store->source.read(store->source.state, key, &slot.data, &why);
+    bool read = GiveSlotItsMemory(store->source, &slot.data, key, &why) &&
+                store->source.read(store->source.state, key, &slot.data, &why);
     lock.lock();
     if (read) {
         slot.state = SlotState::Resident;
@@ -231,11 +249,6 @@ TileStore* StartTileStore(TileSource source, TileStoreOptions options) {
     }
     store->index.assign(tiles, kAbsent);
     store->slots.resize(SlotCount(source, options));
-    std::size_t samples = static_cast<std::size_t>(shape.tileSize) * shape.tileSize;
-    for (TileSlot& slot : store->slots) {
-        slot.data.heights.resize(samples);
-        slot.data.rgb.resize(source.hasColours ? 3 * samples : 0);
-    }
     store->requests.reserve(kMostRequests);
     LoadCoarsestLevel(store);
     for (int loader = 0; loader < options.loaderThreads; ++loader) {

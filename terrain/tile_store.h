@@ -5,8 +5,9 @@
 #include <cstddef>
 
 // The tiles of a tiled scene that are in memory, within a byte budget. The store's memory is a
-// fixed pool of tile slots, made at its start: the budget's worth of tiles (at least the
-// coarsest level and a tile for each loader thread). Loader threads read the requested tiles
+// fixed pool of tile slots, counted at its start: the budget's worth of tiles (at least the
+// coarsest level and a tile for each loader thread), each slot taking its tile's memory when a
+// loader first fills it. Loader threads read the requested tiles
 // from the source, the highest priority first, each into a slot: a free one or the one used
 // longest ago among those not used in the current frame; the coarsest level's tiles are read
 // before StartTileStore returns and stay for good, so that the first picture shows the whole
@@ -37,6 +38,8 @@ std::size_t ResidentBytes(const TileStore* store);
 // The bytes a tile of the source takes in memory: its heights and its colours.
 std::size_t TileBytes(const TileSource& source);
 
-// The loader threads a store gets on a machine of `cores` cores: one core is left to the frame,
-// and past four threads the disk and the lock, not the decompression, set the pace.
+// The loader threads a store gets on a machine of `cores` cores: min(cores - 1, 4), at least
+// one. One core is left to the frame; one thread already reads about 2500 tiles with colours a
+// second, four read 3.2 to 3.4 times as many, and six or eight little more on a busy machine
+// while they take cores from the renderer (docs/performance.md, "A tiled scene's tiles").
 int TileLoaderThreadsFor(int cores);

@@ -3,6 +3,7 @@
 #include "app/scene_file.h"
 #include "app/win_main.h"
 #include "platform/scripted/platform_script.h"
+#include "terrain/terrain.h"
 #include "tests/support/app_globals.h"
 #include "tests/support/captured_diagnostics.h"
 #include "tests/support/file_contents.h"
@@ -50,6 +51,22 @@ void ExpectSameSettings(const SceneSettings& got, const SceneSettings& expected)
     EXPECT_EQ(got.renderer, expected.renderer);
     EXPECT_EQ(got.groundClearance, expected.groundClearance);
     EXPECT_EQ(got.sky, expected.sky);
+    EXPECT_EQ(got.memoryBudget, expected.memoryBudget);
+    EXPECT_EQ(got.nodata, expected.nodata);
+    EXPECT_EQ(got.frameGroundX, expected.frameGroundX);
+    EXPECT_EQ(got.frameGroundZ, expected.frameGroundZ);
+    EXPECT_EQ(got.frameHeightScale, expected.frameHeightScale);
+    EXPECT_EQ(got.frameHeightOffset, expected.frameHeightOffset);
+    EXPECT_EQ(got.frameCrs, expected.frameCrs);
+    ASSERT_EQ(got.framePoints.size(), expected.framePoints.size());
+    for (std::size_t at = 0; at < got.framePoints.size(); ++at) {
+        EXPECT_EQ(got.framePoints[at].x, expected.framePoints[at].x);
+        EXPECT_EQ(got.framePoints[at].z, expected.framePoints[at].z);
+        // Written to nine decimals of a degree, a tenth of a millimetre on the ground.
+        EXPECT_NEAR(got.framePoints[at].longitude, expected.framePoints[at].longitude, 1e-9);
+        EXPECT_NEAR(got.framePoints[at].latitude, expected.framePoints[at].latitude, 1e-9);
+    }
+    EXPECT_EQ(got.scaleBar, expected.scaleBar);
 }
 
 SceneSettings Position(float x, float y, float z) {
@@ -70,6 +87,12 @@ SceneSettings Depth(int depth) {
     return settings;
 }
 
+SceneSettings MemoryBudget(int megabytes) {
+    SceneSettings settings;
+    settings.memoryBudget = megabytes;
+    return settings;
+}
+
 SceneSettings Renderer(TerrainRenderer renderer) {
     SceneSettings settings;
     settings.renderer = renderer;
@@ -85,6 +108,24 @@ SceneSettings Clearance(float units) {
 SceneSettings Sky(bool on) {
     SceneSettings settings;
     settings.sky = on;
+    return settings;
+}
+
+// A frame of metres alone.
+SceneSettings Metres(float groundX, float groundZ, float heightScale, float heightOffset) {
+    SceneSettings settings;
+    settings.frameGroundX = groundX;
+    settings.frameGroundZ = groundZ;
+    settings.frameHeightScale = heightScale;
+    settings.frameHeightOffset = heightOffset;
+    return settings;
+}
+
+// Settings that give the one field `field`, as `value`.
+template <typename Field, typename Value>
+SceneSettings Given(Field SceneSettings::*field, Value value) {
+    SceneSettings settings;
+    settings.*field = value;
     return settings;
 }
 
@@ -109,6 +150,12 @@ TEST(SceneSettings, EachSettingAndItsBadValues) {
         {"view-depth", items + "view-depth 5000\n", Depth(5000), none},
         {"view-depth at its top", items + "view-depth 10000000\n", Depth(10000000), none},
         {"renderer lod", items + "renderer lod\n", Renderer(TerrainRenderer::Lod), none},
+        {"memory-budget", items + "memory-budget 1024\n", MemoryBudget(1024), none},
+        {"memory-budget below its least",
+         items + "memory-budget 31\n",
+         {},
+         "line 2: bad value for memory-budget (a whole number of MB from 32 to 1048576 "
+         "expected)"},
         {"renderer designed", items + "\nrenderer designed", Renderer(TerrainRenderer::Designed),
          none},
         {"two numbers for a point",
@@ -154,6 +201,39 @@ TEST(SceneSettings, EachSettingAndItsBadValues) {
         {"sky on", items + "sky on\n", Sky(true), none},
         {"sky off", items + "sky off\n", Sky(false), none},
         {"sky blue", items + "sky blue\n", {}, "line 2: bad value for sky (on or off expected)"},
+        {"nodata grey", items + "nodata grey\n", Given(&SceneSettings::nodata, NodataLook::Grey), none},
+        {"nodata hide", items + "nodata hide\n", Given(&SceneSettings::nodata, NodataLook::Hide), none},
+        {"nodata gray",
+         items + "nodata gray\n",
+         {},
+         "line 2: bad value for nodata (grey or hide expected)"},
+        {"the frame's metres",
+         items + "frame-ground-x 29.5\nframe-ground-z 30.25\nframe-height-scale 4.5\n"
+                 "frame-height-offset -1437.5\n",
+         Metres(29.5f, 30.25f, 4.5f, -1437.5f), none},
+        {"the frame's reference system, blanks and all",
+         items + "frame-crs WGS 84 / UTM zone 32N  \n",
+         Given(&SceneSettings::frameCrs, std::string("WGS 84 / UTM zone 32N")), none},
+        {"frame points, each line one more, in the double precision of a degree",
+         items + "frame-point 0 0 6.123456789 49.987654321\nframe-point 64 0 -179.5 -89.25\n",
+         Given(&SceneSettings::framePoints,
+               std::vector<FramePoint>{{0, 0, 6.123456789, 49.987654321}, {64, 0, -179.5, -89.25}}),
+         none},
+        {"a frame point's longitude beyond 180",
+         items + "frame-point 0 0 180.5 49\n",
+         {},
+         "line 2: bad value for frame-point (four numbers X Z LONGITUDE LATITUDE"},
+        {"a frame point of three numbers",
+         items + "frame-point 0 0 6\n",
+         {},
+         "line 2: bad value for frame-point"},
+        {"a ground of no metres",
+         items + "frame-ground-x 0\n",
+         {},
+         "line 2: bad value for frame-ground-x (a number of metres a unit from 0.0001 to "
+         "10000000 expected)"},
+        {"scale-bar on", items + "scale-bar on\n", Given(&SceneSettings::scaleBar, true), none},
+        {"scale-bar big", items + "scale-bar big\n", {}, "line 2: bad value for scale-bar"},
         {"an unknown name", items + "haze blue\n", {}, "line 2: unknown setting \"haze\""},
         {"words after the texture name", "Map.raw 64 64 4 T.tga view-depth 900\n", Depth(900),
          none},
@@ -200,6 +280,22 @@ TEST(SceneSettings, AFormattedSceneReadsBackTheSame) {
     full.settings.renderer = TerrainRenderer::Lod;
     full.settings.groundClearance = 2.5f;
     full.settings.sky = true;
+    full.settings.memoryBudget = 3000;
+    full.settings.nodata = NodataLook::Hide;
+    full.settings.frameGroundX = 30.000001f;
+    full.settings.frameGroundZ = 29.75f;
+    full.settings.frameHeightScale = 0.123456f;
+    full.settings.frameHeightOffset = -12.5f;
+    full.settings.frameCrs = "WGS 84 / UTM zone 25S";
+    // A grid of 9 x 9 points, as the importer writes for a map of up to 512 units a side.
+    for (int row = 0; row < 9; ++row) {
+        for (int column = 0; column < 9; ++column) {
+            full.settings.framePoints.push_back({column * 12.75, row * 128.0,
+                                                 -34.9157593779278 + column * 0.0112,
+                                                 -7.95023078406605 - row * 0.011187});
+        }
+    }
+    full.settings.scaleBar = true;
     TempFolder folder;
     std::string path = folder.Write("dem.scene", FormatSceneFile(full));
     std::vector<std::string> warnings;
@@ -393,6 +489,7 @@ TEST(SceneSettings, ClearanceAndSkyYieldToTheOptionsAndAnySceneSettingArmsTheKey
         float clearance;
         bool sky;
         bool hint;
+        int memoryBudget = static_cast<int>(kMemoryBudgetSetting.byDefault);
     };
     const std::vector<Case> cases = {
         {"the designed files", "320 240 1000 24 0", items, kGroundClearanceOff, false, false},
@@ -402,7 +499,16 @@ TEST(SceneSettings, ClearanceAndSkyYieldToTheOptionsAndAnySceneSettingArmsTheKey
          items + "ground-clearance 2\nsky on\n", 5.0f, false, true},
         {"another scene setting", "320 240 1000 24 0", items + "view-depth 3000\n",
          kGroundClearanceOff, false, true},
+        {"the scene's memory budget", "320 240 1000 24 0", items + "memory-budget 2000\n",
+         kGroundClearanceOff, false, true, 2000},
+        {"options.txt's memory budget wins", "320 240 1000 24 0\nmemory-budget 100\n",
+         items + "memory-budget 2000\n", kGroundClearanceOff, false, true, 100},
     };
+    const std::string scaled = items + "scale-bar on\n";
+    EXPECT_TRUE((StartUp("320 240 1000 24 0", scaled), appContext.settings.scaleBar));
+    EXPECT_FALSE(
+        (StartUp("320 240 1000 24 0\nscale-bar off\n", scaled), appContext.settings.scaleBar));
+    EXPECT_FALSE((StartUp("320 240 1000 24 0", items), appContext.settings.scaleBar));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StartUp(c.options, c.scene);
@@ -410,6 +516,88 @@ TEST(SceneSettings, ClearanceAndSkyYieldToTheOptionsAndAnySceneSettingArmsTheKey
         EXPECT_EQ(appContext.settings.sky, c.sky);
         EXPECT_EQ(appContext.settingsGiven, c.hint);
         EXPECT_EQ(appContext.runTimeView.hintArmed, c.hint);
+        EXPECT_EQ(appContext.settings.memoryBudget, c.memoryBudget);
+    }
+}
+
+// Only the scene's own nodata line makes the 16-bit map's 65535 nodata; options.txt's nodata
+// changes the look it is drawn with, winning over the scene's, and never marks nodata itself.
+TEST(SceneSettings, OnlyTheSceneMarksNodataAndOptionsChoosesItsLook) {
+    const std::string items = "Map.r16 64 64 4 T.tga\n";
+    struct Case {
+        const char* name;
+        std::string options;
+        std::string scene;
+        bool marked;
+        NodataLook look;
+    };
+    const std::vector<Case> cases = {
+        {"no nodata line", "320 240 1000 24 0", items, false, NodataLook::Grey},
+        {"options.txt alone", "320 240 1000 24 0\nnodata hide\n", items, false, NodataLook::Hide},
+        {"the scene's grey", "320 240 1000 24 0", items + "nodata grey\n", true, NodataLook::Grey},
+        {"the scene's hide", "320 240 1000 24 0", items + "nodata hide\n", true, NodataLook::Hide},
+        {"options.txt's look wins", "320 240 1000 24 0\nnodata grey\n", items + "nodata hide\n",
+         true, NodataLook::Grey},
+    };
+    // A map of 16-bit samples at 10 units whose west half is 65535.
+    std::string samples;
+    for (int z = 0; z < 64; ++z) {
+        for (int x = 0; x < 64; ++x) {
+            samples += x < 32 ? std::string("\xff\xff", 2) : std::string("\x00\x0a", 2);
+        }
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        folder.Write("options.txt", c.options);
+        folder.Write("Map.r16", samples);
+        folder.Write("map.scene", c.scene);
+        ResetPlatformScript();
+        ResetAppGlobals();
+        Script().messagesAtSwap = {{1, WindowMessage{nullptr, MessageKind::Close, 0, 0, 0}}};
+        InWorkingFolder work(folder.Path());
+        CapturedDiagnostics diagnostics;
+        ASSERT_EQ(ProgramMain("map.scene"), 0);
+        EXPECT_EQ(appContext.settings.nodataLook, c.look);
+        EXPECT_EQ(terrain.nodata.Any(), c.marked);
+        // The west half at the east half's 10 units when nodata, at 65535 / 256 when not.
+        float height = 0.0f;
+        ASSERT_TRUE(terrain.HeightAt(10.0f, 10.0f, &height));
+        EXPECT_FLOAT_EQ(height, c.marked ? 10.0f : 65535.0f / 256.0f);
+    }
+}
+
+// The frame's points give the run its geography only when they make a whole grid; points
+// that do not are named once on standard error and give none, the frame's metres kept.
+TEST(SceneSettings, FramePointsThatMakeNoGridGiveNoGeographyWithAWarning) {
+    const std::string metres = std::string(kItems) + "frame-ground-x 30\nframe-ground-z 30\n";
+    const std::string square = "frame-point 0 0 6 50\nframe-point 60 0 6.1 50\n"
+                               "frame-point 0 60 6 49.9\n";
+    struct Case {
+        const char* name;
+        std::string scene;
+        bool geography;
+    };
+    const std::vector<Case> cases = {
+        {"a grid of 2 x 2", metres + square + "frame-point 60 60 6.1 49.9\n", true},
+        {"a corner missing", metres + square, false},
+        {"a point twice", metres + square + "frame-point 0 0 6 50\n", false},
+        {"one row alone", metres + "frame-point 0 0 6 50\nframe-point 60 0 6.1 50\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> warnings;
+        for (const std::string& line : StartUp("320 240 1000 24 0", c.scene)) {
+            if (line.find("frame-point") != std::string::npos) {
+                warnings.push_back(line);
+            }
+        }
+        EXPECT_EQ(appContext.settings.frame.HasGeography(), c.geography);
+        EXPECT_TRUE(appContext.settings.frame.HasGround());
+        const std::vector<std::string> warned = {
+            "veltra: scene file \"map.scene\": has frame-point lines that make no whole grid of at "
+            "least 2 x 2 points; no latitude and longitude are shown"};
+        EXPECT_EQ(warnings, c.geography ? std::vector<std::string>{} : warned);
     }
 }
 

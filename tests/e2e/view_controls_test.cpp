@@ -99,12 +99,17 @@ struct ValleyRun {
 TEST(ViewerControls, WithTheGroundClearanceTheFloorOffTheMapIsTheEdgesGround) {
     SKIP_WITHOUT_DISPLAY();
     const std::string view = "start-position 300 1 124\nstart-target 200 1 124\n";
-    ValleyRun floor(view + "ground-clearance 5\n");
-    auto onTheFloor = floor.Picture();
-    ASSERT_TRUE(onTheFloor) << floor.session->ErrorOutput();
-    ValleyRun noFloor(view);
-    auto belowTheEdge = noFloor.Picture();
-    ASSERT_TRUE(belowTheEdge) << noFloor.session->ErrorOutput();
+    // One viewer at a time: the sessions find their window by its title.
+    auto pictureOf = [](const std::string& settings) {
+        ValleyRun run(settings);
+        auto picture = run.Picture();
+        EXPECT_TRUE(picture) << run.session->ErrorOutput();
+        return picture;
+    };
+    auto onTheFloor = pictureOf(view + "ground-clearance 5\n");
+    ASSERT_TRUE(onTheFloor);
+    auto belowTheEdge = pictureOf(view);
+    ASSERT_TRUE(belowTheEdge);
     EXPECT_GT(ShareOfDifferingPixels(*onTheFloor, *belowTheEdge, 24, kFrameRateCorner), 0.1);
 }
 

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+
+#include <unistd.h>
 
 namespace {
 
@@ -134,23 +137,80 @@ GdalLevel ReadLevelWithGdal(const std::string& path, int level) {
     return read;
 }
 
-TileExtent TileExtentInFile(const std::string& path, int level, int column, int row) {
-    StartGdal();
-    TileExtent extent;
-    GDALDatasetH file = GDALOpen(path.c_str(), GA_ReadOnly);
-    EXPECT_NE(nullptr, file) << path;
-    if (file == nullptr) {
-        return extent;
-    }
+namespace {
+
+TileExtent ExtentOfBlock(GDALRasterBandH band, int column, int row) {
     std::string block = std::to_string(column) + "_" + std::to_string(row);
-    GDALRasterBandH band = LevelBand(file, level, 1);
     const char* offset = GDALGetMetadataItem(band, ("BLOCK_OFFSET_" + block).c_str(), "TIFF");
     const char* bytes = GDALGetMetadataItem(band, ("BLOCK_SIZE_" + block).c_str(), "TIFF");
     EXPECT_NE(nullptr, offset);
     EXPECT_NE(nullptr, bytes);
-    if (offset != nullptr && bytes != nullptr) {
-        extent = {std::atoll(offset), std::atoll(bytes)};
+    if (offset == nullptr || bytes == nullptr) {
+        return {};
     }
+    return {std::atoll(offset), std::atoll(bytes)};
+}
+
+} // namespace
+
+TileExtent TileExtentInFile(const std::string& path, int level, int column, int row) {
+    StartGdal();
+    GDALDatasetH file = GDALOpen(path.c_str(), GA_ReadOnly);
+    EXPECT_NE(nullptr, file) << path;
+    if (file == nullptr) {
+        return {};
+    }
+    TileExtent extent = ExtentOfBlock(LevelBand(file, level, 1), column, row);
     GDALClose(file);
     return extent;
 }
+
+TileAt LastTileInFile(const std::string& path) {
+    StartGdal();
+    TileAt last;
+    GDALDatasetH file = GDALOpen(path.c_str(), GA_ReadOnly);
+    EXPECT_NE(nullptr, file) << path;
+    if (file == nullptr) {
+        return last;
+    }
+    long long furthest = -1;
+    int levels = 1 + GDALGetOverviewCount(GDALGetRasterBand(file, 1));
+    for (int level = 0; level < levels; ++level) {
+        GDALRasterBandH band = LevelBand(file, level, 1);
+        int tileWidth = 0;
+        int tileHeight = 0;
+        GDALGetBlockSize(band, &tileWidth, &tileHeight);
+        for (int row = 0; row * tileHeight < GDALGetRasterBandYSize(band); ++row) {
+            for (int column = 0; column * tileWidth < GDALGetRasterBandXSize(band); ++column) {
+                TileExtent extent = ExtentOfBlock(band, column, row);
+                if (extent.offset > furthest) {
+                    furthest = extent.offset;
+                    last = {level, column, row};
+                }
+            }
+        }
+    }
+    GDALClose(file);
+    return last;
+}
+
+namespace {
+
+void CorruptTileData(const std::string& path, TileExtent tile) {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(tile.offset + tile.bytes / 4);
+    std::string garbage(static_cast<std::size_t>(tile.bytes / 2), '\x5a');
+    file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+    EXPECT_TRUE(file.good()) << path;
+}
+
+void CutFileInsideTile(const std::string& path, TileExtent tile) {
+    EXPECT_EQ(0, truncate(path.c_str(), tile.offset + tile.bytes / 2)) << path;
+}
+
+} // namespace
+
+const TileDamage kTileDamages[2] = {
+    {"corrupt compressed data", CorruptTileData},
+    {"file cut inside the tile", CutFileInsideTile},
+};

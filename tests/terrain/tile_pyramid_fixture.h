@@ -48,3 +48,19 @@ struct TileExtent {
     long long bytes = 0;
 };
 TileExtent TileExtentInFile(const std::string& path, int level, int column, int row);
+
+// The level, column and row of the tile whose data lie last in the file, where a cut file ends.
+struct TileAt {
+    int level = 0;
+    int column = 0;
+    int row = 0;
+};
+TileAt LastTileInFile(const std::string& path);
+
+// Damage that a file's directories do not show, done to one tile's data: the tile fails when it
+// is read, alone.
+struct TileDamage {
+    const char* name;
+    void (*damage)(const std::string& path, TileExtent tile);
+};
+extern const TileDamage kTileDamages[2];

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -184,6 +183,14 @@ TEST(TiffTileSourceTest, FilesOutsideTheProfileAreRefusedWithTheReason) {
                           {"TILED=YES", "BLOCKXSIZE=64", "BLOCKYSIZE=32"}, {2, 4, 8}, 0);
          },
          false, "has tiles of 64 x 32 samples; a tiled scene's tiles are square"},
+        {"tiles too large",
+         [](const TempFolder& folder) {
+             WriteGeoTiff(folder.File("h.tif"), 300, 200, GDT_UInt16, 1,
+                          {"TILED=YES", "BLOCKXSIZE=2048", "BLOCKYSIZE=2048"}, {}, 0);
+         },
+         false,
+         "the heights file \"%h\" has tiles of 2048 samples a side; a tiled scene's tiles are 16 "
+         "to 1024 samples a side"},
         {"overviews' tiles of another size",
          [](const TempFolder& folder) {
              WriteGeoTiff(folder.File("h.tif"), 300, 200, GDT_UInt16, 1,
@@ -221,6 +228,16 @@ TEST(TiffTileSourceTest, FilesOutsideTheProfileAreRefusedWithTheReason) {
          true,
          "the colours file \"%c\" is 150 x 100 samples in tiles of 64 with 2 overviews where "
          "the heights are 300 x 200 samples in tiles of 64 with 3 overviews"},
+        {"colours whose overviews round the other way",
+         [](const TempFolder& folder) {
+             WriteHeightsCog(folder.File("h.tif"), 301, 129, 64);
+             WriteGeoTiff(folder.File("c.tif"), 301, 129, GDT_Byte, 3,
+                          {"TILED=YES", "BLOCKXSIZE=64", "BLOCKYSIZE=64", "PHOTOMETRIC=RGB"},
+                          {2, 4, 8}, 64);
+         },
+         true,
+         "the colours file \"%c\" (its overview 1) is 151 x 65 samples where the heights' is "
+         "150 x 64"},
         {"colours in tiles of another size",
          [&](const TempFolder& folder) {
              heights(folder);
@@ -249,49 +266,8 @@ TEST(TiffTileSourceTest, FilesOutsideTheProfileAreRefusedWithTheReason) {
     }
 }
 
-// Damage that the directories do not show: the tile fails when it is read, alone.
-struct DamageCase {
-    const char* name;
-    void (*damage)(const std::string& path, TileExtent tile);
-    const char* cause;
-};
-
-void CorruptBytes(const std::string& path, TileExtent tile) {
-    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-    file.seekp(tile.offset + tile.bytes / 4);
-    std::string garbage(static_cast<std::size_t>(tile.bytes / 2), '\x5a');
-    file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
-}
-
-void TruncateInside(const std::string& path, TileExtent tile) {
-    ASSERT_EQ(0, truncate(path.c_str(), tile.offset + tile.bytes / 2));
-}
-
-const DamageCase kDamage[] = {
-    {"corrupt compressed data", CorruptBytes, "cannot be read: "},
-    {"file cut inside the tile", TruncateInside, "cannot be read: "},
-};
-
-// The tile whose data lie last in the file, where a cut file ends.
-TileKey LastTileInFile(const std::string& path, const PyramidShape& shape) {
-    TileKey last;
-    long long furthest = -1;
-    for (int level = 0; level < shape.levelCount; ++level) {
-        for (int row = 0; row < shape.TilesDown(level); ++row) {
-            for (int column = 0; column < shape.TilesAcross(level); ++column) {
-                TileExtent extent = TileExtentInFile(path, level, column, row);
-                if (extent.offset > furthest) {
-                    furthest = extent.offset;
-                    last = {level, column, row};
-                }
-            }
-        }
-    }
-    return last;
-}
-
 TEST(TiffTileSourceTest, ADamagedTileFailsWithTheReasonAndTheOthersStillRead) {
-    for (const DamageCase& damage : kDamage) {
+    for (const TileDamage& damage : kTileDamages) {
         SCOPED_TRACE(damage.name);
         TempFolder folder;
         std::string path = folder.File("h.tif");
@@ -299,7 +275,8 @@ TEST(TiffTileSourceTest, ADamagedTileFailsWithTheReasonAndTheOthersStillRead) {
         TileSource source;
         std::string why;
         ASSERT_TRUE(OpenTiffTileSource(path.c_str(), "", &source, &why)) << why;
-        TileKey damaged = LastTileInFile(path, source.shape);
+        TileAt last = LastTileInFile(path);
+        TileKey damaged{last.level, last.column, last.row};
         std::vector<TileData> before;
         for (int level = 0; level < source.shape.levelCount; ++level) {
             for (int row = 0; row < source.shape.TilesDown(level); ++row) {
@@ -326,9 +303,9 @@ TEST(TiffTileSourceTest, ADamagedTileFailsWithTheReasonAndTheOthersStillRead) {
                         EXPECT_NE(std::string::npos,
                                   why.find("tile (level " + std::to_string(level) + ", column " +
                                            std::to_string(column) + ", row " + std::to_string(row) +
-                                           ") of the heights file \"" + path + "\""))
+                                           ") of the heights file \"" + path +
+                                           "\" cannot be read: "))
                             << why;
-                        EXPECT_NE(std::string::npos, why.find(damage.cause)) << why;
                     } else {
                         EXPECT_TRUE(read) << why;
                         EXPECT_EQ(before[index].heights, tile.heights);

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <random>
 #include <thread>
 
@@ -229,35 +228,17 @@ TEST(TileStoreTest, StoppingWithRequestsInFlightEndsAfterTheTilesBeingRead) {
     EXPECT_LT(pyramid.reads.load(), 40);
 }
 
-struct StoreDamageCase {
-    const char* name;
-    void (*damage)(const std::string& path, long long offset, long long bytes);
-};
-
-const StoreDamageCase kStoreDamage[] = {
-    {"corrupt compressed data",
-     [](const std::string& path, long long offset, long long bytes) {
-         std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-         file.seekp(offset + bytes / 4);
-         std::string garbage(static_cast<std::size_t>(bytes / 2), '\x33');
-         file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
-     }},
-    {"file cut inside the tile",
-     [](const std::string& path, long long offset, long long bytes) {
-         ASSERT_EQ(0, truncate(path.c_str(), offset + bytes / 2));
-     }},
-};
-
 TEST(TileStoreTest, ADamagedTileIsNamedOnceAndTheOthersStillLoad) {
-    for (const StoreDamageCase& damage : kStoreDamage) {
+    for (const TileDamage& damage : kTileDamages) {
         SCOPED_TRACE(damage.name);
         TempFolder folder;
         std::string path = folder.File("h.tif");
         WriteHeightsCog(path, 300, 200, 64);
-        // The full-size level's tiles come last in the file, its last tile at the very end.
-        TileKey damaged{0, 4, 3};
-        TileExtent extent = TileExtentInFile(path, 0, 4, 3);
-        damage.damage(path, extent.offset, extent.bytes);
+        // The full-size level's tiles come last in the file.
+        TileAt last = LastTileInFile(path);
+        ASSERT_EQ(0, last.level);
+        TileKey damaged{0, last.column, last.row};
+        damage.damage(path, TileExtentInFile(path, 0, last.column, last.row));
         TileSource source;
         std::string why;
         ASSERT_TRUE(OpenTiffTileSource(path.c_str(), nullptr, &source, &why)) << why;
@@ -287,7 +268,8 @@ TEST(TileStoreTest, ADamagedTileIsNamedOnceAndTheOthersStillLoad) {
         }
         StopTileStore(store);
         ASSERT_EQ(1u, diagnostics.Lines().size()) << diagnostics.Text();
-        std::string named = "veltra: tile (level 0, column 4, row 3) of the heights file \"" +
+        std::string named = "veltra: tile (level 0, column " + std::to_string(last.column) +
+                            ", row " + std::to_string(last.row) + ") of the heights file \"" +
                             path + "\" cannot be read: ";
         EXPECT_EQ(0u, diagnostics.Lines()[0].rfind(named, 0)) << diagnostics.Lines()[0];
         EXPECT_NE(std::string::npos,

@@ -161,8 +161,8 @@ double SnowLineMetres(double latitude) {
 
 Image ColourElevation(const HeightField& grid, const MapLayout& layout, const VerticalScale& scale,
                       const HeightMeaning& meaning, int size, ThreadTeam* team) {
-    auto [lowest, highest] = std::minmax_element(grid.heights.begin(), grid.heights.end());
-    Palette palette = MakePalette(*lowest, *highest, meaning);
+    auto [lowest, highest] = grid.ValidRange();
+    Palette palette = MakePalette(lowest, highest, meaning);
     // Heights a sample apart on the ground, as true slopes when the ground is known and as the
     // viewer shows them otherwise.
     double trueScale = meaning.groundKnown ? 1.0 / layout.groundSample : scale.unitsPerHeight;
@@ -174,10 +174,19 @@ Image ColourElevation(const HeightField& grid, const MapLayout& layout, const Ve
         for (int column = 0; column < size; ++column) {
             float x = TexelCentreX(layout.ExtentX(), column, size);
             double height = grid.Interpolate(x, z);
-            double aheadX = grid.Interpolate(x + 0.5f, z);
-            double behindX = grid.Interpolate(x - 0.5f, z);
-            double aheadZ = grid.Interpolate(x, z + 0.5f);
-            double behindZ = grid.Interpolate(x, z - 0.5f);
+            std::uint8_t* texel = image.Pixel(column, row);
+            if (std::isnan(height)) {
+                // Nodata: GreyOverVoids colours it.
+                continue;
+            }
+            // Beside a void the slope is taken from the texel's own height.
+            auto orHere = [height](double neighbour) {
+                return std::isnan(neighbour) ? height : neighbour;
+            };
+            double aheadX = orHere(grid.Interpolate(x + 0.5f, z));
+            double behindX = orHere(grid.Interpolate(x - 0.5f, z));
+            double aheadZ = orHere(grid.Interpolate(x, z + 0.5f));
+            double behindZ = orHere(grid.Interpolate(x, z - 0.5f));
             double slopeX = ShownSlope(scale, aheadX, behindX);
             double slopeZ = ShownSlope(scale, aheadZ, behindZ);
             double trueAngle =
@@ -187,12 +196,27 @@ Image ColourElevation(const HeightField& grid, const MapLayout& layout, const Ve
                 double shade = std::clamp(0.25 + 0.75 * Hillshade(slopeX, slopeZ), 0.0, 1.2);
                 colour = Shaded(GroundColour(palette, height, trueAngle), shade);
             }
-            std::uint8_t* texel = image.Pixel(column, row);
             texel[0] = static_cast<std::uint8_t>(std::clamp(colour.red, 0.0, 255.0));
             texel[1] = static_cast<std::uint8_t>(std::clamp(colour.green, 0.0, 255.0));
             texel[2] = static_cast<std::uint8_t>(std::clamp(colour.blue, 0.0, 255.0));
         }
     };
     team->Run(static_cast<std::size_t>(size), colourRow);
+    GreyOverVoids(grid, layout, &image, team);
     return image;
+}
+
+void GreyOverVoids(const HeightField& grid, const MapLayout& layout, Image* texture,
+                   ThreadTeam* team) {
+    int size = texture->width;
+    auto greyRow = [&](std::size_t task) {
+        int row = static_cast<int>(task);
+        float z = TexelCentreZ(layout.ExtentZ(), row, size);
+        for (int column = 0; column < size; ++column) {
+            if (std::isnan(grid.Interpolate(TexelCentreX(layout.ExtentX(), column, size), z))) {
+                std::copy(kNodataColour, kNodataColour + 3, texture->Pixel(column, row));
+            }
+        }
+    };
+    team->Run(static_cast<std::size_t>(size), greyRow);
 }

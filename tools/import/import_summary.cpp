@@ -30,22 +30,33 @@ void PrintSummary(std::FILE* out, const ImportResult& result) {
     if (summary.georeferenced) {
         std::fprintf(out, "Ground sample: %.6g x %.6g m in the input, %.6g m in the scene\n",
                      summary.sampleWidth, summary.sampleHeight, layout.groundSample);
+    } else if (summary.spacingGiven) {
+        std::fprintf(out,
+                     "Ground sample: not georeferenced, %.6g m as given, %.6g m in the scene\n",
+                     summary.sampleWidth, layout.groundSample);
     } else {
         std::fprintf(out,
                      "Ground sample: not georeferenced, one height unit per input sample, %.6g "
                      "in the scene\n",
                      layout.groundSample);
     }
-    std::fprintf(out, "Heights: %.6g to %.6g (input units)\n", summary.statistics.lowest,
-                 summary.statistics.highest);
+    std::fprintf(out, "Heights: %.6g to %.6g (%s)\n", summary.statistics.lowest,
+                 summary.statistics.highest,
+                 summary.heightRange ? "metres, as --height-range maps them" : "input units");
     std::fprintf(out, "Vertical exaggeration: %.6g (%s)\n", summary.exaggeration,
                  ModeName(summary.vertical));
     if (summary.clippedSamples > 0) {
         std::fprintf(out, "Clipped: %lld samples beyond 0 to 255\n", summary.clippedSamples);
     }
+    const SourceWindow& window = summary.window;
+    if (window.width != summary.inputWidth || window.height != summary.inputHeight) {
+        std::fprintf(out, "Cropped: to the valid data's %d x %d samples, from column %d, row %d\n",
+                     window.width, window.height, window.left, window.top);
+    }
     double samples = static_cast<double>(layout.demWidth) * layout.demHeight;
-    std::fprintf(out, "Nodata filled: %.4g%% (%lld samples)\n",
-                 100.0 * summary.filledSamples / samples, summary.filledSamples);
+    std::fprintf(out, "Voids: %.3g%% filled, %.3g%% left as nodata (%lld and %lld samples)\n",
+                 100.0 * summary.voids.filled / samples, 100.0 * summary.voids.left / samples,
+                 summary.voids.filled, summary.voids.left);
     std::fprintf(out, "Map: %d x %d samples, mesh %d x %d units, step %d\n", layout.mapWidth,
                  layout.mapHeight, layout.ExtentX(), layout.ExtentZ(), layout.step);
     std::fprintf(out, "Patches: %d x %d = %lld\n", layout.patchesAcross, layout.patchesDown,

@@ -16,6 +16,7 @@
 #include "tools/import/gdal_errors.h"
 #include "tools/import/map_layout.h"
 #include "tools/import/scene_folder.h"
+#include "tools/import/scene_frame.h"
 #include "tools/import/start_view_framing.h"
 #include "tools/import/vertical_scale.h"
 #include "tools/import/void_filling.h"
@@ -63,17 +64,18 @@ ImportResult Refused(const std::string& subject, const std::string& reason) {
 HeightMeaning ColouringFor(const ElevationSource& source) {
     HeightMeaning meaning;
     meaning.metres = source.heightsInMetres;
-    meaning.groundKnown = source.georeferenced;
+    meaning.groundKnown = source.groundKnown;
     meaning.latitude = source.centreLatitude;
     return meaning;
 }
 
-// The given size, or the smallest power of two at least the input's longer side.
-int TextureSizeFor(const ImportOptions& options, const ElevationSource& source) {
+// The given size, or the smallest power of two at least the longer side of the input's part
+// the map covers.
+int TextureSizeFor(const ImportOptions& options, const SourceWindow& window) {
     if (options.textureSize > 0) {
         return options.textureSize;
     }
-    int side = std::max(source.width, source.height);
+    int side = std::max(window.width, window.height);
     int size = 2;
     while (size < side && size < kMaxDefaultTextureSize) {
         size *= 2;
@@ -81,21 +83,21 @@ int TextureSizeFor(const ImportOptions& options, const ElevationSource& source) 
     return size;
 }
 
-// The warning for a map more than kEnlargingWarning times the input's resolution along a
-// side; empty for one within that.
-std::string EnlargingWarning(const ImportOptions& options, const ElevationSource& source,
+// The warning for a map more than kEnlargingWarning times the resolution of the input's part
+// it covers along a side; empty for one within that.
+std::string EnlargingWarning(const ImportOptions& options, const SourceWindow& window,
                              const MapLayout& layout) {
     // In 64 bits: four times a side of two billion samples is beyond an int.
-    if (layout.demWidth <= std::int64_t{kEnlargingWarning} * source.width &&
-        layout.demHeight <= std::int64_t{kEnlargingWarning} * source.height) {
+    if (layout.demWidth <= std::int64_t{kEnlargingWarning} * window.width &&
+        layout.demHeight <= std::int64_t{kEnlargingWarning} * window.height) {
         return "";
     }
     char text[512];
     std::snprintf(text, sizeof text,
                   ": the map is %d x %d samples, more than %d times the input's %d x %d along a "
                   "side; the extra samples only interpolate (fewer --patches keep it smaller)",
-                  layout.demWidth, layout.demHeight, kEnlargingWarning, source.width,
-                  source.height);
+                  layout.demWidth, layout.demHeight, kEnlargingWarning, window.width,
+                  window.height);
     return "warning: " + EscapedText(options.input) + text;
 }
 
@@ -154,15 +156,30 @@ std::string HeightmapName(const ImportOptions& options) {
     return options.name + HeightmapFileEnding(SampleBytes(options));
 }
 
+// The highest sample of the map that holds a height.
+std::uint16_t HighestHeightSample(const std::vector<std::uint16_t>& dem, bool marksNodata) {
+    std::uint16_t highest = 0;
+    for (std::uint16_t sample : dem) {
+        if (!(marksNodata && sample == kNodataSample)) {
+            highest = std::max(highest, sample);
+        }
+    }
+    return highest;
+}
+
 // The scene file: the five items, the start view framing the whole map, the far plane that
-// reaches all of it, for a large map the lod renderer, a ground clearance and the sky.
-SceneDescription SceneFor(const ImportOptions& options, const MapLayout& layout,
-                          const std::vector<std::uint16_t>& dem) {
+// reaches all of it, for a large map the lod renderer, a ground clearance, the sky, the
+// real-world frame of the map's part of the source (`window`) and, when the heightmap marks
+// nodata, how it is drawn.
+SceneDescription SceneFor(const ImportOptions& options, const ElevationSource& source,
+                          const SourceWindow& window, const MapLayout& layout,
+                          const VerticalScale& scale, const std::vector<std::uint16_t>& dem,
+                          bool marksNodata) {
     SceneDescription scene{HeightmapName(options), layout.mapWidth,
                            layout.mapHeight,       layout.step,
                            options.name + ".tga",  {}};
     double perUnit = SampleBytes(options) == 2 ? kWordSamplesPerUnit : 1.0;
-    double highest = dem.empty() ? 0.0 : *std::max_element(dem.begin(), dem.end()) / perUnit;
+    double highest = HighestHeightSample(dem, marksNodata) / perUnit;
     FramedView view = FrameWholeMap(layout.ExtentX(), layout.ExtentZ(), highest, kFramedAspect);
     SceneSettings& settings = scene.settings;
     SettingPoint eye;
@@ -181,6 +198,13 @@ SceneDescription SceneFor(const ImportOptions& options, const MapLayout& layout,
     // the view melt into a horizon rather than a black edge.
     settings.groundClearance = kImportGroundClearance;
     settings.sky = true;
+    // Grey rather than hidden: the outline of the data stays in view against the ground
+    // around it, the camera's floor there is visible ground, and every renderer draws it the
+    // same way (the designed one cannot leave triangles out).
+    if (marksNodata) {
+        settings.nodata = NodataLook::Grey;
+    }
+    AddSceneFrame(source, window, layout, scale, &settings);
     return scene;
 }
 
@@ -206,9 +230,19 @@ bool WriteHeightmap(const std::string& path, const std::vector<std::uint16_t>& d
     return std::fclose(file) == 0 && written;
 }
 
+// The band's values as the elevations --height-range says they stand for; voids stay voids.
+void MapHeightRange(const ElevationSource& source, const ImportOptions& options, HeightField* grid,
+                    SourceStatistics* statistics) {
+    for (float& height : grid->heights) {
+        height = static_cast<float>(source.HeightOf(height, options));
+    }
+    statistics->lowest = source.HeightOf(statistics->lowest, options);
+    statistics->highest = source.HeightOf(statistics->highest, options);
+}
+
 // The summary's account of the input and its layout, before any work.
 ImportSummary SummaryOf(const ImportOptions& options, const ElevationSource& source,
-                        const MapLayout& layout) {
+                        const SourceWindow& window, const MapLayout& layout) {
     ImportSummary summary;
     summary.input = options.input;
     summary.inputWidth = source.width;
@@ -218,12 +252,56 @@ ImportSummary SummaryOf(const ImportOptions& options, const ElevationSource& sou
         options.raw ? "raw" : GDALGetDriverShortName(GDALGetDatasetDriver(source.dataset));
     summary.geographic = source.geographic;
     summary.georeferenced = source.georeferenced;
+    summary.spacingGiven = !source.georeferenced && source.groundKnown;
+    summary.heightRange = options.heightRange;
     summary.sampleWidth = source.sampleWidth;
     summary.sampleHeight = source.sampleHeight;
     summary.vertical = options.vertical;
+    summary.window = window;
     summary.layout = layout;
-    summary.textureSize = TextureSizeFor(options, source);
+    summary.textureSize = TextureSizeFor(options, window);
     return summary;
+}
+
+// Lays the map out over `window` of the source: the layout, the summary and the warning of a
+// map that only interpolates. False with the reason when the layout cannot be had.
+bool LayOut(const ImportOptions& options, const ElevationSource& source, const SourceWindow& window,
+            ImportResult* result, std::string* reason) {
+    MapLayout layout;
+    if (!PlanMapLayout(window.width, window.height, source.sampleWidth, source.sampleHeight,
+                       options.patches, options.step, &layout, reason) ||
+        !CheckVerticalFactor(options, layout.groundSample, reason)) {
+        return false;
+    }
+    result->summary = SummaryOf(options, source, window, layout);
+    std::string enlarging = EnlargingWarning(options, window, layout);
+    if (!enlarging.empty()) {
+        result->warnings.push_back(enlarging);
+    }
+    return true;
+}
+
+// Lays the map out again over the smallest window of the source that holds its valid samples,
+// so that the map, its framing and its vertical scale follow the real data rather than the
+// nodata around it. Keeps what the reading found. With --patches the window's other side may
+// take more patches than the whole input's did: its memory is checked again.
+bool CropToValidData(const ImportOptions& options, const ElevationSource& source,
+                     ImportResult* result, std::string* reason) {
+    SourceStatistics statistics = result->summary.statistics;
+    // The warning of the whole input's layout gives way to the cropped one's.
+    std::string enlarging =
+        EnlargingWarning(options, result->summary.window, result->summary.layout);
+    auto stale = std::find(result->warnings.begin(), result->warnings.end(), enlarging);
+    if (!enlarging.empty() && stale != result->warnings.end()) {
+        result->warnings.erase(stale);
+    }
+    if (!LayOut(options, source, statistics.valid, result, reason) ||
+        !FitsInMemory(result->summary.layout, source, result->summary.textureSize,
+                      SampleBytes(options), reason)) {
+        return false;
+    }
+    result->summary.statistics = statistics;
+    return true;
 }
 
 // Everything after the layout: allocations here grow with the requested size. Fills in the
@@ -241,7 +319,8 @@ bool MakeScene(const ImportOptions& options, const ElevationSource& source,
     ThreadTeam& team = *helpers;
     std::string reason;
     HeightField grid(layout.demWidth, layout.demHeight);
-    if (!ResampleElevation(source, &grid, &summary.statistics, &progress, &team, &reason)) {
+    if (!ResampleElevation(source, summary.window, &grid, &summary.statistics, &progress, &team,
+                           &reason)) {
         result->refusal = ImportRefusal{options.input, reason};
         return false;
     }
@@ -249,10 +328,25 @@ bool MakeScene(const ImportOptions& options, const ElevationSource& source,
         result->refusal = ImportRefusal{options.input, "holds only nodata (no valid height)"};
         return false;
     }
+    if (!(summary.statistics.valid == summary.window)) {
+        if (!CropToValidData(options, source, result, &reason)) {
+            result->refusal = ImportRefusal{options.input, reason};
+            return false;
+        }
+        grid = HeightField(layout.demWidth, layout.demHeight);
+        if (!ResampleElevation(source, summary.window, &grid, &summary.statistics, &progress, &team,
+                               &reason)) {
+            result->refusal = ImportRefusal{options.input, reason};
+            return false;
+        }
+    }
+    if (options.heightRange) {
+        MapHeightRange(source, options, &grid, &summary.statistics);
+    }
     progress.Report("filling voids", 0.0);
-    summary.filledSamples = FillVoids(&grid, &team);
+    summary.voids = FillSurroundedVoids(&grid, &team);
     VerticalScale scale =
-        ChooseVerticalScale(options, grid, layout.groundSample, source.georeferenced,
+        ChooseVerticalScale(options, grid, layout.groundSample, source.groundKnown,
                             std::max(layout.ExtentX(), layout.ExtentZ()), &team);
     summary.exaggeration = scale.exaggeration;
     if (!CheckVerticalScale(scale, summary.statistics.highest - summary.statistics.lowest,
@@ -265,11 +359,12 @@ bool MakeScene(const ImportOptions& options, const ElevationSource& source,
     progress.Report("colouring", 0.0);
     Image texture(summary.textureSize, summary.textureSize, 3);
     if (!options.textureImage.empty()) {
-        if (!DrapeTexture(options.textureImage, source, layout, summary.textureSize, &texture,
-                          &team, &reason)) {
+        if (!DrapeTexture(options.textureImage, source, summary.window, layout, summary.textureSize,
+                          &texture, &team, &reason)) {
             result->refusal = ImportRefusal{options.textureImage, reason};
             return false;
         }
+        GreyOverVoids(grid, layout, &texture, &team);
     } else {
         texture =
             ColourElevation(grid, layout, scale, ColouringFor(source), summary.textureSize, &team);
@@ -283,7 +378,9 @@ bool MakeScene(const ImportOptions& options, const ElevationSource& source,
     std::string heightmapPath = output.Stage(result->heightmapFile);
     std::string texturePath = output.Stage(result->textureFile);
     std::string scenePath = output.Stage(result->sceneFile);
-    SceneDescription scene = SceneFor(options, layout, dem);
+    bool marksNodata = summary.voids.left > 0 && SampleBytes(options) == 2;
+    SceneDescription scene =
+        SceneFor(options, source, summary.window, layout, scale, dem, marksNodata);
     summary.scene = scene.settings;
     std::string text = FormatSceneFile(scene);
     bool written = WriteHeightmap(heightmapPath, dem, layout, SampleBytes(options)) &&
@@ -317,18 +414,11 @@ ImportResult ImportInto(const ImportOptions& options, const ImportProgress& prog
     if (!source.Open(options, &reason)) {
         return Refused(options.input, reason);
     }
-    MapLayout layout;
-    if (!PlanMapLayout(source.width, source.height, source.sampleWidth, source.sampleHeight,
-                       options.patches, options.step, &layout, &reason) ||
-        !CheckVerticalFactor(options, layout.groundSample, &reason)) {
+    ImportResult result;
+    if (!LayOut(options, source, WholeSource(source.width, source.height), &result, &reason)) {
         return Refused(options.input, reason);
     }
-    ImportResult result;
-    result.summary = SummaryOf(options, source, layout);
-    std::string enlarging = EnlargingWarning(options, source, layout);
-    if (!enlarging.empty()) {
-        result.warnings.push_back(enlarging);
-    }
+    const MapLayout& layout = result.summary.layout;
     if (!FitsInMemory(layout, source, result.summary.textureSize, SampleBytes(options), &reason)) {
         result.refusal = ImportRefusal{options.input, reason};
         return result;

@@ -5,6 +5,7 @@
 #include "tools/import/import_options.h"
 #include "tools/import/import_progress.h"
 #include "tools/import/map_layout.h"
+#include "tools/import/void_filling.h"
 
 #include <string>
 #include <vector>
@@ -26,6 +27,10 @@ struct ImportSummary {
     std::string driver;
     bool geographic = false;
     bool georeferenced = false;
+    // Not georeferenced, but its ground spacing given with --ground-spacing.
+    bool spacingGiven = false;
+    // The heights mapped to metres by --height-range.
+    bool heightRange = false;
     // Ground size of one input sample along the columns and the rows (1 when not
     // georeferenced).
     double sampleWidth = 1.0;
@@ -34,7 +39,10 @@ struct ImportSummary {
     VerticalMode vertical = VerticalMode::Auto;
     double exaggeration = 1.0;
     long long clippedSamples = 0;
-    long long filledSamples = 0;
+    // The voids of the map filled from the ground around them, and those left as nodata.
+    VoidCounts voids;
+    // The part of the input the map covers: the smallest window that holds its valid samples.
+    SourceWindow window;
     MapLayout layout;
     int textureSize = 0;
     // The scene file's settings: the start view, view depth, renderer, clearance and sky.

@@ -93,7 +93,7 @@ TEST(ImportThreads, TheFilesAreTheSameOnAnyNumberOfThreads) {
             arguments.insert(arguments.end(), c.options.begin(), c.options.end());
             ToolRun run = RunImportTool(arguments);
             ASSERT_EQ(run.exitCode, 0) << run.err;
-            ASSERT_GT(SummaryNumber(run.out, "Nodata filled:"), 0.5) << run.out;
+            ASSERT_GT(SummaryNumber(run.out, "Voids:"), 0.5) << run.out;
             std::vector<std::string> files = {FileContents(output.File(heightmap)),
                                               FileContents(output.File("hills.tga")),
                                               FileContents(output.File("hills.scene"))};
