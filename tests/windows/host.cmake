@@ -130,7 +130,8 @@ if(VELTRA_MAKENSIS)
         VELTRA_WINDOWS_ZIP_FOLDER_PATH="${windows_unpacked}/${windows_zip_name}"
         VELTRA_WINE_PREFIX="${wine_units_prefix}"
         VELTRA_VERSION="${PROJECT_VERSION}"
-        VELTRA_ELEVATION_MODEL_ENDINGS="${elevation_model_endings}")
+        VELTRA_ELEVATION_MODEL_ENDINGS="${elevation_model_endings}"
+        VELTRA_WINDOWS_ZIP_HAS_IMPORTER=$<BOOL:${VELTRA_WINDOWS_IMPORT}>)
     add_dependencies(windows_installer_tests windows_build)
     add_test(NAME windows_installer_tests COMMAND windows_installer_tests)
     set_tests_properties(windows_installer_tests PROPERTIES

@@ -216,6 +216,13 @@ TEST(WindowsInstaller, InstallsTheZipsFilesWithMenuEntryAndFileTypesAndTheUninst
             << file;
     }
     EXPECT_TRUE(fs::is_regular_file(MenuEntry()));
+    if (VELTRA_WINDOWS_ZIP_HAS_IMPORTER) {
+        // The installed importer runs from Program Files, started from another folder.
+        CommandResult help =
+            Wine(Quoted((InstallFolder() / "veltra-import.exe").string()) + " --help");
+        EXPECT_EQ(help.exitCode, 0) << help.output;
+        EXPECT_NE(help.output.find("veltra-import"), std::string::npos) << help.output;
+    }
 
     // "Open with Veltra" for scene files, which it opens by a double-click while no other
     // program does, and for each elevation model's ending, beside the other program's entry.
