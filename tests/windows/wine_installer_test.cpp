@@ -190,7 +190,9 @@ void ExpectOpensWithTheInstalledViewer(const std::string& progId) {
 }
 
 TEST(WindowsInstaller, InstallsTheZipsFilesWithMenuEntryAndFileTypesAndTheUninstallRemovesThem) {
-    ASSERT_FALSE(fs::exists(InstallFolder())) << "installed before the test";
+    ASSERT_FALSE(fs::exists(InstallFolder()))
+        << "a failed earlier run left its installation in the prefix: remove " << VELTRA_WINE_PREFIX
+        << ", which the next run makes again";
     ASSERT_EQ(Wine("reg add " + Quoted(std::string(kClasses) + ".tif") + " /ve /d " +
                    Quoted(kOtherProgram) + " /f")
                   .exitCode,
