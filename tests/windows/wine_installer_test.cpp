@@ -166,6 +166,25 @@ std::vector<std::string> UninstallerCopies() {
     return copies;
 }
 
+// Whether a shell link's bytes name `folder` as its working folder: a string of UTF-16
+// characters after their count (which Wine counts with the closing null).
+bool HasWorkingFolder(const std::string& link, const std::string& folder) {
+    std::string characters;
+    for (char c : folder) {
+        characters += c;
+        characters += '\0';
+    }
+    for (std::size_t at = link.find(characters); at != std::string::npos && at >= 2;
+         at = link.find(characters, at + 1)) {
+        std::size_t count =
+            static_cast<std::uint8_t>(link[at - 2]) | static_cast<std::uint8_t>(link[at - 1]) << 8;
+        if (count == folder.size() || count == folder.size() + 1) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!done()) {
@@ -217,7 +236,8 @@ TEST(WindowsInstaller, InstallsTheZipsFilesWithMenuEntryAndFileTypesAndTheUninst
                     FileContents(std::string(VELTRA_WINDOWS_ZIP_FOLDER_PATH) + "/" + file))
             << file;
     }
-    EXPECT_TRUE(fs::is_regular_file(MenuEntry()));
+    // The Start-menu entry starts the viewer in its folder, where its scene and options are.
+    EXPECT_TRUE(HasWorkingFolder(FileContents(MenuEntry().string()), "C:\\Program Files\\Veltra"));
     if (VELTRA_WINDOWS_ZIP_HAS_IMPORTER) {
         // The installed importer runs from Program Files, started from another folder.
         CommandResult help =
