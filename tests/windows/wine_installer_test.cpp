@@ -133,15 +133,24 @@ std::vector<std::string> FilesUnder(const fs::path& folder) {
     return files;
 }
 
-// Whatever under drive C names the program, outside the system's own folder.
+// Whatever names the program where installers write: the program folders, all users' data and
+// menus, each user's menus and shortcuts (not the users' temporary and cache folders, where the
+// programs and the tests beside this one keep theirs).
 std::vector<std::string> LeftNamingVeltra() {
-    std::vector<std::string> left;
+    std::vector<fs::path> places{DriveC() / "Program Files", DriveC() / "Program Files (x86)",
+                                 DriveC() / "ProgramData"};
     std::error_code ignored;
-    for (const auto& entry : fs::recursive_directory_iterator(DriveC(), ignored)) {
-        std::string name = entry.path().filename().string();
-        std::transform(name.begin(), name.end(), name.begin(), ::tolower);
-        if (name.find("veltra") != std::string::npos) {
-            left.push_back(entry.path().string());
+    for (const auto& user : fs::directory_iterator(DriveC() / "users", ignored)) {
+        places.push_back(user.path() / "AppData/Roaming/Microsoft");
+    }
+    std::vector<std::string> left;
+    for (const fs::path& place : places) {
+        for (const auto& entry : fs::recursive_directory_iterator(place, ignored)) {
+            std::string name = entry.path().filename().string();
+            std::transform(name.begin(), name.end(), name.begin(), ::tolower);
+            if (name.find("veltra") != std::string::npos) {
+                left.push_back(entry.path().string());
+            }
         }
     }
     return left;
