@@ -33,8 +33,8 @@ const RendererEntry& FrameRenderer() {
 } // namespace
 
 // What the run-time keys asked for, after the designed overlay: the scale bar and north arrow
-// where the scene asks for them, the position line, then the screenshot, which so leaves out the
-// keys panel and hint drawn after it.
+// where the scene asks for them, the position line, then the screenshot, which so leaves out
+// the notice that it was saved, the keys panel and the hint, all drawn after it.
 void DrawRunTimeOverlays() {
     RunTimeView& asked = appContext.runTimeView;
     const RealWorldFrame& frame = appContext.settings.frame;
@@ -52,8 +52,17 @@ void DrawRunTimeOverlays() {
     }
     if (asked.screenshotAsked) {
         asked.screenshotAsked = false;
-        TakeScreenshot(appContext.settings.screenshotFolder, appContext.clientRect.right,
-                       appContext.clientRect.bottom);
+        std::string saved =
+            TakeScreenshot(appContext.settings.screenshotFolder, appContext.clientRect.right,
+                           appContext.clientRect.bottom);
+        if (!saved.empty()) {
+            asked.savedName = saved;
+            asked.savedAt = PlatformReadMillisecondClock();
+        }
+    }
+    if (!asked.savedName.empty()) {
+        DrawSavedNotice(appContext.font, &asked, PlatformReadMillisecondClock(),
+                        appContext.settings.sky);
     }
     if (asked.keysShown) {
         DrawKeysPanel(appContext.font);

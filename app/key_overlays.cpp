@@ -8,6 +8,7 @@
 
 #include "platform/gl.h"
 
+#include <cstdio>
 #include <cstring>
 
 const char* const kKeysPanelLines[] = {
@@ -113,4 +114,24 @@ void DrawKeysHint(const BitmapFont& font, RunTimeView* view, std::uint32_t now) 
     }
     const char* hint = "F1: keys";
     font.Print(kOverlayWidth - kMargin - 8 * kGlyph, kTopLine, "%s", hint);
+}
+
+void DrawSavedNotice(const BitmapFont& font, RunTimeView* view, std::uint32_t now, bool overSky) {
+    if (view->savedName.empty()) {
+        return;
+    }
+    if (now - view->savedAt >= kSavedNoticeMilliseconds) {
+        view->savedName.clear();
+        return;
+    }
+    char line[64];
+    int characters = std::snprintf(line, sizeof line, "Saved %s", view->savedName.c_str());
+    if (characters >= static_cast<int>(sizeof line)) {
+        characters = static_cast<int>(sizeof line) - 1;
+    }
+    int left = kOverlayWidth - kMargin - characters * kGlyph;
+    if (overSky) {
+        DrawTextBand(left, kMargin, characters);
+    }
+    font.Print(left, kMargin, "%s", line);
 }

@@ -38,6 +38,13 @@ extern const int kKeysPanelLineCount;
 // F1's panel: every key and what it does, on a darkened backdrop.
 void DrawKeysPanel(const BitmapFont& font);
 
+// How long "Saved NAME" shows after F12 has written a screenshot.
+constexpr std::uint32_t kSavedNoticeMilliseconds = 2000;
+
+// "Saved NAME" along the bottom, right of the frame rate, while it is due at the clock reading
+// `now` (from view->savedAt, for kSavedNoticeMilliseconds); over the sky on a band.
+void DrawSavedNotice(const BitmapFont& font, RunTimeView* view, std::uint32_t now, bool overSky);
+
 // The "F1: keys" hint in the top right corner while it is due at the clock reading `now`;
 // starts its time at the first call and disarms itself once the time is over.
 void DrawKeysHint(const BitmapFont& font, RunTimeView* view, std::uint32_t now);

@@ -320,6 +320,10 @@ std::vector<std::string> StartUp(const std::string& options, const std::string& 
                  shots == nullptr ? options : options + "\nscreenshot-folder " + shots->Path());
     folder.Write("Map.raw", std::string(64 * 64, '\x20'));
     folder.Write("map.scene", scene);
+    // A texture the viewer reads: 2 x 2 white pixels, so that the run shows no box.
+    const unsigned char header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0};
+    folder.Write("T.tga", std::string(reinterpret_cast<const char*>(header), 18) +
+                              std::string(2 * 2 * 3, '\xff'));
     ResetPlatformScript();
     ResetAppGlobals();
     WindowMessage close{nullptr, MessageKind::Close, 0, 0, 0};
