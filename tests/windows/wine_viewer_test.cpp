@@ -6,6 +6,7 @@
 #include "tests/support/document_links.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/png_file.h"
+#include "tests/support/text_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +82,8 @@ TEST(WindowsZip, HoldsTheProgramTheShippedSceneAndTheDocumentsInOneFolder) {
     }
 }
 
-// README.txt is for Notepad: plain ASCII, every line ended by CR LF, the version named.
+// README.txt is for Notepad: plain ASCII, every line ended by CR LF and at most 78 characters
+// long (it reads unwrapped in a window of the usual width), the version named.
 TEST(WindowsZip, HasTheWindowsReadmeInWindowsLineEnds) {
     std::string readme = FileContents(ZipFolder() + "/README.txt");
     ASSERT_FALSE(readme.empty());
@@ -92,6 +94,9 @@ TEST(WindowsZip, HasTheWindowsReadmeInWindowsLineEnds) {
         ASSERT_TRUE(c < 0x80 && (c >= 0x20 || c == '\r' || c == '\n'));
         ASSERT_EQ(c == '\r', at + 1 < readme.size() && readme[at + 1] == '\n');
         ASSERT_EQ(c == '\n', at > 0 && readme[at - 1] == '\r');
+    }
+    for (const std::string& line : LinesOf(readme)) {
+        EXPECT_LE(line.size(), 79u) << line; // with its CR
     }
     EXPECT_NE(readme.find("Version " VELTRA_VERSION "."), std::string::npos);
 }
