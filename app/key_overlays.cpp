@@ -11,14 +11,6 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-// Overlay units: 16 a glyph, as the font is built.
-constexpr int kGlyph = 16;
-constexpr int kMargin = 10;
-constexpr int kLineStep = 20;
-constexpr int kTopLine = kOverlayHeight - kMargin - kGlyph;
-
 const char* const kKeysPanelLines[] = {
     "W / S, arrows     forward / back",
     "A / D, arrows     left / right",
@@ -37,7 +29,16 @@ const char* const kKeysPanelLines[] = {
     "F12               screenshot",
 };
 
-constexpr int kPanelLines = sizeof kKeysPanelLines / sizeof kKeysPanelLines[0];
+const int kKeysPanelLineCount = sizeof kKeysPanelLines / sizeof kKeysPanelLines[0];
+
+namespace {
+
+// Overlay units: 16 a glyph, as the font is built.
+constexpr int kGlyph = 16;
+constexpr int kMargin = 10;
+constexpr int kLineStep = 20;
+constexpr int kTopLine = kOverlayHeight - kMargin - kGlyph;
+
 constexpr int kPanelLeft = 130;
 constexpr int kPanelTop = 480;
 constexpr float kPanelOpacity = 0.7f;
@@ -94,10 +95,10 @@ void DrawFrameLines(const BitmapFont& font, const Camera& camera, const Terrain&
 }
 
 void DrawKeysPanel(const BitmapFont& font) {
-    int bottom = kPanelTop - kLineStep * (kPanelLines - 1) - kMargin;
+    int bottom = kPanelTop - kLineStep * (kKeysPanelLineCount - 1) - kMargin;
     DrawBackdrop(kPanelLeft - kMargin, bottom, kOverlayWidth - kPanelLeft + kMargin,
                  kPanelTop + kGlyph + kMargin, kPanelOpacity);
-    for (int index = 0; index < kPanelLines; ++index) {
+    for (int index = 0; index < kKeysPanelLineCount; ++index) {
         font.Print(kPanelLeft, kPanelTop - kLineStep * index, "%s", kKeysPanelLines[index]);
     }
 }

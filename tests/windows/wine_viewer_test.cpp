@@ -7,7 +7,9 @@
 #include "tests/e2e/viewer_session.h"
 #include "tests/support/document_links.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/png_file.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/text_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -59,7 +62,7 @@ TEST(WindowsZip, HoldsTheProgramTheShippedSceneAndTheDocumentsInOneFolder) {
     for (const auto& entry : std::filesystem::directory_iterator(ZipFolder())) {
         files.insert(entry.path().filename().string());
     }
-    std::set<std::string> expected{"veltra.exe", "README.md", "LICENSE.txt", "docs"};
+    std::set<std::string> expected{"veltra.exe", "README.txt", "README.md", "LICENSE.txt", "docs"};
     if (VELTRA_WINDOWS_ZIP_HAS_IMPORTER) {
         // The importer and the data files GDAL and PROJ read beside it.
         expected.insert({"veltra-import.exe", "gdal", "proj"});
@@ -80,6 +83,95 @@ TEST(WindowsZip, HoldsTheProgramTheShippedSceneAndTheDocumentsInOneFolder) {
     EXPECT_FALSE(links.targets.empty());
     for (const std::string& missing : links.missing) {
         ADD_FAILURE() << "the zip's README links " << missing << ", which the zip lacks";
+    }
+}
+
+// README.txt is for Notepad: plain ASCII, every line ended by CR LF and at most 78 characters
+// long (it reads unwrapped in a window of the usual width), the version named.
+TEST(WindowsZip, HasTheWindowsReadmeInWindowsLineEnds) {
+    std::string readme = FileContents(ZipFolder() + "/README.txt");
+    ASSERT_FALSE(readme.empty());
+    EXPECT_EQ(readme.substr(readme.size() - 2), "\r\n");
+    for (std::size_t at = 0; at < readme.size(); ++at) {
+        SCOPED_TRACE(at);
+        unsigned char c = static_cast<unsigned char>(readme[at]);
+        ASSERT_TRUE(c < 0x80 && (c >= 0x20 || c == '\r' || c == '\n'));
+        ASSERT_EQ(c == '\r', at + 1 < readme.size() && readme[at + 1] == '\n');
+        ASSERT_EQ(c == '\n', at > 0 && readme[at - 1] == '\r');
+    }
+    for (const std::string& line : LinesOf(readme)) {
+        EXPECT_LE(line.size(), 79u) << line; // with its CR
+    }
+    EXPECT_NE(readme.find("Version " VELTRA_VERSION "."), std::string::npos);
+}
+
+// The first picture of a window's _NET_WM_ICON, which Wine sets from the window's icon for the
+// window manager's title bar and task list: width, height, then one ARGB number a pixel.
+std::vector<unsigned long> WindowIcon(const XWindow& window) {
+    std::string property = RunCommand("xprop -id " + std::to_string(window.id) +
+                                      " -notype -f _NET_WM_ICON 32c _NET_WM_ICON");
+    std::vector<unsigned long> numbers;
+    std::string::size_type at = property.find('=');
+    if (at == std::string::npos) {
+        return numbers;
+    }
+    std::istringstream list(property.substr(at + 1));
+    for (std::string number; std::getline(list, number, ',');) {
+        numbers.push_back(std::stoul(number));
+    }
+    if (numbers.size() < 2 || numbers.size() < 2 + numbers[0] * numbers[1]) {
+        return {};
+    }
+    numbers.resize(2 + numbers[0] * numbers[1]);
+    return numbers;
+}
+
+// The window shows the program's own icon (the shipped terrain on a rounded square), not the
+// system's application icon: transparent corners and the colours of the Linux desktop's icon.
+TEST(WindowsViewer, ShowsTheProgramsIconForItsWindow) {
+    SKIP_WITHOUT_DISPLAY();
+    ViewerSession viewer(WindowsViewer(), true);
+    ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
+    std::vector<unsigned long> icon;
+    ASSERT_TRUE(
+        WaitFor([&] { return !(icon = WindowIcon(*viewer.Window())).empty(); }, kPictureTimeoutMs));
+    int side = static_cast<int>(icon[0]);
+    ASSERT_EQ(icon[1], icon[0]);
+    auto alpha = [&](int x, int y) { return icon[2 + y * side + x] >> 24; };
+    EXPECT_LE(alpha(0, 0), 8u);
+    EXPECT_LE(alpha(side - 1, side - 1), 8u);
+    EXPECT_EQ(alpha(side / 2, side / 2), 255u);
+
+    PngPicture linuxIcon = ReadPng(std::string(VELTRA_ICON_FOLDER) + "/veltra-48.png");
+    ASSERT_TRUE(linuxIcon.valid);
+    double shown[3] = {0, 0, 0};
+    int opaque = 0;
+    for (int i = 0; i < side * side; ++i) {
+        unsigned long pixel = icon[2 + i];
+        if (pixel >> 24 == 255) {
+            ++opaque;
+            for (int channel = 0; channel < 3; ++channel) {
+                shown[channel] += (pixel >> (16 - 8 * channel)) & 0xff;
+            }
+        }
+    }
+    double expected[3] = {0, 0, 0};
+    int expectedOpaque = 0;
+    for (std::uint32_t y = 0; y < linuxIcon.height; ++y) {
+        for (std::uint32_t x = 0; x < linuxIcon.width; ++x) {
+            const std::uint8_t* pixel = linuxIcon.Pixel(x, y);
+            if (pixel[3] == 255) {
+                ++expectedOpaque;
+                for (int channel = 0; channel < 3; ++channel) {
+                    expected[channel] += pixel[channel];
+                }
+            }
+        }
+    }
+    ASSERT_GT(opaque, 0);
+    for (int channel = 0; channel < 3; ++channel) {
+        SCOPED_TRACE(channel);
+        EXPECT_NEAR(shown[channel] / opaque, expected[channel] / expectedOpaque, 12.0);
     }
 }
 

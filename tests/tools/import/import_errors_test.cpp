@@ -1207,8 +1207,8 @@ std::vector<std::string> ListedLines(const std::string& text, const std::string&
     return lines;
 }
 
-// The formats the importer opens are the ones --help, the manual page and the README list, in
-// the same words and order.
+// The formats the importer opens are the ones --help, the manual page, the README and the
+// Windows users' README.txt list, in the same words and order.
 TEST(ImportUsage, HelpManualPageAndReadmeListTheFormatsOpened) {
     int count = 0;
     const InputFormat* formats = InputFormats(&count);
@@ -1227,6 +1227,9 @@ TEST(ImportUsage, HelpManualPageAndReadmeListTheFormatsOpened) {
         names);
     std::string readme = FileContents(std::string(VELTRA_SOURCE_DIR) + "/README.md");
     EXPECT_EQ(ListedLines(readme, "converts them):", "and headerless", "- "), names);
+    std::string windowsReadme =
+        FileContents(std::string(VELTRA_SOURCE_DIR) + "/packaging/windows/README.txt.in");
+    EXPECT_EQ(ListedLines(windowsReadme, "The formats:", "Or run the importer", "    "), names);
 }
 
 // The options a manual page's OPTIONS section describes: the names on each line after .TP.
