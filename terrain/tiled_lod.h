@@ -15,6 +15,20 @@ struct TileStore;
 // that finds many tiles arrived stays short and the rest follow in the next frames.
 constexpr int kTileUploadsPerFrame = 4;
 
+// The memory one uploaded tile takes, with tiles of `tileSize` samples a side: its grid's
+// vertices twice (the renderer's copy, which the heights and the next tiles' edges are read from,
+// and the buffer object's, which llvmpipe keeps in memory too) and its texture (four bytes a
+// texel in the driver).
+std::size_t UploadedTileBytes(int tileSize);
+
+// How a tiled scene's memory budget (the memory-budget setting) is shared: half of it for the
+// tiles uploaded to OpenGL, the rest for the store's tiles read from disk.
+struct TiledMemoryShare {
+    std::size_t storeBytes;
+    int uploadedTiles;
+};
+TiledMemoryShare ShareTiledMemory(std::size_t budgetBytes, int tileSize);
+
 // The tiled scene's renderer: a pyramid of tiles (terrain/tile_source.h) read by a tile store
 // (terrain/tile_store.h), drawn with level of detail chosen tile by tile. Each tile is a
 // regular grid of its own samples at its own level, the same for every tile, so that every
@@ -52,6 +66,11 @@ struct TiledLod {
     // False draws from client arrays even where buffer objects are offered.
     bool allowBufferObjects = true;
 
+    // A box around a tile or a block, its heights as drawn.
+    struct Box {
+        float minX, maxX, lowest, highest, minZ, maxZ;
+    };
+
     // One uploaded tile.
     struct Mesh {
         TileKey key;
@@ -60,8 +79,6 @@ struct TiledLod {
         // The grid's vertices along x and z (its own samples and the neighbours' first).
         int across = 0;
         int down = 0;
-        // Its largest vertical distance from the finest level, estimated from its samples.
-        float error = 0.0f;
         float lowest = 0.0f, highest = 0.0f;
         float minX = 0.0f, maxX = 0.0f, minZ = 0.0f, maxZ = 0.0f;
         std::uint64_t lastFrame = 0;
@@ -98,6 +115,9 @@ struct TiledLod {
     // Per mesh and block: lowest and highest height; per stride the distance drawn.
     std::unique_ptr<float[]> blockBounds;
     std::unique_ptr<float[]> blockErrors;
+    // Per mesh and block: its level's distance from the finest level there, estimated from its
+    // samples (0 at the finest).
+    std::unique_ptr<float[]> blockLevelErrors;
     // Per drawn mesh and block: 0 when out of view, else its stride's index + 1.
     std::unique_ptr<std::uint8_t[]> drawStrides;
 
@@ -160,10 +180,18 @@ private:
     int LoweredColumn(int line) const;
     void SkirtCell(int side, int line, int k, int stride, std::uint32_t* out) const;
     void MakeBlockLists();
-    void MeasureBlocks(int mesh);
+    void MeasureBlocks(int mesh, int level);
+    float DrawnError(int mesh, int block, int si) const;
+    void MeasureParent(int mesh, int parent);
+    Box MeshBox(const Mesh& mesh, float verticalScale) const;
+    Box BlockBox(int mesh, int block, float verticalScale) const;
+    bool ReachBlocks(int mesh, const Walk& walk, float* priority);
     void ChooseBlockStrides(int mesh, int drawn, const Walk& walk);
-    bool BlockSideHangsSkirt(const Mesh& mesh, int bx, int by, int side) const;
+    bool BlockSideHangsSkirt(const Mesh& mesh, const std::uint8_t* strides, int bx, int by,
+                             int side) const;
 
+    // The visited tile's blocks' allowed vertical errors (negative: out of view).
+    std::unique_ptr<float[]> blockAllowed;
     std::unique_ptr<int[]> stack;
     int stackCount = 0;
     int stackCapacity = 0;
