@@ -161,7 +161,7 @@ bool TiledLod::Start(TileStore* tiles, PyramidShape pyramid, int meshes) {
         new (std::nothrow) float[static_cast<std::size_t>(meshCount) * verticesPerMesh * 3]);
     texCoords.reset(new (std::nothrow) float[static_cast<std::size_t>(verticesPerMesh) * 2]);
     blockLists.reset(new (std::nothrow) IndexRun[blocks * kStrides * 5]);
-    std::size_t blockIndexCount = 0;
+    blockIndexCount = 0;
     for (int si = 0; si < kStrides; ++si) {
         std::size_t along = static_cast<std::size_t>(blockCells >> si);
         blockIndexCount += blocks * (along * along + 4 * along) * 6;
@@ -490,6 +490,7 @@ bool TiledLod::Upload(TileKey key, const TileData& tile, int parent) {
     if (!buffersTried) {
         buffersTried = true;
         buffers.Load();
+        UploadSharedBuffers();
     }
     if (allowBufferObjects && buffers.genBuffers != nullptr) {
         if (mesh.vertexBuffer == 0) {
@@ -791,6 +792,30 @@ void TiledLod::Update(const LodView& view, const Frustum& frustum) {
     EndTileFrame(store);
 }
 
+// The texture coordinates and the blocks' index lists, the same for every tile, in buffer
+// objects of their own: drawn from client arrays, every draw of a block would have the driver
+// copy the stretch of them it reaches (a skirt's reaches from its block to the lowered lines at
+// the grid's end).
+void TiledLod::UploadSharedBuffers() {
+    if (!allowBufferObjects || buffers.genBuffers == nullptr) {
+        return;
+    }
+    GLuint names[2] = {0, 0};
+    buffers.genBuffers(2, names);
+    texCoordBuffer = names[0];
+    indexBuffer = names[1];
+    buffers.bindBuffer(GL_ARRAY_BUFFER, texCoordBuffer);
+    buffers.bufferData(GL_ARRAY_BUFFER,
+                       static_cast<GLsizeiptr>(sizeof(float) * 2 * verticesPerMesh),
+                       texCoords.get(), GL_STATIC_DRAW);
+    buffers.bindBuffer(GL_ARRAY_BUFFER, 0);
+    buffers.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+    buffers.bufferData(GL_ELEMENT_ARRAY_BUFFER,
+                       static_cast<GLsizeiptr>(sizeof(std::uint32_t) * blockIndexCount),
+                       blockIndices.get(), GL_STATIC_DRAW);
+    buffers.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
 void TiledLod::DrawMesh(const Mesh& mesh, int drawn, const float* base, bool fromBuffers) {
     if (fromBuffers) {
         buffers.bindBuffer(GL_ARRAY_BUFFER, mesh.vertexBuffer);
@@ -815,8 +840,13 @@ void TiledLod::DrawMesh(const Mesh& mesh, int drawn, const float* base, bool fro
                     continue;
                 }
                 const IndexRun& run = blockLists[(b * kStrides + si) * 5 + part];
+                const std::uint32_t* first = &blockIndices[run.start];
+                if (fromBuffers) {
+                    first = nullptr;
+                    first += run.start;
+                }
                 glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.count), GL_UNSIGNED_INT,
-                               &blockIndices[run.start]);
+                               first);
             }
         }
     }
@@ -828,14 +858,15 @@ void TiledLod::Draw(bool texturing) {
         textured = textured || meshes[drawList[d]].textured;
     }
     BeginTerrainDrawStateUnbound(textured);
-    bool fromBuffers = allowBufferObjects && buffers.genBuffers != nullptr;
-    if (fromBuffers) {
-        buffers.bindBuffer(GL_ARRAY_BUFFER, 0);
-    }
+    bool fromBuffers = allowBufferObjects && buffers.genBuffers != nullptr && indexBuffer != 0;
     glEnableClientState(GL_VERTEX_ARRAY);
+    if (fromBuffers) {
+        buffers.bindBuffer(GL_ARRAY_BUFFER, texCoordBuffer);
+        buffers.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+    }
     if (textured) {
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoordPointer(2, GL_FLOAT, 0, texCoords.get());
+        glTexCoordPointer(2, GL_FLOAT, 0, fromBuffers ? nullptr : texCoords.get());
     }
     for (int d = 0; d < drawCount; ++d) {
         int m = drawList[d];
@@ -844,6 +875,7 @@ void TiledLod::Draw(bool texturing) {
     }
     if (fromBuffers) {
         buffers.bindBuffer(GL_ARRAY_BUFFER, 0);
+        buffers.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
     drewFromBuffers = fromBuffers && drawCount > 0;
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -905,6 +937,12 @@ void TiledLod::ReleaseGl() {
         }
         mesh = Mesh{};
     }
+    if (indexBuffer != 0 && buffers.deleteBuffers != nullptr) {
+        GLuint names[2] = {texCoordBuffer, indexBuffer};
+        buffers.deleteBuffers(2, names);
+    }
+    texCoordBuffer = 0;
+    indexBuffer = 0;
     buffers = GLBufferObjects{};
     buffersTried = false;
 }

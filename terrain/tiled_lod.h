@@ -175,6 +175,7 @@ private:
     float LevelSampleHeight(int level, int column, int row, int parent) const;
     float PlacedX(int level, int column) const;
     float PlacedZ(int level, int row) const;
+    void UploadSharedBuffers();
     void DrawMesh(const Mesh& mesh, int drawn, const float* base, bool fromBuffers);
     int LoweredRow(int line) const;
     int LoweredColumn(int line) const;
@@ -200,6 +201,10 @@ private:
     int pendingCapacity = 0;
     std::uint64_t frame = 0;
     GLBufferObjects buffers;
+    // Shared by every tile's draws where buffer objects are used; 0 until the first upload.
+    unsigned texCoordBuffer = 0;
+    unsigned indexBuffer = 0;
+    std::size_t blockIndexCount = 0;
     bool buffersTried = false;
     bool drewFromBuffers = false;
 };
