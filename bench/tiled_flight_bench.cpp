@@ -3,8 +3,8 @@
 // Mesa context (llvmpipe), each frame ended with glFinish. It measures the first picture (from
 // opening the files to the coarsest level drawn), then flies for 10 s along the map's diagonal
 // 60 units above the ground at 1 pixel of error, and reports the frames' median, 99th
-// percentile and worst times, the frames drawn, the tiles uploaded, and the process's resident
-// memory at its highest during the flight.
+// percentile and worst times, the frames drawn, the tiles uploaded, the triangles, the process's
+// resident memory at its highest during the flight and the bytes read from the files in it.
 // Usage: tiled_flight_bench HEIGHTS.tif [COLOURS.tif] [SECONDS]
 
 #include "app/setting_table.h"
@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -140,6 +141,7 @@ int main(int argc, char** argv) {
     Clock::time_point flying = Clock::now();
     Clock::time_point last = flying;
     int uploadsBefore = tiled.uploads;
+    std::uint64_t readBefore = TileBytesRead(store);
     while (MillisecondsSince(flying) < seconds * 1000.0) {
         float elapsed = std::chrono::duration<float>(Clock::now() - last).count();
         last = Clock::now();
@@ -166,9 +168,10 @@ int main(int argc, char** argv) {
                 tiled.uploads - uploadsBefore, tiled.TilesDrawn(), tiled.TriangleCount(),
                 triangles.Median());
     std::printf("resident memory: %.0f MB at the start, %.0f MB at most in the flight; the store "
-                "holds %.0f MB of tiles\n",
+                "holds %.0f MB of tiles; %.1f MB read from disk in the flight\n",
                 residentAtStart, highestResident,
-                static_cast<double>(ResidentBytes(store)) / (1 << 20));
+                static_cast<double>(ResidentBytes(store)) / (1 << 20),
+                static_cast<double>(TileBytesRead(store) - readBefore) / (1 << 20));
     tiled.ReleaseGl();
     StopTileStore(store);
     return 0;

@@ -48,6 +48,9 @@ struct TileSource {
     // several threads at once.
     bool (*read)(void* state, TileKey key, TileData* tile, std::string* why) = nullptr;
     void (*close)(void* state) = nullptr;
+    // The bytes its reads have taken from its files so far (the tiles' compressed data); null
+    // for a source that reads no files.
+    std::uint64_t (*bytesRead)(const void* state) = nullptr;
 };
 
 // Opens the heights file and, unless `coloursPath` is null or empty, the colours file, after
