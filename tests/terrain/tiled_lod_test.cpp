@@ -112,13 +112,14 @@ protected:
     }
 
     // Frames for the view until its tiles have all come (or `frames` have passed).
-    void Settle(const Eye& eye, float pixelError, int frames = 200) {
+    void Settle(const Eye& eye, float pixelError, int frames = 200, float verticalScale = 1.0f) {
         Frustum frustum = LoadView(eye);
         for (int f = 0; f < frames; ++f) {
             int reads = TilesRead(store);
             int uploads = tiled.uploads;
             std::set<int> drawnBefore = Drawn();
-            tiled.Update(LodView{eye.position, kWidth, kHeight, 45.0f, pixelError}, frustum);
+            tiled.Update(LodView{eye.position, kWidth, kHeight, 45.0f, pixelError, verticalScale},
+                         frustum);
             if (f > 2 && TilesRead(store) == reads && tiled.uploads == uploads &&
                 Drawn() == drawnBefore) {
                 return;
@@ -159,9 +160,14 @@ public:
     explicit SingleMap(const TempFolder& folder) {
         EXPECT_TRUE(LoadTestMap(&terrain, folder, 1028, 1028, 2, HillySample));
     }
-    std::vector<bool> Background(const Eye& eye) {
+    std::vector<bool> Background(const Eye& eye, float verticalScale = 1.0f) {
         Frustum frustum = LoadView(eye);
-        return ::Background([&] { terrain.Draw(frustum, false); });
+        return ::Background([&] {
+            glPushMatrix();
+            glScalef(1.0f, verticalScale, 1.0f);
+            terrain.Draw(frustum.InStretchedHeights(verticalScale), false);
+            glPopMatrix();
+        });
     }
 
 private:
@@ -193,6 +199,34 @@ TEST_F(TiledLodTest, TileBordersMeetAtEveryLevelWithNoCrack) {
             EXPECT_EQ(HolesAgainst(reference, picture, static_cast<int>(pixelError) + 1), 0);
         }
     }
+}
+
+// Under the vertical scale the walk measures the heights as drawn: a tile is in view where its
+// stretched ground is, and its errors are as large as drawn. Looking up from above the map's
+// highest sample, only the stretched ground is in view; seen from above, the stretched heights
+// need finer tiles and strides at the same pixel error.
+TEST_F(TiledLodTest, TheWalkMeasuresTheHeightsAsTheVerticalScaleDrawsThem) {
+    Start();
+    SingleMap single(folder);
+    const Eye lookingUp{"looking up over the map", {256, 240, -100}, {256, 287, 0}};
+    ASSERT_EQ(single.Background(lookingUp, 1.0f), std::vector<bool>(kWidth * kHeight, true));
+    std::vector<bool> reference = single.Background(lookingUp, 2.0f);
+    ASSERT_LT(std::count(reference.begin(), reference.end(), true), kWidth * kHeight / 2);
+    Settle(lookingUp, 1.0f, 200, 2.0f);
+    LoadView(lookingUp);
+    std::vector<bool> picture = Background([&] {
+        glPushMatrix();
+        glScalef(1.0f, 2.0f, 1.0f);
+        tiled.Draw(false);
+        glPopMatrix();
+    });
+    EXPECT_EQ(HolesAgainst(reference, picture, 2), 0);
+
+    const Eye above{"above", {256, 1400, 256}, {256, 0, 257}};
+    Settle(above, 4.0f, 200, 1.0f);
+    int flat = tiled.TriangleCount();
+    Settle(above, 4.0f, 200, 3.0f);
+    EXPECT_GT(tiled.TriangleCount(), flat * 3 / 2);
 }
 
 TEST_F(TiledLodTest, TheCoarsestLevelIsTheFirstPictureAndUploadsKeepToTheBudget) {
