@@ -147,6 +147,23 @@ protected:
         }
         return strides;
     }
+    // The finest samples between the vertices drawn at world (x, z): the drawn tile's level and
+    // its block's stride there; 0 where no block is drawn.
+    int SpacingAt(float x, float z) const {
+        int blocks = tiled.blocksAlong * tiled.blocksAlong;
+        for (int d = 0; d < tiled.drawCount; ++d) {
+            const TiledLod::Mesh& mesh = tiled.meshes[tiled.drawList[d]];
+            if (x < mesh.minX || x >= mesh.maxX || z < mesh.minZ || z >= mesh.maxZ) {
+                continue;
+            }
+            float span = (mesh.maxX - mesh.minX) / (mesh.across - 1) * tiled.blockCells;
+            int bx = static_cast<int>((x - mesh.minX) / span);
+            int bz = static_cast<int>((z - mesh.minZ) / span);
+            int stride = tiled.drawStrides[d * blocks + bz * tiled.blocksAlong + bx];
+            return stride == 0 ? 0 : (1 << (stride - 1)) << mesh.key.level;
+        }
+        return 0;
+    }
     bool IsDrawn(TileKey key) const {
         int m = tiled.FindMesh(key);
         return m >= 0 && Drawn().count(m) == 1;
@@ -227,6 +244,21 @@ TEST_F(TiledLodTest, TheWalkMeasuresTheHeightsAsTheVerticalScaleDrawsThem) {
     int flat = tiled.TriangleCount();
     Settle(above, 4.0f, 200, 3.0f);
     EXPECT_GT(tiled.TriangleCount(), flat * 3 / 2);
+}
+
+// The error is projected for the view's direction: seen from straight above, a vertical error
+// only moves a point towards the picture's middle, so the ground there is drawn coarser than
+// the same ground seen across from as far away, where the error moves it on the screen whole.
+TEST_F(TiledLodTest, GroundSeenFromAboveIsDrawnCoarserThanSeenAcrossFromAsFar) {
+    Start();
+    const Eye fromAbove{"from above", {256, 720, 256.5f}, {256, 120, 256}};
+    const Eye across{"across", {256, 120, -344}, {256, 120, 256}};
+    Settle(fromAbove, 2.0f);
+    int above = SpacingAt(256, 256);
+    Settle(across, 2.0f);
+    int side = SpacingAt(256, 256);
+    EXPECT_GT(side, 0);
+    EXPECT_GT(above, side);
 }
 
 TEST_F(TiledLodTest, TheCoarsestLevelIsTheFirstPictureAndUploadsKeepToTheBudget) {
