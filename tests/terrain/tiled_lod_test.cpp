@@ -333,6 +333,30 @@ TEST_F(TiledLodTest, ATileAbsentOrDamagedIsDrawnByItsParent) {
     }
 }
 
+// The memory budget is shared between the store and the uploaded tiles, and holds through a
+// flight that evicts: the store's resident tiles and the renderer's uploaded ones together
+// never pass it, and twice the budget uploads twice the tiles.
+TEST_F(TiledLodTest, AFlightKeepsTheStoreAndTheUploadedTilesWithinTheMemoryBudget) {
+    const std::size_t budget = std::size_t{6} << 20;
+    TiledMemoryShare share = ShareTiledMemory(budget, kTileSize);
+    EXPECT_EQ(ShareTiledMemory(2 * budget, kTileSize).uploadedTiles / 2, share.uploadedTiles);
+    store = StartTileStore(GeneratedTileSource(&pyramid), TileStoreOptions{share.storeBytes, 1});
+    ASSERT_TRUE(tiled.Start(store, pyramid.shape, share.uploadedTiles));
+    ASSERT_EQ(tiled.meshCount, share.uploadedTiles);
+    std::size_t most = 0;
+    for (int step = 0; step < 12; ++step) {
+        float along = 60.0f + 35.0f * step;
+        Eye eye{"flying", {along, 200.0f, along}, {along + 100.0f, 40.0f, along + 100.0f}};
+        Frustum frustum = LoadView(eye);
+        for (int f = 0; f < 6; ++f) {
+            tiled.Update(LodView{eye.position, kWidth, kHeight, 45.0f, 0.0f}, frustum);
+            most = std::max(most, ResidentBytes(store));
+        }
+    }
+    EXPECT_GT(tiled.uploads, tiled.meshCount);
+    EXPECT_LE(most + tiled.meshCount * UploadedTileBytes(kTileSize), budget);
+}
+
 TEST_F(TiledLodTest, AFlightWithFewMeshesEvictsTheOldestAndOpensNoHoleNorAllocates) {
     // Room for the tiles of a view or two: the flight evicts.
     Start(30);
