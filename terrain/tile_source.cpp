@@ -29,9 +29,6 @@ constexpr std::uint32_t kLargestTile = 1024;
 // Directories past this many are not levels of a pyramid of kMostPyramidTiles.
 constexpr int kMostLevels = 32;
 
-// The neutral grey of nodata in colours.
-constexpr std::uint8_t kNodataGrey = 128;
-
 int ScaledDown(int side, int level) {
     long long scale = 1LL << level;
     return static_cast<int>((side + scale - 1) / scale);

@@ -78,6 +78,9 @@ long long PyramidTileCount(const PyramidShape& shape);
 // Whether the pyramid has the tile of `key`.
 bool IsTileOf(const PyramidShape& shape, TileKey key);
 
+// The neutral grey of nodata in colours, in each of red, green and blue.
+constexpr std::uint8_t kNodataGrey = 128;
+
 // Samples of a level's edge tiles that lie past the level's edge get kNodataSample and, in
 // colours, the neutral grey of nodata: what every source gives there whatever its file holds.
 void FillPastTheEdge(const PyramidShape& shape, TileKey key, TileData* tile);

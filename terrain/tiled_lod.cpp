@@ -123,6 +123,20 @@ TiledMemoryShare ShareTiledMemory(std::size_t budgetBytes, int tileSize) {
     return TiledMemoryShare{budgetBytes - uploaded * each, static_cast<int>(uploaded)};
 }
 
+// The tile's colours with its nodata samples in the neutral grey of nodata, whatever its
+// colours file holds there.
+const std::uint8_t* TiledLod::NodataInGrey(const TileData& tile) {
+    std::size_t samples = tile.heights.size();
+    std::copy(tile.rgb.begin(), tile.rgb.begin() + static_cast<std::ptrdiff_t>(3 * samples),
+              texels.get());
+    for (std::size_t s = 0; s < samples; ++s) {
+        if (tile.heights[s] == kNodataSample) {
+            std::fill(&texels[3 * s], &texels[3 * s] + 3, kNodataGrey);
+        }
+    }
+    return texels.get();
+}
+
 // The frame's view, as the walk reads it.
 struct TiledLod::Walk {
     Vector3 eye;
@@ -160,6 +174,9 @@ bool TiledLod::Start(TileStore* tiles, PyramidShape pyramid, int meshes) {
     positions.reset(
         new (std::nothrow) float[static_cast<std::size_t>(meshCount) * verticesPerMesh * 3]);
     texCoords.reset(new (std::nothrow) float[static_cast<std::size_t>(verticesPerMesh) * 2]);
+    texels.reset(
+        new (std::nothrow)
+            std::uint8_t[static_cast<std::size_t>(pyramid.tileSize) * pyramid.tileSize * 3]);
     blockLists.reset(new (std::nothrow) IndexRun[blocks * kStrides * 5]);
     blockIndexCount = 0;
     for (int si = 0; si < kStrides; ++si) {
@@ -177,7 +194,7 @@ bool TiledLod::Start(TileStore* tiles, PyramidShape pyramid, int meshes) {
     drawList.reset(new (std::nothrow) int[meshCount]);
     stack.reset(new (std::nothrow) int[stackCapacity]);
     pending.reset(new (std::nothrow) Pending[pendingCapacity]);
-    if (!this->meshes || !positions || !texCoords || !drawList || !stack || !pending ||
+    if (!this->meshes || !positions || !texCoords || !texels || !drawList || !stack || !pending ||
         !blockLists || !blockIndices || !blockBounds || !blockErrors || !blockLevelErrors ||
         !blockAllowed || !drawStrides) {
         return false;
@@ -355,7 +372,9 @@ float TiledLod::LevelSampleHeight(int level, int column, int row, int parent) co
     int t = shape.tileSize;
     TileKey key{level, column / t, row / t};
     if (const TileData* tile = FindTile(store, key)) {
-        return SampleHeight(tile->heights[(row % t) * t + column % t]);
+        std::uint16_t sample = tile->heights[(row % t) * t + column % t];
+        return sample == kNodataSample ? std::numeric_limits<float>::quiet_NaN()
+                                       : SampleHeight(sample);
     }
     int side = t + 1;
     int own = FindMesh(key);
@@ -417,6 +436,19 @@ bool TiledLod::Upload(TileKey key, const TileData& tile, int parent) {
     mesh.across = ownAcross + (mesh.skirts[kLastColumn] ? 1 : 0);
     mesh.down = ownDown + (mesh.skirts[kLastRow] ? 1 : 0);
     float* grid = &positions[static_cast<std::size_t>(m) * verticesPerMesh * 3];
+    // Nodata lies flat at the floor: the lowest valid height of the tile and of its parents.
+    mesh.floor = parent >= 0 ? meshes[parent].floor : std::numeric_limits<float>::max();
+    for (int j = 0; j < ownDown; ++j) {
+        for (int i = 0; i < ownAcross; ++i) {
+            std::uint16_t sample = tile.heights[j * t + i];
+            mesh.floor =
+                sample == kNodataSample ? mesh.floor : std::min(mesh.floor, SampleHeight(sample));
+        }
+    }
+    mesh.floor = mesh.floor == std::numeric_limits<float>::max() ? 0.0f : mesh.floor;
+    auto heightOf = [&](std::uint16_t sample) {
+        return sample == kNodataSample ? mesh.floor : SampleHeight(sample);
+    };
     mesh.lowest = std::numeric_limits<float>::max();
     mesh.highest = std::numeric_limits<float>::lowest();
     for (int j = 0; j < mesh.down; ++j) {
@@ -425,14 +457,14 @@ bool TiledLod::Upload(TileKey key, const TileData& tile, int parent) {
             int row = key.row * t + j;
             float height = std::numeric_limits<float>::quiet_NaN();
             if (i < ownAcross && j < ownDown) {
-                height = SampleHeight(tile.heights[j * t + i]);
+                height = heightOf(tile.heights[j * t + i]);
             } else {
                 height = LevelSampleHeight(key.level, column, row, parent);
             }
             if (std::isnan(height)) {
                 int a = std::min(i, ownAcross - 1);
                 int b = std::min(j, ownDown - 1);
-                height = SampleHeight(tile.heights[b * t + a]);
+                height = heightOf(tile.heights[b * t + a]);
             }
             float* vertex = &grid[(j * side + i) * 3];
             vertex[0] = PlacedX(key.level, column);
@@ -484,7 +516,8 @@ bool TiledLod::Upload(TileKey key, const TileData& tile, int parent) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, t, t, 0, GL_RGB, GL_UNSIGNED_BYTE, tile.rgb.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, t, t, 0, GL_RGB, GL_UNSIGNED_BYTE,
+                     NodataInGrey(tile));
         glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     }
     if (!buffersTried) {

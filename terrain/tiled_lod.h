@@ -80,6 +80,9 @@ struct TiledLod {
         int across = 0;
         int down = 0;
         float lowest = 0.0f, highest = 0.0f;
+        // Where its nodata samples (kNodataSample) lie: the lowest valid height of the tile and
+        // its parents (0 when none has one).
+        float floor = 0.0f;
         float minX = 0.0f, maxX = 0.0f, minZ = 0.0f, maxZ = 0.0f;
         std::uint64_t lastFrame = 0;
         unsigned vertexBuffer = 0;
@@ -94,6 +97,8 @@ struct TiledLod {
     std::unique_ptr<float[]> positions;
     // Shared by every mesh.
     std::unique_ptr<float[]> texCoords;
+    // A tile's colours as uploaded, its nodata in grey.
+    std::unique_ptr<std::uint8_t[]> texels;
     int verticesPerMesh = 0;
     // Each full tile is drawn in blocksAlong x blocksAlong blocks of blockCells cells a side,
     // each culled and drawn at its own stride (1, 2, 4, ... samples) by its own distance:
@@ -176,6 +181,7 @@ private:
     float PlacedX(int level, int column) const;
     float PlacedZ(int level, int row) const;
     void UploadSharedBuffers();
+    const std::uint8_t* NodataInGrey(const TileData& tile);
     void DrawMesh(const Mesh& mesh, int drawn, const float* base, bool fromBuffers);
     int LoweredRow(int line) const;
     int LoweredColumn(int line) const;

@@ -2,6 +2,7 @@
 
 #include "bench/allocation_counter.h"
 #include "platform/gl.h"
+#include "terrain/heightmap_format.h"
 #include "terrain/terrain.h"
 #include "terrain/tile_store.h"
 #include "tests/support/headless_gl.h"
@@ -421,4 +422,40 @@ TEST_F(TiledLodTest, HeightsAreTheDrawnSurfacesAndColoursComeFromTheTiles) {
     EXPECT_NEAR(pixel[0], h, 12);
     EXPECT_NEAR(pixel[1], 255 - h, 12);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// Nodata (kNodataSample) is drawn flat at the floor, the lowest valid height of its tile and
+// its parents, in the neutral grey of nodata, never as the height its word would give (256).
+TEST_F(TiledLodTest, NodataLiesFlatAtTheFloorInGrey) {
+    auto holed = [](int x, int z) {
+        bool hole = x >= 100 && x < 160 && z >= 100 && z < 160;
+        return hole ? kNodataSample : HillyWord(x, z);
+    };
+    pyramid = MakePyramid(kMapSamples, kMapSamples, kTileSize, holed, true);
+    Start();
+    const Eye eye{"above the hole", {130, 700, 130}, {130, 0, 131}};
+    Settle(eye, 0.0f);
+    for (int at : {100, 130, 159}) {
+        // The lowest valid sample of the finest tile that holds the point.
+        int first = at / kTileSize * kTileSize;
+        int lowest = 255;
+        for (int z = first; z < first + kTileSize; ++z) {
+            for (int x = first; x < first + kTileSize; ++x) {
+                if (holed(x, z) != kNodataSample) {
+                    lowest = std::min(lowest, int{HillySample(x, z)});
+                }
+            }
+        }
+        float height = 0.0f;
+        ASSERT_TRUE(tiled.HeightAt(at, at, &height));
+        EXPECT_GE(height, 0.0f);
+        EXPECT_LE(height, static_cast<float>(lowest)) << at;
+    }
+    LoadView(eye);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    tiled.Draw(true);
+    std::array<std::uint8_t, 3> pixel = gl.Pixel(kWidth / 2, kHeight / 2);
+    for (std::uint8_t channel : pixel) {
+        EXPECT_NEAR(channel, kNodataGrey, 4);
+    }
 }
