@@ -179,7 +179,28 @@ struct RefusalCase {
     std::function<void(const TempFolder&)> write; // writes h.tif and, if it wants, c.tif
     bool colours;
     const char* reason;
+    // Whether veltra(1) shows the refusal's whole line, for files named heights.tif and
+    // colours.tif.
+    bool inManualPage = false;
 };
+
+// The manual page's line for a refusal `why` of files at `heights` and `colours`, as the viewer
+// writes it for files named heights.tif and colours.tif, in the page's own escapes.
+std::string ManualPageLine(std::string why, const std::string& heights,
+                           const std::string& colours) {
+    for (auto [path, name] :
+         {std::pair{heights, "heights.tif"}, std::pair{colours, "colours.tif"}}) {
+        for (std::size_t at = why.find(path); !path.empty() && at != std::string::npos;
+             at = why.find(path)) {
+            why.replace(at, path.size(), name);
+        }
+    }
+    std::string line = "veltra: heightmap \"heights.tif\": " + why + "; no terrain is drawn";
+    for (std::size_t at = line.find('-'); at != std::string::npos; at = line.find('-', at + 2)) {
+        line.insert(at, "\\");
+    }
+    return line;
+}
 
 void CogHeightsOfType(const std::string& path, GDALDataType type, int bands) {
     WriteGeoTiff(path, 300, 200, type, bands, {"TILED=YES", "BLOCKXSIZE=64", "BLOCKYSIZE=64"},
@@ -187,6 +208,9 @@ void CogHeightsOfType(const std::string& path, GDALDataType type, int bands) {
 }
 
 TEST(TiffTileSourceTest, FilesOutsideTheProfileAreRefusedWithTheReason) {
+    const std::string manualPage =
+        FileContents(std::string(VELTRA_SOURCE_DIR) + "/packaging/veltra.1.in");
+    ASSERT_FALSE(manualPage.empty());
     auto heights = [](const TempFolder& folder) {
         WriteHeightsCog(folder.File("h.tif"), 300, 200, 64);
     };
@@ -199,7 +223,8 @@ TEST(TiffTileSourceTest, FilesOutsideTheProfileAreRefusedWithTheReason) {
          [](const TempFolder& folder) { CogHeightsOfType(folder.File("h.tif"), GDT_Float32, 1); },
          false,
          "the heights file \"%h\" holds one band of 32-bit floating-point samples; a tiled "
-         "scene's heights file holds one band of 16-bit unsigned samples (the height x 256)"},
+         "scene's heights file holds one band of 16-bit unsigned samples (the height x 256)",
+         true},
         {"signed heights",
          [](const TempFolder& folder) { CogHeightsOfType(folder.File("h.tif"), GDT_Int16, 1); },
          false, "holds one band of 16-bit signed samples"},
@@ -224,7 +249,8 @@ TEST(TiffTileSourceTest, FilesOutsideTheProfileAreRefusedWithTheReason) {
          },
          false,
          "the heights file \"%h\" has tiles of 2048 samples a side; a tiled scene's tiles are 16 "
-         "to 1024 samples a side"},
+         "to 1024 samples a side",
+         true},
         {"overviews' tiles of another size",
          [](const TempFolder& folder) {
              WriteGeoTiff(folder.File("h.tif"), 300, 200, GDT_UInt16, 1,
@@ -261,7 +287,8 @@ TEST(TiffTileSourceTest, FilesOutsideTheProfileAreRefusedWithTheReason) {
          },
          true,
          "the colours file \"%c\" is 150 x 100 samples in tiles of 64 with 2 overviews where "
-         "the heights are 300 x 200 samples in tiles of 64 with 3 overviews"},
+         "the heights are 300 x 200 samples in tiles of 64 with 3 overviews",
+         true},
         {"colours whose overviews round the other way",
          [](const TempFolder& folder) {
              WriteHeightsCog(folder.File("h.tif"), 301, 129, 64);
@@ -297,6 +324,10 @@ TEST(TiffTileSourceTest, FilesOutsideTheProfileAreRefusedWithTheReason) {
             OpenTiffTileSource(folder.File("h.tif").c_str(), colours.c_str(), &source, &why));
         EXPECT_NE(std::string::npos, why.find(reason)) << why;
         EXPECT_EQ(nullptr, source.read);
+        if (refusal.inManualPage) {
+            std::string line = ManualPageLine(why, folder.File("h.tif"), colours);
+            EXPECT_NE(std::string::npos, manualPage.find(line + "\n")) << line;
+        }
     }
 }
 
