@@ -36,12 +36,16 @@ TiledMemoryShare ShareTiledMemory(std::size_t budgetBytes, int tileSize);
 // its heights; the lod renderer's triangulation (terrain_lod.h) is built over a whole map and
 // does not split into tiles that come and go.
 //
-// Each frame the tiles are walked from the coarsest level down: a tile at level k > 0 is
-// refined into its children when its geometric error, seen from the eye at its nearest
-// point, exceeds half the pixel error and every child is uploaded; otherwise it is drawn
-// itself, its blocks at the strides the other half allows (below).
-// A child not uploaded yet is asked for from the store, the nearest and coarsest first
-// (priority: projected error over distance), and uploaded once the store has it, at most
+// Each frame the tiles are walked from the coarsest level down. Each block of a tile in view
+// may be off the finest surface by the vertical error that moves none of its points by more
+// than the pixel error on the screen, measured as the lod walk measures it (screen_reach.h:
+// for the view's directions, at the block's nearest depth, the heights as drawn under the
+// vertical scale). A tile at level k > 0 is refined into its children when some block in view
+// is too coarse at its level even drawn at its every sample, and every child is uploaded;
+// otherwise it is drawn itself, each block at the largest stride whose error, with its level's,
+// keeps within what the block may have (below). A child not uploaded yet is asked for from the
+// store, the nearest and coarsest first (priority: projected error over depth), and uploaded
+// once the store has it, at most
 // uploadsPerFrame a frame. So a tile's parent stands in for it until it arrives, and for
 // good when it cannot be read (TileFailed): never a hole.
 //
@@ -101,10 +105,11 @@ struct TiledLod {
     std::unique_ptr<std::uint8_t[]> texels;
     int verticesPerMesh = 0;
     // Each full tile is drawn in blocksAlong x blocksAlong blocks of blockCells cells a side,
-    // each culled and drawn at its own stride (1, 2, 4, ... samples) by its own distance:
-    // the largest stride whose distance from the tile's samples, with the tile's own error,
-    // stays within the pixel error there. Every block line (the tile's inner edges included)
-    // hangs a skirt, so that blocks of different strides meet without cracks as tiles do.
+    // each culled and drawn at its own stride (1, 2, 4, ... samples): the largest whose
+    // distance from the level's samples, with the level's own distance from the finest
+    // (blockLevelErrors), stays within the block's allowed error. A block line between blocks
+    // of different strides, and the tile's own sides, hang skirts, so that blocks of different
+    // strides meet without cracks as tiles do.
     static constexpr int kStrides = 6;
     int blocksAlong = 1;
     int blockCells = 0;
