@@ -45,9 +45,8 @@ TiledMemoryShare ShareTiledMemory(std::size_t budgetBytes, int tileSize);
 // otherwise it is drawn itself, each block at the largest stride whose error, with its level's,
 // keeps within what the block may have (below). A child not uploaded yet is asked for from the
 // store, the nearest and coarsest first (priority: projected error over depth), and uploaded
-// once the store has it, at most
-// uploadsPerFrame a frame. So a tile's parent stands in for it until it arrives, and for
-// good when it cannot be read (TileFailed): never a hole.
+// once the store has it, at most uploadsPerFrame a frame. So a tile's parent stands in for it
+// until it arrives, and for good when it cannot be read (TileFailed): never a hole.
 //
 // Placement: sample i of level k lies at x = i 2^k + (2^k - 1) / 2 (its overview sample
 // averages the 2^k finest samples from i 2^k), except that the samples on a tile's first
