@@ -77,6 +77,9 @@ TEST(TiffTileSourceTest, EveryTileOfEveryLevelHoldsWhatGdalReads) {
         EXPECT_EQ(pyramid.colours != nullptr, source.hasColours);
         int top = source.shape.levelCount - 1;
         EXPECT_EQ(1, source.shape.TilesAcross(top) * source.shape.TilesDown(top));
+        ASSERT_NE(nullptr, source.bytesRead);
+        EXPECT_EQ(0u, source.bytesRead(source.state));
+        std::uint64_t first = 0;
         for (int level = 0; level < source.shape.levelCount; ++level) {
             GdalLevel heights = ReadLevelWithGdal(heightsPath, level);
             GdalLevel colours = pyramid.colours ? ReadLevelWithGdal(coloursPath, level) : heights;
@@ -86,47 +89,27 @@ TEST(TiffTileSourceTest, EveryTileOfEveryLevelHoldsWhatGdalReads) {
                     TileKey key{level, column, row};
                     TileData tile = SizedTile(source);
                     ASSERT_TRUE(source.read(source.state, key, &tile, &why)) << why;
+                    first = first == 0 ? source.bytesRead(source.state) : first;
                     ExpectTileAsGdalReadsIt(source, key, tile, heights,
                                             pyramid.colours ? &colours : nullptr);
                 }
             }
         }
+        // What the reads took from the files: each tile's compressed bytes, so the files' size
+        // less their headers and directories (a few KB a level) for every tile once, and a
+        // tile's bytes again for a tile read again.
+        std::uint64_t all = source.bytesRead(source.state);
+        std::uint64_t files = FileContents(heightsPath).size() +
+                              (pyramid.colours ? FileContents(coloursPath).size() : 0);
+        EXPECT_LE(all, files);
+        std::uint64_t headers = 4096u * source.shape.levelCount * (pyramid.colours ? 2 : 1);
+        EXPECT_GE(all + headers, files) << all << " of " << files;
+        TileData again = SizedTile(source);
+        ASSERT_TRUE(source.read(source.state, {0, 0, 0}, &again, &why)) << why;
+        EXPECT_EQ(all + first, source.bytesRead(source.state));
         CloseTileSource(&source);
         EXPECT_EQ(nullptr, source.read);
     }
-}
-
-// What the reads take from the files is counted: each tile's compressed bytes, every time it is
-// read, so that reading every tile once takes about the files' size (less their headers and
-// directories), and reading a tile again takes its bytes again.
-TEST(TiffTileSourceTest, TheBytesReadAreTheTilesCompressedBytesEachTimeTheyAreRead) {
-    TempFolder folder;
-    std::string heightsPath = folder.File("heights.tif");
-    std::string coloursPath = folder.File("colours.tif");
-    WriteHeightsCog(heightsPath, 300, 200, 64);
-    WriteColoursCog(coloursPath, 300, 200, 64, "JPEG");
-    TileSource source;
-    std::string why;
-    ASSERT_TRUE(OpenTiffTileSource(heightsPath.c_str(), coloursPath.c_str(), &source, &why)) << why;
-    ASSERT_NE(nullptr, source.bytesRead);
-    EXPECT_EQ(0u, source.bytesRead(source.state));
-    TileData tile = SizedTile(source);
-    std::uint64_t first = 0;
-    for (int level = 0; level < source.shape.levelCount; ++level) {
-        for (int row = 0; row < source.shape.TilesDown(level); ++row) {
-            for (int column = 0; column < source.shape.TilesAcross(level); ++column) {
-                ASSERT_TRUE(source.read(source.state, {level, column, row}, &tile, &why)) << why;
-                first = first == 0 ? source.bytesRead(source.state) : first;
-            }
-        }
-    }
-    std::uint64_t all = source.bytesRead(source.state);
-    std::uint64_t files = FileContents(heightsPath).size() + FileContents(coloursPath).size();
-    EXPECT_LE(all, files);
-    EXPECT_GE(all, files * 3 / 4) << all << " of " << files;
-    ASSERT_TRUE(source.read(source.state, {0, 0, 0}, &tile, &why)) << why;
-    EXPECT_EQ(all + first, source.bytesRead(source.state));
-    CloseTileSource(&source);
 }
 
 // The loader threads read at once, each through handles of its own.
