@@ -45,7 +45,8 @@ void LoadTerrain(const SceneDescription& scene) {
     std::string why;
     if (IsTiledHeightmapName(scene.heightmapFile)) {
         TiledSceneDrawing& tiled = appContext.renderers.tiled;
-        if (!OpenTiledScene(scene, &tiled, &why)) {
+        std::size_t budget = static_cast<std::size_t>(appContext.settings.memoryBudget) << 20;
+        if (!OpenTiledScene(scene, budget, &tiled, &why)) {
             ReportFileProblem("heightmap", path, why + "; no terrain is drawn");
             return;
         }

@@ -355,12 +355,17 @@ TEST(WindowsViewer, ImportsAnElevationModelItIsGivenAndShowsItAsTheLinuxViewerDo
     windows.Start(WineArguments());
     std::optional<XWindow> window = SettledViewerWindow(kWineTimeoutMs);
     ASSERT_TRUE(window) << windows.viewer->ErrorOutput();
-    std::optional<Screenshot> onWindows = StillPictureWhen(*window, terrainShown, kWineTimeoutMs);
-    ASSERT_TRUE(onWindows) << windows.viewer->ErrorOutput();
+    // While it imports, the window is the plain one titled "Importing hill.asc...": the
+    // picture to compare is the one it settles on once the scene is drawn.
+    PictureArea frameRate{0, window->height - 60, 200, window->height};
+    auto asOnLinux = [&onLinux, &frameRate](const Screenshot& shot) {
+        return ShareOfDifferingPixels(*onLinux, shot, 24, frameRate) < 0.01;
+    };
+    std::optional<Screenshot> onWindows = StillPictureWhen(*window, asOnLinux, kWineTimeoutMs);
+    EXPECT_TRUE(onWindows) << "the Windows viewer never showed the Linux viewer's picture "
+                           << windows.viewer->ErrorOutput();
     EXPECT_FALSE(FindWindow("Error", 200)) << windows.viewer->ErrorOutput();
     EXPECT_TRUE(std::filesystem::exists(windows.Scene())) << windows.viewer->ErrorOutput();
-    PictureArea frameRate{0, window->height - 60, 200, window->height};
-    EXPECT_LT(ShareOfDifferingPixels(*onLinux, *onWindows, 24, frameRate), 0.01);
     EXPECT_TRUE(CloseAsUser(*window));
     EXPECT_EQ(windows.viewer->WaitForExit(20000), 0);
 }
