@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // How a heightmap file stores its samples, told by its name alone, for the viewer that reads
@@ -11,6 +12,7 @@
 
 // What one 16-bit sample counts per world unit of height.
 constexpr int kWordSamplesPerUnit = 256;
+constexpr std::uint16_t kNodataSample = 65535;
 
 // The bytes a sample of the heightmap file named `name` takes: 2 for a name ending in ".r16",
 // 1 for any other.

@@ -41,6 +41,9 @@ extern "C" void RemoveStagedFilesAndEnd(int signal) {
         for (const AtomicOutput::StagedFile& file : activeOutput->files) {
             unlink(file.temporary.c_str());
         }
+        for (const std::string& path : activeOutput->scratch) {
+            unlink(path.c_str());
+        }
         unlink(activeOutput->lockPath.c_str());
     }
     struct sigaction byDefault {};
@@ -121,14 +124,17 @@ struct HiddenFile {
     Kind kind;
 };
 
-// Reads ".NAME.PID.tmp", ".NAME.PID.old" (NAME of the characters a scene's name keeps and one
+// Reads ".NAME.PID.tmp", ".NAME.PID.tmp.ovr.tmp" (GDAL's overviews of one while it builds
+// them), ".NAME.PID.old" (NAME of the characters a scene's name keeps and one
 // of `endings`) or ".veltra-import.PID.lock"; false for any other name, so that no other hidden
 // file in the folder is ever taken for an import's.
 bool ReadHiddenName(const std::string& entry, const std::vector<std::string>& endings,
                     HiddenFile* file, long* pid) {
-    const std::pair<const char*, HiddenFile::Kind> kKinds[] = {{".tmp", HiddenFile::Temporary},
-                                                               {".old", HiddenFile::Previous},
-                                                               {".lock", HiddenFile::Lock}};
+    const std::pair<const char*, HiddenFile::Kind> kKinds[] = {
+        {".tmp.ovr.tmp", HiddenFile::Temporary},
+        {".tmp", HiddenFile::Temporary},
+        {".old", HiddenFile::Previous},
+        {".lock", HiddenFile::Lock}};
     for (const auto& [suffix, kind] : kKinds) {
         if (entry[0] != '.' || !EndsWith(entry, suffix)) {
             continue;
@@ -304,6 +310,9 @@ AtomicOutput::~AtomicOutput() {
             std::remove(file.temporary.c_str());
         }
     }
+    for (const std::string& path : scratch) {
+        std::remove(path.c_str());
+    }
     if (lockHandle >= 0) {
         PlatformDropFileLock(lockHandle, lockPath);
     }
@@ -357,8 +366,22 @@ std::string AtomicOutput::Stage(const std::string& name) {
     return files.back().temporary;
 }
 
+void AtomicOutput::Scratch(const std::string& path) {
+    HeldEndingSignals held;
+    scratch.push_back(path);
+}
+
+std::string AtomicOutput::StageScratch(const std::string& name) {
+    std::string path = folder + "/" + HiddenName(name, getpid()) + ".tmp";
+    Scratch(path);
+    return path;
+}
+
 bool AtomicOutput::Commit(std::string* reason) {
     HeldEndingSignals held;
+    for (const std::string& path : scratch) {
+        std::remove(path.c_str());
+    }
     PauseForTests("committing");
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (!KeepPrevious(&files[i], reason)) {

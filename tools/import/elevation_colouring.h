@@ -5,6 +5,8 @@
 #include "tools/import/map_layout.h"
 #include "tools/import/vertical_scale.h"
 
+#include <cstdint>
+
 struct ThreadTeam;
 
 // What the heights mean, for the colours.
@@ -36,6 +38,33 @@ constexpr double kRockFullDegrees = 45.0;
 // rows are coloured on the team's threads.
 Image ColourElevation(const HeightField& grid, const MapLayout& layout, const VerticalScale& scale,
                       const HeightMeaning& meaning, int size, ThreadTeam* team);
+
+// The colouring's choices for one map, made once: the tint's span, water and snow, and how the
+// heights' differences read as the slopes the viewer shows and as true slopes.
+struct ElevationColouring {
+    double lowest;
+    double highest;
+    bool water;
+    HeightMeaning meaning;
+    // Height of the snow line; above every height when there is no snow.
+    double snowLine;
+    double snowFade;
+    // The viewer's world units per height unit, and the true slope of a height unit's rise over
+    // one sample (the viewer's slope when the ground is not known).
+    double unitsPerHeight;
+    double trueScale;
+};
+
+// The colouring of heights from `lowest` to `highest` (input units) scaled by `scale` onto
+// samples `groundSample` height units apart on the ground.
+ElevationColouring MakeElevationColouring(double lowest, double highest,
+                                          const HeightMeaning& meaning, const VerticalScale& scale,
+                                          double groundSample);
+
+// Writes the red, green and blue bytes of the ground `height` high whose heights half a
+// sample ahead and behind along x and z are the four others (all in input units).
+void ColourGround(const ElevationColouring& colouring, double height, double aheadX, double behindX,
+                  double aheadZ, double behindZ, std::uint8_t* rgb);
 
 // The relief, in height units, that counts as mountains when the unit is not known.
 constexpr double kMountainRelief = 1500.0;

@@ -2,6 +2,7 @@
 
 #include "media/escaped_text.h"
 #include "tools/import/scene_folder.h"
+#include "tools/import/tiled_scene.h"
 
 namespace {
 
@@ -17,6 +18,19 @@ const char* ModeName(VerticalMode mode) {
         return "factor";
     }
     return "";
+}
+
+// The single map's voids, size, patches and texture.
+void PrintSingleMap(std::FILE* out, const ImportSummary& summary) {
+    const MapLayout& layout = summary.layout;
+    double samples = static_cast<double>(layout.demWidth) * layout.demHeight;
+    std::fprintf(out, "Nodata filled: %.4g%% (%lld samples)\n",
+                 100.0 * summary.filledSamples / samples, summary.filledSamples);
+    std::fprintf(out, "Map: %d x %d samples, mesh %d x %d units, step %d\n", layout.mapWidth,
+                 layout.mapHeight, layout.ExtentX(), layout.ExtentZ(), layout.step);
+    std::fprintf(out, "Patches: %d x %d = %lld\n", layout.patchesAcross, layout.patchesDown,
+                 static_cast<long long>(layout.patchesAcross) * layout.patchesDown);
+    std::fprintf(out, "Texture: %d x %d\n", summary.textureSize, summary.textureSize);
 }
 
 } // namespace
@@ -43,14 +57,16 @@ void PrintSummary(std::FILE* out, const ImportResult& result) {
     if (summary.clippedSamples > 0) {
         std::fprintf(out, "Clipped: %lld samples beyond 0 to 255\n", summary.clippedSamples);
     }
-    double samples = static_cast<double>(layout.demWidth) * layout.demHeight;
-    std::fprintf(out, "Nodata filled: %.4g%% (%lld samples)\n",
-                 100.0 * summary.filledSamples / samples, summary.filledSamples);
-    std::fprintf(out, "Map: %d x %d samples, mesh %d x %d units, step %d\n", layout.mapWidth,
-                 layout.mapHeight, layout.ExtentX(), layout.ExtentZ(), layout.step);
-    std::fprintf(out, "Patches: %d x %d = %lld\n", layout.patchesAcross, layout.patchesDown,
-                 static_cast<long long>(layout.patchesAcross) * layout.patchesDown);
-    std::fprintf(out, "Texture: %d x %d\n", summary.textureSize, summary.textureSize);
+    if (summary.tiled) {
+        std::fprintf(out, "Nodata: kept as nodata\n");
+        std::fprintf(out, "Map: %d x %d samples, tiled (%d levels of %d x %d tiles), step %d\n",
+                     layout.mapWidth, layout.mapHeight,
+                     PyramidLevels(layout.mapWidth, layout.mapHeight), kTileSide, kTileSide,
+                     layout.step);
+        std::fprintf(out, "Colours: %d x %d, at every level\n", layout.mapWidth, layout.mapHeight);
+    } else {
+        PrintSingleMap(out, summary);
+    }
     // The importer gives every one of the scene's settings.
     const SceneSettings& scene = summary.scene;
     SettingPoint eye = scene.startPosition.value_or(SettingPoint{});

@@ -16,6 +16,7 @@
 #include "tools/import/map_layout.h"
 #include "tools/import/scene_folder.h"
 #include "tools/import/start_view_framing.h"
+#include "tools/import/tiled_scene.h"
 #include "tools/import/vertical_scale.h"
 #include "tools/import/void_filling.h"
 #include "tools/tga_writer.h"
@@ -45,8 +46,6 @@ constexpr int kEnlargingWarning = 4;
 // "The renderer of an imported scene" in docs/performance.md has the table.
 constexpr long long kLodAbovePatches = 1024;
 
-// How far above the terrain an imported scene keeps the camera, in world units.
-constexpr float kImportGroundClearance = 2.0f;
 // What the viewer holds for each patch: nine vertices, their texture coordinates, and the
 // octree's lists.
 constexpr double kViewerBytesPerPatch = 9 * 12 + 9 * 8 + 40;
@@ -155,8 +154,8 @@ std::string HeightmapName(const ImportOptions& options) {
     return options.name + HeightmapFileEnding(SampleBytes(options));
 }
 
-// The scene file: the five items, the start view framing the whole map, the far plane that
-// reaches all of it, for a large map the lod renderer, a ground clearance and the sky.
+// The scene file: the five items and the settings of an imported scene, for a large map the
+// lod renderer.
 SceneDescription SceneFor(const ImportOptions& options, const MapLayout& layout,
                           const std::vector<std::uint16_t>& dem) {
     SceneDescription scene{HeightmapName(options), layout.mapWidth,
@@ -164,24 +163,10 @@ SceneDescription SceneFor(const ImportOptions& options, const MapLayout& layout,
                            options.name + ".tga",  {}};
     double perUnit = SampleBytes(options) == 2 ? kWordSamplesPerUnit : 1.0;
     double highest = dem.empty() ? 0.0 : *std::max_element(dem.begin(), dem.end()) / perUnit;
-    FramedView view = FrameWholeMap(layout.ExtentX(), layout.ExtentZ(), highest, kFramedAspect);
-    SceneSettings& settings = scene.settings;
-    SettingPoint eye;
-    SettingPoint target;
-    for (int axis = 0; axis < 3; ++axis) {
-        eye[axis] = view.eye[axis];
-        target[axis] = view.target[axis];
-    }
-    settings.startPosition = eye;
-    settings.startTarget = target;
-    settings.viewDepth = std::min(view.viewDepth, kMaxSceneViewDepth);
     long long patches = static_cast<long long>(layout.patchesAcross) * layout.patchesDown;
-    settings.renderer =
-        patches > kLodAbovePatches ? TerrainRenderer::Lod : TerrainRenderer::Designed;
-    // A first-time user flies into the hills: keep the camera above them, and let the end of
-    // the view melt into a horizon rather than a black edge.
-    settings.groundClearance = kImportGroundClearance;
-    settings.sky = true;
+    scene.settings = ImportedSceneSettings(layout.ExtentX(), layout.ExtentZ(), highest,
+                                           patches > kLodAbovePatches ? TerrainRenderer::Lod
+                                                                      : TerrainRenderer::Designed);
     return scene;
 }
 
@@ -310,41 +295,67 @@ std::string AbsolutePath(const std::string& folder, const std::string& file) {
     return error ? folder + "/" + file : path.lexically_normal().string();
 }
 
-// Everything after the output folder's first check: the input opened and laid out, the checks
-// made before any work, the output folder made, then the scene.
+// The output folder made and the file names of the scene set; false with the refusal.
+bool PrepareOutput(const ImportOptions& options, ImportResult* result) {
+    std::string reason;
+    if (!MakeOutputFolder(options.outputFolder, &reason) ||
+        !IsWritableFolder(options.outputFolder, &reason)) {
+        result->refusal = ImportRefusal{options.outputFolder, reason};
+        return false;
+    }
+    result->folder = options.outputFolder;
+    result->heightmapFile = HeightmapName(options);
+    result->textureFile = options.name + ".tga";
+    result->sceneFile = options.name + ".scene";
+    return true;
+}
+
+// The single map: laid out, the checks made before any work, the output folder made, then the
+// scene. False with the refusal.
+bool ImportSingleMap(const ImportOptions& options, const ElevationSource& source,
+                     const ImportProgress& progress, ImportResult* result) {
+    std::string reason;
+    MapLayout layout;
+    if (!PlanMapLayout(source.width, source.height, source.sampleWidth, source.sampleHeight,
+                       options.patches, options.step, &layout, &reason) ||
+        !CheckVerticalFactor(options, layout.groundSample, &reason)) {
+        result->refusal = ImportRefusal{options.input, reason};
+        return false;
+    }
+    result->summary = SummaryOf(options, source, layout);
+    std::string enlarging = EnlargingWarning(options, source, layout);
+    if (!enlarging.empty()) {
+        result->warnings.push_back(enlarging);
+    }
+    if (!FitsInMemory(layout, source, result->summary.textureSize, SampleBytes(options), &reason)) {
+        result->refusal = ImportRefusal{options.input, reason};
+        return false;
+    }
+    return PrepareOutput(options, result) && MakeScene(options, source, progress, result);
+}
+
+// The tiled scene: the output folder made, then the scene (tools/import/tiled_scene.h).
+bool ImportTiledScene(const ImportOptions& options, const ElevationSource& source,
+                      const ImportProgress& progress, ImportResult* result) {
+    MapLayout none;
+    result->summary = SummaryOf(options, source, none);
+    result->summary.textureSize = 0;
+    return PrepareOutput(options, result) && MakeTiledScene(options, source, progress, result);
+}
+
+// Everything after the output folder's first check: the input opened, then the single map or
+// the tiled scene.
 ImportResult ImportInto(const ImportOptions& options, const ImportProgress& progress) {
     std::string reason;
     ElevationSource source;
     if (!source.Open(options, &reason)) {
         return Refused(options.input, reason);
     }
-    MapLayout layout;
-    if (!PlanMapLayout(source.width, source.height, source.sampleWidth, source.sampleHeight,
-                       options.patches, options.step, &layout, &reason) ||
-        !CheckVerticalFactor(options, layout.groundSample, &reason)) {
-        return Refused(options.input, reason);
-    }
     ImportResult result;
-    result.summary = SummaryOf(options, source, layout);
-    std::string enlarging = EnlargingWarning(options, source, layout);
-    if (!enlarging.empty()) {
-        result.warnings.push_back(enlarging);
-    }
-    if (!FitsInMemory(layout, source, result.summary.textureSize, SampleBytes(options), &reason)) {
-        result.refusal = ImportRefusal{options.input, reason};
-        return result;
-    }
-    if (!MakeOutputFolder(options.outputFolder, &reason) ||
-        !IsWritableFolder(options.outputFolder, &reason)) {
-        result.refusal = ImportRefusal{options.outputFolder, reason};
-        return result;
-    }
-    result.folder = options.outputFolder;
-    result.heightmapFile = HeightmapName(options);
-    result.textureFile = options.name + ".tga";
-    result.sceneFile = options.name + ".scene";
     try {
-        result.imported = MakeScene(options, source, progress, &result);
+        result.imported = WritesTiledScene(options, source)
+                              ? ImportTiledScene(options, source, progress, &result)
+                              : ImportSingleMap(options, source, progress, &result);
     } catch (const std::bad_alloc&) {
         result.refusal = ImportRefusal{options.input, "is too large to resample within memory"};
     }
