@@ -122,6 +122,12 @@ double MemoryNeeded(const MapLayout& layout, const ElevationSource& source, int 
     return std::max(import, viewer);
 }
 
+// Why an input too long along a side cannot be read, whatever the scene made of it.
+std::string TooManyToResample(const ElevationSource& source) {
+    return "its " + std::to_string(source.width) + " x " + std::to_string(source.height) +
+           " samples are too many to resample";
+}
+
 double MachineMemory() {
     long pages = sysconf(_SC_PHYS_PAGES);
     long pageSize = sysconf(_SC_PAGE_SIZE);
@@ -138,9 +144,7 @@ bool FitsInMemory(const MapLayout& layout, const ElevationSource& source, int te
     }
     // An input too long along a side needs the memory whatever the map.
     std::string remedy = InputSideMemory(source) > machine / 2.0
-                             ? "its " + std::to_string(source.width) + " x " +
-                                   std::to_string(source.height) +
-                                   " samples are too many to resample"
+                             ? TooManyToResample(source)
                              : "fewer --patches or a larger --step make it smaller";
     constexpr double kMiB = 1024.0 * 1024.0;
     *reason = "would need about " + std::to_string(std::lround(needed / kMiB)) + " MiB (" +
@@ -337,6 +341,10 @@ bool ImportSingleMap(const ImportOptions& options, const ElevationSource& source
 // The tiled scene: the output folder made, then the scene (tools/import/tiled_scene.h).
 bool ImportTiledScene(const ImportOptions& options, const ElevationSource& source,
                       const ImportProgress& progress, ImportResult* result) {
+    if (InputSideMemory(source) > MachineMemory() / 2.0) {
+        result->refusal = ImportRefusal{options.input, TooManyToResample(source)};
+        return false;
+    }
     MapLayout none;
     result->summary = SummaryOf(options, source, none);
     result->summary.textureSize = 0;

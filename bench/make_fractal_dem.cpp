@@ -1,0 +1,109 @@
+// Writes a rough fractal elevation model for the tiled import benchmark: an Int16 GeoTIFF of
+// SIDE x SIDE samples, 30 m apart in UTM zone 32 north, uncompressed in strips, whose relief
+// has a 1/f^2 power spectrum: octaves of smooth value noise from the whole side down to two
+// samples, each octave's amplitude half the one before as its frequency doubles. The rows of
+// a strip are made on every core. Usage: make_fractal_dem PATH SIDE
+#include <gdal.h>
+#include <ogr_srs_api.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kStripRows = 256;
+constexpr double kBase = 1200.0;
+// The amplitude of the coarsest octave, in metres.
+constexpr double kCoarsestAmplitude = 1600.0;
+
+// A lattice value in -1 to 1 from a hash of the point and the octave.
+double LatticeValue(std::uint32_t x, std::uint32_t z, std::uint32_t octave) {
+    std::uint32_t h = x * 0x8da6b343u ^ z * 0xd8163841u ^ octave * 0xcb1ab31fu;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return static_cast<double>(h) / 2147483647.5 - 1.0;
+}
+
+double Smooth(double t) {
+    return t * t * (3.0 - 2.0 * t);
+}
+
+// Value noise of one octave whose lattice cells are `cell` samples wide.
+double Noise(int x, int z, int cell, std::uint32_t octave) {
+    int cx = x / cell;
+    int cz = z / cell;
+    double fx = Smooth(static_cast<double>(x - cx * cell) / cell);
+    double fz = Smooth(static_cast<double>(z - cz * cell) / cell);
+    auto v = [&](int dx, int dz) {
+        return LatticeValue(static_cast<std::uint32_t>(cx + dx),
+                            static_cast<std::uint32_t>(cz + dz), octave);
+    };
+    double north = v(0, 0) + (v(1, 0) - v(0, 0)) * fx;
+    double south = v(0, 1) + (v(1, 1) - v(0, 1)) * fx;
+    return north + (south - north) * fz;
+}
+
+double Height(int x, int z, int side) {
+    double height = kBase;
+    double amplitude = kCoarsestAmplitude;
+    std::uint32_t octave = 0;
+    for (int cell = side; cell >= 2; cell /= 2, amplitude /= 2.0, ++octave) {
+        height += amplitude * Noise(x, z, cell, octave);
+    }
+    return height;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "Usage: make_fractal_dem PATH SIDE\n");
+        return 1;
+    }
+    int side = std::atoi(argv[2]);
+    GDALAllRegister();
+    const char* creation[] = {"BIGTIFF=YES", nullptr};
+    GDALDatasetH dataset = GDALCreate(GDALGetDriverByName("GTiff"), argv[1], side, side, 1,
+                                      GDT_Int16, const_cast<char**>(creation));
+    if (dataset == nullptr || side < 2) {
+        std::fprintf(stderr, "make_fractal_dem: %s: cannot be created\n", argv[1]);
+        return 1;
+    }
+    double transform[6] = {300000.0, 30.0, 0.0, 5300000.0, 0.0, -30.0};
+    GDALSetGeoTransform(dataset, transform);
+    OGRSpatialReferenceH reference = OSRNewSpatialReference(nullptr);
+    OSRImportFromEPSG(reference, 32632);
+    GDALSetSpatialRef(dataset, reference);
+    OSRDestroySpatialReference(reference);
+    GDALRasterBandH band = GDALGetRasterBand(dataset, 1);
+    std::vector<short> strip(static_cast<std::size_t>(side) * kStripRows);
+    int threads = std::max(1u, std::thread::hardware_concurrency());
+    bool written = true;
+    for (int first = 0; first < side && written; first += kStripRows) {
+        int rows = std::min(kStripRows, side - first);
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t) {
+            workers.emplace_back([&, t] {
+                for (int r = t; r < rows; r += threads) {
+                    for (int x = 0; x < side; ++x) {
+                        strip[static_cast<std::size_t>(r) * side + x] =
+                            static_cast<short>(std::lround(Height(x, first + r, side)));
+                    }
+                }
+            });
+        }
+        for (std::thread& worker : workers) {
+            worker.join();
+        }
+        written = GDALRasterIO(band, GF_Write, 0, first, side, rows, strip.data(), side, rows,
+                               GDT_Int16, 0, 0) == CE_None;
+    }
+    GDALClose(dataset);
+    return written ? 0 : 1;
+}
