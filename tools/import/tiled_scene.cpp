@@ -26,6 +26,8 @@
 #include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -35,14 +37,14 @@ namespace {
 // whatever the input.
 constexpr int kPreviewPatches = 511;
 // The colours are worked out in strips of a tile row and this many columns, one a task.
-constexpr int kColourChunkColumns = 16 * kTileSide;
+constexpr int kColourChunkColumns = 8 * kTileSide;
 constexpr int kColourQuality = 90;
 constexpr std::uint8_t kNodataGrey = 128;
 // The highest valid sample: kNodataSample is taken.
 constexpr double kHighestValidSample = kNodataSample - 1.0;
 // GDAL's block cache while the pyramids are written: a tile row of the widest input a
 // thread, within the memory bound.
-constexpr GIntBig kPyramidCacheBytes = GIntBig{256} << 20;
+constexpr GIntBig kPyramidCacheBytes = GIntBig{64} << 20;
 // The name of the pixel function that turns the model's heights into samples (Quantise).
 constexpr const char* kSampleFunction = "veltra-samples";
 
@@ -160,17 +162,16 @@ GDALDatasetH OpenSamples(const std::string& description, const ElevationSource& 
 }
 
 int ProgressOf(double complete, const char*, void* context) {
-    auto* report = static_cast<std::pair<const ImportProgress*, double>*>(context);
-    report->first->Report("writing", report->second + 0.5 * complete);
+    static_cast<const ImportProgress*>(context)->Report("writing", complete);
     return TRUE;
 }
 
-// Writes `from` as a COG at `path` in the profile, with `compression`'s options; false with
-// GDAL's reason.
-bool WritePyramid(GDALDatasetH from, const std::string& path, AtomicOutput* output,
+// Writes `from` as a COG at `path` in the profile, with `compression`'s options, telling
+// `progress` how far the writing has come; false with GDAL's reason. GDAL builds the overviews
+// in `path` and ".ovr.tmp" first, which the caller takes as a scratch file of the import.
+bool WritePyramid(GDALDatasetH from, const std::string& path,
                   const std::vector<std::string>& compression, int threads,
-                  const ImportProgress& progress, double progressFrom, std::string* reason) {
-    output->Scratch(path + ".ovr.tmp");
+                  const ImportProgress& progress, std::string* reason) {
     std::vector<std::string> words = {"BLOCKSIZE=" + std::to_string(kTileSide),
                                       "OVERVIEW_RESAMPLING=AVERAGE", "BIGTIFF=IF_SAFER",
                                       "NUM_THREADS=" + std::to_string(threads)};
@@ -180,10 +181,10 @@ bool WritePyramid(GDALDatasetH from, const std::string& path, AtomicOutput* outp
         creation.push_back(word.c_str());
     }
     creation.push_back(nullptr);
-    std::pair<const ImportProgress*, double> report{&progress, progressFrom};
     ForgetGdalError();
     GDALDatasetH written = GDALCreateCopy(GDALGetDriverByName("COG"), path.c_str(), from, FALSE,
-                                          const_cast<char**>(creation.data()), ProgressOf, &report);
+                                          const_cast<char**>(creation.data()), ProgressOf,
+                                          const_cast<ImportProgress*>(&progress));
     if (written == nullptr) {
         *reason = WithGdalError("cannot write " + EscapedText(path));
         return false;
@@ -322,6 +323,49 @@ bool WriteColourScratch(SampleHandles* handles, const ElevationColouring& colour
         *reason = WithGdalError("cannot be coloured");
     }
     return !failed;
+}
+
+// The heights file to write from the samples' VRT, or the input taken as it is (`linked`).
+struct HeightsWriting {
+    SampleHandles* handles;
+    std::string path;
+    int threads;
+    bool linked;
+    bool written = false;
+    std::string reason;
+
+    void Write() {
+        if (linked) {
+            written = true;
+            return;
+        }
+        GDALDatasetH samples = handles->Take();
+        written =
+            samples != nullptr && WritePyramid(samples, path, {"COMPRESS=DEFLATE", "PREDICTOR=YES"},
+                                               threads, ImportProgress{}, &reason);
+        if (samples != nullptr) {
+            handles->Give(samples);
+        }
+    }
+};
+
+// Writes the heights on a thread of its own (one that takes no ending signal) while `work`
+// runs on the calling thread, or after it where no thread can be had; returns what `work`
+// returned once both are done.
+template <typename Work> bool WriteHeightsBeside(HeightsWriting* heights, Work work) {
+    std::thread writer;
+    try {
+        HeldEndingSignals held;
+        writer = std::thread([heights] { heights->Write(); });
+    } catch (const std::system_error&) {
+    }
+    bool done = work();
+    if (writer.joinable()) {
+        writer.join();
+    } else {
+        heights->Write();
+    }
+    return done;
 }
 
 // The scale of the full grid from the one chosen on the preview: the same exaggeration, the
@@ -477,32 +521,30 @@ bool MakeTiledScene(const ImportOptions& options, const ElevationSource& source,
         summary.statistics.lowest, summary.statistics.highest,
         HeightMeaning{source.heightsInMetres, source.georeferenced, source.centreLatitude}, scale,
         tiled.groundSample);
-    if (!WriteColourScratch(&handles, colouring, scale, colourScratch, progress, &team, &reason)) {
+    // The heights are written on a thread of their own while the team colours: GDAL's COG
+    // driver reads the model on one thread, the colouring on all of them.
+    output.Scratch(heightsPath + ".ovr.tmp");
+    output.Scratch(coloursPath + ".ovr.tmp");
+    bool linked = asItIs && link(GDALGetDescription(source.dataset), heightsPath.c_str()) == 0;
+    HeightsWriting heights{&handles, heightsPath, team.Size(), linked, false, {}};
+    if (!WriteHeightsBeside(&heights, [&] {
+            return WriteColourScratch(&handles, colouring, scale, colourScratch, progress, &team,
+                                      &reason);
+        })) {
         return refuse(options.input, reason);
     }
+    if (!heights.written) {
+        return refuse(options.outputFolder, heights.reason);
+    }
     progress.Report("writing", 0.0);
-    bool linked =
-        asItIs && link(source.dataset == nullptr ? "" : GDALGetDescription(source.dataset),
-                       heightsPath.c_str()) == 0;
-    GDALDatasetH samples = linked ? nullptr : handles.Take();
-    bool heightsWritten =
-        linked || (samples != nullptr && WritePyramid(samples, heightsPath, &output,
-                                                      {"COMPRESS=DEFLATE", "PREDICTOR=YES"},
-                                                      team.Size(), progress, 0.0, &reason));
-    if (samples != nullptr) {
-        handles.Give(samples);
-    }
-    if (!heightsWritten) {
-        return refuse(options.outputFolder, reason);
-    }
     GDALDatasetH colours = GDALOpen(colourScratch.c_str(), GA_ReadOnly);
     std::vector<std::string> colourCompression =
         GDALGetDriverByName("JPEG") != nullptr
             ? std::vector<std::string>{"COMPRESS=JPEG", "QUALITY=" + std::to_string(kColourQuality)}
             : std::vector<std::string>{"COMPRESS=DEFLATE"};
     bool coloursWritten =
-        colours != nullptr && WritePyramid(colours, coloursPath, &output, colourCompression,
-                                           team.Size(), progress, 0.5, &reason);
+        colours != nullptr &&
+        WritePyramid(colours, coloursPath, colourCompression, team.Size(), progress, &reason);
     if (colours != nullptr) {
         GDALClose(colours);
     }
