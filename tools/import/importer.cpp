@@ -266,8 +266,7 @@ bool MakeScene(const ImportOptions& options, const ElevationSource& source,
     }
     progress.Report("writing", 0.0);
     AtomicOutput output(options.outputFolder);
-    for (const std::string& line : output.TidyAfterKilledImports(
-             {HeightmapFileEnding(1), HeightmapFileEnding(2), ".tga", ".scene"})) {
+    for (const std::string& line : output.TidyAfterKilledImports(ImportedFileEndings())) {
         result->warnings.push_back(line);
     }
     std::string heightmapPath = output.Stage(result->heightmapFile);

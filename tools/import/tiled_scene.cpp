@@ -26,8 +26,6 @@
 #include <cstdlib>
 #include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -36,17 +34,17 @@ namespace {
 // single map the importer once made by default: enough to judge relief and slopes, small
 // whatever the input.
 constexpr int kPreviewPatches = 511;
-// The colours are worked out in strips of a tile row and this many columns, one a task.
-constexpr int kColourChunkColumns = 8 * kTileSide;
+// The samples are worked out in strips of whole rows, one a task, each holding about this
+// many bytes: the heights read, the samples and the colours.
+constexpr long long kStripBytes = 8LL << 20;
+constexpr long long kStripBytesPerSample = 8 + 2 + 3;
 constexpr int kColourQuality = 90;
 constexpr std::uint8_t kNodataGrey = 128;
 // The highest valid sample: kNodataSample is taken.
 constexpr double kHighestValidSample = kNodataSample - 1.0;
-// GDAL's block cache while the pyramids are written: a tile row of the widest input a
-// thread, within the memory bound.
+// GDAL's block cache while the pyramids are written, within the memory bound with the strips
+// of every thread.
 constexpr GIntBig kPyramidCacheBytes = GIntBig{64} << 20;
-// The name of the pixel function that turns the model's heights into samples (Quantise).
-constexpr const char* kSampleFunction = "veltra-samples";
 
 long long SingleMapMostSamples() {
 #ifdef VELTRA_IMPORT_TEST_HOOKS
@@ -55,42 +53,6 @@ long long SingleMapMostSamples() {
     }
 #endif
     return kSingleMapMostSamples;
-}
-
-// The samples of the heights file: (height - base) x perHeight, rounded and held within the
-// valid samples; nodata, NaN and infinite heights are kNodataSample. A GDAL pixel function over
-// the model's heights read as doubles, so that GDAL's own COG driver reads the model once,
-// window by window, through it.
-CPLErr Quantise(void** sources, int sourceCount, void* data, int width, int height,
-                GDALDataType sourceType, GDALDataType bufferType, int pixelSpace, int lineSpace,
-                CSLConstList arguments) {
-    if (sourceCount != 1 || sourceType != GDT_Float64) {
-        return CE_Failure;
-    }
-    double base = CPLAtof(CSLFetchNameValueDef(arguments, "base", "0"));
-    double perHeight = CPLAtof(CSLFetchNameValueDef(arguments, "perHeight", "0"));
-    const char* nodataText = CSLFetchNameValue(arguments, "nodata");
-    double nodata = nodataText != nullptr ? CPLAtof(nodataText) : 0.0;
-    const double* heights = static_cast<const double*>(sources[0]);
-    std::vector<std::uint16_t> row(static_cast<std::size_t>(width));
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            double h = heights[static_cast<std::size_t>(y) * width + x];
-            bool valid = std::isfinite(h) && (nodataText == nullptr || h != nodata);
-            row[x] = valid ? static_cast<std::uint16_t>(std::clamp(
-                                 std::round((h - base) * perHeight), 0.0, kHighestValidSample))
-                           : kNodataSample;
-        }
-        GDALCopyWords(row.data(), GDT_UInt16, 2, static_cast<GByte*>(data) + y * lineSpace,
-                      bufferType, pixelSpace, width);
-    }
-    return CE_None;
-}
-
-std::string Number(double value) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.17g", value);
-    return text;
 }
 
 // The tiled scene's grid: the input's own samples, made square on the ground along its
@@ -114,25 +76,21 @@ TiledGrid GridOf(const ElevationSource& source) {
     return grid;
 }
 
-// The samples of the heights file as a VRT over the model: the model's band resampled to the
-// grid (bilinearly, only where the ground samples are not square) and quantised by Quantise.
-std::string SamplesDescription(const ElevationSource& source, const TiledGrid& grid,
-                               const VerticalScale& scale) {
+// The model's heights on the grid as a VRT of doubles: the band itself, or resampled
+// bilinearly where the ground samples are not square. Nodata keeps the model's value.
+std::string HeightsDescription(const ElevationSource& source, const TiledGrid& grid) {
     char* escaped = CPLEscapeString(GDALGetDescription(source.dataset), -1, CPLES_XML);
     bool resampled = grid.width != source.width || grid.height != source.height;
-    std::string nodata =
-        source.hasNodata ? " nodata=\"" + Number(source.nodata) + "\"" : std::string();
+    char nodata[64] = "";
+    if (source.hasNodata) {
+        std::snprintf(nodata, sizeof nodata, "<NoDataValue>%.17g</NoDataValue>", source.nodata);
+    }
     std::string text =
         "<VRTDataset rasterXSize=\"" + std::to_string(grid.width) + "\" rasterYSize=\"" +
-        std::to_string(grid.height) +
-        "\"><VRTRasterBand dataType=\"UInt16\" band=\"1\" subClass=\"VRTDerivedRasterBand\">"
-        "<NoDataValue>" +
-        std::to_string(kNodataSample) + "</NoDataValue><PixelFunctionType>" + kSampleFunction +
-        "</PixelFunctionType><PixelFunctionArguments base=\"" + Number(scale.base) +
-        "\" perHeight=\"" + Number(scale.unitsPerHeight * kWordSamplesPerUnit) + "\"" + nodata +
-        "/><SourceTransferType>Float64</SourceTransferType><SimpleSource" +
-        (resampled ? " resampling=\"bilinear\"" : "") + "><SourceFilename relativeToVRT=\"0\">" +
-        escaped + "</SourceFilename><SourceBand>" + std::to_string(GDALGetBandNumber(source.band)) +
+        std::to_string(grid.height) + "\"><VRTRasterBand dataType=\"Float64\" band=\"1\">" +
+        nodata + "<SimpleSource" + (resampled ? " resampling=\"bilinear\"" : "") +
+        "><SourceFilename relativeToVRT=\"0\">" + escaped + "</SourceFilename><SourceBand>" +
+        std::to_string(GDALGetBandNumber(source.band)) +
         "</SourceBand><SrcRect xOff=\"0\" yOff=\"0\" xSize=\"" + std::to_string(source.width) +
         "\" ySize=\"" + std::to_string(source.height) +
         "\"/><DstRect xOff=\"0\" yOff=\"0\" xSize=\"" + std::to_string(grid.width) + "\" ySize=\"" +
@@ -141,12 +99,10 @@ std::string SamplesDescription(const ElevationSource& source, const TiledGrid& g
     return text;
 }
 
-// Opens the samples' VRT with the model's georeference, its sample size that of the grid.
-GDALDatasetH OpenSamples(const std::string& description, const ElevationSource& source,
-                         const TiledGrid& grid) {
-    GDALDatasetH samples = GDALOpen(description.c_str(), GA_ReadOnly);
-    if (samples == nullptr || !source.georeferenced) {
-        return samples;
+// Gives `dataset` the model's georeference, its sample size that of the grid.
+void Georeference(GDALDatasetH dataset, const ElevationSource& source, const TiledGrid& grid) {
+    if (!source.georeferenced) {
+        return;
     }
     double g[6];
     std::copy(source.geoTransform, source.geoTransform + 6, g);
@@ -154,51 +110,16 @@ GDALDatasetH OpenSamples(const std::string& description, const ElevationSource& 
     g[2] *= static_cast<double>(source.height) / grid.height;
     g[4] *= static_cast<double>(source.width) / grid.width;
     g[5] *= static_cast<double>(source.height) / grid.height;
-    GDALSetGeoTransform(samples, g);
+    GDALSetGeoTransform(dataset, g);
     if (OGRSpatialReferenceH reference = GDALGetSpatialRef(source.dataset)) {
-        GDALSetSpatialRef(samples, reference);
+        GDALSetSpatialRef(dataset, reference);
     }
-    return samples;
 }
 
-int ProgressOf(double complete, const char*, void* context) {
-    static_cast<const ImportProgress*>(context)->Report("writing", complete);
-    return TRUE;
-}
-
-// Writes `from` as a COG at `path` in the profile, with `compression`'s options, telling
-// `progress` how far the writing has come; false with GDAL's reason. GDAL builds the overviews
-// in `path` and ".ovr.tmp" first, which the caller takes as a scratch file of the import.
-bool WritePyramid(GDALDatasetH from, const std::string& path,
-                  const std::vector<std::string>& compression, int threads,
-                  const ImportProgress& progress, std::string* reason) {
-    std::vector<std::string> words = {"BLOCKSIZE=" + std::to_string(kTileSide),
-                                      "OVERVIEW_RESAMPLING=AVERAGE", "BIGTIFF=IF_SAFER",
-                                      "NUM_THREADS=" + std::to_string(threads)};
-    words.insert(words.end(), compression.begin(), compression.end());
-    std::vector<const char*> creation;
-    for (const std::string& word : words) {
-        creation.push_back(word.c_str());
-    }
-    creation.push_back(nullptr);
-    ForgetGdalError();
-    GDALDatasetH written = GDALCreateCopy(GDALGetDriverByName("COG"), path.c_str(), from, FALSE,
-                                          const_cast<char**>(creation.data()), ProgressOf,
-                                          const_cast<ImportProgress*>(&progress));
-    if (written == nullptr) {
-        *reason = WithGdalError("cannot write " + EscapedText(path));
-        return false;
-    }
-    GDALClose(written);
-    return true;
-}
-
-// Handles on the samples' VRT, one a thread at a time, so that the threads read the model at
+// Handles on the heights' VRT, one a thread at a time, so that the threads read the model at
 // once through handles of their own.
-struct SampleHandles {
+struct HeightHandles {
     std::string description;
-    const ElevationSource* source;
-    TiledGrid grid;
     std::mutex mutex;
     std::vector<GDALDatasetH> idle;
 
@@ -211,18 +132,28 @@ struct SampleHandles {
                 return handle;
             }
         }
-        return OpenSamples(description, *source, grid);
+        return GDALOpen(description.c_str(), GA_ReadOnly);
     }
     void Give(GDALDatasetH handle) {
         std::lock_guard<std::mutex> lock(mutex);
         idle.push_back(handle);
     }
-    ~SampleHandles() {
+    ~HeightHandles() {
         for (GDALDatasetH handle : idle) {
             GDALClose(handle);
         }
     }
 };
+
+// The sample of a height: (height - base) x 256 world units per height unit, rounded and held
+// within the valid samples; kNodataSample for nodata, NaN and infinite heights.
+std::uint16_t SampleOf(double height, const VerticalScale& scale, bool hasNodata, double nodata) {
+    if (!std::isfinite(height) || (hasNodata && height == nodata)) {
+        return kNodataSample;
+    }
+    double sample = std::round(scale.WorldHeight(height) * kWordSamplesPerUnit);
+    return static_cast<std::uint16_t>(std::clamp(sample, 0.0, kHighestValidSample));
+}
 
 // The input height of a sample, or NaN for nodata.
 double HeightOfSample(std::uint16_t sample, const VerticalScale& scale) {
@@ -233,21 +164,20 @@ double HeightOfSample(std::uint16_t sample, const VerticalScale& scale) {
     return scale.unitsPerHeight > 0.0 ? scale.base + world / scale.unitsPerHeight : scale.base;
 }
 
-// Colours the samples of one chunk into `rgb`: `window` holds the chunk's heights with a
-// border of one sample where the grid has one (`left`, `top`: whether it has on those sides).
-void ColourChunk(const std::vector<double>& window, int windowWidth, int windowHeight, int left,
-                 int top, int width, int height, const ElevationColouring& colouring,
-                 std::uint8_t* rgb) {
+// Colours `rows` rows of samples into `rgb`: `window` holds their samples with the row above
+// and the row below where the grid has them (`top`: whether it has the one above).
+void ColourRows(const std::vector<std::uint16_t>& window, int width, int windowRows, int top,
+                int rows, const VerticalScale& scale, const ElevationColouring& colouring,
+                std::uint8_t* rgb) {
     auto at = [&](int x, int z) {
-        x = std::clamp(x, 0, windowWidth - 1);
-        z = std::clamp(z, 0, windowHeight - 1);
-        return window[static_cast<std::size_t>(z) * windowWidth + x];
+        x = std::clamp(x, 0, width - 1);
+        z = std::clamp(z, 0, windowRows - 1);
+        return HeightOfSample(window[static_cast<std::size_t>(z) * width + x], scale);
     };
-    for (int z = 0; z < height; ++z) {
+    for (int z = 0; z < rows; ++z) {
         for (int x = 0; x < width; ++x) {
-            int wx = x + left;
             int wz = z + top;
-            double centre = at(wx, wz);
+            double centre = at(x, wz);
             std::uint8_t* texel = rgb + 3 * (static_cast<std::size_t>(z) * width + x);
             if (std::isnan(centre)) {
                 texel[0] = texel[1] = texel[2] = kNodataGrey;
@@ -257,125 +187,158 @@ void ColourChunk(const std::vector<double>& window, int windowWidth, int windowH
             auto half = [&](double neighbour) {
                 return std::isnan(neighbour) ? centre : 0.5 * (centre + neighbour);
             };
-            ColourGround(colouring, centre, half(at(wx + 1, wz)), half(at(wx - 1, wz)),
-                         half(at(wx, wz + 1)), half(at(wx, wz - 1)), texel);
+            ColourGround(colouring, centre, half(at(x + 1, wz)), half(at(x - 1, wz)),
+                         half(at(x, wz + 1)), half(at(x, wz - 1)), texel);
         }
     }
 }
 
-// Colours the whole grid into the scratch GeoTIFF at `path` on the team's threads, each chunk
-// read through a handle of its own; false with the reason.
-bool WriteColourScratch(SampleHandles* handles, const ElevationColouring& colouring,
-                        const VerticalScale& scale, const std::string& path,
-                        const ImportProgress& progress, ThreadTeam* team, std::string* reason) {
-    const TiledGrid& grid = handles->grid;
-    const char* creation[] = {"TILED=YES",        "BLOCKXSIZE=256", "BLOCKYSIZE=256",
-                              "INTERLEAVE=PIXEL", "BIGTIFF=YES",    nullptr};
-    ForgetGdalError();
+// A GeoTIFF in strips of `rows` rows, uncompressed, that a pass writes and the COG driver
+// then reads: the samples or the colours of the grid, georeferenced as the model.
+GDALDatasetH CreateScratch(const std::string& path, const TiledGrid& grid, int bands,
+                           GDALDataType type, int rows, const ElevationSource& source) {
+    std::string stripRows = "BLOCKYSIZE=" + std::to_string(rows);
+    const char* creation[] = {stripRows.c_str(), "INTERLEAVE=PIXEL", "BIGTIFF=YES", nullptr};
     GDALDatasetH scratch = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), grid.width,
-                                      grid.height, 3, GDT_Byte, const_cast<char**>(creation));
-    if (scratch == nullptr) {
-        *reason = WithGdalError("cannot write " + EscapedText(path));
-        return false;
+                                      grid.height, bands, type, const_cast<char**>(creation));
+    if (scratch != nullptr) {
+        Georeference(scratch, source, grid);
     }
-    int strips = (grid.height + kTileSide - 1) / kTileSide;
-    int chunks = (grid.width + kColourChunkColumns - 1) / kColourChunkColumns;
+    return scratch;
+}
+
+// The two scratch files of the pass, written under one lock.
+struct Scratches {
+    GDALDatasetH samples = nullptr;
+    GDALDatasetH colours = nullptr;
     std::mutex writing;
     bool failed = false;
-    auto colourTask = [&](std::size_t task) {
-        int x0 = static_cast<int>(task % chunks) * kColourChunkColumns;
-        int z0 = static_cast<int>(task / chunks) * kTileSide;
-        int width = std::min(kColourChunkColumns, grid.width - x0);
-        int height = std::min(kTileSide, grid.height - z0);
-        int left = x0 > 0 ? 1 : 0;
-        int top = z0 > 0 ? 1 : 0;
-        int windowWidth = width + left + (x0 + width < grid.width ? 1 : 0);
-        int windowHeight = height + top + (z0 + height < grid.height ? 1 : 0);
-        std::vector<std::uint16_t> samples(static_cast<std::size_t>(windowWidth) * windowHeight);
-        GDALDatasetH handle = handles->Take();
-        bool read = handle != nullptr &&
-                    GDALRasterIO(GDALGetRasterBand(handle, 1), GF_Read, x0 - left, z0 - top,
-                                 windowWidth, windowHeight, samples.data(), windowWidth,
-                                 windowHeight, GDT_UInt16, 0, 0) == CE_None;
-        if (handle != nullptr) {
-            handles->Give(handle);
-        }
-        std::vector<double> window(samples.size());
-        std::transform(samples.begin(), samples.end(), window.begin(),
-                       [&](std::uint16_t sample) { return HeightOfSample(sample, scale); });
-        std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
-        ColourChunk(window, windowWidth, windowHeight, left, top, width, height, colouring,
-                    rgb.data());
-        std::lock_guard<std::mutex> lock(writing);
-        failed = failed || !read ||
-                 GDALDatasetRasterIO(scratch, GF_Write, x0, z0, width, height, rgb.data(), width,
-                                     height, GDT_Byte, 3, nullptr, 3, 3 * width, 1) != CE_None;
-    };
-    // A strip of chunks a batch, so that the progress moves.
-    for (int strip = 0; strip < strips && !failed; ++strip) {
-        std::size_t first = static_cast<std::size_t>(strip) * chunks;
-        auto stripTask = [&](std::size_t i) { colourTask(first + i); };
-        team->Run(static_cast<std::size_t>(chunks), stripTask);
-        progress.Report("colouring", static_cast<double>(strip + 1) / strips);
-    }
-    GDALClose(scratch);
-    if (failed) {
-        *reason = WithGdalError("cannot be coloured");
-    }
-    return !failed;
-}
 
-// The heights file to write from the samples' VRT, or the input taken as it is (`linked`).
-struct HeightsWriting {
-    SampleHandles* handles;
-    std::string path;
-    int threads;
-    bool linked;
-    bool written = false;
-    std::string reason;
-
-    void Write() {
-        if (linked) {
-            written = true;
-            return;
-        }
-        GDALDatasetH samples = handles->Take();
-        written =
-            samples != nullptr && WritePyramid(samples, path, {"COMPRESS=DEFLATE", "PREDICTOR=YES"},
-                                               threads, ImportProgress{}, &reason);
-        if (samples != nullptr) {
-            handles->Give(samples);
+    ~Scratches() {
+        for (GDALDatasetH file : {samples, colours}) {
+            if (file != nullptr) {
+                GDALClose(file);
+            }
         }
     }
 };
 
-// Writes the heights on a thread of its own (one that takes no ending signal) while `work`
-// runs on the calling thread, or after it where no thread can be had; returns what `work`
-// returned once both are done.
-template <typename Work> bool WriteHeightsBeside(HeightsWriting* heights, Work work) {
-    std::thread writer;
-    try {
-        HeldEndingSignals held;
-        writer = std::thread([heights] { heights->Write(); });
-    } catch (const std::system_error&) {
+// Reads the model strip by strip on the team's threads, each through a handle of its own, and
+// writes its samples (into `samplesPath`, unless `samplesPath` is empty: the heights file is
+// the input) and their colours (into `coloursPath`); false with the reason.
+bool WriteScratches(const ElevationSource& source, const TiledGrid& grid,
+                    const VerticalScale& scale, const ElevationColouring& colouring,
+                    const std::string& samplesPath, const std::string& coloursPath,
+                    const ImportProgress& progress, ThreadTeam* team, std::string* reason) {
+    HeightHandles handles;
+    handles.description = HeightsDescription(source, grid);
+    int rows = static_cast<int>(
+        std::clamp<long long>(kStripBytes / (grid.width * kStripBytesPerSample), 1, kTileSide));
+    Scratches scratches;
+    ForgetGdalError();
+    scratches.colours = CreateScratch(coloursPath, grid, 3, GDT_Byte, rows, source);
+    if (!samplesPath.empty()) {
+        scratches.samples = CreateScratch(samplesPath, grid, 1, GDT_UInt16, rows, source);
+        if (scratches.samples != nullptr) {
+            GDALSetRasterNoDataValue(GDALGetRasterBand(scratches.samples, 1), kNodataSample);
+        }
     }
-    bool done = work();
-    if (writer.joinable()) {
-        writer.join();
-    } else {
-        heights->Write();
+    if (scratches.colours == nullptr || (!samplesPath.empty() && scratches.samples == nullptr)) {
+        *reason = WithGdalError("cannot write " + EscapedText(coloursPath));
+        return false;
     }
-    return done;
+    int strips = (grid.height + rows - 1) / rows;
+    auto passStrip = [&](std::size_t strip) {
+        int z0 = static_cast<int>(strip) * rows;
+        int height = std::min(rows, grid.height - z0);
+        int top = z0 > 0 ? 1 : 0;
+        int windowRows = height + top + (z0 + height < grid.height ? 1 : 0);
+        std::size_t count = static_cast<std::size_t>(grid.width) * windowRows;
+        std::vector<double> heights(count);
+        GDALDatasetH handle = handles.Take();
+        bool read =
+            handle != nullptr &&
+            GDALRasterIO(GDALGetRasterBand(handle, 1), GF_Read, 0, z0 - top, grid.width, windowRows,
+                         heights.data(), grid.width, windowRows, GDT_Float64, 0, 0) == CE_None;
+        if (handle != nullptr) {
+            handles.Give(handle);
+        }
+        std::vector<std::uint16_t> window(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            window[i] = SampleOf(heights[i], scale, source.hasNodata, source.nodata);
+        }
+        std::vector<std::uint8_t> rgb(static_cast<std::size_t>(grid.width) * height * 3);
+        ColourRows(window, grid.width, windowRows, top, height, scale, colouring, rgb.data());
+        const std::uint16_t* own = window.data() + static_cast<std::size_t>(top) * grid.width;
+        std::lock_guard<std::mutex> lock(scratches.writing);
+        scratches.failed = scratches.failed || !read ||
+                           (scratches.samples != nullptr &&
+                            GDALRasterIO(GDALGetRasterBand(scratches.samples, 1), GF_Write, 0, z0,
+                                         grid.width, height, const_cast<std::uint16_t*>(own),
+                                         grid.width, height, GDT_UInt16, 0, 0) != CE_None) ||
+                           GDALDatasetRasterIO(scratches.colours, GF_Write, 0, z0, grid.width,
+                                               height, rgb.data(), grid.width, height, GDT_Byte, 3,
+                                               nullptr, 3, 3 * grid.width, 1) != CE_None;
+    };
+    // A few strips a thread a batch, so that the progress moves.
+    int batch = 4 * team->Size();
+    for (int first = 0; first < strips && !scratches.failed; first += batch) {
+        int count = std::min(batch, strips - first);
+        auto batchTask = [&](std::size_t i) { passStrip(first + i); };
+        team->Run(static_cast<std::size_t>(count), batchTask);
+        progress.Report("colouring", static_cast<double>(first + count) / strips);
+    }
+    if (scratches.failed) {
+        *reason = WithGdalError("cannot be read and coloured");
+    }
+    return !scratches.failed;
 }
 
-// The scale of the full grid from the one chosen on the preview: the same exaggeration, the
-// world heights of a grid whose samples are finer; a scale that fits the relief keeps it.
-VerticalScale FullGridScale(const ImportOptions& options, VerticalScale preview,
-                            double previewSample, double gridSample) {
-    if (options.vertical != VerticalMode::Fit) {
-        preview.unitsPerHeight *= previewSample / gridSample;
+// Where a pyramid's writing goes in the stage "writing": from `from`, a share of `share`.
+struct WritingShare {
+    const ImportProgress* progress;
+    double from;
+    double share;
+};
+
+int ProgressOf(double complete, const char*, void* context) {
+    const auto* writing = static_cast<const WritingShare*>(context);
+    writing->progress->Report("writing", writing->from + writing->share * complete);
+    return TRUE;
+}
+
+// Writes the scratch file `from` as a COG at `path` in the profile, with `compression`'s
+// options, telling `writing` how far it has come; false with GDAL's reason. GDAL
+// builds the overviews in `path` and ".ovr.tmp" first, which the caller takes as a scratch
+// file of the import.
+bool WritePyramid(const std::string& from, const std::string& path,
+                  const std::vector<std::string>& compression, int threads, WritingShare writing,
+                  std::string* reason) {
+    std::vector<std::string> words = {"BLOCKSIZE=" + std::to_string(kTileSide),
+                                      "OVERVIEW_RESAMPLING=AVERAGE", "BIGTIFF=IF_SAFER",
+                                      "NUM_THREADS=" + std::to_string(threads)};
+    words.insert(words.end(), compression.begin(), compression.end());
+    std::vector<const char*> creation;
+    for (const std::string& word : words) {
+        creation.push_back(word.c_str());
     }
-    return preview;
+    creation.push_back(nullptr);
+    ForgetGdalError();
+    GDALDatasetH source = GDALOpen(from.c_str(), GA_ReadOnly);
+    GDALDatasetH written =
+        source == nullptr
+            ? nullptr
+            : GDALCreateCopy(GDALGetDriverByName("COG"), path.c_str(), source, FALSE,
+                             const_cast<char**>(creation.data()), ProgressOf, &writing);
+    if (source != nullptr) {
+        GDALClose(source);
+    }
+    if (written == nullptr) {
+        *reason = WithGdalError("cannot write " + EscapedText(path));
+        return false;
+    }
+    GDALClose(written);
+    return true;
 }
 
 // A heights file in the scene's own profile, taken as it is.
@@ -435,6 +398,10 @@ int PyramidLevels(int width, int height) {
     return levels;
 }
 
+std::vector<std::string> ImportedFileEndings() {
+    return {HeightmapFileEnding(1), HeightmapFileEnding(2), ".tga", ".tif", ".scene"};
+}
+
 bool WritesTiledScene(const ImportOptions& options, const ElevationSource& source) {
     if (options.kind != SceneKind::Auto) {
         return options.kind == SceneKind::Tiled;
@@ -484,15 +451,17 @@ bool MakeTiledScene(const ImportOptions& options, const ElevationSource& source,
     FillVoids(&grid, &team);
     TiledGrid tiled = GridOf(source);
     bool asItIs = IsInTheProfile(source, tiled);
+    double relief = summary.statistics.highest - summary.statistics.lowest;
     VerticalScale scale{0.0, 1.0 / kWordSamplesPerUnit, 1.0};
     if (!asItIs) {
         VerticalScale previewScale =
             ChooseVerticalScale(options, grid, preview.groundSample, source.georeferenced,
                                 std::max(preview.ExtentX(), preview.ExtentZ()), &team);
-        scale = FullGridScale(options, previewScale, preview.groundSample, tiled.groundSample);
+        scale = ScaleOnAFinerGrid(options, previewScale, preview.groundSample, tiled.groundSample,
+                                  std::max(tiled.width, tiled.height) - 1.0, relief,
+                                  source.georeferenced);
     }
     scale.exaggeration = scale.unitsPerHeight * tiled.groundSample;
-    double relief = summary.statistics.highest - summary.statistics.lowest;
     if (!CheckVerticalScale(scale, relief, &reason)) {
         return refuse(options.input, reason);
     }
@@ -502,53 +471,40 @@ bool MakeTiledScene(const ImportOptions& options, const ElevationSource& source,
     result->heightmapFile = options.name + ".tif";
     result->textureFile = options.name + "-colours.tif";
 
-    GDALAddDerivedBandPixelFuncWithArgs(kSampleFunction, Quantise, nullptr);
     GDALSetCacheMax64(kPyramidCacheBytes);
-    SampleHandles handles;
-    handles.description = SamplesDescription(source, tiled, scale);
-    handles.source = &source;
-    handles.grid = tiled;
     AtomicOutput output(options.outputFolder);
-    for (const std::string& line : output.TidyAfterKilledImports(
-             {HeightmapFileEnding(1), HeightmapFileEnding(2), ".tga", ".tif", ".scene"})) {
+    for (const std::string& line : output.TidyAfterKilledImports(ImportedFileEndings())) {
         result->warnings.push_back(line);
     }
     std::string heightsPath = output.Stage(result->heightmapFile);
     std::string coloursPath = output.Stage(result->textureFile);
     std::string scenePath = output.Stage(result->sceneFile);
-    std::string colourScratch = output.StageScratch(options.name + "-scratch.tif");
+    output.Scratch(heightsPath + ".ovr.tmp");
+    output.Scratch(coloursPath + ".ovr.tmp");
+    bool linked = asItIs && link(GDALGetDescription(source.dataset), heightsPath.c_str()) == 0;
+    std::string samplesScratch = linked ? "" : output.StageScratch(options.name + "-samples.tif");
+    std::string coloursScratch = output.StageScratch(options.name + "-colours-scratch.tif");
     ElevationColouring colouring = MakeElevationColouring(
         summary.statistics.lowest, summary.statistics.highest,
         HeightMeaning{source.heightsInMetres, source.georeferenced, source.centreLatitude}, scale,
         tiled.groundSample);
-    // The heights are written on a thread of their own while the team colours: GDAL's COG
-    // driver reads the model on one thread, the colouring on all of them.
-    output.Scratch(heightsPath + ".ovr.tmp");
-    output.Scratch(coloursPath + ".ovr.tmp");
-    bool linked = asItIs && link(GDALGetDescription(source.dataset), heightsPath.c_str()) == 0;
-    HeightsWriting heights{&handles, heightsPath, team.Size(), linked, false, {}};
-    if (!WriteHeightsBeside(&heights, [&] {
-            return WriteColourScratch(&handles, colouring, scale, colourScratch, progress, &team,
-                                      &reason);
-        })) {
+    if (!WriteScratches(source, tiled, scale, colouring, samplesScratch, coloursScratch, progress,
+                        &team, &reason)) {
         return refuse(options.input, reason);
     }
-    if (!heights.written) {
-        return refuse(options.outputFolder, heights.reason);
-    }
+    // One pyramid after the other: the COG driver compresses each on every core, and the
+    // block cache is each one's alone.
     progress.Report("writing", 0.0);
-    GDALDatasetH colours = GDALOpen(colourScratch.c_str(), GA_ReadOnly);
     std::vector<std::string> colourCompression =
         GDALGetDriverByName("JPEG") != nullptr
             ? std::vector<std::string>{"COMPRESS=JPEG", "QUALITY=" + std::to_string(kColourQuality)}
             : std::vector<std::string>{"COMPRESS=DEFLATE"};
-    bool coloursWritten =
-        colours != nullptr &&
-        WritePyramid(colours, coloursPath, colourCompression, team.Size(), progress, &reason);
-    if (colours != nullptr) {
-        GDALClose(colours);
-    }
-    if (!coloursWritten) {
+    bool written =
+        (linked || WritePyramid(samplesScratch, heightsPath, {"COMPRESS=DEFLATE", "PREDICTOR=YES"},
+                                team.Size(), WritingShare{&progress, 0.0, 0.5}, &reason)) &&
+        WritePyramid(coloursScratch, coloursPath, colourCompression, team.Size(),
+                     WritingShare{&progress, 0.5, 0.5}, &reason);
+    if (!written) {
         return refuse(options.outputFolder, reason);
     }
     double highest =

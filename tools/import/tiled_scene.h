@@ -5,6 +5,7 @@
 #include "tools/import/import_progress.h"
 
 #include <string>
+#include <vector>
 
 struct ImportResult;
 
@@ -42,6 +43,10 @@ constexpr long long kSingleMapMostSamples = 4097LL * 4097LL;
 // In a build with the tests, VELTRA_TEST_SINGLE_MAP_MOST_SAMPLES (a number of samples) stands
 // in for kSingleMapMostSamples, so that a test shows the choice on a small model.
 bool WritesTiledScene(const ImportOptions& options, const ElevationSource& source);
+
+// The endings of every file an import writes, single map and tiled scene, for the tidying after
+// a killed import (AtomicOutput::TidyAfterKilledImports).
+std::vector<std::string> ImportedFileEndings();
 
 // Writes the tiled scene of `source` into `options.outputFolder`, all or nothing, and fills in
 // the result (its files, summary and warnings). False with the refusal when it cannot.

@@ -125,8 +125,7 @@ TEST(ImportInterrupted, EachEndingSignalWhileWritingLeavesNoFile) {
     // A file's temporary name is taken by a FIFO before the tool starts, so that the tool waits
     // there with an earlier file written: the signal comes while it writes, every time. A
     // single map waits at its texture, its heightmap written; a tiled scene at its scene file,
-    // its heights, its colours (GDAL's overviews of them on the way) and its colours' scratch
-    // file written.
+    // its heights and colours written, and the scratch files of its samples and colours there.
     struct Case {
         const char* name;
         std::vector<std::string> options;
@@ -146,12 +145,13 @@ TEST(ImportInterrupted, EachEndingSignalWhileWritingLeavesNoFile) {
             std::string model = inputs.File("model.tif");
             ASSERT_TRUE(WriteRaster(model, "GTiff", Model(0, c.side, c.side)));
             std::string written;
-            std::string scratch;
+            std::vector<std::string> scratch;
             ToolLaunch launch;
             launch.beforeStart = [&](pid_t pid) {
                 std::string id = std::to_string(pid);
                 written = output.File(c.written + id + ".tmp");
-                scratch = output.File(".scene-scratch.tif." + id + ".tmp");
+                scratch = {output.File(".scene-samples.tif." + id + ".tmp"),
+                           output.File(".scene-colours-scratch.tif." + id + ".tmp")};
                 ASSERT_EQ(mkfifo(output.File(c.fifo + id + ".tmp").c_str(), 0644), 0);
             };
             std::vector<std::string> arguments = {model, "--output", output.Path(), "--name",
@@ -162,7 +162,9 @@ TEST(ImportInterrupted, EachEndingSignalWhileWritingLeavesNoFile) {
                 ASSERT_TRUE(WaitForFile(written, 42u * 42u * 2u)) << written;
             } else {
                 ASSERT_TRUE(WaitForFile(written, 0, true)) << written;
-                ASSERT_TRUE(std::filesystem::exists(scratch)) << scratch;
+                for (const std::string& file : scratch) {
+                    ASSERT_TRUE(std::filesystem::exists(file)) << file;
+                }
             }
             tool.Signal(signal);
             ToolRun run = tool.WaitForEnd(60000);
@@ -240,6 +242,9 @@ TEST(ImportKilled, TheNextImportDealsWithAKilledImportsFilesUnlessItStillRuns) {
         std::string id = std::to_string(getpid());
         std::string texture = FileContents(folder.File("scene.tga"));
         std::string temporary = folder.Write(".scene.r16." + id + ".tmp", std::string(5000, 't'));
+        // GDAL's overviews of a tiled scene's heights while it builds them.
+        std::string overviews =
+            folder.Write(".scene.tif." + id + ".tmp.ovr.tmp", std::string(1000, 'o'));
         std::string movedTexture = folder.File(".scene.tga." + id + ".old");
         std::filesystem::rename(folder.File("scene.tga"), movedTexture);
         std::string secondName = folder.File(".scene.scene." + id + ".old");
@@ -269,13 +274,13 @@ TEST(ImportKilled, TheNextImportDealsWithAKilledImportsFilesUnlessItStillRuns) {
             continue;
         }
         EXPECT_EQ(FileContents(folder.File("scene.tga")), texture);
-        for (const std::string& gone : {temporary, movedTexture, secondName, lock}) {
+        for (const std::string& gone : {temporary, overviews, movedTexture, secondName, lock}) {
             EXPECT_FALSE(std::filesystem::exists(gone)) << gone;
         }
         EXPECT_EQ(FileContents(onlyCopy), "previous heights");
         EXPECT_EQ(FileContents(other), "not an import's");
         for (const std::string& line :
-             {std::string("removed 1 temporary file (4.88 KiB) that an import which was killed "
+             {std::string("removed 2 temporary files (5.86 KiB) that an import which was killed "
                           "left\n"),
               "put back scene.tga, which an import that was killed had left as .scene.tga." + id +
                   ".old\n",

@@ -161,34 +161,31 @@ TEST(TiledScene, TheHeightsAndColoursAreCloudOptimizedGeoTiffsOfTheProfile) {
               std::string::npos)
         << run.out;
 
+    // What the two files share: the layout, size, tiles and overviews.
     Profile heights = ProfileOf(output.File("model.tif"));
-    EXPECT_EQ(heights.driver, "GTiff");
-    EXPECT_EQ(heights.layout, "COG");
+    Profile colours = ProfileOf(output.File("model-colours.tif"));
+    for (const Profile* file : {&heights, &colours}) {
+        SCOPED_TRACE(file == &heights ? "heights" : "colours");
+        EXPECT_EQ(file->driver, "GTiff");
+        EXPECT_EQ(file->layout, "COG");
+        EXPECT_EQ(file->width, 600);
+        EXPECT_EQ(file->height, 300);
+        EXPECT_EQ(file->blockWidth, 256);
+        EXPECT_EQ(file->blockHeight, 256);
+        EXPECT_EQ(file->overviewWidths, (std::vector<int>{300, 150}));
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_DOUBLE_EQ(file->geoTransform[i], model.geoTransform[i]) << i;
+        }
+    }
     EXPECT_EQ(heights.bands, 1);
     EXPECT_EQ(heights.type, GDT_UInt16);
-    EXPECT_EQ(heights.width, 600);
-    EXPECT_EQ(heights.height, 300);
-    EXPECT_EQ(heights.blockWidth, 256);
-    EXPECT_EQ(heights.blockHeight, 256);
     EXPECT_EQ(heights.compression, "DEFLATE");
     EXPECT_EQ(heights.predictor, "2");
     EXPECT_TRUE(heights.hasNodata);
     EXPECT_EQ(heights.nodata, kNodata);
-    EXPECT_EQ(heights.overviewWidths, (std::vector<int>{300, 150}));
-    for (int i = 0; i < 6; ++i) {
-        EXPECT_DOUBLE_EQ(heights.geoTransform[i], model.geoTransform[i]) << i;
-    }
-
-    Profile colours = ProfileOf(output.File("model-colours.tif"));
-    EXPECT_EQ(colours.layout, "COG");
     EXPECT_EQ(colours.bands, 3);
     EXPECT_EQ(colours.type, GDT_Byte);
-    EXPECT_EQ(colours.width, 600);
-    EXPECT_EQ(colours.height, 300);
-    EXPECT_EQ(colours.blockWidth, 256);
-    EXPECT_EQ(colours.blockHeight, 256);
     EXPECT_NE(colours.compression.find("JPEG"), std::string::npos) << colours.compression;
-    EXPECT_EQ(colours.overviewWidths, heights.overviewWidths);
 
     SceneDescription scene;
     ASSERT_TRUE(ReadScene(output.File("model.scene"), &scene));
