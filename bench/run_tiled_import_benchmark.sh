@@ -16,7 +16,7 @@ build=${1:-build/bench}
 side=${VELTRA_TILED_BENCH_SIDE:-32768}
 runs=${VELTRA_TILED_BENCH_RUNS:-1}
 cmake --preset bench -B "$build" >/dev/null
-cmake --build "$build" -j "${VELTRA_BUILD_JOBS:-3}" --target veltra-import make_fractal_dem
+cmake --build "$build" -j "${VELTRA_BUILD_JOBS:-3}" --target veltra-import make_large_dem
 
 work="$build/tiled_import_bench"
 mkdir -p "$work"
@@ -27,7 +27,7 @@ cleanup() {
 }
 trap cleanup EXIT
 if [ ! -s "$input" ]; then
-    /usr/bin/time -f 'model made in %e s' "$build/bench/make_fractal_dem" "$input" "$side"
+    /usr/bin/time -f 'model made in %e s' "$build/bench/make_large_dem" "$input" "$side" fractal
 fi
 
 # Runs a command once into an empty output folder; prints "seconds peak-KiB".

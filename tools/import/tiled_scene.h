@@ -22,9 +22,11 @@ struct ImportResult;
 // overviews, JPEG at quality 90 (DEFLATE where GDAL has no JPEG), nodata grey; each sample the
 // importer's colouring of the heights around it.
 //
-// Memory is bounded whatever the input's size (about 1 GB at most: GDAL's caches, the preview
-// of the model the vertical scale is chosen on, and a strip of rows a thread), and every pass
-// runs on every core.
+// Memory is bounded whatever the input's size (under 1 GB: GDAL's block cache, the COG
+// driver's buffers, the preview of the model the vertical scale is chosen on, and a strip of
+// rows a thread). The pass over the model runs on every core and the COG driver compresses on
+// every core. On the way the samples and the colours lie uncompressed in two scratch files in
+// the output folder, 5 bytes a sample, removed before the import ends.
 
 constexpr int kTileSide = 256;
 
