@@ -131,6 +131,21 @@ Profile ProfileOf(const std::string& path) {
     return profile;
 }
 
+// A 600 x 300 model with holes, written as NAME.tif and imported with --tiled.
+struct TiledImport {
+    TempFolder inputs;
+    TempFolder output;
+    RasterContent model = HoledModel(600, 300, true);
+    ToolRun run;
+
+    explicit TiledImport(const std::string& name) {
+        std::string input = inputs.File(name + ".tif");
+        if (WriteRaster(input, "GTiff", model)) {
+            run = RunImportTool({input, "--tiled", "--output", output.Path()});
+        }
+    }
+};
+
 // The scene file at `path` through the viewer's reader: its five items and its settings.
 bool ReadScene(const std::string& path, SceneDescription* scene) {
     std::FILE* file = std::fopen(path.c_str(), "r");
@@ -150,16 +165,12 @@ bool ReadScene(const std::string& path, SceneDescription* scene) {
 // bands of bytes, the same size, tiles and overviews, JPEG; the scene names both with the
 // heights' size, the lod renderer and a start view over the whole map.
 TEST(TiledScene, TheHeightsAndColoursAreCloudOptimizedGeoTiffsOfTheProfile) {
-    TempFolder inputs;
-    TempFolder output;
-    RasterContent model = HoledModel(600, 300, true);
-    std::string input = inputs.File("model.tif");
-    ASSERT_TRUE(WriteRaster(input, "GTiff", model));
-    ToolRun run = RunImportTool({input, "--tiled", "--output", output.Path()});
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(run.out.find("Map: 600 x 300 samples, tiled (3 levels of 256 x 256 tiles)"),
+    TiledImport tiled("model");
+    const TempFolder& output = tiled.output;
+    ASSERT_EQ(tiled.run.exitCode, 0) << tiled.run.err;
+    EXPECT_NE(tiled.run.out.find("Map: 600 x 300 samples, tiled (3 levels of 256 x 256 tiles)"),
               std::string::npos)
-        << run.out;
+        << tiled.run.out;
 
     // What the two files share: the layout, size, tiles and overviews.
     Profile heights = ProfileOf(output.File("model.tif"));
@@ -174,7 +185,7 @@ TEST(TiledScene, TheHeightsAndColoursAreCloudOptimizedGeoTiffsOfTheProfile) {
         EXPECT_EQ(file->blockHeight, 256);
         EXPECT_EQ(file->overviewWidths, (std::vector<int>{300, 150}));
         for (int i = 0; i < 6; ++i) {
-            EXPECT_DOUBLE_EQ(file->geoTransform[i], model.geoTransform[i]) << i;
+            EXPECT_DOUBLE_EQ(file->geoTransform[i], tiled.model.geoTransform[i]) << i;
         }
     }
     EXPECT_EQ(heights.bands, 1);
@@ -204,13 +215,10 @@ TEST(TiledScene, TheHeightsAndColoursAreCloudOptimizedGeoTiffsOfTheProfile) {
 // sample is the average of the valid samples of the four below it, and nodata only where all
 // four are. The colours show nodata grey.
 TEST(TiledScene, EachLevelIsTheAverageOfTheValidSamplesBelowIt) {
-    TempFolder inputs;
-    TempFolder output;
-    RasterContent model = HoledModel(600, 300, true);
-    std::string input = inputs.File("holes.tif");
-    ASSERT_TRUE(WriteRaster(input, "GTiff", model));
-    ToolRun run = RunImportTool({input, "--tiled", "--output", output.Path()});
-    ASSERT_EQ(run.exitCode, 0) << run.err;
+    TiledImport tiled("holes");
+    const TempFolder& output = tiled.output;
+    const RasterContent& model = tiled.model;
+    ASSERT_EQ(tiled.run.exitCode, 0) << tiled.run.err;
     // Three levels: 600 x 300, 300 x 150 and 150 x 75.
     std::vector<Level> levels = ReadPyramid(output.File("holes.tif"));
     ASSERT_EQ(levels.size(), 3u);
