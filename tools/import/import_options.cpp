@@ -153,7 +153,7 @@ const ImportOption kOptions[] = {
      "--patches makes a single map of that size; --tiled does not apply with it",
      "write a tiled scene (NAME.tif heights, NAME-colours.tif)\n"
      "at FILE's full resolution whatever its size (default:\n"
-     "tiled above 4097 x 4097 samples, a single map up to it)"},
+     "tiled above 2049 x 2049 samples, a single map up to it)"},
     {"--single", nullptr, nullptr, nullptr,
      [](const char*, ImportOptions* o) {
          o->kind = SceneKind::Single;

@@ -35,10 +35,10 @@ constexpr int kTileSide = 256;
 int PyramidLevels(int width, int height);
 
 // The largest single map an import writes by default, in input samples: above it the import
-// writes a tiled scene. A map of 4097 x 4097 samples is 4.2 million patches at step 2, which
-// the lod renderer opens in about a second (3.7 s for 16.8 million) and draws within the
-// frame rate it was measured at (docs/performance.md).
-constexpr long long kSingleMapMostSamples = 4097LL * 4097LL;
+// writes a tiled scene. A model of 2049 x 2049 samples is a million patches at step 2, whose
+// single map the lod renderer shows in about a second from the viewer's start in 0.64 GiB (a
+// 4097 x 4097 one takes 3.1 s and 2.0 GiB; "The tiled import" in docs/performance.md).
+constexpr long long kSingleMapMostSamples = 2049LL * 2049LL;
 
 // Whether the import writes a tiled scene: asked for, or by default for an input of more than
 // kSingleMapMostSamples samples that no --patches, --single or --texture keeps a single map.
