@@ -266,18 +266,13 @@ bool MakeScene(const ImportOptions& options, const ElevationSource& source,
     }
     progress.Report("writing", 0.0);
     AtomicOutput output(options.outputFolder);
-    for (const std::string& line : output.TidyAfterKilledImports(ImportedFileEndings())) {
-        result->warnings.push_back(line);
-    }
-    std::string heightmapPath = output.Stage(result->heightmapFile);
-    std::string texturePath = output.Stage(result->textureFile);
-    std::string scenePath = output.Stage(result->sceneFile);
+    StagedScene staged = StageSceneFiles(&output, result);
     SceneDescription scene = SceneFor(options, layout, dem);
     summary.scene = scene.settings;
     std::string text = FormatSceneFile(scene);
-    bool written = WriteHeightmap(heightmapPath, dem, layout, SampleBytes(options)) &&
-                   WriteTga(texturePath.c_str(), texture) &&
-                   WriteWholeFile(scenePath, text.data(), text.size());
+    bool written = WriteHeightmap(staged.heightmap, dem, layout, SampleBytes(options)) &&
+                   WriteTga(staged.texture.c_str(), texture) &&
+                   WriteWholeFile(staged.scene, text.data(), text.size());
     if (!written) {
         result->refusal =
             ImportRefusal{options.outputFolder, "cannot write the scene files (disk full?)"};

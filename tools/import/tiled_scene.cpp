@@ -398,8 +398,13 @@ int PyramidLevels(int width, int height) {
     return levels;
 }
 
-std::vector<std::string> ImportedFileEndings() {
-    return {HeightmapFileEnding(1), HeightmapFileEnding(2), ".tga", ".tif", ".scene"};
+StagedScene StageSceneFiles(AtomicOutput* output, ImportResult* result) {
+    for (const std::string& line : output->TidyAfterKilledImports(
+             {HeightmapFileEnding(1), HeightmapFileEnding(2), ".tga", ".tif", ".scene"})) {
+        result->warnings.push_back(line);
+    }
+    return StagedScene{output->Stage(result->heightmapFile), output->Stage(result->textureFile),
+                       output->Stage(result->sceneFile)};
 }
 
 bool WritesTiledScene(const ImportOptions& options, const ElevationSource& source) {
@@ -473,12 +478,10 @@ bool MakeTiledScene(const ImportOptions& options, const ElevationSource& source,
 
     GDALSetCacheMax64(kPyramidCacheBytes);
     AtomicOutput output(options.outputFolder);
-    for (const std::string& line : output.TidyAfterKilledImports(ImportedFileEndings())) {
-        result->warnings.push_back(line);
-    }
-    std::string heightsPath = output.Stage(result->heightmapFile);
-    std::string coloursPath = output.Stage(result->textureFile);
-    std::string scenePath = output.Stage(result->sceneFile);
+    StagedScene staged = StageSceneFiles(&output, result);
+    const std::string& heightsPath = staged.heightmap;
+    const std::string& coloursPath = staged.texture;
+    const std::string& scenePath = staged.scene;
     output.Scratch(heightsPath + ".ovr.tmp");
     output.Scratch(coloursPath + ".ovr.tmp");
     bool linked = asItIs && link(GDALGetDescription(source.dataset), heightsPath.c_str()) == 0;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+struct AtomicOutput;
 struct ImportResult;
 
 // The tiled scene: the model at its full resolution as a pyramid of tiles in two Cloud
@@ -46,9 +47,15 @@ constexpr long long kSingleMapMostSamples = 2049LL * 2049LL;
 // in for kSingleMapMostSamples, so that a test shows the choice on a small model.
 bool WritesTiledScene(const ImportOptions& options, const ElevationSource& source);
 
-// The endings of every file an import writes, single map and tiled scene, for the tidying after
-// a killed import (AtomicOutput::TidyAfterKilledImports).
-std::vector<std::string> ImportedFileEndings();
+// The temporary paths of a scene's three files (AtomicOutput::Stage), staged in `output` after
+// the tidying of what killed imports left of any import's files there, whose lines are added
+// to the result's warnings.
+struct StagedScene {
+    std::string heightmap;
+    std::string texture;
+    std::string scene;
+};
+StagedScene StageSceneFiles(AtomicOutput* output, ImportResult* result);
 
 // Writes the tiled scene of `source` into `options.outputFolder`, all or nothing, and fills in
 // the result (its files, summary and warnings). False with the refusal when it cannot.
