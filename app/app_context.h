@@ -3,6 +3,7 @@
 #include "app/mouse_hold.h"
 #include "app/run_time_view.h"
 #include "app/settings.h"
+#include "app/tiled_scene.h"
 #include "media/bitmap_font.h"
 #include "platform/gl_context.h"
 #include "platform/window.h"
@@ -12,6 +13,7 @@
 #include "view/frame_timer.h"
 #include "view/frustum.h"
 #include "view/start_view.h"
+#include "view/vertical_scale.h"
 
 // The client rectangle of the main window; left and top are always 0.
 struct ClientRect {
@@ -28,6 +30,9 @@ struct Renderers {
     TerrainRenderer current = TerrainRenderer::Designed;
     // The level-of-detail renderer over the global terrain.
     TerrainLod lod;
+    // In a tiled scene, what the lod renderer's row draws instead of `lod`: only it draws
+    // such a scene.
+    TiledSceneDrawing tiled;
 };
 
 // The one application record: the settings from options.txt, the window and its rendering
@@ -67,6 +72,9 @@ struct AppContext {
     // Where the camera starts, and where the Home key takes it back to: the designed start
     // view, or the scene's.
     StartView startView;
+    // The vertical exaggeration of the run, which R and F change and Home puts back to 1; the
+    // camera's heights and the start view's follow it (run_time_keys.h).
+    VerticalScale verticalScale;
 };
 
 extern AppContext appContext;

@@ -175,6 +175,12 @@ bool ApplySceneSettings(const SceneSettings& settings) {
     if (settings.sky && !SettingGiven(appContext.optionsGiven, kSkySetting)) {
         appContext.settings.sky = *settings.sky;
     }
+    if (settings.memoryBudget && !SettingGiven(appContext.optionsGiven, kMemoryBudgetSetting)) {
+        appContext.settings.memoryBudget = *settings.memoryBudget;
+    }
+    if (settings.nodata && !SettingGiven(appContext.optionsGiven, kNodataSetting)) {
+        appContext.settings.nodataLook = *settings.nodata;
+    }
     appContext.settingsGiven = appContext.settingsGiven || settings.AnyGiven();
     StartView& start = appContext.startView;
     if (const std::optional<SettingPoint>& at = settings.startPosition) {

@@ -36,8 +36,9 @@ constexpr std::size_t kMaxScenePath = 4095;
 SceneDescription DecideScene(const char* path);
 
 // Takes the scene's settings into the application record: a setting that options.txt gave wins
-// over the scene's (the renderer, the ground clearance, the sky), the scene's over the defaults;
-// any scene setting makes the run one with settings (the keys hint); the start view's eye and
-// target each replace the designed one; the view depth grows to the scene's when that is
-// larger. True when the view depth grew, so that the projection must be set again.
+// over the scene's (the renderer, the ground clearance, the sky, the look of nodata), the
+// scene's over the defaults; any scene setting makes the run one with settings (the keys hint);
+// the start view's eye and target each replace the designed one; the view depth grows to the
+// scene's when that is larger. True when the view depth grew, so that the projection must be set
+// again.
 bool ApplySceneSettings(const SceneSettings& settings);

@@ -36,7 +36,8 @@ const RendererEntry& FrameRenderer() {
 void DrawRunTimeOverlays() {
     RunTimeView& asked = appContext.runTimeView;
     if (asked.positionShown) {
-        DrawPositionLine(appContext.font, appContext.camera, terrain, appContext.settings.sky);
+        DrawPositionLine(appContext.font, appContext.camera, terrain,
+                         appContext.verticalScale.Factor(), appContext.settings.sky);
     }
     if (asked.screenshotAsked) {
         asked.screenshotAsked = false;
@@ -103,6 +104,14 @@ void DrawFrame() {
     }
     DrawReferenceGrid();
     const RendererEntry& renderer = FrameRenderer();
+    // The vertical exaggeration stretches the terrain alone, and only while it is not 1, so
+    // that a frame at 1 makes the designed calls.
+    float verticalScale = appContext.verticalScale.Factor();
+    bool stretched = verticalScale != 1.0f;
+    if (stretched) {
+        glPushMatrix();
+        glScalef(1.0f, verticalScale, 1.0f);
+    }
     // A renderer that chooses its triangles first draws them only when the user has not asked
     // the program to end meanwhile; the designed one looks between its leaves.
     if (renderer.update != nullptr) {
@@ -110,6 +119,9 @@ void DrawFrame() {
     }
     if (renderer.update == nullptr || !PlatformIsEndAsked()) {
         renderer.draw();
+    }
+    if (stretched) {
+        glPopMatrix();
     }
     if (appContext.settings.sky) {
         EndFog();

@@ -19,16 +19,16 @@ constexpr int kLineStep = 20;
 constexpr int kTopLine = kOverlayHeight - kMargin - kGlyph;
 
 const char* const kKeysPanelLines[] = {
-    "W / Up arrow      forward",
-    "S / Down arrow    back",
-    "A / Left arrow    left",
-    "D / Right arrow   right",
+    "W / S, arrows     forward / back",
+    "A / D, arrows     left / right",
     "E / Space         up",
     "Q / C             down",
     "Mouse             look around",
     "PageUp / wheel    faster",
     "PageDown / wheel  slower",
     "Home              back to the start",
+    "R / F             taller/flatter",
+    "O                 orbit / fly",
     "Escape            free the mouse",
     "F1                these keys",
     "F2                renderer",
@@ -66,9 +66,9 @@ void DrawTextBand(int x, int y, int characters) {
 }
 
 void DrawPositionLine(const BitmapFont& font, const Camera& camera, const Terrain& terrain,
-                      bool overSky) {
+                      float verticalScale, bool overSky) {
     char line[128];
-    FormatPositionLine(MeasureWhereabouts(camera, terrain), line, sizeof line);
+    FormatPositionLine(MeasureWhereabouts(camera, terrain, verticalScale), line, sizeof line);
     if (overSky) {
         DrawTextBand(kMargin, kTopLine, static_cast<int>(std::strlen(line)));
     }

@@ -19,7 +19,7 @@ void DrawTextBand(int x, int y, int characters);
 
 // F3's line along the top of the picture; over the sky on a band.
 void DrawPositionLine(const BitmapFont& font, const Camera& camera, const Terrain& terrain,
-                      bool overSky);
+                      float verticalScale, bool overSky);
 
 // F1's panel: every key and what it does, on a darkened backdrop.
 void DrawKeysPanel(const BitmapFont& font);

@@ -4,6 +4,7 @@
 #include "app/frame.h"
 #include "app/ground_clearance.h"
 #include "app/main_window.h"
+#include "app/orbit_view.h"
 #include "platform/messages.h"
 
 int RunMessageLoop() {
@@ -24,8 +25,13 @@ int RunMessageLoop() {
         bool looking = appContext.mouseHold.LooksThisFrame(
             appContext.window, appContext.fullScreen, PlatformHasKeyboardFocus(appContext.window),
             width, height);
-        appContext.camera.UpdateFromInput(appContext.window, looking);
-        KeepAboveGround(appContext.camera, terrain, appContext.settings.groundClearance);
+        if (appContext.runTimeView.orbiting) {
+            UpdateOrbit(looking);
+        } else {
+            appContext.camera.UpdateFromInput(appContext.window, looking);
+        }
+        KeepAboveGround(appContext.camera, terrain, appContext.settings.groundClearance,
+                        appContext.verticalScale.Factor(), appContext.runTimeView.orbiting);
         DrawFrame();
     }
     ShutDown();

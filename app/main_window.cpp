@@ -7,6 +7,7 @@
 #include "media/diagnostics.h"
 #include "media/escaped_text.h"
 #include "platform/display_mode.h"
+#include "platform/end_request.h"
 #include "platform/input.h"
 #include "platform/messages.h"
 
@@ -87,7 +88,25 @@ int HandleWindowMessage(PlatformWindow* window, const WindowMessage& message) {
     return 0;
 }
 
+namespace {
+
+void RestoreTheDesktop() {
+    if (appContext.fullScreen) {
+        PlatformRestoreDisplayMode();
+        PlatformShowCursor(true);
+    }
+}
+
+} // namespace
+
 void ShutDown() {
+    // Asked to end, the program has a deadline (end_request.h), and letting the context go
+    // waits for the drawing it was given, which can outlast it: the desktop's display mode and
+    // cursor come back first.
+    bool endAsked = PlatformIsEndAsked();
+    if (endAsked) {
+        RestoreTheDesktop();
+    }
     if (appContext.renderingContext != nullptr) {
         // The font's texture is given back while its context is still current; at process exit
         // there is no context left to delete it in.
@@ -95,9 +114,8 @@ void ShutDown() {
         PlatformMakeGLContextCurrent(nullptr, nullptr);
         PlatformDeleteGLContext(appContext.renderingContext);
     }
-    if (appContext.fullScreen) {
-        PlatformRestoreDisplayMode();
-        PlatformShowCursor(true);
+    if (!endAsked) {
+        RestoreTheDesktop();
     }
     PlatformUnregisterWindowClass(kWindowTitle);
 }

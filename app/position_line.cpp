@@ -6,8 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
-
-namespace {} // namespace
+#include <cstring>
 
 int CompassHeading(float dx, float dz) {
     if (dx == 0.0f && dz == 0.0f) {
@@ -19,12 +18,15 @@ int CompassHeading(float dx, float dz) {
     return (heading % 360 + 360) % 360;
 }
 
-CameraWhereabouts MeasureWhereabouts(const Camera& camera, const Terrain& terrain) {
+CameraWhereabouts MeasureWhereabouts(const Camera& camera, const Terrain& terrain,
+                                     float verticalScale) {
     CameraWhereabouts where{};
     where.x = camera.position.x;
     where.z = camera.position.z;
     float ground = 0.0f;
     where.overTerrain = terrain.HeightAt(camera.position.x, camera.position.z, &ground);
+    ground *= verticalScale;
+    where.verticalScale = verticalScale;
     where.aboveGround = where.overTerrain ? camera.position.y - ground : 0.0f;
     where.aboveZero = camera.position.y;
     Vector3 direction = camera.view - camera.position;
@@ -42,4 +44,13 @@ void FormatPositionLine(const CameraWhereabouts& where, char* text, std::size_t 
                   static_cast<double>(where.x), static_cast<double>(where.z), ground,
                   static_cast<double>(where.aboveZero), where.heading,
                   static_cast<double>(where.speed));
+    AppendVerticalScale(where.verticalScale, text, size);
+}
+
+void AppendVerticalScale(float verticalScale, char* text, std::size_t size) {
+    std::size_t used = std::strlen(text);
+    if (verticalScale == 1.0f || used >= size) {
+        return;
+    }
+    std::snprintf(text + used, size - used, " vertical x%.3g", static_cast<double>(verticalScale));
 }

@@ -18,14 +18,23 @@ struct CameraWhereabouts {
     // z = 0 (along -z), east (90) along +x.
     int heading;
     float speed;
+    // The vertical exaggeration the terrain is drawn with; the heights above are as drawn.
+    float verticalScale;
 };
 
-CameraWhereabouts MeasureWhereabouts(const Camera& camera, const Terrain& terrain);
+CameraWhereabouts MeasureWhereabouts(const Camera& camera, const Terrain& terrain,
+                                     float verticalScale);
 
 // The compass heading, as in CameraWhereabouts, of the direction (dx, dz) across the map; 0
 // for a direction straight up or down.
 int CompassHeading(float dx, float dz);
 
 // Writes the line, for example "x 512 z 300 ground 42 zero 197 heading 45 speed 50", into
-// `text` of `size` characters; "ground -" when no terrain lies under the camera.
+// `text` of `size` characters; "ground -" when no terrain lies under the camera. A vertical
+// exaggeration other than 1 follows it (AppendVerticalScale).
 void FormatPositionLine(const CameraWhereabouts& where, char* text, std::size_t size);
+
+// Adds " vertical x1.56" (the factor to three figures) to the line in `text` of `size`
+// characters while the factor is not 1, and nothing at 1, so that the line of a run that
+// never changed it, or that Home put back, is the one it always was.
+void AppendVerticalScale(float verticalScale, char* text, std::size_t size);

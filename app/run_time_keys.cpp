@@ -1,6 +1,7 @@
 #include "app/run_time_keys.h"
 
 #include "app/app_context.h"
+#include "app/orbit_view.h"
 #include "app/renderer_table.h"
 #include "media/diagnostics.h"
 
@@ -34,6 +35,15 @@ void HandleKeyPress(PressedKey key) {
     case PressedKey::Home:
         ReturnToStartView();
         return;
+    case PressedKey::R:
+        ChangeVerticalScale(1);
+        return;
+    case PressedKey::F:
+        ChangeVerticalScale(-1);
+        return;
+    case PressedKey::O:
+        SwitchOrbit();
+        return;
     case PressedKey::None:
     case PressedKey::Count:
         return;
@@ -41,10 +51,18 @@ void HandleKeyPress(PressedKey key) {
 }
 
 void HandleWheel(int steps) {
-    ScaleSpeed(steps);
+    if (appContext.runTimeView.orbiting) {
+        OrbitWheel(steps);
+    } else {
+        ScaleSpeed(steps);
+    }
 }
 
 void SwitchRenderer() {
+    if (appContext.renderers.tiled.IsOpen()) {
+        WriteDiagnostic("a tiled scene is drawn by the lod renderer only; it stays.");
+        return;
+    }
     TerrainRenderer current = appContext.renderers.current;
     TerrainRenderer next = NextRenderer(current);
     while (next != current && !UseRenderer(next)) {
@@ -78,6 +96,10 @@ bool UseRenderer(TerrainRenderer renderer) {
 }
 
 void StartRenderer() {
+    if (appContext.renderers.tiled.IsOpen()) {
+        appContext.renderers.current = TerrainRenderer::Lod;
+        return;
+    }
     TerrainRenderer asked = appContext.settings.renderer;
     appContext.renderers.current = asked;
     for (TerrainRenderer tried = asked;;) {
@@ -105,6 +127,20 @@ void ScaleSpeed(int doublings) {
 }
 
 void ReturnToStartView() {
+    appContext.verticalScale = VerticalScale{};
     PlaceAtStartView(appContext.camera, appContext.startView);
     pitchAccumulator = 0.0f;
+    if (appContext.runTimeView.orbiting) {
+        CentreOnGround();
+    }
+}
+
+// Scaling the eye's and the look-at's heights with the terrain's keeps the ground point at the
+// centre of the picture there, and the camera as high above the ground as the map's heights
+// grow.
+void ChangeVerticalScale(int steps) {
+    float ratio = appContext.verticalScale.Step(steps);
+    Camera& camera = appContext.camera;
+    camera.position.y *= ratio;
+    camera.view.y *= ratio;
 }

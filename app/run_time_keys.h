@@ -3,16 +3,19 @@
 #include "app/settings.h"
 #include "platform/window.h"
 
-// The keys that change the run: the renderer key, the speed keys and wheel, Escape, Home, and
-// the keys that show the keys panel, the position line and take a screenshot.
+// The keys that change the run: the renderer key, the speed keys and wheel, Escape, Home, the
+// vertical exaggeration's keys, the orbit key, and the keys that show the keys panel, the
+// position line and take a screenshot.
 
 // F1 shows or hides the keys panel and ends the keys hint; F2 switches the renderer; F3 shows
 // or hides the position line; F12 has the next frame written to a PNG file (screenshot.h);
 // PageUp doubles the flying speed and PageDown halves it; Escape lets the cursor go
-// (mouse_hold.h); Home returns to the start view.
+// (mouse_hold.h); Home returns to the start view; R raises the vertical exaggeration a step
+// and F lowers it; O switches between flying and orbiting (orbit_view.h).
 void HandleKeyPress(PressedKey key);
 
-// Each notch away from the user doubles the speed, each towards the user halves it.
+// Flying, each notch away from the user doubles the speed, each towards the user halves it;
+// orbiting, the notches bring the eye nearer the point or take it farther (OrbitWheel).
 void HandleWheel(int steps);
 
 // Switches to the next renderer of the renderer table (app/renderer_table.h), the first after
@@ -34,6 +37,11 @@ void StartRenderer();
 // Multiplies the flying speed by 2^doublings, stopping at kMinSpeed and kMaxSpeed.
 void ScaleSpeed(int doublings);
 
-// Places the camera back at the start view (the scene's, or the designed one) and lets the
-// pitch limit count again from there, as at the start.
+// Places the camera back at the start view (the scene's, or the designed one) at a vertical
+// exaggeration of 1 and lets the pitch limit count again from there, as at the start. Orbiting,
+// the camera goes on orbiting the ground at the start view's centre.
 void ReturnToStartView();
+
+// Takes `steps` steps of the vertical exaggeration (negative: lower; VerticalScale) and scales
+// the camera's heights, the eye's and the look-at's, by as much as it changed.
+void ChangeVerticalScale(int steps);

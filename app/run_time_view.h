@@ -11,6 +11,8 @@ struct RunTimeView {
     bool positionShown = false;
     // F12: the next frame is written to a PNG file before its buffers are swapped.
     bool screenshotAsked = false;
+    // O: the camera orbits the point it looks at instead of flying (orbit_view.h).
+    bool orbiting = false;
     // The "F1: keys" hint of a run with settings: shown from the first frame that draws it,
     // whose clock reading (milliseconds) is kept, for a few seconds.
     bool hintArmed = false;

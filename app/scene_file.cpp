@@ -60,6 +60,8 @@ constexpr SettingKind<SceneSettings> kSceneSettings[kSceneSettingCount] = {
     SettingOf<kRendererSetting, &SceneSettings::renderer>(),
     SettingOf<kGroundClearanceSetting, &SceneSettings::groundClearance>(),
     SettingOf<kSkySetting, &SceneSettings::sky>(),
+    SettingOf<kMemoryBudgetSetting, &SceneSettings::memoryBudget>(),
+    SettingOf<kNodataSetting, &SceneSettings::nodata>(),
 };
 
 static_assert(ListsTheRowsOf(kInSceneFile, kSceneSettings),
@@ -70,7 +72,8 @@ constexpr int kStartPositionRow = RowIndex(kSceneSettings, kStartPositionSetting
 constexpr int kStartTargetRow = RowIndex(kSceneSettings, kStartTargetSetting);
 
 bool SceneSettings::AnyGiven() const {
-    return startPosition || startTarget || viewDepth || renderer || groundClearance || sky;
+    return startPosition || startTarget || viewDepth || renderer || groundClearance || sky ||
+           memoryBudget || nodata;
 }
 
 int ReadSceneFile(std::FILE* file, const char* fileName, SceneDescription* scene,

@@ -17,6 +17,7 @@
 //     renderer designed|lod    the terrain's renderer
 //     ground-clearance U|off   how far the camera keeps above the terrain
 //     sky on|off               a sky and fog behind the terrain
+//     nodata grey|hide         the 16-bit heightmap marks nodata, drawn so
 //
 // Each setting is a row of the setting table (setting_table.h), which gives its range. A file
 // holding only the items is read as it always was. This file pair is the one owner of
@@ -34,6 +35,10 @@ struct SceneSettings {
     // Off is kGroundClearanceOff.
     std::optional<float> groundClearance;
     std::optional<bool> sky;
+    std::optional<int> memoryBudget;
+    // Given: the heightmap's kNodataSample marks nodata (terrain/heightmap_format.h), drawn
+    // this way unless options.txt says otherwise.
+    std::optional<NodataLook> nodata;
     // The lines of the file that gave the start position and target (0: not given), for a
     // warning about the start view they make together.
     int startPositionLine = 0;
@@ -44,7 +49,7 @@ struct SceneSettings {
 };
 
 // The settings of a scene file, one for each row of the setting table that a scene may give.
-constexpr int kSceneSettingCount = 6;
+constexpr int kSceneSettingCount = 8;
 extern const SettingKind<SceneSettings> kSceneSettings[kSceneSettingCount];
 
 // What to load: the heightmap, its size and mesh step, the terrain texture and the settings.

@@ -10,6 +10,8 @@ namespace {
 
 // Indexed by TerrainRenderer.
 constexpr const char* kRendererNames[kRendererNameCount] = {"designed", "lod"};
+// Indexed by NodataLook.
+constexpr const char* kNodataLookNames[] = {"grey", "hide"};
 
 // The number's range in a user's words: "from 0.001 to 1000000", or ", 0 or more".
 std::string RangeText(const SettingRow& row) {
@@ -84,6 +86,8 @@ std::string ExpectedValue(const SettingRow& row) {
         return "on or off";
     case SettingValue::RendererName:
         return RendererNamesText();
+    case SettingValue::NodataLook:
+        return std::string(kNodataLookNames[0]) + " or " + kNodataLookNames[1];
     case SettingValue::Point:
         return "three numbers X Y Z";
     case SettingValue::Folder:
@@ -127,6 +131,16 @@ bool ParseSettingValue(const SettingRow&, const char* word, TerrainRenderer* val
     return ParseRendererName(word, value);
 }
 
+bool ParseSettingValue(const SettingRow&, const char* word, NodataLook* value) {
+    for (NodataLook look : {NodataLook::Grey, NodataLook::Hide}) {
+        if (std::strcmp(word, kNodataLookNames[static_cast<int>(look)]) == 0) {
+            *value = look;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool ParseSettingValue(const SettingRow&, const char* word, SettingPoint* value) {
     SettingPoint point;
     if (!ParseSettingNumbers(word, 3, point.data())) {
@@ -161,6 +175,10 @@ std::string FormatSettingValue(const SettingRow&, bool value) {
 
 std::string FormatSettingValue(const SettingRow&, TerrainRenderer value) {
     return RendererName(value);
+}
+
+std::string FormatSettingValue(const SettingRow&, NodataLook value) {
+    return kNodataLookNames[static_cast<int>(value)];
 }
 
 std::string FormatSettingValue(const SettingRow&, const SettingPoint& value) {

@@ -25,6 +25,11 @@ bool ParseRendererName(const char* word, TerrainRenderer* renderer);
 // The name of a renderer as the files spell it.
 const char* RendererName(TerrainRenderer renderer);
 
+// How a scene that marks nodata (terrain/heightmap_format.h) draws it: flat at the lowest valid
+// height in the texture's grey, or left out where the renderer can skip it. By the names the
+// files give them: "grey" and "hide".
+enum class NodataLook { Grey, Hide };
+
 // The files that may give a setting, as bits.
 enum SettingFiles : unsigned { kInOptionsFile = 1u, kInSceneFile = 2u };
 
@@ -39,6 +44,8 @@ enum class SettingValue {
     OnOff,
     // One of the renderers' names.
     RendererName,
+    // "grey" or "hide" (NodataLook).
+    NodataLook,
     // Three finite numbers X Y Z.
     Point,
     // Any text but none.
@@ -95,6 +102,17 @@ inline constexpr SettingRow kStartTargetSetting = {"start-target", SettingValue:
                                                    kInSceneFile};
 inline constexpr SettingRow kViewDepthSetting = {
     "view-depth", SettingValue::WholeNumber, 1, 10000000, "units", 0, kInSceneFile};
+// The memory a tiled scene's tiles may take, in megabytes (a tile of 256 x 256 samples with
+// its colours takes 320 KB).
+inline constexpr SettingRow kMemoryBudgetSetting = {"memory-budget",
+                                                    SettingValue::WholeNumber,
+                                                    32,
+                                                    1048576,
+                                                    "MB",
+                                                    512,
+                                                    kInOptionsFile | kInSceneFile};
+inline constexpr SettingRow kNodataSetting = {"nodata", SettingValue::NodataLook,     0, 0, "",
+                                              0,        kInOptionsFile | kInSceneFile};
 
 // Every setting of the viewer.
 inline constexpr const SettingRow* kViewerSettings[] = {
@@ -102,6 +120,8 @@ inline constexpr const SettingRow* kViewerSettings[] = {
     &kGroundClearanceSetting,  &kSkySetting,         &kScreenshotFolderSetting,
     &kMouseSensitivitySetting, &kInvertMouseSetting, &kFieldOfViewSetting,
     &kStartPositionSetting,    &kStartTargetSetting, &kViewDepthSetting,
+    &kMemoryBudgetSetting,
+    &kNodataSetting,
 };
 
 // What a good value of the setting looks like, for its warning: "a number of units a second
@@ -117,6 +137,7 @@ bool ParseSettingValue(const SettingRow& row, const char* word, float* value);
 bool ParseSettingValue(const SettingRow& row, const char* word, int* value);
 bool ParseSettingValue(const SettingRow& row, const char* word, bool* value);
 bool ParseSettingValue(const SettingRow& row, const char* word, TerrainRenderer* value);
+bool ParseSettingValue(const SettingRow& row, const char* word, NodataLook* value);
 bool ParseSettingValue(const SettingRow& row, const char* word, SettingPoint* value);
 bool ParseSettingValue(const SettingRow& row, const char* word, std::string* value);
 
@@ -136,6 +157,7 @@ std::string FormatSettingValue(const SettingRow& row, float value);
 std::string FormatSettingValue(const SettingRow& row, int value);
 std::string FormatSettingValue(const SettingRow& row, bool value);
 std::string FormatSettingValue(const SettingRow& row, TerrainRenderer value);
+std::string FormatSettingValue(const SettingRow& row, NodataLook value);
 std::string FormatSettingValue(const SettingRow& row, const SettingPoint& value);
 std::string FormatSettingValue(const SettingRow& row, const std::string& value);
 

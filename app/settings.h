@@ -37,10 +37,14 @@ struct Settings {
     bool invertMouse = false;
     // The perspective's vertical field of view, in degrees.
     float fieldOfView = static_cast<float>(kFieldOfViewSetting.byDefault);
+    // The memory a tiled scene's tiles may take, in megabytes.
+    int memoryBudget = static_cast<int>(kMemoryBudgetSetting.byDefault);
+    // How nodata is drawn in a scene that marks it; no sample is nodata in any other.
+    NodataLook nodataLook = NodataLook::Grey;
 };
 
 // The settings of options.txt, one for each row of the setting table that options.txt may give.
-constexpr int kOptionsSettingCount = 9;
+constexpr int kOptionsSettingCount = 11;
 extern const SettingKind<Settings> kOptionsSettings[kOptionsSettingCount];
 
 // Reads "name value" lines from `file` up to its end into `settings`; the first line read is

@@ -9,10 +9,13 @@
 #include "app/rendering_context.h"
 #include "app/run_time_keys.h"
 #include "app/setting_lines.h"
+#include "app/start_on_map.h"
 #include "media/diagnostics.h"
 #include "platform/gl.h"
+#include "terrain/heightmap_format.h"
 #include "view/start_view.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -30,6 +33,17 @@ char* CopyOfText(const char* text) {
 void LoadTerrain(const SceneDescription& scene) {
     const char* path = scene.heightmapFile.c_str();
     std::string why;
+    if (IsTiledHeightmapName(scene.heightmapFile)) {
+        TiledSceneDrawing& tiled = appContext.renderers.tiled;
+        if (!OpenTiledScene(scene, &tiled, &why)) {
+            ReportFileProblem("heightmap", path, why + "; no terrain is drawn");
+            return;
+        }
+        terrain.tiledHeights = tiled.state;
+        terrain.tiledHeightAt = tiled.heightAt;
+        return;
+    }
+    terrain.marksNodata = scene.settings.nodata.has_value();
     bool loaded = RendererEntryOf(appContext.settings.renderer).drawsFromMesh
                       ? terrain.LoadMesh(path, scene.width, scene.height, scene.step, &why)
                       : terrain.LoadSamples(path, scene.width, scene.height, scene.step, &why);
@@ -76,6 +90,33 @@ void AimTheStartView(const SceneSettings& settings) {
                          byTarget ? "start-target" : "start-position", StartViewCorrection(aim));
 }
 
+// A scene's start view from beside the map that shows none of it is moved onto the map
+// (start_on_map.h), with a warning that names the scene file's line and the new eye.
+void BringTheStartViewOntoTheMap(const SceneSettings& settings) {
+    bool sceneGaveIt = settings.startPosition.has_value() || settings.startTarget.has_value();
+    const ClientRect& client = appContext.clientRect;
+    PictureShape shape{appContext.settings.fieldOfView,
+                       static_cast<float>(client.right) /
+                           static_cast<float>(std::max(client.bottom, 1)),
+                       static_cast<float>(NearPlaneFor(appContext.viewDepth)),
+                       static_cast<float>(appContext.viewDepth)};
+    StartView& start = appContext.startView;
+    if (!sceneGaveIt || !BringOntoTheMap(terrain, shape, &start)) {
+        return;
+    }
+    // The line named is the eye's, or the target's when the scene moved only the target.
+    bool byPosition = settings.startPosition.has_value();
+    char correction[256];
+    std::snprintf(correction, sizeof correction,
+                  "puts the start view beside the map, looking where none of it is; the eye is "
+                  "moved onto the map's edge, to x %g y %g z %g, and the point it looks at with it",
+                  static_cast<double>(start.eye.x), static_cast<double>(start.eye.y),
+                  static_cast<double>(start.eye.z));
+    WarnSettingCorrected(sceneFilePath,
+                         byPosition ? settings.startPositionLine : settings.startTargetLine,
+                         byPosition ? "start-position" : "start-target", correction);
+}
+
 } // namespace
 
 int ProgramMain(const char* commandLine) {
@@ -91,7 +132,9 @@ int ProgramMain(const char* commandLine) {
         return kStartUpFailedExitCode;
     }
     PrepareScene(window);
-    return RunMessageLoop();
+    int ended = RunMessageLoop();
+    StopTiledScene(&appContext.renderers.tiled);
+    return ended;
 }
 
 PlatformWindow* OpenConfiguredWindow() {
@@ -122,8 +165,12 @@ void PrepareScene(PlatformWindow* window) {
     // The heightmap and the texture serve every renderer (and the heights under the camera);
     // the structures of the starting renderer alone are built, the others' at their first F2.
     LoadTerrain(scene);
-    terrain.ApplyTexture(scene.textureFile.c_str(), terrain.patchesAcross, terrain.patchesDown,
-                         false);
+    BringTheStartViewOntoTheMap(scene.settings);
+    PlaceAtStartView(appContext.camera, appContext.startView);
+    if (!IsTiledHeightmapName(scene.heightmapFile)) {
+        terrain.ApplyTexture(scene.textureFile.c_str(), terrain.patchesAcross, terrain.patchesDown,
+                             false);
+    }
     StartRenderer();
     appContext.font.Build("baseFont.tga", 16, 16);
     appContext.runTimeView.hintArmed = appContext.settingsGiven;

@@ -7,9 +7,15 @@
 namespace {
 
 std::atomic<std::size_t> allocations{0};
+thread_local std::size_t allocationsOnThisThread = 0;
+
+void Count() {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    ++allocationsOnThisThread;
+}
 
 void* Allocate(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
+    Count();
     void* memory = std::malloc(size == 0 ? 1 : size);
     if (memory == nullptr) {
         throw std::bad_alloc();
@@ -23,6 +29,10 @@ std::size_t AllocationCount() {
     return allocations.load(std::memory_order_relaxed);
 }
 
+std::size_t AllocationCountOnThisThread() {
+    return allocationsOnThisThread;
+}
+
 void* operator new(std::size_t size) {
     return Allocate(size);
 }
@@ -30,11 +40,11 @@ void* operator new[](std::size_t size) {
     return Allocate(size);
 }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    allocations.fetch_add(1, std::memory_order_relaxed);
+    Count();
     return std::malloc(size == 0 ? 1 : size);
 }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    allocations.fetch_add(1, std::memory_order_relaxed);
+    Count();
     return std::malloc(size == 0 ? 1 : size);
 }
 void operator delete(void* memory) noexcept {

@@ -30,6 +30,8 @@ frame_status=0
 scripts/with_display.sh "$build/bench/frame_bench" | tee "$frame_log" || frame_status=$?
 screenshot_log="$build/screenshot.log"
 "$build/bench/screenshot_bench" "$build/data/Terrain.tga" | tee "$screenshot_log"
+tile_log="$build/tile_read.log"
+"$build/bench/tile_read_bench" | tee "$tile_log"
 
 cpu=$(grep -m 1 'model name' /proc/cpuinfo | cut -d : -f 2- | sed 's/^ *//')
 renderer=$(grep -m 1 '^Renderer: ' "$frame_log" | cut -d ' ' -f 2-)
@@ -45,6 +47,8 @@ results="$build/results.md"
     sed -n '/^### /,$p' "$frame_log"
     echo
     cat "$screenshot_log"
+    echo
+    cat "$tile_log"
 } >"$results"
 echo
 echo "Results (also in $results):"

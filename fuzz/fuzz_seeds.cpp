@@ -4,6 +4,8 @@
 
 #include "fuzz/heightmap_params.h"
 
+#include <tiffio.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -76,22 +78,68 @@ Bytes Heightmap(const HeightmapParams& params, std::size_t fileBytes) {
     return Bytes(reinterpret_cast<const char*>(head), sizeof head) + Pattern(fileBytes, 7);
 }
 
+// A tiled scene's heights file as libtiff writes it: `width` x `height` 16-bit samples in
+// tiles of `tileSize` with `compression`, then overviews each half the level below (rounded up)
+// down to one tile, as reduced-resolution directories. Written to a file beside the seeds,
+// read back and removed.
+Bytes TiledHeights(const std::filesystem::path& scratch, int width, int height, int tileSize,
+                   std::uint16_t compression) {
+    TIFF* tiff = TIFFOpen(scratch.c_str(), "w");
+    if (tiff == nullptr) {
+        return Bytes();
+    }
+    for (int level = 0;; ++level) {
+        int levelWidth = (width + (1 << level) - 1) >> level;
+        int levelHeight = (height + (1 << level) - 1) >> level;
+        TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, level == 0 ? 0 : FILETYPE_REDUCEDIMAGE);
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, levelWidth);
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, levelHeight);
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 16);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(tiff, TIFFTAG_TILEWIDTH, tileSize);
+        TIFFSetField(tiff, TIFFTAG_TILELENGTH, tileSize);
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, compression);
+        if (compression == COMPRESSION_ADOBE_DEFLATE) {
+            TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+        }
+        Bytes samples = Pattern(static_cast<std::size_t>(tileSize) * tileSize * 2, level);
+        for (std::uint32_t tile = 0; tile < TIFFNumberOfTiles(tiff); ++tile) {
+            TIFFWriteEncodedTile(tiff, tile, samples.data(), static_cast<tmsize_t>(samples.size()));
+        }
+        TIFFWriteDirectory(tiff);
+        if (levelWidth <= tileSize && levelHeight <= tileSize) {
+            break;
+        }
+    }
+    TIFFClose(tiff);
+    std::ifstream in(scratch, std::ios::binary);
+    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(scratch);
+    return bytes;
+}
+
 struct Seed {
     const char* target;
     Bytes bytes;
 };
 
-std::vector<Seed> Seeds() {
+std::vector<Seed> Seeds(const std::filesystem::path& scratch) {
     return {
+        {"tiled_heights", TiledHeights(scratch, 40, 24, 16, COMPRESSION_ADOBE_DEFLATE)},
+        {"tiled_heights", TiledHeights(scratch, 50, 33, 32, COMPRESSION_NONE)},
+        {"tiled_heights", TiledHeights(scratch, 16, 16, 16, COMPRESSION_LZW)},
         {"options", "800 600 1000 24 0\n"},
         {"options", "1024\n768\n500\n32\n1\n"},
         {"options", "800 600"},
         {"options", "800 600 1000 24 0\nsky on\nground-clearance 2\nmouse-sensitivity 2\n"
-                    "invert-mouse on\nfield-of-view 60\nscreenshot-folder shots\n"},
+                    "invert-mouse on\nfield-of-view 60\nscreenshot-folder shots\nnodata hide\n"},
         {"scene", "Valley.raw 512 512 8 Valley.tga\n"},
         {"scene", "Terrain.raw 1024"},
-        {"scene", "dem.raw 1030 1030 2 dem.tga\nstart-position 257 512.5 1140\nstart-target 257 "
-                  "60 257\nview-depth 2430\nrenderer lod\nground-clearance 2\nsky on\n"},
+        {"scene",
+         "dem.raw 1030 1030 2 dem.tga\nstart-position 257 512.5 1140\nstart-target 257 "
+         "60 257\nview-depth 2430\nrenderer lod\nground-clearance 2\nsky on\nnodata grey\n"},
         {"bmp", Bmp(4, 2)},
         {"bmp", Bmp(2, 2)},
         {"bmp", Bmp(8, 4)},
@@ -120,7 +168,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     int count = 0;
-    for (const Seed& seed : Seeds()) {
+    std::error_code made;
+    std::filesystem::create_directories(argv[1], made);
+    for (const Seed& seed : Seeds(std::filesystem::path(argv[1]) / "scratch.tif")) {
         std::filesystem::path folder = std::filesystem::path(argv[1]) / seed.target;
         std::error_code error;
         std::filesystem::create_directories(folder, error);

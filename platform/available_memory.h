@@ -15,3 +15,7 @@
 // lowers the figure, so that a test can show a refusal without filling the machine's memory;
 // no other build reads it.
 std::uint64_t PlatformAvailableMemory();
+
+// The machine's physical memory in bytes (sysconf's pages; GlobalMemoryStatusEx's total), or
+// UINT64_MAX when the system tells nothing.
+std::uint64_t PlatformMachineMemory();

@@ -17,7 +17,16 @@ bool PlatformIsEndAsked();
 void PlatformSetCloseLook(bool (*look)());
 // Linux: SIGTERM and SIGINT set the request from now on, in place of any handler (SDL sets its
 // own only where none is set); a signal the program was started with ignored stays ignored.
+// From the first ending signal the program has kEndDeadlineMs to reach exit(); past that it
+// ends there and then with exit status 0.
 void PlatformWatchEndingSignals();
+
+// How long after an ending signal the program ends at the latest, on Linux.
+constexpr long kEndDeadlineMs = 500;
+
+// Linux: starts the same deadline for a request to end that is not a signal (the window's
+// close seen during a frame); nothing once a deadline runs, or before the signals are watched.
+void PlatformStartEndDeadline();
 // Linux: true once, for the first ending signal that came, for the backend to turn into the
 // window's Close.
 bool PlatformTakeEndingSignal();

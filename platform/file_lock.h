@@ -4,8 +4,8 @@
 
 // A lock a process holds on a file while it works, so that other processes can tell whether it
 // still runs: the system lets the lock go when the process ends, however it ends (a kill
-// included), and a process that reuses the process id of one that died does not hold it. POSIX
-// only (flock); the importer that uses it is built for Linux alone.
+// included), and a process that reuses the process id of one that died does not hold it: flock
+// on Linux, LockFileEx on Windows.
 
 enum class FileLockResult {
     // This process holds the lock now; `handle` lets it go.

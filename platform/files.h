@@ -19,3 +19,18 @@ std::FILE* PlatformOpenRegularFile(const char* path, std::string* why);
 // `taken` set. Null with `taken` false when no file can be made there; `why` (when not null)
 // then says why in a user's words.
 std::FILE* PlatformCreateNewFile(const char* path, bool* taken, std::string* why);
+
+// Gives the file at `from` the second name `to` (a hard link), never replacing what `to`
+// names. False with errno set (EEXIST when `to` is taken) where it cannot, as on a file system
+// without hard links.
+bool PlatformLinkFile(const char* from, const char* to);
+
+// Renames the file at `from` to `to` in one step of the system, replacing the file `to` names
+// (rename; on Windows MoveFileEx with MOVEFILE_REPLACE_EXISTING): a reader finds the old file or
+// the new one, never neither. False with errno set on failure.
+bool PlatformReplaceFile(const char* from, const char* to);
+
+// The size in bytes and the time of the last change of the file at `path` (seconds and
+// nanoseconds since 1970; on Windows to the file system's 100 ns). False where it cannot be
+// read.
+bool PlatformFileStamp(const char* path, long long* size, long long* seconds, long* nanoseconds);

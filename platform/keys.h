@@ -12,9 +12,10 @@ enum class Key { W, A, S, D, Up, Down, Left, Right, E, Q, Space, C, Count };
 
 // Act once per press, as a KeyPress message (window.h): F1 the keys panel, F2 the renderer, F3
 // the position line, F12 a screenshot, PageUp and PageDown the speed, Escape frees the cursor,
-// Home the start view. `None` is the key of every other message and `Count` ends the list;
+// Home the start view; R and F raise and lower the vertical exaggeration, O switches between
+// flying and orbiting. `None` is the key of every other message and `Count` ends the list;
 // neither is a key.
-enum class PressedKey { None, F1, F2, F3, F12, PageUp, PageDown, Escape, Home, Count };
+enum class PressedKey { None, F1, F2, F3, F12, PageUp, PageDown, Escape, Home, R, F, O, Count };
 
 // Whether the backend's key table has a row for the key, and the row's code reads back as that
 // key (no earlier row holds the same code). Defined by each backend in its key table's file.

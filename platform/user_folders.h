@@ -23,3 +23,7 @@ bool PlatformIsFolder(const std::string& path);
 // folder's permission bits do not say (the superuser writes past them; a read-only or removed
 // folder refuses even the superuser).
 bool PlatformCanMakeFilesIn(const std::string& path);
+
+// The folder that holds this program's executable (/proc/self/exe; GetModuleFileName), or ""
+// when the system does not say.
+std::string PlatformProgramFolder();

@@ -6,11 +6,12 @@
 set -euo pipefail
 
 run_packages=(cmake g++ make pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
-    libgdal-dev libfreetype-dev zlib1g-dev fonts-dejavu-core xvfb xdotool imagemagick openbox
+    libgdal-dev libtiff-dev libfreetype-dev zlib1g-dev fonts-dejavu-core xvfb xdotool imagemagick openbox
     x11-utils)
 test_packages=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev gdal-bin time dpkg-dev
     lintian man-db file desktop-file-utils xdg-user-dirs)
-windows_packages=(g++-mingw-w64-x86-64-posix wine wine64 libz-mingw-w64-dev)
+windows_packages=(g++-mingw-w64-x86-64-posix wine wine64 libz-mingw-w64-dev
+    dpkg-dev tcl sqlite3)
 
 wanted=("${run_packages[@]}")
 case "${1:-run}" in

@@ -9,6 +9,10 @@ constexpr char kByteEnding[] = ".raw";
 
 } // namespace
 
+bool IsTiledHeightmapName(const std::string& name) {
+    return EndsInAnyCase(name, ".tif") || EndsInAnyCase(name, ".tiff");
+}
+
 int HeightmapSampleBytes(const std::string& name) {
     return EndsInAnyCase(name, kWordEnding) ? 2 : 1;
 }

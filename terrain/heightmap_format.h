@@ -12,11 +12,19 @@
 
 // What one 16-bit sample counts per world unit of height.
 constexpr int kWordSamplesPerUnit = 256;
+
+// The 16-bit sample that marks nodata (no height known), in a map whose scene says so with its
+// `nodata` setting; there every height is stored as at most kNodataSample - 1. Elsewhere it is
+// an ordinary height, as in every map made before nodata was kept. Byte samples mark none.
 constexpr std::uint16_t kNodataSample = 65535;
 
 // The bytes a sample of the heightmap file named `name` takes: 2 for a name ending in ".r16",
 // 1 for any other.
 int HeightmapSampleBytes(const std::string& name);
+
+// Whether a scene's heightmap item names a tiled scene's heights file: a name ending in ".tif"
+// or ".tiff", in any case (terrain/tile_source.h reads it).
+bool IsTiledHeightmapName(const std::string& name);
 
 // The ending a tool gives the name of a heightmap file of `sampleBytes` (1 or 2) bytes a
 // sample: ".raw" or ".r16".

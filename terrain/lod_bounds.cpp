@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <new>
@@ -108,6 +109,37 @@ struct Measure {
 
     bool OnGrid(GridPoint p) const { return p.a >= 0 && p.a <= width && p.b >= 0 && p.b <= height; }
 
+    // What a grid point adds to the region of a split: nodata or a valid sample.
+    std::uint8_t HeldBy(GridPoint p) const {
+        return (lod->nodataFlags[lod->SampleIndex(p.a, p.b)] & TerrainLod::kIsNodata) != 0
+                   ? TerrainLod::kRegionHoldsNodata
+                   : TerrainLod::kRegionHoldsValid;
+    }
+
+    // Notes what the region of m's split holds, from the points and the children's regions
+    // `held` gives; a region of both nodata and valid samples makes the split always happen.
+    void NoteRegion(GridPoint m, std::uint8_t held, float* error) const {
+        std::uint8_t& flags = lod->nodataFlags[lod->SampleIndex(m.a, m.b)];
+        flags |= held | HeldBy(m);
+        constexpr std::uint8_t kBoth =
+            TerrainLod::kRegionHoldsNodata | TerrainLod::kRegionHoldsValid;
+        if ((flags & kBoth) == kBoth) {
+            *error = kAlwaysSplit;
+        }
+    }
+
+    // What the children's regions hold, as NoteRegion takes it.
+    std::uint8_t HeldBelow(const GridPoint* children, int count) const {
+        std::uint8_t held = 0;
+        for (int k = 0; k < count; ++k) {
+            if (OnGrid(children[k])) {
+                held |= lod->nodataFlags[lod->SampleIndex(children[k].a, children[k].b)] &
+                        (TerrainLod::kRegionHoldsNodata | TerrainLod::kRegionHoldsValid);
+            }
+        }
+        return held;
+    }
+
     // The sample's own error and sphere from the triangles its split divides, then those of
     // the splits below it, measured before.
     // The middle of a side of length 2: the triangles it splits hold no other sample but
@@ -125,10 +157,15 @@ struct Measure {
         float along = alongX ? (centre.x - p.x) / (q.x - p.x) : (centre.z - p.z) / (q.z - p.z);
         float error = std::fabs(centre.y - (p.y + along * (q.y - p.y)));
         float reach = std::max(SquaredDistance(centre, p), SquaredDistance(centre, q));
+        std::uint8_t held = 0;
         for (const GridPoint& apex : apexes) {
             if (OnGrid(apex)) {
                 reach = std::max(reach, SquaredDistance(centre, grid.At(apex)));
+                held |= lod->nodataFlags ? HeldBy(apex) : 0;
             }
+        }
+        if (lod->nodataFlags) {
+            NoteRegion(m, held | HeldBy(ends[0]) | HeldBy(ends[1]), &error);
         }
         lod->bounds[lod->SampleIndex(m.a, m.b)] =
             TerrainLod::Bound{centre.y, error, std::sqrt(reach)};
@@ -149,6 +186,7 @@ struct Measure {
         float own = 0.0f;
         // Squared, to the corners of the triangles it splits.
         float reach = 0.0f;
+        std::uint8_t held = 0;
         LodTriangle diamond[2];
         int triangles = DiamondOf(m, lod->rootSize, diamond);
         for (int k = 0; k < triangles; ++k) {
@@ -167,6 +205,7 @@ struct Measure {
             for (const GridPoint& corner : {t.apex, t.left, t.right}) {
                 if (OnGrid(corner)) {
                     reach = std::max(reach, SquaredDistance(centre, grid.At(corner)));
+                    held |= lod->nodataFlags ? HeldBy(corner) : 0;
                 }
             }
         }
@@ -184,6 +223,9 @@ struct Measure {
             }
         }
         error = std::max(error, exact ? below : own + below);
+        if (lod->nodataFlags) {
+            NoteRegion(m, held | HeldBelow(children, count), &error);
+        }
         lod->bounds[lod->SampleIndex(m.a, m.b)] = TerrainLod::Bound{centre.y, error, radius};
     }
 
@@ -242,6 +284,10 @@ bool FillLodVertices(TerrainLod* lod, const Terrain& terrain, ThreadTeam* team) 
             Vector3 p = MeshVertex(terrain, a, b, &i, &j, &r, &c);
             TexCoord t = GridTexCoord(uStep, vStep, i, j, r, c);
             lod->vertices[lod->SampleIndex(a, b)] = LodVertex{p.x, p.y, p.z, t.u, t.v};
+            if (lod->nodataFlags &&
+                terrain.nodata.At(static_cast<int>(p.x), static_cast<int>(p.z))) {
+                lod->nodataFlags[lod->SampleIndex(a, b)] = TerrainLod::kIsNodata;
+            }
             low = std::min(low, p.y);
             high = std::max(high, p.y);
         }

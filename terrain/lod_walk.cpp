@@ -183,7 +183,7 @@ struct Refinement {
         for (const auto& p : frustum.planes) {
             // The box corner furthest along the plane's normal.
             float x = lod.columnX[p[0] > 0.0f ? a1 : a0];
-            float y = p[1] > 0.0f ? lod.highest : lod.lowest;
+            float y = (p[1] > 0.0f ? lod.highest : lod.lowest) * view.verticalScale;
             float z = lod.rowZ[p[2] > 0.0f ? b1 : b0];
             if (p[0] * x + p[1] * y + p[2] * z + p[3] < 0.0f) {
                 return false;
@@ -192,7 +192,19 @@ struct Refinement {
         return true;
     }
 
+    // Whether the triangle is left out: one of its corners is a hidden nodata sample (and so,
+    // by the splits' rule, all of it is nodata but for a finest triangle on the data's edge).
+    bool Hidden(const LodTriangle& t) const {
+        const std::uint8_t* flags = lod.nodataFlags.get();
+        return flags != nullptr &&
+               ((flags[Index(t.apex)] | flags[Index(t.left)] | flags[Index(t.right)]) &
+                TerrainLod::kIsNodata) != 0;
+    }
+
     void Emit(const LodTriangle& t, Place place) {
+        if (Hidden(t)) {
+            return;
+        }
         if (top != nullptr) {
             // The first part under the triangle holds it; that part is not walked.
             std::uint32_t part = place.path << (top->partDepth - place.depth);
@@ -231,11 +243,14 @@ struct Refinement {
         GridPoint m = Middle(t.left, t.right);
         if (inside) {
             const TerrainLod::Bound& bound = lod.bounds[lod.SampleIndex(m.a, m.b)];
-            Centre centre{lod.columnX[m.a], bound.y, lod.rowZ[m.b]};
-            if (!SphereInView(centre, bound.radius, &planes)) {
+            // Stretched upward, the sphere lies within one as much larger as the stretch.
+            float scale = view.verticalScale;
+            Centre centre{lod.columnX[m.a], bound.y * scale, lod.rowZ[m.b]};
+            float radius = bound.radius * std::max(scale, 1.0f);
+            if (!SphereInView(centre, radius, &planes)) {
                 return;
             }
-            if (!Splits(bound.error, centre, bound.radius)) {
+            if (!Splits(bound.error * scale, centre, radius)) {
                 Emit(t, place);
                 return;
             }
@@ -273,7 +288,7 @@ void TerrainLod::Update(const LodView& view, const Frustum& frustum) {
     // A ray from such an eye to a triangle facing away from it starts above the surface and,
     // staying over the grid, can reach the underside only through the surface: through a
     // triangle facing the eye, nearer.
-    eyeAboveGrid = view.eye.y > highest && view.eye.x >= columnX[0] &&
+    eyeAboveGrid = view.eye.y > highest * view.verticalScale && view.eye.x >= columnX[0] &&
                    view.eye.x <= columnX[columns - 1] && view.eye.z >= rowZ[0] &&
                    view.eye.z <= rowZ[rows - 1];
     ScreenReach reach = ReachOnScreen(view, frustum);

@@ -155,6 +155,15 @@ bool LoadFile(Terrain* terrain, const char* path, int width, int height, int ste
     if (samples.bytes == nullptr) {
         return false;
     }
+    NodataMask nodata;
+    if (terrain->marksNodata) {
+        try {
+            nodata = FloorNodataSamples(&samples, static_cast<std::size_t>(width) * height);
+        } catch (const std::bad_alloc&) {
+            return Refuse(why, "is too large to hold: no memory to mark its nodata");
+        }
+    }
+    terrain->nodata = std::move(nodata);
     terrain->patchesAcross = across;
     terrain->patchesDown = down;
     // A map too small for one patch makes no mesh and leaves the terrain as it was; the load

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "terrain/heightmap_format.h"
+#include "terrain/nodata_samples.h"
 #include "terrain/octree_node.h"
 #include "terrain/patch_grid.h"
 #include "view/vector3.h"
@@ -50,6 +51,15 @@ struct Terrain {
     // The heightmap's samples in place of the mesh, after LoadSamples and until the mesh is
     // built from them; no bytes otherwise.
     HeightmapSamples samples;
+    // Set before a load when the scene marks nodata (its `nodata` setting): the load then lays
+    // the 16-bit map's kNodataSample samples flat at its lowest valid height and notes them in
+    // `nodata`, which is empty otherwise.
+    bool marksNodata = false;
+    NodataMask nodata;
+    // In a tiled scene, which has no patches, where HeightAt finds the ground instead: the
+    // tiled renderer's tiles (terrain/tiled_lod.h). Null otherwise.
+    const void* tiledHeights = nullptr;
+    bool (*tiledHeightAt)(const void* state, float x, float z, float* height) = nullptr;
 
     Terrain() = default;
     // The octree points back at its terrain, so a terrain stays where it was made.
@@ -61,7 +71,8 @@ struct Terrain {
     // `step` samples apart, straight into `vertices`; BuildOctreeDrawing adds the octree.
     // False, with nothing loaded, for arguments out of range, a file that cannot be read, is
     // not a regular file or is shorter than the map, or a mesh too large to hold (also when
-    // no memory can be had for it); `why` (when not null) then says which, in a user's words.
+    // no memory can be had for it or for the nodata's marks); `why` (when not null) then says
+    // which, in a user's words.
     bool LoadMesh(const char* path, int width, int height, int step, std::string* why = nullptr);
     // LoadMesh that keeps the samples and builds no mesh: all that HeightAt, PatchVertex and
     // the lod renderer need, in a fraction of the mesh's memory. BuildOctreeDrawing builds the
@@ -108,6 +119,10 @@ struct Terrain {
     // interpolated. False where no patch lies under the point, also for a mesh without
     // patch counts (one built from a bare vertex list).
     bool HeightAt(float x, float z, float* height) const;
+    // Moves world (x, z) to the nearest point of the map the patches cover: a point over the
+    // map stays, one off it goes to the nearest point of the map's edge, where HeightAt finds
+    // a patch. False, with nothing moved, where HeightAt finds no patches at all.
+    bool ClampToMap(float* x, float* z) const;
     // The texture coordinate of one mesh vertex: u from 0 to 1 along x across the patch
     // columns, v from 1 down to 0 along z across the patch rows. Writes nothing while the
     // terrain is untextured or for an index outside the mesh.

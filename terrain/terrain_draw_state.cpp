@@ -4,16 +4,22 @@
 #include "terrain/terrain.h"
 
 bool BeginTerrainDrawState(const Terrain* terrain) {
-    glPushAttrib(GL_CURRENT_BIT);
     bool textured = terrain != nullptr && terrain->textured;
+    BeginTerrainDrawStateUnbound(textured);
+    if (textured) {
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(terrain->textureName));
+    }
+    return textured;
+}
+
+void BeginTerrainDrawStateUnbound(bool textured) {
+    glPushAttrib(GL_CURRENT_BIT);
     if (textured) {
         glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(terrain->textureName));
     } else {
         glDisable(GL_TEXTURE_2D);
         glColor3f(0.0f, 1.0f, 0.0f);
     }
-    return textured;
 }
 
 void EndTerrainDrawState(bool texturing) {

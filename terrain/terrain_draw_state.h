@@ -10,6 +10,10 @@ struct Terrain;
 // the terrain is textured, that is whether its renderer sends texture coordinates.
 bool BeginTerrainDrawState(const Terrain* terrain);
 
+// The same for a renderer that binds textures of its own as it draws (the tiled scene's, a
+// texture a tile): 2D texturing enabled when `textured`, else disabled and pure green.
+void BeginTerrainDrawStateUnbound(bool textured);
+
 // Brings the colour and texture coordinate back. The texturing enable is not among them: it
 // stays as BeginTerrainDrawState left it, and is disabled when `texturing` (the viewer's
 // texturing flag) is off.

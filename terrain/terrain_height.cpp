@@ -1,6 +1,7 @@
 #include "terrain/patch_triangles.h"
 #include "terrain/terrain.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -34,18 +35,55 @@ int PatchIndexAlong(float at, float origin, float pitch, int count) {
     return index < 0.0f || index >= static_cast<float>(count) ? -1 : static_cast<int>(index);
 }
 
-} // namespace
+// The far edge of `count` spans `pitch` wide from `origin`, the largest `at` that
+// PatchIndexAlong still places in the last span although the sum rounds.
+float FarEdgeAlong(float origin, float pitch, int count) {
+    float span = pitch * static_cast<float>(count);
+    float edge = origin + span;
+    while (edge - origin > span) {
+        edge = std::nextafter(edge, origin);
+    }
+    return edge;
+}
 
 // Patches lie side by side, their origins a mesh step apart along x and z: the step is read
 // back from the patches, as the distance between neighbouring origins (or a lone patch's width).
-bool Terrain::HeightAt(float x, float z, float* height) const {
-    if (!HasPatchVertices()) {
+bool ReadPatchPitch(const Terrain& terrain, Vector3* origin, float* pitchX, float* pitchZ) {
+    if (!terrain.HasPatchVertices()) {
         return false;
     }
-    Vector3 origin = PatchVertex(0, 0, 0);
-    float pitchX = (patchesAcross > 1 ? PatchVertex(0, 1, 0).x : PatchVertex(0, 0, 2).x) - origin.x;
-    float pitchZ = (patchesDown > 1 ? PatchVertex(1, 0, 0).z : PatchVertex(0, 0, 6).z) - origin.z;
-    if (!(pitchX > 0.0f) || !(pitchZ > 0.0f)) {
+    *origin = terrain.PatchVertex(0, 0, 0);
+    Vector3 nextX =
+        terrain.patchesAcross > 1 ? terrain.PatchVertex(0, 1, 0) : terrain.PatchVertex(0, 0, 2);
+    Vector3 nextZ =
+        terrain.patchesDown > 1 ? terrain.PatchVertex(1, 0, 0) : terrain.PatchVertex(0, 0, 6);
+    *pitchX = nextX.x - origin->x;
+    *pitchZ = nextZ.z - origin->z;
+    return *pitchX > 0.0f && *pitchZ > 0.0f;
+}
+
+} // namespace
+
+bool Terrain::ClampToMap(float* x, float* z) const {
+    Vector3 origin;
+    float pitchX = 0.0f;
+    float pitchZ = 0.0f;
+    if (!ReadPatchPitch(*this, &origin, &pitchX, &pitchZ)) {
+        return false;
+    }
+    *x = std::clamp(*x, origin.x, FarEdgeAlong(origin.x, pitchX, patchesAcross));
+    *z = std::clamp(*z, origin.z, FarEdgeAlong(origin.z, pitchZ, patchesDown));
+    return true;
+}
+
+bool Terrain::HeightAt(float x, float z, float* height) const {
+    if (tiledHeightAt != nullptr) {
+        return tiledHeightAt(tiledHeights, x, z, height);
+    }
+    Vector3 origin;
+    float pitchX = 0.0f;
+    float pitchZ = 0.0f;
+    if (!ReadPatchPitch(*this, &origin, &pitchX, &pitchZ)) {
         return false;
     }
     int column = PatchIndexAlong(x, origin.x, pitchX, patchesAcross);

@@ -20,9 +20,11 @@ constexpr std::size_t kSamplesPerThread = 1 << 16;
 
 // The memory a build takes for `places` places of samples and room for `indices` indices: each
 // place's vertex and bound, and its vertex again in the buffer object that OpenGL keeps (the
-// software renderer in this process's memory), and the frame's index list.
-std::size_t BuildBytes(std::size_t places, std::size_t indices) {
-    return places * (2 * sizeof(LodVertex) + sizeof(TerrainLod::Bound)) +
+// software renderer in this process's memory), its nodata flags when it has them, and the
+// frame's index list.
+std::size_t BuildBytes(std::size_t places, std::size_t indices, bool nodataFlags) {
+    return places * (2 * sizeof(LodVertex) + sizeof(TerrainLod::Bound) +
+                     (nodataFlags ? sizeof(std::uint8_t) : 0)) +
            indices * sizeof(std::uint32_t);
 }
 
@@ -34,6 +36,7 @@ TerrainLod::~TerrainLod() = default;
 void TerrainLod::Release() {
     vertices.reset();
     bounds.reset();
+    nodataFlags.reset();
     columnX.reset();
     rowZ.reset();
     indices.reset();
@@ -79,12 +82,20 @@ bool TerrainLod::Build(const Terrain& source, int threads) {
     int tilesDown = (height + kSampleTile) / kSampleTile;
     std::size_t tiled =
         static_cast<std::size_t>(tilesAcross) * tilesDown * kSampleTile * kSampleTile;
-    if (!FitsInAvailableMemory(BuildBytes(tiled, capacity))) {
+    bool flagsNodata = hidesNodata && source.nodata.Any();
+    if (!FitsInAvailableMemory(BuildBytes(tiled, capacity, flagsNodata))) {
         Release();
         return false;
     }
     vertices = MakeLargeArray<LodVertex>(tiled);
     bounds = MakeLargeArray<Bound>(tiled);
+    if (flagsNodata) {
+        nodataFlags.reset(new (std::nothrow) std::uint8_t[tiled]());
+        if (!nodataFlags) {
+            Release();
+            return false;
+        }
+    }
     columnX.reset(new (std::nothrow) float[width + 1]);
     rowZ.reset(new (std::nothrow) float[height + 1]);
     indices.reset(new (std::nothrow) std::uint32_t[capacity]);

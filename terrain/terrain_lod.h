@@ -21,6 +21,10 @@ struct LodView {
     float fieldOfViewY;
     // The largest screen-space error in pixels; 0 draws every mesh triangle.
     float pixelError;
+    // The heights are drawn this many times as high as the grid holds them (a glScalef on y
+    // about the Draw): the eye and the frustum are the world's, and the walk measures the
+    // samples, their errors and their spheres as drawn.
+    float verticalScale = 1.0f;
 };
 
 // One vertex of the lod renderer: a sample of the mesh's grid with its texture coordinate.
@@ -104,6 +108,19 @@ struct TerrainLod {
     bool allowBufferObjects = true;
     // False draws the triangles facing away from the eye too, where they cannot be seen.
     bool allowBackFaceCulling = true;
+    // True leaves out every triangle that touches a nodata sample of the terrain
+    // (Terrain::nodata, NodataLook::Hide), so that what lies behind shows through; read by
+    // Build.
+    bool hidesNodata = false;
+    // With hidesNodata over a terrain that has nodata (null otherwise), per sample in the
+    // places of `vertices`: kIsNodata for a nodata sample, and what the region of its split
+    // (the triangles it divides and those below them) holds. A split whose region holds both
+    // nodata and valid samples is always made, so that every triangle drawn is wholly one or
+    // the other and one corner tells which.
+    static constexpr std::uint8_t kIsNodata = 1;
+    static constexpr std::uint8_t kRegionHoldsNodata = 2;
+    static constexpr std::uint8_t kRegionHoldsValid = 4;
+    std::unique_ptr<std::uint8_t[]> nodataFlags;
     // The most bytes of vertices one draw reads (lod_draw.h): a Build splits larger vertex
     // data into buffers of at most this size. Lowered by tests, to draw small maps in pieces.
     std::size_t vertexBufferBytes = kLodVertexBufferBytes;

@@ -21,6 +21,18 @@ float HeightField::At(int x, int z) const {
     return heights[static_cast<std::size_t>(z) * width + x];
 }
 
+std::pair<float, float> HeightField::ValidRange() const {
+    float lowest = HUGE_VALF;
+    float highest = -HUGE_VALF;
+    for (float value : heights) {
+        // A void compares false both ways and changes neither.
+        lowest = value < lowest ? value : lowest;
+        highest = value > highest ? value : highest;
+    }
+    return lowest <= highest ? std::pair<float, float>{lowest, highest}
+                             : std::pair<float, float>{0.0f, 0.0f};
+}
+
 float HeightField::Interpolate(float x, float z) const {
     x = std::clamp(x, 0.0f, static_cast<float>(width - 1));
     z = std::clamp(z, 0.0f, static_cast<float>(height - 1));

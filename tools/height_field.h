@@ -1,5 +1,6 @@
 #pragma once
 
+#include <utility>
 #include <vector>
 
 // A heightmap on the sample grid of the viewer's RAW files: the height of column x and row z
@@ -14,8 +15,10 @@ struct HeightField {
 
     float& At(int x, int z);
     float At(int x, int z) const;
+    // The lowest and highest height, voids (NaN) left out; {0, 0} when every sample is one.
+    std::pair<float, float> ValidRange() const;
     // The height between samples, bilinearly blended; positions outside the map take the
-    // nearest edge sample.
+    // nearest edge sample. NaN where one of the samples blended is a void.
     float Interpolate(float x, float z) const;
     // Writes the heights as a headerless RAW file of one byte per sample, each rounded to the
     // nearest byte value; false when the file cannot be written.

@@ -3,6 +3,7 @@
 #include "platform/gl.h"
 #include "platform/input.h"
 #include "view/move_interval.h"
+#include "view/orbit.h"
 
 #include <cmath>
 
@@ -111,18 +112,10 @@ void Camera::KeyboardMove() {
 // turn made stops short of straight down and straight up, so the view never flips round. Yaw
 // always turns about the world's vertical, never about `up`.
 void Camera::MouseLook(PlatformWindow* window) {
-    MouseMotion motion;
-    if (!PlatformTakeMouseMotion(window, &motion)) {
+    float yaw = 0.0f;
+    float pitch = 0.0f;
+    if (!TakeMouseTurn(window, &yaw, &pitch)) {
         return;
-    }
-    if (motion.x == 0 && motion.y == 0) {
-        return;
-    }
-    // At a sensitivity of 1 the products are exactly the designed turns.
-    float yaw = static_cast<float>(-motion.x) * kMouseSensitivity * mouseSensitivity;
-    float pitch = static_cast<float>(-motion.y) * kMouseSensitivity * mouseSensitivity;
-    if (invertMouse) {
-        pitch = -pitch;
     }
     pitchAccumulator -= pitch;
     if (pitchAccumulator > kPitchBound) {
@@ -136,6 +129,67 @@ void Camera::MouseLook(PlatformWindow* window) {
         }
     }
     RotateView(yaw, 0.0f, 1.0f, 0.0f);
+}
+
+bool Camera::TakeMouseTurn(PlatformWindow* window, float* yaw, float* pitch) const {
+    MouseMotion motion;
+    if (!PlatformTakeMouseMotion(window, &motion)) {
+        return false;
+    }
+    if (motion.x == 0 && motion.y == 0) {
+        return false;
+    }
+    // At a sensitivity of 1 the products are exactly the designed turns.
+    *yaw = static_cast<float>(-motion.x) * kMouseSensitivity * mouseSensitivity;
+    *pitch = static_cast<float>(-motion.y) * kMouseSensitivity * mouseSensitivity;
+    if (invertMouse) {
+        *pitch = -*pitch;
+    }
+    return true;
+}
+
+// The view tilting up is the eye going down round the point.
+void Camera::OrbitLook(PlatformWindow* window) {
+    float yaw = 0.0f;
+    float pitch = 0.0f;
+    if (TakeMouseTurn(window, &yaw, &pitch)) {
+        position = OrbitTurn(position, view, yaw, -pitch);
+    }
+}
+
+// Forward is the view's heading across the ground, so that a view looking down at the point
+// moves it as one looking level does.
+void Camera::OrbitKeyboardMove() {
+    float amount = moveInterval * speed;
+    Vector3 direction = view - position;
+    Vector3 ahead = Vector3(direction.x, 0.0f, direction.z).Normalized();
+    float forward = 0.0f;
+    float sideways = 0.0f;
+    if (IsHeld(Key::W, Key::Up)) {
+        forward += amount;
+    }
+    if (IsHeld(Key::S, Key::Down)) {
+        forward -= amount;
+    }
+    if (IsHeld(Key::A, Key::Left)) {
+        sideways -= amount;
+    }
+    if (IsHeld(Key::D, Key::Right)) {
+        sideways += amount;
+    }
+    Vector3 step(forward * ahead.x + sideways * strafe.x, 0.0f,
+                 forward * ahead.z + sideways * strafe.z);
+    position = position + step;
+    view = view + step;
+}
+
+void Camera::UpdateOrbitFromInput(PlatformWindow* window, bool mouseLook) {
+    strafe = (view - position).Cross(up).Normalized();
+    if (mouseLook) {
+        OrbitLook(window);
+    }
+    OrbitKeyboardMove();
+    UpdateMoveInterval();
 }
 
 // Keyboard motion strafes along the sideways direction taken before this frame's mouse turn,

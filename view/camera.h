@@ -55,6 +55,19 @@ struct Camera {
     // Without `mouseLook` the cursor is neither read nor moved (the mouse is not the viewer's
     // in this frame).
     void UpdateFromInput(PlatformWindow* window, bool mouseLook = true);
+    // The mouse's motion since the cursor was held at the centre of the window's client area,
+    // as the turns the flying view takes from it in radians: `yaw` about the vertical, `pitch`
+    // upward (the sensitivity and the inverted mouse applied). False when the mouse did not
+    // move or cannot be read.
+    bool TakeMouseTurn(PlatformWindow* window, float* yaw, float* pitch) const;
+    // Orbiting the point looked at (view/orbit.h): the mouse takes the eye round the point,
+    // turning the view as much as the same motion turns a flying view.
+    void OrbitLook(PlatformWindow* window);
+    // Orbiting: W/A/S/D or the arrows move the eye and the point together across the ground,
+    // along the view's heading and sideways; E/Space and Q/C do nothing.
+    void OrbitKeyboardMove();
+    // The per-frame update while orbiting, as UpdateFromInput is while flying.
+    void UpdateOrbitFromInput(PlatformWindow* window, bool mouseLook = true);
     // Multiplies the look-at onto the current matrix.
     void ApplyView() const;
 };

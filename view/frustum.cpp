@@ -86,3 +86,12 @@ bool Frustum::ContainsCube(float x, float y, float z, float s) const {
     }
     return true;
 }
+
+Frustum Frustum::InStretchedHeights(float factor) const {
+    Frustum stretched = *this;
+    for (int side = 0; side < 6; ++side) {
+        stretched.planes[side][1] *= factor;
+        NormalizePlane(stretched.planes, side);
+    }
+    return stretched;
+}

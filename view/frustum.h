@@ -10,6 +10,10 @@ struct Frustum {
     // Takes the planes from the current projection and modelview matrices; needs a current
     // rendering context, with the modelview holding the camera's look-at alone.
     void Extract();
+    // These planes in the coordinates of a terrain drawn with its heights `factor` (above 0)
+    // times as high: a point (x, y, z) of the terrain is inside them when (x, factor y, z) is
+    // inside these. Each plane comes out of unit length again.
+    Frustum InStretchedHeights(float factor) const;
     // False when all eight corners of the cube of centre (x, y, z) and half-size s lie
     // outside one plane or on it; true otherwise, also for some cubes just outside an edge.
     bool ContainsCube(float x, float y, float z, float s) const;

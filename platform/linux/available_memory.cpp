@@ -1,5 +1,7 @@
 #include "platform/available_memory.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -143,4 +145,10 @@ std::uint64_t PlatformAvailableMemory() {
         }
     }
     return available;
+}
+
+std::uint64_t PlatformMachineMemory() {
+    long pages = sysconf(_SC_PHYS_PAGES);
+    long pageSize = sysconf(_SC_PAGE_SIZE);
+    return pages > 0 && pageSize > 0 ? static_cast<std::uint64_t>(pages) * pageSize : kUnknown;
 }

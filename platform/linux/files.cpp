@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -88,4 +89,23 @@ std::FILE* PlatformCreateNewFile(const char* path, bool* taken, std::string* why
         unlink(path);
     }
     return file;
+}
+
+bool PlatformLinkFile(const char* from, const char* to) {
+    return link(from, to) == 0;
+}
+
+bool PlatformReplaceFile(const char* from, const char* to) {
+    return std::rename(from, to) == 0;
+}
+
+bool PlatformFileStamp(const char* path, long long* size, long long* seconds, long* nanoseconds) {
+    struct stat status {};
+    if (stat(path, &status) != 0) {
+        return false;
+    }
+    *size = static_cast<long long>(status.st_size);
+    *seconds = static_cast<long long>(status.st_mtim.tv_sec);
+    *nanoseconds = status.st_mtim.tv_nsec;
+    return true;
 }

@@ -68,3 +68,14 @@ bool PlatformCanMakeFilesIn(const std::string& path) {
     unlink(probe.c_str());
     return true;
 }
+
+std::string PlatformProgramFolder() {
+    char path[4096];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) {
+        return "";
+    }
+    std::string program(path, static_cast<std::size_t>(length));
+    std::size_t slash = program.find_last_of('/');
+    return slash == std::string::npos ? "" : program.substr(0, slash == 0 ? 1 : slash);
+}

@@ -19,6 +19,8 @@ constexpr KeyRow<PressedKey, std::string_view> kPressedKeys[] = {
     {PressedKey::F3, "F3"},         {PressedKey::F12, "F12"},
     {PressedKey::PageUp, "PageUp"}, {PressedKey::PageDown, "PageDown"},
     {PressedKey::Escape, "Escape"}, {PressedKey::Home, "Home"},
+    {PressedKey::R, "R"},           {PressedKey::F, "F"},
+    {PressedKey::O, "O"},
 };
 
 } // namespace

@@ -36,6 +36,9 @@ bool IsCloseWaiting() {
     }
     lastLook = now;
     seen = IsCloseInTheQueue();
+    if (seen) {
+        PlatformStartEndDeadline();
+    }
     return seen;
 }
 

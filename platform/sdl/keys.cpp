@@ -16,6 +16,8 @@ constexpr KeyRow<PressedKey, SDL_Keycode> kPressedKeys[] = {
     {PressedKey::F3, SDLK_F3},         {PressedKey::F12, SDLK_F12},
     {PressedKey::PageUp, SDLK_PAGEUP}, {PressedKey::PageDown, SDLK_PAGEDOWN},
     {PressedKey::Escape, SDLK_ESCAPE}, {PressedKey::Home, SDLK_HOME},
+    {PressedKey::R, SDLK_r},           {PressedKey::F, SDLK_f},
+    {PressedKey::O, SDLK_o},
 };
 
 } // namespace

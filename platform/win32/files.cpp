@@ -1,8 +1,12 @@
 #include "platform/files.h"
 
+#include "platform/win32/system_error_words.h"
+
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -31,23 +35,6 @@ std::string KindOtherThanRegular(HANDLE handle) {
         return "is a device, not a regular file";
     default:
         return "is not a regular file";
-    }
-}
-
-// In the words the C library uses for the same failures on POSIX.
-std::string CreateFailure(DWORD error) {
-    switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-        return "No such file or directory";
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-        return "Permission denied";
-    case ERROR_DISK_FULL:
-        return "No space left on device";
-    default:
-        return "system error " + std::to_string(error);
     }
 }
 
@@ -103,13 +90,13 @@ std::FILE* PlatformCreateNewFile(const char* path, bool* taken, std::string* why
         DWORD error = GetLastError();
         *taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
                  GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
-        Explain(why, CreateFailure(error));
+        Explain(why, PosixWordsFor(error));
         return nullptr;
     }
     *taken = false;
     int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
     if (descriptor < 0) {
-        Explain(why, CreateFailure(GetLastError()));
+        Explain(why, PosixWordsFor(GetLastError()));
         CloseHandle(handle);
         DeleteFileA(path);
         return nullptr;
@@ -121,4 +108,65 @@ std::FILE* PlatformCreateNewFile(const char* path, bool* taken, std::string* why
         DeleteFileA(path);
     }
     return file;
+}
+
+namespace {
+
+// The C library's errno for the system's error of a file operation.
+int ErrnoFor(DWORD error) {
+    switch (error) {
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return EEXIST;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+        return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return EACCES;
+    case ERROR_DISK_FULL:
+        return ENOSPC;
+    case ERROR_NOT_SAME_DEVICE:
+        return EXDEV;
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_INVALID_FUNCTION:
+        return EPERM;
+    default:
+        return EIO;
+    }
+}
+
+bool Succeeded(BOOL done) {
+    if (!done) {
+        errno = ErrnoFor(GetLastError());
+    }
+    return done != 0;
+}
+
+} // namespace
+
+bool PlatformLinkFile(const char* from, const char* to) {
+    return Succeeded(CreateHardLinkA(to, from, nullptr));
+}
+
+bool PlatformReplaceFile(const char* from, const char* to) {
+    return Succeeded(MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+}
+
+bool PlatformFileStamp(const char* path, long long* size, long long* seconds, long* nanoseconds) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) {
+        return false;
+    }
+    // FILETIME counts 100 ns from 1601, 11644473600 s before 1970.
+    constexpr long long kTicksASecond = 10000000;
+    constexpr long long kSecondsTo1970 = 11644473600LL;
+    long long ticks = (static_cast<long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                      data.ftLastWriteTime.dwLowDateTime;
+    *size = (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    *seconds = ticks / kTicksASecond - kSecondsTo1970;
+    *nanoseconds = static_cast<long>(ticks % kTicksASecond) * 100;
+    return true;
 }

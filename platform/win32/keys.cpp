@@ -12,10 +12,17 @@ constexpr KeyRow<Key, WPARAM> kHeldKeys[] = {
 };
 
 constexpr KeyRow<PressedKey, WPARAM> kPressedKeys[] = {
-    {PressedKey::F1, VK_F1},         {PressedKey::F2, VK_F2},
-    {PressedKey::F3, VK_F3},         {PressedKey::F12, VK_F12},
-    {PressedKey::PageUp, VK_PRIOR},  {PressedKey::PageDown, VK_NEXT},
-    {PressedKey::Escape, VK_ESCAPE}, {PressedKey::Home, VK_HOME},
+    {PressedKey::F1, VK_F1},
+    {PressedKey::F2, VK_F2},
+    {PressedKey::F3, VK_F3},
+    {PressedKey::F12, VK_F12},
+    {PressedKey::PageUp, VK_PRIOR},
+    {PressedKey::PageDown, VK_NEXT},
+    {PressedKey::Escape, VK_ESCAPE},
+    {PressedKey::Home, VK_HOME},
+    {PressedKey::R, 'R'},
+    {PressedKey::F, 'F'},
+    {PressedKey::O, 'O'},
 };
 
 } // namespace

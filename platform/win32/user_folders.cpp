@@ -44,3 +44,14 @@ bool PlatformCanMakeFilesIn(const std::string& path) {
     CloseHandle(file);
     return true;
 }
+
+std::string PlatformProgramFolder() {
+    char path[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    if (length == 0 || length >= sizeof path) {
+        return "";
+    }
+    std::string program(path, length);
+    std::size_t separator = program.find_last_of("\\/");
+    return separator == std::string::npos ? "" : program.substr(0, separator);
+}

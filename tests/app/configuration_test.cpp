@@ -370,6 +370,9 @@ TEST(OptionsFile, ReadsTheViewAndMouseSettings) {
         {"field-of-view 60", [](Settings* s) { s->fieldOfView = 60.0f; }, false},
         {"field-of-view 180", nullptr, true},
         {"field-of-view 0.5", nullptr, true},
+        {"memory-budget 2048", [](Settings* s) { s->memoryBudget = 2048; }, false},
+        {"memory-budget 31", nullptr, true},
+        {"memory-budget 1.5", nullptr, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -393,6 +396,7 @@ TEST(OptionsFile, ReadsTheViewAndMouseSettings) {
         EXPECT_FLOAT_EQ(read.mouseSensitivity, expected.mouseSensitivity);
         EXPECT_EQ(read.invertMouse, expected.invertMouse);
         EXPECT_FLOAT_EQ(read.fieldOfView, expected.fieldOfView);
+        EXPECT_EQ(read.memoryBudget, expected.memoryBudget);
         EXPECT_EQ(warnings.size(), c.warned ? 1u : 0u);
         EXPECT_EQ(appContext.settingsGiven, !c.warned);
     }

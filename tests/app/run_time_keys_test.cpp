@@ -177,10 +177,10 @@ TEST(RendererTable, StartUpBuildsOnlyTheStartingRendererAndF2BuildsEachOtherAtIt
         EXPECT_NEAR(ground, 17.75f, 1e-4f);
         Camera& camera = appContext.camera;
         camera.Place(10.0f, 21.0f, 6.0f, 20.0f, 0.0f, 20.0f, 0.0f, 1.0f, 0.0f);
-        CameraWhereabouts where = MeasureWhereabouts(camera, terrain);
+        CameraWhereabouts where = MeasureWhereabouts(camera, terrain, 1.0f);
         EXPECT_TRUE(where.overTerrain);
         EXPECT_NEAR(where.aboveGround, 5.0f, 1e-4f);
-        KeepAboveGround(camera, terrain, 8.0f);
+        KeepAboveGround(camera, terrain, 8.0f, 1.0f, false);
         EXPECT_NEAR(camera.position.y, 24.0f, 1e-4f);
 
         TerrainRenderer expected = c.starts;

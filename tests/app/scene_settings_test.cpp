@@ -3,6 +3,7 @@
 #include "app/scene_file.h"
 #include "app/win_main.h"
 #include "platform/scripted/platform_script.h"
+#include "terrain/terrain.h"
 #include "tests/support/app_globals.h"
 #include "tests/support/captured_diagnostics.h"
 #include "tests/support/file_contents.h"
@@ -50,6 +51,8 @@ void ExpectSameSettings(const SceneSettings& got, const SceneSettings& expected)
     EXPECT_EQ(got.renderer, expected.renderer);
     EXPECT_EQ(got.groundClearance, expected.groundClearance);
     EXPECT_EQ(got.sky, expected.sky);
+    EXPECT_EQ(got.memoryBudget, expected.memoryBudget);
+    EXPECT_EQ(got.nodata, expected.nodata);
 }
 
 SceneSettings Position(float x, float y, float z) {
@@ -70,6 +73,12 @@ SceneSettings Depth(int depth) {
     return settings;
 }
 
+SceneSettings MemoryBudget(int megabytes) {
+    SceneSettings settings;
+    settings.memoryBudget = megabytes;
+    return settings;
+}
+
 SceneSettings Renderer(TerrainRenderer renderer) {
     SceneSettings settings;
     settings.renderer = renderer;
@@ -85,6 +94,12 @@ SceneSettings Clearance(float units) {
 SceneSettings Sky(bool on) {
     SceneSettings settings;
     settings.sky = on;
+    return settings;
+}
+
+SceneSettings Nodata(NodataLook look) {
+    SceneSettings settings;
+    settings.nodata = look;
     return settings;
 }
 
@@ -109,6 +124,12 @@ TEST(SceneSettings, EachSettingAndItsBadValues) {
         {"view-depth", items + "view-depth 5000\n", Depth(5000), none},
         {"view-depth at its top", items + "view-depth 10000000\n", Depth(10000000), none},
         {"renderer lod", items + "renderer lod\n", Renderer(TerrainRenderer::Lod), none},
+        {"memory-budget", items + "memory-budget 1024\n", MemoryBudget(1024), none},
+        {"memory-budget below its least",
+         items + "memory-budget 31\n",
+         {},
+         "line 2: bad value for memory-budget (a whole number of MB from 32 to 1048576 "
+         "expected)"},
         {"renderer designed", items + "\nrenderer designed", Renderer(TerrainRenderer::Designed),
          none},
         {"two numbers for a point",
@@ -154,6 +175,12 @@ TEST(SceneSettings, EachSettingAndItsBadValues) {
         {"sky on", items + "sky on\n", Sky(true), none},
         {"sky off", items + "sky off\n", Sky(false), none},
         {"sky blue", items + "sky blue\n", {}, "line 2: bad value for sky (on or off expected)"},
+        {"nodata grey", items + "nodata grey\n", Nodata(NodataLook::Grey), none},
+        {"nodata hide", items + "nodata hide\n", Nodata(NodataLook::Hide), none},
+        {"nodata gray",
+         items + "nodata gray\n",
+         {},
+         "line 2: bad value for nodata (grey or hide expected)"},
         {"an unknown name", items + "haze blue\n", {}, "line 2: unknown setting \"haze\""},
         {"words after the texture name", "Map.raw 64 64 4 T.tga view-depth 900\n", Depth(900),
          none},
@@ -200,6 +227,8 @@ TEST(SceneSettings, AFormattedSceneReadsBackTheSame) {
     full.settings.renderer = TerrainRenderer::Lod;
     full.settings.groundClearance = 2.5f;
     full.settings.sky = true;
+    full.settings.memoryBudget = 3000;
+    full.settings.nodata = NodataLook::Hide;
     TempFolder folder;
     std::string path = folder.Write("dem.scene", FormatSceneFile(full));
     std::vector<std::string> warnings;
@@ -280,7 +309,8 @@ TEST(SceneSettings, OptionsWinOverTheSceneAndTheSceneOverTheDefaults) {
     };
     const std::string items = kItems;
     const double designedDistance = std::sqrt(255.0 * 255.0 + 120.0 * 120.0);
-    const Vector3 high(30.0f, 400.0f, 20.0f);
+    // Over the map (x and z from 0 to 28), so that a view of no ground from there stays.
+    const Vector3 high(20.0f, 400.0f, 20.0f);
     const Vector3 eye(30.0f, 400.0f, 900.0f);
     const Vector3 lookAt(30.0f, 0.0f, 20.0f);
     const TerrainRenderer designed = TerrainRenderer::Designed;
@@ -295,7 +325,7 @@ TEST(SceneSettings, OptionsWinOverTheSceneAndTheSceneOverTheDefaults) {
         {"only a target", "320 240 1000 24 0", std::string(kItems) + "start-target 5 6 7\n",
          designed, 1000, StartEye(), Vector3(5.0f, 6.0f, 7.0f)},
         {"a start view straight down", "320 240 1000 24 0",
-         items + "start-position 30 400 20\nstart-target 30 0 20\n", designed, 1000, high,
+         items + "start-position 20 400 20\nstart-target 20 0 20\n", designed, 1000, high,
          Aimed(high, 0.0, -89.0, designedDistance),
          "line 3: start-target makes the start view look down more steeply than 89 degrees, "
          "which the view cannot turn from; it looks 89 degrees below the horizon instead"},
@@ -304,19 +334,35 @@ TEST(SceneSettings, OptionsWinOverTheSceneAndTheSceneOverTheDefaults) {
          Aimed(Vector3(0.0f, 50.0f, 0.0f), 0.0, -89.0, designedDistance),
          "line 3: start-position makes the start view look down more steeply than 89 degrees"},
         {"a start view straight up", "320 240 1000 24 0",
-         items + "start-position 30 400 20\nstart-target 30 900 20\n", designed, 1000, high,
+         items + "start-position 20 400 20\nstart-target 20 900 20\n", designed, 1000, high,
          Aimed(high, 0.0, 89.0, designedDistance),
          "line 3: start-target makes the start view look up more steeply than 89 degrees, which "
          "the view cannot turn from; it looks 89 degrees above the horizon instead",
          false},
         {"steeper than 89 degrees keeps its heading", "320 240 1000 24 0",
-         items + "start-target 30 0 20.5\nstart-position 30 400 20\n", designed, 1000, high,
+         items + "start-target 20 0 20.5\nstart-position 20 400 20\n", designed, 1000, high,
          Aimed(high, 180.0, -89.0, designedDistance), "line 2: start-target makes the start view"},
         {"a target at the eye", "320 240 1000 24 0",
-         items + "start-position 30 400 20\nstart-target 30 400 20\n", designed, 1000, high,
+         items + "start-position 20 400 20\nstart-target 20 400 20\n", designed, 1000, high,
          Aimed(high, 0.0, 0.0, designedDistance),
          "line 3: start-target makes the start position and the start target one point, from "
          "which the view has no direction; it looks north instead",
+         false},
+        {"beside the map, looking away from it", "320 240 1000 24 0",
+         items + "start-position 60 50 10\nstart-target 100 50 10\n", designed, 1000,
+         Vector3(28.0f, 50.0f, 10.0f), Vector3(68.0f, 50.0f, 10.0f),
+         "line 2: start-position puts the start view beside the map, looking where none of it "
+         "is; the eye is moved onto the map's edge, to x 28 y 50 z 10, and the point it looks at "
+         "with it",
+         false},
+        {"beside the map, looking at it", "320 240 1000 24 0",
+         items + "start-position 60 50 10\nstart-target 14 32 14\n", designed, 1000,
+         Vector3(60.0f, 50.0f, 10.0f), Vector3(14.0f, 32.0f, 14.0f)},
+        {"only the target, turning the designed eye away from the map", "320 240 1000 24 0",
+         items + "start-target -300 255 120\n", designed, 1000, Vector3(0.0f, 255.0f, 28.0f),
+         Vector3(-300.0f, 255.0f, 28.0f),
+         "line 2: start-target puts the start view beside the map, looking where none of it is; "
+         "the eye is moved onto the map's edge, to x 0 y 255 z 28",
          false},
     };
     for (const Case& c : cases) {
@@ -376,6 +422,7 @@ TEST(SceneSettings, ClearanceAndSkyYieldToTheOptionsAndAnySceneSettingArmsTheKey
         float clearance;
         bool sky;
         bool hint;
+        int memoryBudget = static_cast<int>(kMemoryBudgetSetting.byDefault);
     };
     const std::vector<Case> cases = {
         {"the designed files", "320 240 1000 24 0", items, kGroundClearanceOff, false, false},
@@ -385,6 +432,10 @@ TEST(SceneSettings, ClearanceAndSkyYieldToTheOptionsAndAnySceneSettingArmsTheKey
          items + "ground-clearance 2\nsky on\n", 5.0f, false, true},
         {"another scene setting", "320 240 1000 24 0", items + "view-depth 3000\n",
          kGroundClearanceOff, false, true},
+        {"the scene's memory budget", "320 240 1000 24 0", items + "memory-budget 2000\n",
+         kGroundClearanceOff, false, true, 2000},
+        {"options.txt's memory budget wins", "320 240 1000 24 0\nmemory-budget 100\n",
+         items + "memory-budget 2000\n", kGroundClearanceOff, false, true, 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -393,6 +444,54 @@ TEST(SceneSettings, ClearanceAndSkyYieldToTheOptionsAndAnySceneSettingArmsTheKey
         EXPECT_EQ(appContext.settings.sky, c.sky);
         EXPECT_EQ(appContext.settingsGiven, c.hint);
         EXPECT_EQ(appContext.runTimeView.hintArmed, c.hint);
+        EXPECT_EQ(appContext.settings.memoryBudget, c.memoryBudget);
+    }
+}
+
+// Only the scene's own nodata line makes the 16-bit map's 65535 nodata; options.txt's nodata
+// changes the look it is drawn with, winning over the scene's, and never marks nodata itself.
+TEST(SceneSettings, OnlyTheSceneMarksNodataAndOptionsChoosesItsLook) {
+    const std::string items = "Map.r16 64 64 4 T.tga\n";
+    struct Case {
+        const char* name;
+        std::string options;
+        std::string scene;
+        bool marked;
+        NodataLook look;
+    };
+    const std::vector<Case> cases = {
+        {"no nodata line", "320 240 1000 24 0", items, false, NodataLook::Grey},
+        {"options.txt alone", "320 240 1000 24 0\nnodata hide\n", items, false, NodataLook::Hide},
+        {"the scene's grey", "320 240 1000 24 0", items + "nodata grey\n", true, NodataLook::Grey},
+        {"the scene's hide", "320 240 1000 24 0", items + "nodata hide\n", true, NodataLook::Hide},
+        {"options.txt's look wins", "320 240 1000 24 0\nnodata grey\n", items + "nodata hide\n",
+         true, NodataLook::Grey},
+    };
+    // A map of 16-bit samples at 10 units whose west half is 65535.
+    std::string samples;
+    for (int z = 0; z < 64; ++z) {
+        for (int x = 0; x < 64; ++x) {
+            samples += x < 32 ? std::string("\xff\xff", 2) : std::string("\x00\x0a", 2);
+        }
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        folder.Write("options.txt", c.options);
+        folder.Write("Map.r16", samples);
+        folder.Write("map.scene", c.scene);
+        ResetPlatformScript();
+        ResetAppGlobals();
+        Script().messagesAtSwap = {{1, WindowMessage{nullptr, MessageKind::Close, 0, 0, 0}}};
+        InWorkingFolder work(folder.Path());
+        CapturedDiagnostics diagnostics;
+        ASSERT_EQ(ProgramMain("map.scene"), 0);
+        EXPECT_EQ(appContext.settings.nodataLook, c.look);
+        EXPECT_EQ(terrain.nodata.Any(), c.marked);
+        // The west half at the east half's 10 units when nodata, at 65535 / 256 when not.
+        float height = 0.0f;
+        ASSERT_TRUE(terrain.HeightAt(10.0f, 10.0f, &height));
+        EXPECT_FLOAT_EQ(height, c.marked ? 10.0f : 65535.0f / 256.0f);
     }
 }
 

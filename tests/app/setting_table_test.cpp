@@ -69,6 +69,9 @@ std::vector<Probe> ProbesOf(const SettingRow& row) {
         }
         probes.push_back({"fast", false});
         break;
+    case SettingValue::NodataLook:
+        probes = {{"grey", true}, {"hide", true}, {"gray", false}};
+        break;
     case SettingValue::Point:
         probes = {{"1 -2 3e2", true}, {"1 2", false}, {"1 nan 3", false}};
         break;
@@ -109,6 +112,10 @@ const std::map<std::string, std::string>& BadValueWarnings() {
         {"view-depth",
          "bad value for view-depth (a whole number of units from 1 to 10000000 expected), the "
          "setting is kept"},
+        {"memory-budget",
+         "bad value for memory-budget (a whole number of MB from 32 to 1048576 expected), the "
+         "setting is kept"},
+        {"nodata", "bad value for nodata (grey or hide expected), the setting is kept"},
     };
     return warnings;
 }
@@ -276,6 +283,8 @@ std::string TagValue(const SettingRow& row) {
     }
     case SettingValue::NumberOrOff:
         return "|off";
+    case SettingValue::NodataLook:
+        return "grey|hide";
     default:
         return "";
     }

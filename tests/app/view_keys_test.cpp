@@ -1,6 +1,9 @@
 #include "app/frame.h"
+#include "app/ground_clearance.h"
 #include "app/main_loop.h"
+#include "app/orbit_view.h"
 #include "app/position_line.h"
+#include "app/renderer_table.h"
 #include "app/run_time_keys.h"
 #include "app/sky.h"
 #include "platform/backend.h"
@@ -15,7 +18,9 @@
 #include "tests/terrain/terrain_load.h"
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -68,7 +73,7 @@ TEST_F(ViewKeys, HeightAndHeadingAtKnownPositions) {
         SCOPED_TRACE(c.what);
         appContext.camera.Place(c.eye.x, c.eye.y, c.eye.z, c.lookAt.x, c.lookAt.y, c.lookAt.z, 0.0f,
                                 1.0f, 0.0f);
-        CameraWhereabouts where = MeasureWhereabouts(appContext.camera, terrain);
+        CameraWhereabouts where = MeasureWhereabouts(appContext.camera, terrain, 1.0f);
         EXPECT_EQ(where.overTerrain, c.overTerrain);
         EXPECT_NEAR(where.aboveGround, c.aboveGround, 1e-4f);
         EXPECT_FLOAT_EQ(where.aboveZero, c.eye.y);
@@ -77,42 +82,59 @@ TEST_F(ViewKeys, HeightAndHeadingAtKnownPositions) {
     }
     appContext.camera.Place(10, 50, 6, 10, 40, 0, 0, 1, 0);
     char line[128];
-    FormatPositionLine(MeasureWhereabouts(appContext.camera, terrain), line, sizeof line);
+    FormatPositionLine(MeasureWhereabouts(appContext.camera, terrain, 1.0f), line, sizeof line);
     EXPECT_STREQ(line, "x 10 z 6 ground 34 zero 50 heading 0 speed 50");
     appContext.camera.Place(-5, 50, 6, 10, 40, 6, 0, 1, 0);
-    FormatPositionLine(MeasureWhereabouts(appContext.camera, terrain), line, sizeof line);
+    FormatPositionLine(MeasureWhereabouts(appContext.camera, terrain, 1.0f), line, sizeof line);
     EXPECT_STREQ(line, "x -5 z 6 ground - zero 50 heading 90 speed 50");
 }
 
-// W held for 20 frames of 20 ms at 50 units a second, diving down the slope's rising side:
-// with a clearance of 2 the camera ends 2 above the ground, having slid on along it; without
-// one it ends below the surface, as designed.
+// W held for 20 frames of 20 ms at 50 units a second, diving down the slope's rising side, and
+// east past its far edge: with a clearance of 2 the camera ends 2 above the ground, having slid
+// on along it, and beside the map 2 above the nearest edge's ground; without one it ends below
+// the surface, as designed.
 TEST_F(ViewKeys, GroundClearanceKeepsTheCameraAboveTheSlope) {
-    for (float clearance : {2.0f, kGroundClearanceOff}) {
-        SCOPED_TRACE(clearance);
-        // Each pass starts as the fixture does; the earlier pass's loop ended the window.
-        TearDown();
-        SetUp();
-        LoadSlope();
-        appContext.settings.groundClearance = clearance;
-        appContext.camera.Place(4, 30, 4, 5, 29, 5, 0, 1, 0);
-        Script().heldKeys = {Key::W};
-        Script().clockReadings.clear();
-        for (std::uint32_t frame = 0; frame < 21; ++frame) {
-            Script().clockReadings.push_back(1000 + 20 * frame); // the frame timer's tick
-            Script().clockReadings.push_back(1000 + 20 * frame); // the move interval
-        }
-        Script().messagesAtSwap = {
-            {Script().bufferSwaps + 20, WindowMessage{nullptr, MessageKind::Close, 0, 0, 0}}};
-        EXPECT_EQ(RunMessageLoop(), 0);
-        const Vector3& eye = appContext.camera.position;
-        EXPECT_GT(eye.x, 12.0f);
-        EXPECT_NEAR(eye.x, eye.z, 1e-3f);
-        float ground = eye.x + eye.z;
-        if (clearance > 0.0f) {
-            EXPECT_NEAR(eye.y, ground + 2.0f, 1e-3f);
-        } else {
-            EXPECT_LT(eye.y, ground - 5.0f);
+    struct Dive {
+        const char* what;
+        Vector3 eye;
+        Vector3 lookAt;
+        float beyondX; // the flight ends east of this
+    };
+    const Dive dives[] = {
+        {"up the slope", {4, 30, 4}, {5, 29, 5}, 12.0f},
+        {"past the east edge", {26, 50, 14}, {27, 48, 14}, 30.0f},
+    };
+    for (const Dive& dive : dives) {
+        for (float clearance : {2.0f, kGroundClearanceOff}) {
+            SCOPED_TRACE(testing::Message() << dive.what << ", clearance " << clearance);
+            // Each pass starts as the fixture does; the earlier pass's loop ended the window.
+            TearDown();
+            SetUp();
+            LoadSlope();
+            appContext.settings.groundClearance = clearance;
+            appContext.camera.Place(dive.eye.x, dive.eye.y, dive.eye.z, dive.lookAt.x,
+                                    dive.lookAt.y, dive.lookAt.z, 0, 1, 0);
+            Script().heldKeys = {Key::W};
+            Script().clockReadings.clear();
+            for (std::uint32_t frame = 0; frame < 21; ++frame) {
+                Script().clockReadings.push_back(1000 + 20 * frame); // the frame timer's tick
+                Script().clockReadings.push_back(1000 + 20 * frame); // the move interval
+            }
+            Script().messagesAtSwap = {
+                {Script().bufferSwaps + 20, WindowMessage{nullptr, MessageKind::Close, 0, 0, 0}}};
+            EXPECT_EQ(RunMessageLoop(), 0);
+            const Vector3& eye = appContext.camera.position;
+            EXPECT_GT(eye.x, dive.beyondX);
+            // On along the dive's heading.
+            float heading = (dive.lookAt.z - dive.eye.z) / (dive.lookAt.x - dive.eye.x);
+            EXPECT_NEAR(eye.z, dive.eye.z + heading * (eye.x - dive.eye.x), 1e-3f);
+            // The slope's y = x + z, and beside the map the nearest edge point's.
+            float ground = std::min(eye.x, 28.0f) + std::min(eye.z, 28.0f);
+            if (clearance > 0.0f) {
+                EXPECT_NEAR(eye.y, ground + 2.0f, 1e-3f);
+            } else {
+                EXPECT_LT(eye.y, ground - 5.0f);
+            }
         }
     }
 }
@@ -226,6 +248,217 @@ TEST_F(ViewKeys, SkyAndFogOnlyWithTheSetting) {
     // The frame-rate overlay's corner: a dark band keeps the additive text readable there.
     const GLubyte* band = PixelAt(sky, kWidth, kWidth / 8, 4);
     EXPECT_LT(band[0] + band[1] + band[2], 3 * 60);
+}
+
+// The floor under a point: the slope's own height over the map, the nearest edge's off it,
+// stretched with the vertical exaggeration; none without a map.
+TEST_F(ViewKeys, FloorOffTheMapIsTheNearestEdgesGround) {
+    float floor = 0.0f;
+    EXPECT_FALSE(FloorHeight(terrain, 10.0f, 10.0f, 1.0f, &floor));
+    LoadSlope();
+    struct Case {
+        const char* what;
+        float x, z, verticalScale;
+        float floor;
+    };
+    const std::vector<Case> cases = {
+        {"over the map", 10.5f, 7.25f, 1.0f, 17.75f},
+        {"on the far corner", 28.0f, 28.0f, 1.0f, 56.0f},
+        {"past the east edge", 40.0f, 10.0f, 1.0f, 38.0f},
+        {"before the west edge", -300.0f, 5.0f, 1.0f, 5.0f},
+        {"beyond a corner", 90.0f, -40.0f, 1.0f, 28.0f},
+        {"over the map, stretched", 10.0f, 6.0f, 2.0f, 32.0f},
+        {"past the south edge, flattened", 3.0f, 1e6f, 0.5f, 15.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(FloorHeight(terrain, c.x, c.z, c.verticalScale, &floor));
+        EXPECT_NEAR(floor, c.floor, 1e-4f);
+    }
+}
+
+// A view of the whole slope from the south-east, where Home takes the camera.
+void LookAtTheSlope() {
+    appContext.startView = StartView{{40, 120, 70}, {14, 28, 14}, {0, 1, 0}};
+    PlaceAtStartView(appContext.camera, appContext.startView);
+}
+
+// R raises the vertical exaggeration a step of 1.25 and F lowers it, within ten steps each
+// way; the camera's heights go with it, F3 shows the factor while it is not 1, and Home puts
+// the factor and the view back.
+TEST_F(ViewKeys, VerticalScaleKeysStretchTheHeightsAndHomePutsThemBack) {
+    LoadSlope();
+    LookAtTheSlope();
+    struct Case {
+        const char* what;
+        std::vector<PressedKey> keys;
+        float factor;
+        const char* shown; // the end of the F3 line
+    };
+    using K = PressedKey;
+    const std::vector<Case> cases = {
+        {"R", {K::R}, 1.25f, "speed 50 vertical x1.25"},
+        {"R twice", {K::R, K::R}, 1.5625f, "speed 50 vertical x1.56"},
+        {"F", {K::F}, 0.8f, "speed 50 vertical x0.8"},
+        {"R then F", {K::R, K::F}, 1.0f, "speed 50"},
+        {"R past the limit", std::vector<K>(12, K::R), 9.3132257f, "speed 50 vertical x9.31"},
+        {"F past the limit", std::vector<K>(12, K::F), 0.10737418f, "speed 50 vertical x0.107"},
+        {"Home", {K::R, K::R, K::Home}, 1.0f, "speed 50"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        appContext.verticalScale = VerticalScale{};
+        appContext.camera.Place(10, 50, 6, 10, 40, 0, 0, 1, 0);
+        for (PressedKey key : c.keys) {
+            Press(key);
+        }
+        float factor = appContext.verticalScale.Factor();
+        EXPECT_NEAR(factor, c.factor, 1e-4f);
+        const Camera& camera = appContext.camera;
+        bool home = c.keys.back() == K::Home;
+        EXPECT_NEAR(camera.position.y, home ? 120.0f : 50.0f * c.factor, 1e-3f * c.factor);
+        EXPECT_NEAR(camera.view.y, home ? 28.0f : 40.0f * c.factor, 1e-3f * c.factor);
+        char line[128];
+        FormatPositionLine(MeasureWhereabouts(camera, terrain, factor), line, sizeof line);
+        std::string text = line;
+        ASSERT_GE(text.size(), std::strlen(c.shown));
+        EXPECT_EQ(text.substr(text.size() - std::strlen(c.shown)), c.shown) << text;
+        if (!home) {
+            CameraWhereabouts where = MeasureWhereabouts(camera, terrain, factor);
+            ASSERT_TRUE(where.overTerrain);
+            float ground = (camera.position.x + camera.position.z) * factor;
+            EXPECT_NEAR(where.aboveGround, camera.position.y - ground, 1e-3f * c.factor);
+        }
+    }
+}
+
+// Both renderers draw the slope stretched: the picture changes, each culls and chooses its
+// triangles for the stretched heights (the two pictures differ in few pixels), and Home
+// brings back the start view's picture bit for bit.
+TEST_F(ViewKeys, VerticalScaleChangesThePictureOfEveryRenderer) {
+    LoadSlope();
+    ASSERT_TRUE(appContext.renderers.lod.Build(terrain));
+    appContext.settings.pixelError = 0.0f;
+    LookAtTheSlope();
+    std::vector<std::vector<GLubyte>> stretched;
+    for (TerrainRenderer renderer : {TerrainRenderer::Designed, TerrainRenderer::Lod}) {
+        SCOPED_TRACE(RendererName(renderer));
+        appContext.renderers.current = renderer;
+        Press(PressedKey::Home);
+        DrawFrame();
+        std::vector<GLubyte> start = Picture(kWidth, kHeight);
+        for (int step = 0; step < 4; ++step) {
+            Press(PressedKey::R);
+        }
+        DrawFrame();
+        stretched.push_back(Picture(kWidth, kHeight));
+        EXPECT_NE(stretched.back(), start);
+        Press(PressedKey::Home);
+        DrawFrame();
+        EXPECT_EQ(Picture(kWidth, kHeight), start);
+    }
+    int differing = 0;
+    for (std::size_t at = 0; at < stretched[0].size(); at += 3) {
+        differing += stretched[0][at + 1] != stretched[1][at + 1];
+    }
+    EXPECT_LT(differing, kWidth * kHeight / 100);
+}
+
+// O makes the ground point at the centre of the picture the one the camera orbits: the mouse
+// takes the eye round it at its distance, the wheel nearer or farther, W moves it along the
+// ground; Home orbits the start view's centre; O again flies on from there.
+TEST_F(ViewKeys, OrbitKeyTurnsTheEyeRoundTheGroundPointAtTheCentre) {
+    LoadSlope();
+    LookAtTheSlope();
+    Camera& camera = appContext.camera;
+    Vector3 direction = (camera.view - camera.position).Normalized();
+    Press(PressedKey::O);
+    ASSERT_TRUE(appContext.runTimeView.orbiting);
+    Vector3 centre = camera.view;
+    // On the slope, along the line of sight.
+    EXPECT_NEAR(centre.y, centre.x + centre.z, 1e-2f);
+    Vector3 toCentre = (centre - camera.position).Normalized();
+    EXPECT_NEAR((toCentre - direction).Length(), 0.0f, 1e-4f);
+    float distance = (centre - camera.position).Length();
+
+    const CursorPosition middle{kWidth / 2, kHeight / 2};
+    Vector3 eye = camera.position;
+    Script().cursor = {middle.x + 60, middle.y - 25};
+    UpdateOrbit(true);
+    EXPECT_FLOAT_EQ(camera.view.x, centre.x);
+    EXPECT_FLOAT_EQ(camera.view.y, centre.y);
+    EXPECT_FLOAT_EQ(camera.view.z, centre.z);
+    EXPECT_NEAR((camera.position - centre).Length(), distance, 1e-3f);
+    EXPECT_GT((camera.position - eye).Length(), 5.0f);
+    // The mouse up tilts the view up: the eye goes down round the point.
+    EXPECT_LT(camera.position.y, eye.y);
+
+    PlatformDispatchMessage(
+        WindowMessage{appContext.window, MessageKind::Wheel, 0, 0, 0, PressedKey::None, 2});
+    EXPECT_NEAR((camera.position - centre).Length(), distance * 0.64f, 1e-2f);
+    EXPECT_FLOAT_EQ(camera.speed, kDesignedSpeed);
+
+    // Two frames: the second moves by the 20 ms the first measured, a unit at the designed
+    // speed.
+    Script().clockReadings = {20, 40};
+    Script().heldKeys = {Key::W};
+    UpdateOrbit(true);
+    UpdateOrbit(true);
+    Script().heldKeys.clear();
+    Vector3 moved = camera.view;
+    EXPECT_NEAR(std::hypot(moved.x - centre.x, moved.z - centre.z), 1.0f, 1e-3f);
+    EXPECT_NEAR(moved.y, moved.x + moved.z, 1e-3f);
+    EXPECT_NEAR((camera.position - moved).Length(), distance * 0.64f, 1e-2f);
+
+    // With the ground clearance, an eye taken below the ground is lifted alone: the point stays.
+    camera.position.y = moved.x + moved.z - 40.0f;
+    KeepAboveGround(camera, terrain, 3.0f, 1.0f, true);
+    EXPECT_NEAR(camera.position.y,
+                std::min(camera.position.x, 28.0f) + std::min(camera.position.z, 28.0f) + 3.0f,
+                1e-3f);
+    EXPECT_FLOAT_EQ(camera.view.y, moved.y);
+
+    Press(PressedKey::Home);
+    EXPECT_TRUE(appContext.runTimeView.orbiting);
+    EXPECT_FLOAT_EQ(camera.position.x, 40.0f);
+    EXPECT_FLOAT_EQ(camera.position.y, 120.0f);
+    EXPECT_NEAR(camera.view.x, centre.x, 1e-3f);
+    EXPECT_NEAR(camera.view.z, centre.z, 1e-3f);
+
+    Press(PressedKey::O);
+    EXPECT_FALSE(appContext.runTimeView.orbiting);
+    Vector3 eyeBefore = camera.position;
+    Script().cursor = {middle.x + 60, middle.y};
+    camera.UpdateFromInput(appContext.window);
+    // Flying, the mouse turns the view about the eye.
+    EXPECT_FLOAT_EQ(camera.position.x, eyeBefore.x);
+    EXPECT_GT((camera.view - centre).Length(), 1.0f);
+}
+
+// Where no ground is at the centre of the picture (the view looks into the sky, or past the
+// map), the camera orbits the point it looked at.
+TEST_F(ViewKeys, OrbitWithNoGroundAtTheCentreKeepsThePointLookedAt) {
+    LoadSlope();
+    struct Case {
+        const char* what;
+        Vector3 eye;
+        Vector3 lookAt;
+    };
+    const std::vector<Case> cases = {
+        {"the sky", {14, 80, 14}, {14, 200, -50}},
+        {"past the map", {60, 30, 60}, {120, 10, 120}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        appContext.runTimeView.orbiting = false;
+        appContext.camera.Place(c.eye.x, c.eye.y, c.eye.z, c.lookAt.x, c.lookAt.y, c.lookAt.z, 0, 1,
+                                0);
+        Press(PressedKey::O);
+        EXPECT_TRUE(appContext.runTimeView.orbiting);
+        EXPECT_FLOAT_EQ(appContext.camera.view.x, c.lookAt.x);
+        EXPECT_FLOAT_EQ(appContext.camera.view.y, c.lookAt.y);
+        EXPECT_FLOAT_EQ(appContext.camera.view.z, c.lookAt.z);
+    }
 }
 
 } // namespace

@@ -36,6 +36,11 @@ TEST(PlatformAvailableMemoryTest, LiesBetweenAMegabyteAndTheMachinesMemory) {
     EXPECT_LE(available, MachineMemory());
 }
 
+// The machine's memory that the importer weighs its need against is the system's total.
+TEST(PlatformAvailableMemoryTest, TheMachinesMemoryIsItsTotal) {
+    EXPECT_EQ(PlatformMachineMemory(), MachineMemory());
+}
+
 #ifndef _WIN32
 // In a test build the figure can be lowered, never raised, for the refusals' tests.
 TEST(PlatformAvailableMemoryTest, TheTestsCanLowerTheFigure) {

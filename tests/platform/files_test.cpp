@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include "tests/support/file_contents.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,9 @@
 #include <unistd.h>
 #endif
 
+#include <cerrno>
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -125,6 +129,53 @@ TEST(PlatformFilesTest, ANewFileIsMadeOnlyWhereNothingHasTheName) {
               nullptr);
     EXPECT_FALSE(taken);
     EXPECT_EQ(why, "No such file or directory");
+}
+
+} // namespace
+
+namespace {
+
+// A second name for a file, and an atomic rename over a file in place: the importer's commit
+// of a scene (tools/import/atomic_output.h) replaces the previous files with these.
+TEST(PlatformFilesTest, ALinkNamesTheSameFileAndARenameReplacesInOneStep) {
+    TempFolder folder;
+    std::string first = folder.Write("first", "1");
+    std::string second = folder.Write("second", "22");
+    std::string link = folder.File("link");
+    ASSERT_TRUE(PlatformLinkFile(first.c_str(), link.c_str()));
+    EXPECT_EQ(FileContents(link), "1");
+    EXPECT_FALSE(PlatformLinkFile(second.c_str(), link.c_str())) << "a link replaces nothing";
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(FileContents(link), "1");
+
+    ASSERT_TRUE(PlatformReplaceFile(second.c_str(), first.c_str()));
+    EXPECT_EQ(FileContents(first), "22");
+    EXPECT_FALSE(std::filesystem::exists(second));
+    EXPECT_EQ(FileContents(link), "1") << "the link keeps the replaced file";
+    EXPECT_FALSE(PlatformReplaceFile(second.c_str(), first.c_str()));
+    EXPECT_EQ(errno, ENOENT);
+}
+
+// The --view cache tells a changed input by its size and its time of change.
+TEST(PlatformFilesTest, AFileStampIsItsSizeAndTimeOfChange) {
+    TempFolder folder;
+    std::string file = folder.Write("dem.asc", "12345");
+    long long size = 0;
+    long long seconds = 0;
+    long nanoseconds = -1;
+    ASSERT_TRUE(PlatformFileStamp(file.c_str(), &size, &seconds, &nanoseconds));
+    EXPECT_EQ(size, 5);
+    long long now = static_cast<long long>(std::time(nullptr));
+    EXPECT_NEAR(static_cast<double>(seconds), static_cast<double>(now), 120.0);
+    EXPECT_GE(nanoseconds, 0);
+    EXPECT_LT(nanoseconds, 1000000000L);
+
+    auto earlier = std::filesystem::file_time_type::clock::now() - std::chrono::hours(48);
+    std::filesystem::last_write_time(file, earlier);
+    long long earlierSeconds = 0;
+    ASSERT_TRUE(PlatformFileStamp(file.c_str(), &size, &earlierSeconds, &nanoseconds));
+    EXPECT_NEAR(static_cast<double>(seconds - earlierSeconds), 48.0 * 3600.0, 120.0);
+    EXPECT_FALSE(PlatformFileStamp(folder.File("missing").c_str(), &size, &seconds, &nanoseconds));
 }
 
 } // namespace

@@ -119,6 +119,10 @@ TEST_F(SdlBackend, KeyPressesAndWheelTurnsBecomeMessagesOncePerPress) {
     PushKey(window, SDLK_F12, 0);
     PushKey(window, SDLK_F12, 1);
     PushKey(window, SDLK_HOME, 0);
+    PushKey(window, SDLK_r, 0);
+    PushKey(window, SDLK_r, 1);
+    PushKey(window, SDLK_f, 0);
+    PushKey(window, SDLK_o, 0);
     PushWheel(window, 2, false);
     PushWheel(window, 1, true);
     PushWheel(window, 0, false);
@@ -139,6 +143,9 @@ TEST_F(SdlBackend, KeyPressesAndWheelTurnsBecomeMessagesOncePerPress) {
         "key " + std::to_string(static_cast<int>(PressedKey::F3)),
         "key " + std::to_string(static_cast<int>(PressedKey::F12)),
         "key " + std::to_string(static_cast<int>(PressedKey::Home)),
+        "key " + std::to_string(static_cast<int>(PressedKey::R)),
+        "key " + std::to_string(static_cast<int>(PressedKey::F)),
+        "key " + std::to_string(static_cast<int>(PressedKey::O)),
         "wheel 2",
         "wheel -1"};
     EXPECT_EQ(seen, expected);

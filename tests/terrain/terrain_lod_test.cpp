@@ -7,6 +7,7 @@
 #include "terrain/terrain.h"
 #include "tests/support/headless_gl.h"
 #include "tests/support/temp_folder.h"
+#include "tests/terrain/camera_view.h"
 #include "tests/terrain/heightmap_fixture.h"
 #include "tests/terrain/lod_reference.h"
 #include "tests/terrain/plan_view_feedback.h"
@@ -44,17 +45,7 @@ struct Eye {
 // The viewer's projection for the test window, a far plane beyond the whole map, and the
 // frustum of the view.
 Frustum LoadCameraView(const Eye& eye) {
-    glViewport(0, 0, kWidth, kHeight);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(45.0, static_cast<double>(kWidth) / kHeight, 1.0, 1000.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    gluLookAt(eye.position.x, eye.position.y, eye.position.z, eye.lookAt.x, eye.lookAt.y,
-              eye.lookAt.z, eye.up.x, eye.up.y, eye.up.z);
-    Frustum frustum{};
-    frustum.Extract();
-    return frustum;
+    return LoadPerspectiveView(kWidth, kHeight, eye.position, eye.lookAt, eye.up, 1000.0);
 }
 
 LodView ViewFrom(const Vector3& eye, float pixelError) {
@@ -392,22 +383,35 @@ std::vector<std::array<LodVertex, 3>> CornersOf(const TerrainLod& lod,
     return corners;
 }
 
+// Also with the heights drawn stretched (the vertical exaggeration, a glScalef on y about the
+// drawing): the frustum and the eye are the world's, and the samples are measured as drawn.
 TEST_F(TerrainLodTest, DrawnSurfaceStaysWithinThePixelErrorOfTheMeshInView) {
     Load(HillySample);
-    for (const Eye& eye : EyesOfEveryKind(lod)) {
-        for (float pixelError : {0.5f, 1.0f, 3.0f}) {
-            SCOPED_TRACE(testing::Message() << eye.name << ", " << pixelError << " px");
-            Frustum frustum = LoadCameraView(eye);
-            lod.Update(ViewFrom(eye.position, pixelError), frustum);
-            EXPECT_LT(lod.TriangleCount(), MeshTriangles());
-            double area = 0.0;
-            SampleErrors errors = ProjectedErrors(terrain, EmittedTriangles(), &area);
-            // Every sample in view belongs to a drawn triangle.
-            EXPECT_EQ(errors.undrawn, 0);
-            EXPECT_GT(errors.checked, 1000);
-            EXPECT_LE(errors.worst, pixelError + 1e-3);
-            // Culled triangles draw nothing, and the drawn ones never overlap.
-            EXPECT_LE(area, MeshArea() + 1e-3);
+    struct Stretch {
+        float verticalScale;
+        std::vector<float> pixelErrors;
+    };
+    const Stretch stretches[] = {{1.0f, {0.5f, 1.0f, 3.0f}}, {2.5f, {1.0f}}, {0.6f, {1.0f}}};
+    for (const Stretch& stretch : stretches) {
+        for (const Eye& eye : EyesOfEveryKind(lod)) {
+            for (float pixelError : stretch.pixelErrors) {
+                SCOPED_TRACE(testing::Message() << eye.name << ", " << pixelError
+                                                << " px, heights x" << stretch.verticalScale);
+                Frustum frustum = LoadCameraView(eye);
+                glScalef(1.0f, stretch.verticalScale, 1.0f);
+                LodView view = ViewFrom(eye.position, pixelError);
+                view.verticalScale = stretch.verticalScale;
+                lod.Update(view, frustum);
+                EXPECT_LT(lod.TriangleCount(), MeshTriangles());
+                double area = 0.0;
+                SampleErrors errors = ProjectedErrors(terrain, EmittedTriangles(), &area);
+                // Every sample in view belongs to a drawn triangle.
+                EXPECT_EQ(errors.undrawn, 0);
+                EXPECT_GT(errors.checked, 1000);
+                EXPECT_LE(errors.worst, pixelError + 1e-3);
+                // Culled triangles draw nothing, and the drawn ones never overlap.
+                EXPECT_LE(area, MeshArea() + 1e-3);
+            }
         }
     }
 }

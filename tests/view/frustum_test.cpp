@@ -162,4 +162,25 @@ TEST_F(FrustumTest, PlanesFollowCameraView) {
     EXPECT_FALSE(frustum.ContainsCube(0.0f, 0.0f, 0.0f, 20.0f));
 }
 
+// The planes of a terrain drawn with its heights stretched are those OpenGL gives for the view
+// with the stretch on the modelview matrix, as the frame draws the terrain.
+TEST_F(FrustumTest, StretchedHeightsGiveThePlanesOfTheStretchedModelview) {
+    LoadViewerProjection();
+    for (float factor : {1.0f, 1.25f, 3.0f, 0.4f}) {
+        SCOPED_TRACE(factor);
+        glLoadIdentity();
+        gluLookAt(10.0, 80.0, 120.0, 40.0, 5.0, 20.0, 0.0, 1.0, 0.0);
+        frustum.Extract();
+        Frustum stretched = frustum.InStretchedHeights(factor);
+        glScalef(1.0f, factor, 1.0f);
+        Frustum byOpenGl{};
+        byOpenGl.Extract();
+        std::vector<Plane> expected;
+        for (const auto& p : byOpenGl.planes) {
+            expected.push_back({p[0], p[1], p[2], p[3]});
+        }
+        ExpectPlanes(stretched, expected, 1e-4f, 2e-3f);
+    }
+}
+
 } // namespace

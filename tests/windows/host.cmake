@@ -18,6 +18,25 @@ endif()
 
 set_property(DIRECTORY PROPERTY LABELS windows)
 
+# veltra-import.exe needs GDAL, PROJ and SQLite built for Windows from Debian's source packages
+# of the versions the Linux importer links (scripts/windows_gdal.sh): from scratch about 5
+# minutes on 15 busy cores and 8 on two, once; then taken from its cache outside the build in
+# a fraction of a second.
+option(VELTRA_WINDOWS_IMPORT "Build veltra-import.exe into the Windows build and test it" ON)
+set(windows_gdal_arguments)
+if(VELTRA_WINDOWS_IMPORT)
+    execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/windows_gdal.sh
+        OUTPUT_VARIABLE windows_gdal_prefix OUTPUT_STRIP_TRAILING_WHITESPACE
+        RESULT_VARIABLE windows_gdal_failed)
+    if(windows_gdal_failed)
+        message(FATAL_ERROR "GDAL for Windows could not be built (scripts/windows_gdal.sh, "
+            "above); -DVELTRA_WINDOWS_IMPORT=OFF leaves veltra-import.exe out")
+    endif()
+    set(windows_gdal_arguments -DVELTRA_WINDOWS_GDAL_PREFIX=${windows_gdal_prefix})
+else()
+    message(STATUS "VELTRA_WINDOWS_IMPORT is OFF: veltra-import.exe is left out")
+endif()
+
 include(ExternalProject)
 set(windows_build ${CMAKE_BINARY_DIR}/windows)
 set(windows_zip_name Veltra-${PROJECT_VERSION}-win64)
@@ -27,6 +46,7 @@ ExternalProject_Add(windows_build
     BINARY_DIR ${windows_build}
     CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake
         -DCMAKE_BUILD_TYPE=Release -DVELTRA_HOST_DATA_DIR=${VELTRA_DATA_DIR} -DVELTRA_TESTS=ON
+        ${windows_gdal_arguments}
     BUILD_ALWAYS ON
     INSTALL_COMMAND ${CMAKE_CPACK_COMMAND} -G ZIP
         COMMAND ${CMAKE_COMMAND} -E rm -rf ${windows_unpacked}
@@ -67,9 +87,29 @@ set_tests_properties(windows_win32_backend_tests PROPERTIES FIXTURES_REQUIRED wi
     RESOURCE_LOCK x_display ENVIRONMENT "WINEPREFIX=${wine_prefix}" TIMEOUT 300)
 
 # The program imports nothing but Windows' own DLLs.
+# The viewer draws with OpenGL and GLU and reads the multimedia timer.
 add_test(NAME windows_imports_only_system_dlls
     COMMAND ${PROJECT_SOURCE_DIR}/tests/windows/imported_dlls_test.sh ${VELTRA_MINGW_OBJDUMP}
-        ${windows_unpacked}/${windows_zip_name}/veltra.exe)
+        ${windows_unpacked}/${windows_zip_name}/veltra.exe
+        opengl32.dll glu32.dll winmm.dll user32.dll gdi32.dll)
+
+# veltra-import.exe from the unpacked zip under Wine, in the unit tests' prefix (it opens no
+# window), against the Linux build's veltra-import on the importer's table of input formats.
+if(VELTRA_WINDOWS_IMPORT)
+    add_test(NAME windows_import_imports_only_system_dlls
+        COMMAND ${PROJECT_SOURCE_DIR}/tests/windows/imported_dlls_test.sh ${VELTRA_MINGW_OBJDUMP}
+            ${windows_unpacked}/${windows_zip_name}/veltra-import.exe kernel32.dll)
+    add_executable(windows_import_tests wine_import_test.cpp)
+    target_link_libraries(windows_import_tests PRIVATE veltra_test_import_fixtures
+        veltra_platform_scripted GTest::gtest_main)
+    target_compile_definitions(windows_import_tests PRIVATE
+        VELTRA_WINDOWS_IMPORT_PATH="${windows_unpacked}/${windows_zip_name}/veltra-import.exe"
+        VELTRA_WINE_RUN="${PROJECT_SOURCE_DIR}/scripts/wine_run.sh")
+    add_dependencies(windows_import_tests veltra-import windows_build)
+    gtest_discover_tests(windows_import_tests DISCOVERY_TIMEOUT 120
+        PROPERTIES FIXTURES_REQUIRED wine_units_prefix TIMEOUT 120
+        ENVIRONMENT "WINEPREFIX=${wine_units_prefix}")
+endif()
 
 # veltra.exe from the unpacked zip under Wine on the X display, beside the Linux viewer for the
 # comparison of their pictures.
@@ -90,7 +130,8 @@ target_compile_definitions(windows_e2e_tests PRIVATE
     VELTRA_WINDOWS_UNPACKED="${windows_unpacked}"
     VELTRA_WINDOWS_ZIP_FOLDER="${windows_zip_name}"
     VELTRA_WINE_RUN="${PROJECT_SOURCE_DIR}/scripts/wine_run.sh"
-    VELTRA_WINE_PREFIX="${wine_prefix}")
+    VELTRA_WINE_PREFIX="${wine_prefix}"
+    VELTRA_WINDOWS_ZIP_HAS_IMPORTER=$<BOOL:${VELTRA_WINDOWS_IMPORT}>)
 add_dependencies(windows_e2e_tests veltra scene_data windows_build)
 gtest_discover_tests(windows_e2e_tests DISCOVERY_TIMEOUT 120
     PROPERTIES RESOURCE_LOCK x_display FIXTURES_REQUIRED wine_prefix LABELS e2e TIMEOUT 300

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Checks that a Windows program imports only DLLs that every Windows has: the system's own
-# (the C run-time msvcrt included), so that the zip needs no DLL beside veltra.exe.
-# Usage: imported_dlls_test.sh OBJDUMP PROGRAM.exe
+# (the C run-time msvcrt included), so that the zip needs no DLL beside its programs, and
+# among them those the program is known to need.
+# Usage: imported_dlls_test.sh OBJDUMP PROGRAM.exe [NEEDED.dll...]
 set -euo pipefail
 objdump=$1 program=$2
+needed=("${@:3}")
 allowed=(kernel32.dll user32.dll gdi32.dll opengl32.dll glu32.dll winmm.dll msvcrt.dll
     advapi32.dll shell32.dll)
 
@@ -19,10 +21,9 @@ for dll in $imports; do
         status=1
     fi
 done
-# The program draws with OpenGL and GLU and reads the multimedia timer.
-for needed in opengl32.dll glu32.dll winmm.dll user32.dll gdi32.dll; do
-    if [[ " $(echo $imports) " != *" $needed "* ]]; then
-        echo "$program does not import $needed" >&2
+for dll in "${needed[@]}"; do
+    if [[ " $(echo $imports) " != *" $dll "* ]]; then
+        echo "$program does not import $dll" >&2
         status=1
     fi
 done

@@ -48,6 +48,12 @@ TEST(WindowsZip, HoldsTheProgramTheShippedSceneAndTheDocumentsInOneFolder) {
         files.insert(entry.path().filename().string());
     }
     std::set<std::string> expected{"veltra.exe", "README.md", "LICENSE.txt", "docs"};
+    if (VELTRA_WINDOWS_ZIP_HAS_IMPORTER) {
+        // The importer and the data files GDAL and PROJ read beside it.
+        expected.insert({"veltra-import.exe", "gdal", "proj"});
+        EXPECT_TRUE(std::filesystem::is_regular_file(ZipFolder() + "/gdal/gdalvrt.xsd"));
+        EXPECT_TRUE(std::filesystem::is_regular_file(ZipFolder() + "/proj/proj.db"));
+    }
     for (const auto& entry : std::filesystem::directory_iterator(ShippedDataFolder())) {
         std::string name = entry.path().filename().string();
         expected.insert(name);

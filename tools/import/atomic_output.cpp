@@ -2,11 +2,9 @@
 
 #include "media/escaped_text.h"
 #include "platform/file_lock.h"
+#include "platform/files.h"
 #include "tools/import/test_pause.h"
 
-#include <pthread.h>
-#include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,53 +15,49 @@
 #include <map>
 #include <utility>
 
+namespace fs = std::filesystem;
+
 namespace {
 
-// The signals that end the tool while it writes, its files removed first.
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
-constexpr int kSignalCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
-
-// The output whose staged files a signal removes. Its list only changes with the signals held
-// off, so the handler never sees it half changed: the handler runs on the thread that changes
-// it, the only one of the import that takes the signals (HeldEndingSignals).
+// The output whose staged files an ending signal removes. Its list only changes with the
+// signals held off, so the handler never sees it half changed.
 const AtomicOutput* activeOutput = nullptr;
-struct sigaction previousActions[kSignalCount];
-bool takenOver[kSignalCount];
 
-// Removes the staged files and the lock, then ends the tool with the signal's own status: the
-// default action, delivered as soon as the handler returns (the signal is held off until then).
-// Once the scene is committed it is complete: the signal is let go and the tool reports it.
-extern "C" void RemoveStagedFilesAndEnd(int signal) {
-    if (activeOutput != nullptr) {
-        if (activeOutput->committed) {
-            return;
-        }
-        for (const AtomicOutput::StagedFile& file : activeOutput->files) {
-            unlink(file.temporary.c_str());
-        }
-        for (const std::string& path : activeOutput->scratch) {
-            unlink(path.c_str());
-        }
-        unlink(activeOutput->lockPath.c_str());
+// Removes the staged and scratch files and the lock before the tool ends with the signal. Once the
+// scene is committed it is complete: the signal is let go and the tool reports it.
+bool RemoveStagedFiles() {
+    if (activeOutput == nullptr) {
+        return true;
     }
-    struct sigaction byDefault {};
-    byDefault.sa_handler = SIG_DFL;
-    sigaction(signal, &byDefault, nullptr);
-    raise(signal);
+    if (activeOutput->committed) {
+        return false;
+    }
+    for (const AtomicOutput::StagedFile& file : activeOutput->files) {
+        unlink(file.temporary.c_str());
+    }
+    for (const std::string& path : activeOutput->scratch) {
+        unlink(path.c_str());
+    }
+    unlink(activeOutput->lockPath.c_str());
+    return true;
 }
 
-// What an ending signal does after the scene is in place: nothing.
-extern "C" void LetSignalGo(int) {}
+// Whether something other than a folder has the name `path`, a link counting as itself.
+bool ExistsAndIsNoFolder(const std::string& path) {
+    std::error_code error;
+    fs::file_type type = fs::symlink_status(path, error).type();
+    return type != fs::file_type::not_found && type != fs::file_type::none &&
+           type != fs::file_type::directory;
+}
 
 // Gives the file at `final`, if any, its hidden second name while it is replaced: a second
 // hard link, or the file itself moved there where the folder has no hard links. A folder in
 // the way is not kept; its rename fails.
 bool KeepPrevious(AtomicOutput::StagedFile* file, std::string* reason) {
-    struct stat status {};
-    if (lstat(file->final.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) {
+    if (!ExistsAndIsNoFolder(file->final)) {
         return true;
     }
-    if (link(file->final.c_str(), file->previous.c_str()) != 0) {
+    if (!PlatformLinkFile(file->final.c_str(), file->previous.c_str())) {
         if (std::rename(file->final.c_str(), file->previous.c_str()) != 0) {
             *reason = EscapedText(file->final) +
                       " cannot be kept while it is replaced: " + std::strerror(errno);
@@ -82,7 +76,7 @@ bool PutBack(const AtomicOutput::StagedFile& file, bool replaced) {
         return !replaced || unlink(file.final.c_str()) == 0;
     }
     if (replaced || file.previousMoved) {
-        return std::rename(file.previous.c_str(), file.final.c_str()) == 0;
+        return PlatformReplaceFile(file.previous.c_str(), file.final.c_str());
     }
     return unlink(file.previous.c_str()) == 0;
 }
@@ -168,7 +162,7 @@ HiddenFilesByImport(const std::string& folder, const std::vector<std::string>& e
     std::map<long, std::vector<HiddenFile>> byImport;
     std::error_code error;
     // Stepped with an error code: the folder's listing fails quietly rather than throwing.
-    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
          entry.increment(error)) {
         HiddenFile file;
         long pid = 0;
@@ -208,7 +202,7 @@ struct Tidied {
 // meanwhile: a hard link and the hidden name removed, or a rename where the folder has no hard
 // links. False with errno set when it cannot.
 bool PutBackUnderItsName(const std::string& path, const std::string& final) {
-    if (link(path.c_str(), final.c_str()) == 0) {
+    if (PlatformLinkFile(path.c_str(), final.c_str())) {
         unlink(path.c_str());
         return true;
     }
@@ -221,9 +215,9 @@ bool PutBackUnderItsName(const std::string& path, const std::string& final) {
 void DealWithPrevious(const std::string& folder, const HiddenFile& file, Tidied* tidied) {
     std::string final = folder + "/" + file.name;
     std::string where = EscapedText(folder) + ": ";
-    std::string hidden = std::filesystem::path(file.path).filename().string();
-    struct stat inPlace {};
-    if (lstat(final.c_str(), &inPlace) != 0 && errno == ENOENT) {
+    std::string hidden = fs::path(file.path).filename().string();
+    std::error_code missing;
+    if (fs::symlink_status(final, missing).type() == fs::file_type::not_found) {
         if (PutBackUnderItsName(file.path, final)) {
             tidied->lines.push_back(where + "put back " + file.name +
                                     ", which an import that was killed had left as " + hidden);
@@ -239,7 +233,7 @@ void DealWithPrevious(const std::string& folder, const HiddenFile& file, Tidied*
         }
     }
     std::error_code error;
-    if (std::filesystem::equivalent(file.path, final, error)) {
+    if (fs::equivalent(file.path, final, error)) {
         unlink(file.path.c_str());
         return;
     }
@@ -253,34 +247,22 @@ void DealWithPrevious(const std::string& folder, const HiddenFile& file, Tidied*
 // regular files are touched.
 void TidyFilesOf(const std::string& folder, const std::vector<HiddenFile>& files, Tidied* tidied) {
     for (const HiddenFile& file : files) {
-        struct stat status {};
-        if (file.kind == HiddenFile::Lock || lstat(file.path.c_str(), &status) != 0 ||
-            !S_ISREG(status.st_mode)) {
+        std::error_code error;
+        if (file.kind == HiddenFile::Lock ||
+            fs::symlink_status(file.path, error).type() != fs::file_type::regular) {
             continue;
         }
+        std::uintmax_t size = fs::file_size(file.path, error);
         if (file.kind == HiddenFile::Previous) {
             DealWithPrevious(folder, file, tidied);
         } else if (unlink(file.path.c_str()) == 0) {
             ++tidied->temporaryFiles;
-            tidied->temporaryBytes += static_cast<double>(status.st_size);
+            tidied->temporaryBytes += error ? 0.0 : static_cast<double>(size);
         }
     }
 }
 
 } // namespace
-
-HeldEndingSignals::HeldEndingSignals() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int signal : kEndingSignals) {
-        sigaddset(&held, signal);
-    }
-    pthread_sigmask(SIG_BLOCK, &held, &previous);
-}
-
-HeldEndingSignals::~HeldEndingSignals() {
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-}
 
 AtomicOutput::AtomicOutput(std::string outputFolder)
     : folder(std::move(outputFolder)), lockPath(LockPath(folder, getpid())) {
@@ -290,17 +272,8 @@ AtomicOutput::AtomicOutput(std::string outputFolder)
     }
     HeldEndingSignals held;
     activeOutput = this;
-    for (int i = 0; i < kSignalCount; ++i) {
-        struct sigaction action {};
-        action.sa_handler = RemoveStagedFilesAndEnd;
-        sigemptyset(&action.sa_mask);
-        sigaction(kEndingSignals[i], nullptr, &previousActions[i]);
-        // An ignored signal stays ignored (nohup's SIGHUP; SIGXFSZ then fails the write).
-        takenOver[i] = previousActions[i].sa_handler != SIG_IGN;
-        if (takenOver[i]) {
-            sigaction(kEndingSignals[i], &action, nullptr);
-        }
-    }
+    // An ignored signal stays ignored (nohup's SIGHUP; SIGXFSZ then fails the write).
+    PlatformCatchEndingSignals(RemoveStagedFiles);
 }
 
 AtomicOutput::~AtomicOutput() {
@@ -316,13 +289,10 @@ AtomicOutput::~AtomicOutput() {
     if (lockHandle >= 0) {
         PlatformDropFileLock(lockHandle, lockPath);
     }
-    struct sigaction letGo {};
-    letGo.sa_handler = LetSignalGo;
-    sigemptyset(&letGo.sa_mask);
-    for (int i = 0; i < kSignalCount; ++i) {
-        if (takenOver[i]) {
-            sigaction(kEndingSignals[i], committed ? &letGo : &previousActions[i], nullptr);
-        }
+    if (committed) {
+        PlatformLetEndingSignalsGo();
+    } else {
+        PlatformRestoreEndingSignals();
     }
     activeOutput = nullptr;
 }
@@ -390,7 +360,7 @@ bool AtomicOutput::Commit(std::string* reason) {
         }
     }
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (std::rename(files[i].temporary.c_str(), files[i].final.c_str()) != 0) {
+        if (!PlatformReplaceFile(files[i].temporary.c_str(), files[i].final.c_str())) {
             *reason = "cannot be renamed to " + EscapedText(files[i].final) + ": " +
                       std::strerror(errno) + " (the previous files are kept)";
             PutBackAll(files, i, reason);
@@ -408,8 +378,8 @@ bool AtomicOutput::Commit(std::string* reason) {
 }
 
 bool IsWritableFolder(const std::string& folder, std::string* reason) {
-    struct stat status {};
-    if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+    std::error_code error;
+    if (!fs::is_directory(folder, error)) {
         *reason = "is not a folder";
         return false;
     }

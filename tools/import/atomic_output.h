@@ -1,14 +1,15 @@
 #pragma once
 
-#include <signal.h>
+#include "platform/ending_signals.h"
 
 #include <string>
 #include <vector>
 
 // The files of one import, each written under a temporary name in the output folder and
 // renamed to its own name only when every one is complete. Until then, when the import fails,
-// and when SIGINT, SIGTERM, SIGHUP or SIGXFSZ (a file-size limit) ends the tool while it
-// writes, the temporary files are removed and nothing that was there before is touched.
+// and when an ending signal (platform/ending_signals.h: SIGINT, SIGTERM, SIGHUP or SIGXFSZ, on
+// Windows the console's Ctrl+C and close) ends the tool while it writes, the temporary files
+// are removed and nothing that was there before is touched.
 // Replacing a scene is all or nothing: the previous files stay (under a second, hidden name)
 // until the last new file is in place, and are put back when a rename fails. Once the last file
 // is in place the scene is complete, and those signals no longer end the tool: it goes on to
@@ -40,7 +41,7 @@ struct AtomicOutput {
     std::string lockPath;
     int lockHandle = -1;
 
-    // Takes over the four signals that are not ignored, to remove the staged files before the
+    // Takes over the ending signals that are not ignored, to remove the staged files before the
     // tool ends with the signal, and takes this import's lock in `folder`.
     explicit AtomicOutput(std::string folder);
     AtomicOutput(const AtomicOutput&) = delete;
@@ -70,22 +71,9 @@ struct AtomicOutput {
     // renamed into place), taken as Scratch takes one.
     std::string StageScratch(const std::string& name);
     // Renames every staged file to its name, in staging order (stage the scene file last, so
-    // that it names files that are already in place), with the four signals held off. False
+    // that it names files that are already in place), with the ending signals held off. False
     // with the reason on failure, the previous files back under their names.
     bool Commit(std::string* reason);
-};
-
-// Holds SIGINT, SIGTERM, SIGHUP and SIGXFSZ off in the calling thread for its lifetime. A
-// thread started meanwhile keeps them held off for good: the import starts its helper threads
-// under one, so that these signals reach only the thread that writes and renames the files,
-// which AtomicOutput's handler and its holding off during the commit count on.
-struct HeldEndingSignals {
-    HeldEndingSignals();
-    ~HeldEndingSignals();
-    HeldEndingSignals(const HeldEndingSignals&) = delete;
-    HeldEndingSignals& operator=(const HeldEndingSignals&) = delete;
-
-    sigset_t previous;
 };
 
 // False with the reason when `folder` is not a folder this process can write to.

@@ -17,18 +17,21 @@ struct ImagePosition {
     double row;
 };
 
-// The image position under the mesh point (x, z). Resampled sample k covers the model's
+// The image position under the mesh point (x, z). Resampled sample k covers the window's
 // positions k to k + 1 scaled to its samples, so its centre is at (k + 0.5) / samples of the
-// extent.
-ImagePosition PositionIn(const ElevationSource& dem, const ElevationSource& image,
-                         const double* inverse, const MapLayout& layout, double x, double z) {
+// window's extent.
+ImagePosition PositionIn(const ElevationSource& dem, const SourceWindow& covered,
+                         const ElevationSource& image, const double* inverse,
+                         const MapLayout& layout, double x, double z) {
     double acrossShare = (x + 0.5) / layout.demWidth;
     double downShare = (z + 0.5) / layout.demHeight;
     if (!(dem.georeferenced && image.georeferenced)) {
-        return {acrossShare * image.width, downShare * image.height};
+        return {(covered.left + acrossShare * covered.width) / dem.width * image.width,
+                (covered.top + downShare * covered.height) / dem.height * image.height};
     }
-    double column = (dem.columnsFromEast ? 1.0 - acrossShare : acrossShare) * dem.width;
-    double row = (dem.rowsFromSouth ? 1.0 - downShare : downShare) * dem.height;
+    double column =
+        covered.left + (dem.columnsFromEast ? 1.0 - acrossShare : acrossShare) * covered.width;
+    double row = covered.top + (dem.rowsFromSouth ? 1.0 - downShare : downShare) * covered.height;
     const double* g = dem.geoTransform;
     double mapX = g[0] + column * g[1] + row * g[2];
     double mapY = g[3] + column * g[4] + row * g[5];
@@ -172,8 +175,9 @@ void Sample(const ImageWindow& window, ImagePosition position, std::uint8_t* tex
 
 } // namespace
 
-bool DrapeTexture(const std::string& path, const ElevationSource& dem, const MapLayout& layout,
-                  int size, Image* texture, ThreadTeam* team, std::string* reason) {
+bool DrapeTexture(const std::string& path, const ElevationSource& dem, const SourceWindow& covered,
+                  const MapLayout& layout, int size, Image* texture, ThreadTeam* team,
+                  std::string* reason) {
     ElevationSource image;
     if (!image.OpenImage(path, reason)) {
         return false;
@@ -189,7 +193,8 @@ bool DrapeTexture(const std::string& path, const ElevationSource& dem, const Map
         return false;
     }
     auto positionOf = [&](int column, int row) {
-        return PositionIn(dem, image, inverse, layout, TexelCentreX(layout.ExtentX(), column, size),
+        return PositionIn(dem, covered, image, inverse, layout,
+                          TexelCentreX(layout.ExtentX(), column, size),
                           TexelCentreZ(layout.ExtentZ(), row, size));
     };
     // A texel's image position is an affine map of its column and row, so the four corner

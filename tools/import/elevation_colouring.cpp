@@ -179,9 +179,9 @@ void ColourGround(const ElevationColouring& colouring, double height, double ahe
 
 Image ColourElevation(const HeightField& grid, const MapLayout& layout, const VerticalScale& scale,
                       const HeightMeaning& meaning, int size, ThreadTeam* team) {
-    auto [lowest, highest] = std::minmax_element(grid.heights.begin(), grid.heights.end());
+    auto [lowest, highest] = grid.ValidRange();
     ElevationColouring colouring =
-        MakeElevationColouring(*lowest, *highest, meaning, scale, layout.groundSample);
+        MakeElevationColouring(lowest, highest, meaning, scale, layout.groundSample);
     Image image(size, size, 3);
     // Each texel depends on the heights alone: the rows are coloured on the team's threads.
     auto colourRow = [&](std::size_t task) {
@@ -189,11 +189,37 @@ Image ColourElevation(const HeightField& grid, const MapLayout& layout, const Ve
         float z = TexelCentreZ(layout.ExtentZ(), row, size);
         for (int column = 0; column < size; ++column) {
             float x = TexelCentreX(layout.ExtentX(), column, size);
-            ColourGround(colouring, grid.Interpolate(x, z), grid.Interpolate(x + 0.5f, z),
-                         grid.Interpolate(x - 0.5f, z), grid.Interpolate(x, z + 0.5f),
-                         grid.Interpolate(x, z - 0.5f), image.Pixel(column, row));
+            double height = grid.Interpolate(x, z);
+            if (std::isnan(height)) {
+                // Nodata: GreyOverVoids colours it.
+                continue;
+            }
+            // Beside a void the slope is taken from the texel's own height.
+            auto orHere = [height](double neighbour) {
+                return std::isnan(neighbour) ? height : neighbour;
+            };
+            ColourGround(colouring, height, orHere(grid.Interpolate(x + 0.5f, z)),
+                         orHere(grid.Interpolate(x - 0.5f, z)),
+                         orHere(grid.Interpolate(x, z + 0.5f)),
+                         orHere(grid.Interpolate(x, z - 0.5f)), image.Pixel(column, row));
         }
     };
     team->Run(static_cast<std::size_t>(size), colourRow);
+    GreyOverVoids(grid, layout, &image, team);
     return image;
+}
+
+void GreyOverVoids(const HeightField& grid, const MapLayout& layout, Image* texture,
+                   ThreadTeam* team) {
+    int size = texture->width;
+    auto greyRow = [&](std::size_t task) {
+        int row = static_cast<int>(task);
+        float z = TexelCentreZ(layout.ExtentZ(), row, size);
+        for (int column = 0; column < size; ++column) {
+            if (std::isnan(grid.Interpolate(TexelCentreX(layout.ExtentX(), column, size), z))) {
+                std::copy(kNodataColour, kNodataColour + 3, texture->Pixel(column, row));
+            }
+        }
+    };
+    team->Run(static_cast<std::size_t>(size), greyRow);
 }

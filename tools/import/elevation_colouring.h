@@ -29,13 +29,17 @@ double SnowLineMetres(double latitude);
 constexpr double kRockFromDegrees = 35.0;
 constexpr double kRockFullDegrees = 45.0;
 
+// The colour of nodata texels: a neutral grey.
+constexpr std::uint8_t kNodataColour[3] = {128, 128, 128};
+
 // The colouring of an elevation model without a photo, `size` x `size` texels over the mesh: a
 // hypsometric tint times a hillshade lit from four directions (at the slopes the viewer shows),
 // rock on steep slopes and snow on gentle ones above the snow line. In metres the tint follows
 // the elevation itself (lowland green, up through tan and brown to grey rock), snow lies above
 // SnowLineMetres and water at or below 0 when the data reach it; otherwise the tint spans the
-// map's own relief and snow tops only a relief of at least kMountainRelief height units. The
-// rows are coloured on the team's threads.
+// map's own relief and snow tops only a relief of at least kMountainRelief height units. A
+// texel whose heights blend a void is kNodataColour (GreyOverVoids). The rows are coloured on the
+// team's threads.
 Image ColourElevation(const HeightField& grid, const MapLayout& layout, const VerticalScale& scale,
                       const HeightMeaning& meaning, int size, ThreadTeam* team);
 
@@ -65,6 +69,12 @@ ElevationColouring MakeElevationColouring(double lowest, double highest,
 // sample ahead and behind along x and z are the four others (all in input units).
 void ColourGround(const ElevationColouring& colouring, double height, double aheadX, double behindX,
                   double aheadZ, double behindZ, std::uint8_t* rgb);
+
+// Colours kNodataColour every texel of the `size` x `size` RGB `texture` over the mesh whose
+// heights blend a void of `grid`, the computed colouring's or a draped image's alike; the rows
+// are taken on the team's threads.
+void GreyOverVoids(const HeightField& grid, const MapLayout& layout, Image* texture,
+                   ThreadTeam* team);
 
 // The relief, in height units, that counts as mountains when the unit is not known.
 constexpr double kMountainRelief = 1500.0;

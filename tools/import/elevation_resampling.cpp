@@ -47,19 +47,21 @@ struct AxisWeights {
     std::vector<float> weight;
 };
 
-// Output cell k covers source positions [k r, (k + 1) r) with r = sources / cells. Shrinking
-// (r >= 1): every source sample adds to the cells it overlaps, by the length of the overlap.
-// Enlarging: cell k takes the bilinear blend of the two samples around its centre.
-AxisWeights BuildAxisWeights(int sources, int cells, bool reversed) {
-    std::vector<std::vector<std::pair<int, float>>> perSource(sources);
-    double ratio = static_cast<double>(sources) / cells;
+// Output cell k covers window positions [k r, (k + 1) r) with r = count / cells, the window
+// being the `count` samples from `begin` of the axis's `sources`. Shrinking (r >= 1): every
+// sample adds to the cells it overlaps, by the length of the overlap. Enlarging: cell k takes
+// the bilinear blend of the two samples around its centre. Samples outside the window add to
+// no cell.
+AxisWeights BuildAxisWeights(int sources, int begin, int count, int cells, bool reversed) {
+    std::vector<std::vector<std::pair<int, float>>> perSource(count);
+    double ratio = static_cast<double>(count) / cells;
     for (int k = 0; k < cells; ++k) {
         if (ratio >= 1.0) {
-            double begin = k * ratio;
+            double first = k * ratio;
             double end = (k + 1) * ratio;
-            int last = std::min(sources - 1, static_cast<int>(std::ceil(end)) - 1);
-            for (int i = static_cast<int>(begin); i <= last; ++i) {
-                double overlap = std::min(end, i + 1.0) - std::max(begin, static_cast<double>(i));
+            int last = std::min(count - 1, static_cast<int>(std::ceil(end)) - 1);
+            for (int i = static_cast<int>(first); i <= last; ++i) {
+                double overlap = std::min(end, i + 1.0) - std::max(first, static_cast<double>(i));
                 if (overlap > 0.0) {
                     perSource[i].push_back({k, static_cast<float>(overlap)});
                 }
@@ -68,19 +70,22 @@ AxisWeights BuildAxisWeights(int sources, int cells, bool reversed) {
             double centre = (k + 0.5) * ratio - 0.5;
             int below = static_cast<int>(std::floor(centre));
             float t = static_cast<float>(centre - below);
-            int first = std::clamp(below, 0, sources - 1);
-            int second = std::clamp(below + 1, 0, sources - 1);
-            perSource[first].push_back({k, 1.0f - t});
-            perSource[second].push_back({k, t});
+            int lower = std::clamp(below, 0, count - 1);
+            int upper = std::clamp(below + 1, 0, count - 1);
+            perSource[lower].push_back({k, 1.0f - t});
+            perSource[upper].push_back({k, t});
         }
     }
     AxisWeights weights;
     weights.cells = cells;
     weights.start.push_back(0);
     for (int i = 0; i < sources; ++i) {
-        for (const auto& [cell, weight] : perSource[reversed ? sources - 1 - i : i]) {
-            weights.cell.push_back(cell);
-            weights.weight.push_back(weight);
+        int at = i - begin;
+        if (at >= 0 && at < count) {
+            for (const auto& [cell, weight] : perSource[reversed ? count - 1 - at : at]) {
+                weights.cell.push_back(cell);
+                weights.weight.push_back(weight);
+            }
         }
         weights.start.push_back(static_cast<int>(weights.cell.size()));
     }
@@ -107,6 +112,15 @@ bool FitsTheGrid(const SourceStatistics& statistics, std::string* reason) {
                   statistics.lowest, statistics.highest, largest);
     *reason = text;
     return false;
+}
+
+// The smallest window that holds both.
+SourceWindow Union(const SourceWindow& a, const SourceWindow& b) {
+    int left = std::min(a.left, b.left);
+    int top = std::min(a.top, b.top);
+    int right = std::max(a.left + a.width, b.left + b.width);
+    int bottom = std::max(a.top + a.height, b.top + b.height);
+    return SourceWindow{left, top, right - left, bottom - top};
 }
 
 struct Accumulator {
@@ -278,6 +292,8 @@ void BlendPiece(const Sample* samples, int first, int count, const Resampling& r
     const AxisWeights& across = resampling.across;
     const ElevationSource& source = resampling.source;
     SourceStatistics seen = *statistics;
+    int firstValid = INT_MAX;
+    int lastValid = -1;
     // Any cell to begin with: its sums go back unchanged when the first sample adds elsewhere.
     int cell = 0;
     double sum = rowSums[cell];
@@ -293,6 +309,8 @@ void BlendPiece(const Sample* samples, int first, int count, const Resampling& r
         seen.lowest = std::min(seen.lowest, value);
         seen.highest = std::max(seen.highest, value);
         ++seen.validSamples;
+        firstValid = std::min(firstValid, j);
+        lastValid = j;
         for (int e = across.start[j]; e < across.start[j + 1]; ++e) {
             if (across.cell[e] != cell) {
                 rowSums[cell] = sum;
@@ -307,6 +325,10 @@ void BlendPiece(const Sample* samples, int first, int count, const Resampling& r
     }
     rowSums[cell] = sum;
     rowWeights[cell] = weights;
+    if (lastValid >= 0) {
+        SourceWindow piece{firstValid, 0, lastValid + 1 - firstValid, 1};
+        seen.valid = statistics->validSamples == 0 ? piece : Union(statistics->valid, piece);
+    }
     *statistics = seen;
 }
 
@@ -476,6 +498,7 @@ void MergeStatistics(const SourceStatistics& row, SourceStatistics* total) {
     total->lowest = std::min(total->lowest, row.lowest);
     total->highest = std::max(total->highest, row.highest);
     total->validSamples += row.validSamples;
+    total->valid = Union(total->valid, row.valid);
 }
 
 // Reads and blends one task's rows through `reader`, adds them to the output rows the task
@@ -505,7 +528,9 @@ bool RunTask(int task, Reader* reader, Resampling* resampling, TaskResult* resul
             result->laterSums.insert(result->laterSums.end(), rowSums, rowSums + width);
             result->laterWeights.insert(result->laterWeights.end(), rowWeights, rowWeights + width);
         }
-        MergeStatistics(statistics[static_cast<std::size_t>(r)], &result->statistics);
+        SourceStatistics& row = statistics[static_cast<std::size_t>(r)];
+        row.valid.top = first + r;
+        MergeStatistics(row, &result->statistics);
     }
     return true;
 }
@@ -520,7 +545,7 @@ void FinishGrid(const Accumulator& accumulator, HeightField* grid) {
 
 } // namespace
 
-bool ResampleElevation(const ElevationSource& source, HeightField* grid,
+bool ResampleElevation(const ElevationSource& source, const SourceWindow& window, HeightField* grid,
                        SourceStatistics* statistics, const ImportProgress* progress,
                        ThreadTeam* team, std::string* reason) {
     int width = grid->width;
@@ -528,8 +553,9 @@ bool ResampleElevation(const ElevationSource& source, HeightField* grid,
     ReadLayout layout = LayoutOf(source, width);
     Resampling resampling{
         source,
-        BuildAxisWeights(source.width, width, source.columnsFromEast),
-        BuildAxisWeights(source.height, grid->height, source.rowsFromSouth),
+        BuildAxisWeights(source.width, window.left, window.width, width, source.columnsFromEast),
+        BuildAxisWeights(source.height, window.top, window.height, grid->height,
+                         source.rowsFromSouth),
         layout,
         {},
         Accumulator{width, std::vector<double>(cells, 0.0), std::vector<double>(cells, 0.0)}};

@@ -2,6 +2,7 @@
 
 #include "media/escaped_text.h"
 #include "tools/import/gdal_errors.h"
+#include "tools/import/gdal_start.h"
 #include "tools/import/input_formats.h"
 #include "view/angles.h"
 
@@ -10,9 +11,7 @@
 #include <cpl_string.h>
 #include <ogr_srs_api.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -52,9 +51,8 @@ bool CheckInputFile(const std::string& path, struct stat* status, std::string* r
     } else if (!S_ISREG(status->st_mode)) {
         *reason = "is not a regular file";
     } else {
-        int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (descriptor >= 0) {
-            close(descriptor);
+        if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+            std::fclose(file);
             return true;
         }
         *reason = std::string("cannot be read: ") + std::strerror(errno);
@@ -379,7 +377,7 @@ ElevationSource::~ElevationSource() {
 }
 
 bool ElevationSource::OpenImage(const std::string& path, std::string* reason) {
-    GDALAllRegister();
+    StartGdal();
     if (!OpenDataset(path, &dataset, reason)) {
         return false;
     }
@@ -402,7 +400,7 @@ bool ElevationSource::Open(const ImportOptions& options, std::string* reason) {
         if (!RawDescription(options, &description, reason)) {
             return false;
         }
-        GDALAllRegister();
+        StartGdal();
         ForgetGdalError();
         dataset = GDALOpen(description.c_str(), GA_ReadOnly);
         if (dataset == nullptr) {

@@ -6,6 +6,24 @@
 
 #include <string>
 
+// A rectangle of the source's samples, in the file's own columns and rows.
+struct SourceWindow {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+
+    bool operator==(const SourceWindow& other) const {
+        return left == other.left && top == other.top && width == other.width &&
+               height == other.height;
+    }
+};
+
+// The whole of a source of `width` x `height` samples.
+inline SourceWindow WholeSource(int width, int height) {
+    return SourceWindow{0, 0, width, height};
+}
+
 // An elevation model opened through GDAL: the band of its heights, its size and how large one
 // of its samples is on the ground.
 struct ElevationSource {

@@ -20,17 +20,23 @@ const char* ModeName(VerticalMode mode) {
     return "";
 }
 
-// The single map's voids, size, patches and texture.
+// The single map's size, patches and texture.
 void PrintSingleMap(std::FILE* out, const ImportSummary& summary) {
     const MapLayout& layout = summary.layout;
-    double samples = static_cast<double>(layout.demWidth) * layout.demHeight;
-    std::fprintf(out, "Nodata filled: %.4g%% (%lld samples)\n",
-                 100.0 * summary.filledSamples / samples, summary.filledSamples);
     std::fprintf(out, "Map: %d x %d samples, mesh %d x %d units, step %d\n", layout.mapWidth,
                  layout.mapHeight, layout.ExtentX(), layout.ExtentZ(), layout.step);
     std::fprintf(out, "Patches: %d x %d = %lld\n", layout.patchesAcross, layout.patchesDown,
                  static_cast<long long>(layout.patchesAcross) * layout.patchesDown);
     std::fprintf(out, "Texture: %d x %d\n", summary.textureSize, summary.textureSize);
+}
+
+// The tiled scene's size, levels and colours.
+void PrintTiledScene(std::FILE* out, const MapLayout& layout) {
+    std::fprintf(out, "Map: %d x %d samples, tiled (%d levels of %d x %d tiles), step %d\n",
+                 layout.mapWidth, layout.mapHeight,
+                 PyramidLevels(layout.mapWidth, layout.mapHeight), kTileSide, kTileSide,
+                 layout.step);
+    std::fprintf(out, "Colours: %d x %d, at every level\n", layout.mapWidth, layout.mapHeight);
 }
 
 } // namespace
@@ -57,13 +63,17 @@ void PrintSummary(std::FILE* out, const ImportResult& result) {
     if (summary.clippedSamples > 0) {
         std::fprintf(out, "Clipped: %lld samples beyond 0 to 255\n", summary.clippedSamples);
     }
+    const SourceWindow& window = summary.window;
+    if (window.width != summary.inputWidth || window.height != summary.inputHeight) {
+        std::fprintf(out, "Cropped: to the valid data's %d x %d samples, from column %d, row %d\n",
+                     window.width, window.height, window.left, window.top);
+    }
+    double samples = static_cast<double>(layout.demWidth) * layout.demHeight;
+    std::fprintf(out, "Voids: %.3g%% filled, %.3g%% left as nodata (%lld and %lld samples)\n",
+                 100.0 * summary.voids.filled / samples, 100.0 * summary.voids.left / samples,
+                 summary.voids.filled, summary.voids.left);
     if (summary.tiled) {
-        std::fprintf(out, "Nodata: kept as nodata\n");
-        std::fprintf(out, "Map: %d x %d samples, tiled (%d levels of %d x %d tiles), step %d\n",
-                     layout.mapWidth, layout.mapHeight,
-                     PyramidLevels(layout.mapWidth, layout.mapHeight), kTileSide, kTileSide,
-                     layout.step);
-        std::fprintf(out, "Colours: %d x %d, at every level\n", layout.mapWidth, layout.mapHeight);
+        PrintTiledScene(out, layout);
     } else {
         PrintSingleMap(out, summary);
     }

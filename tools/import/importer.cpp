@@ -2,6 +2,7 @@
 
 #include "app/scene_file.h"
 #include "media/escaped_text.h"
+#include "platform/available_memory.h"
 #include "platform/cores.h"
 #include "terrain/heightmap_format.h"
 #include "terrain/thread_team.h"
@@ -22,7 +23,6 @@
 #include "tools/tga_writer.h"
 
 #include <gdal.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -67,12 +67,13 @@ HeightMeaning ColouringFor(const ElevationSource& source) {
     return meaning;
 }
 
-// The given size, or the smallest power of two at least the input's longer side.
-int TextureSizeFor(const ImportOptions& options, const ElevationSource& source) {
+// The given size, or the smallest power of two at least the longer side of the input's part
+// the map covers.
+int TextureSizeFor(const ImportOptions& options, const SourceWindow& window) {
     if (options.textureSize > 0) {
         return options.textureSize;
     }
-    int side = std::max(source.width, source.height);
+    int side = std::max(window.width, window.height);
     int size = 2;
     while (size < side && size < kMaxDefaultTextureSize) {
         size *= 2;
@@ -80,21 +81,21 @@ int TextureSizeFor(const ImportOptions& options, const ElevationSource& source) 
     return size;
 }
 
-// The warning for a map more than kEnlargingWarning times the input's resolution along a
-// side; empty for one within that.
-std::string EnlargingWarning(const ImportOptions& options, const ElevationSource& source,
+// The warning for a map more than kEnlargingWarning times the resolution of the input's part
+// it covers along a side; empty for one within that.
+std::string EnlargingWarning(const ImportOptions& options, const SourceWindow& window,
                              const MapLayout& layout) {
     // In 64 bits: four times a side of two billion samples is beyond an int.
-    if (layout.demWidth <= std::int64_t{kEnlargingWarning} * source.width &&
-        layout.demHeight <= std::int64_t{kEnlargingWarning} * source.height) {
+    if (layout.demWidth <= std::int64_t{kEnlargingWarning} * window.width &&
+        layout.demHeight <= std::int64_t{kEnlargingWarning} * window.height) {
         return "";
     }
     char text[512];
     std::snprintf(text, sizeof text,
                   ": the map is %d x %d samples, more than %d times the input's %d x %d along a "
                   "side; the extra samples only interpolate (fewer --patches keep it smaller)",
-                  layout.demWidth, layout.demHeight, kEnlargingWarning, source.width,
-                  source.height);
+                  layout.demWidth, layout.demHeight, kEnlargingWarning, window.width,
+                  window.height);
     return "warning: " + EscapedText(options.input) + text;
 }
 
@@ -129,9 +130,8 @@ std::string TooManyToResample(const ElevationSource& source) {
 }
 
 double MachineMemory() {
-    long pages = sysconf(_SC_PHYS_PAGES);
-    long pageSize = sysconf(_SC_PAGE_SIZE);
-    return pages > 0 && pageSize > 0 ? static_cast<double>(pages) * pageSize : HUGE_VAL;
+    std::uint64_t bytes = PlatformMachineMemory();
+    return bytes == UINT64_MAX ? HUGE_VAL : static_cast<double>(bytes);
 }
 
 // False with the reason when the import would need more than half the machine's memory.
@@ -158,19 +158,30 @@ std::string HeightmapName(const ImportOptions& options) {
     return options.name + HeightmapFileEnding(SampleBytes(options));
 }
 
+// The highest sample of the map that holds a height.
+std::uint16_t HighestHeightSample(const std::vector<std::uint16_t>& dem, bool marksNodata) {
+    std::uint16_t highest = 0;
+    for (std::uint16_t sample : dem) {
+        if (!(marksNodata && sample == kNodataSample)) {
+            highest = std::max(highest, sample);
+        }
+    }
+    return highest;
+}
+
 // The scene file: the five items and the settings of an imported scene, for a large map the
-// lod renderer.
+// lod renderer and, when the heightmap marks nodata, its look.
 SceneDescription SceneFor(const ImportOptions& options, const MapLayout& layout,
-                          const std::vector<std::uint16_t>& dem) {
+                          const std::vector<std::uint16_t>& dem, bool marksNodata) {
     SceneDescription scene{HeightmapName(options), layout.mapWidth,
                            layout.mapHeight,       layout.step,
                            options.name + ".tga",  {}};
     double perUnit = SampleBytes(options) == 2 ? kWordSamplesPerUnit : 1.0;
-    double highest = dem.empty() ? 0.0 : *std::max_element(dem.begin(), dem.end()) / perUnit;
+    double highest = HighestHeightSample(dem, marksNodata) / perUnit;
     long long patches = static_cast<long long>(layout.patchesAcross) * layout.patchesDown;
-    scene.settings = ImportedSceneSettings(layout.ExtentX(), layout.ExtentZ(), highest,
-                                           patches > kLodAbovePatches ? TerrainRenderer::Lod
-                                                                      : TerrainRenderer::Designed);
+    scene.settings = ImportedSceneSettings(
+        layout.ExtentX(), layout.ExtentZ(), highest,
+        patches > kLodAbovePatches ? TerrainRenderer::Lod : TerrainRenderer::Designed, marksNodata);
     return scene;
 }
 
@@ -198,7 +209,7 @@ bool WriteHeightmap(const std::string& path, const std::vector<std::uint16_t>& d
 
 // The summary's account of the input and its layout, before any work.
 ImportSummary SummaryOf(const ImportOptions& options, const ElevationSource& source,
-                        const MapLayout& layout) {
+                        const SourceWindow& window, const MapLayout& layout) {
     ImportSummary summary;
     summary.input = options.input;
     summary.inputWidth = source.width;
@@ -211,9 +222,51 @@ ImportSummary SummaryOf(const ImportOptions& options, const ElevationSource& sou
     summary.sampleWidth = source.sampleWidth;
     summary.sampleHeight = source.sampleHeight;
     summary.vertical = options.vertical;
+    summary.window = window;
     summary.layout = layout;
-    summary.textureSize = TextureSizeFor(options, source);
+    summary.textureSize = TextureSizeFor(options, window);
     return summary;
+}
+
+// Lays the map out over `window` of the source: the layout, the summary and the warning of a
+// map that only interpolates. False with the reason when the layout cannot be had.
+bool LayOut(const ImportOptions& options, const ElevationSource& source, const SourceWindow& window,
+            ImportResult* result, std::string* reason) {
+    MapLayout layout;
+    if (!PlanMapLayout(window.width, window.height, source.sampleWidth, source.sampleHeight,
+                       options.patches, options.step, &layout, reason) ||
+        !CheckVerticalFactor(options, layout.groundSample, reason)) {
+        return false;
+    }
+    result->summary = SummaryOf(options, source, window, layout);
+    std::string enlarging = EnlargingWarning(options, window, layout);
+    if (!enlarging.empty()) {
+        result->warnings.push_back(enlarging);
+    }
+    return true;
+}
+
+// Lays the map out again over the smallest window of the source that holds its valid samples,
+// so that the map, its framing and its vertical scale follow the real data rather than the
+// nodata around it. Keeps what the reading found. With --patches the window's other side may
+// take more patches than the whole input's did: its memory is checked again.
+bool CropToValidData(const ImportOptions& options, const ElevationSource& source,
+                     ImportResult* result, std::string* reason) {
+    SourceStatistics statistics = result->summary.statistics;
+    // The warning of the whole input's layout gives way to the cropped one's.
+    std::string enlarging =
+        EnlargingWarning(options, result->summary.window, result->summary.layout);
+    auto stale = std::find(result->warnings.begin(), result->warnings.end(), enlarging);
+    if (!enlarging.empty() && stale != result->warnings.end()) {
+        result->warnings.erase(stale);
+    }
+    if (!LayOut(options, source, statistics.valid, result, reason) ||
+        !FitsInMemory(result->summary.layout, source, result->summary.textureSize,
+                      SampleBytes(options), reason)) {
+        return false;
+    }
+    result->summary.statistics = statistics;
+    return true;
 }
 
 // Everything after the layout: allocations here grow with the requested size. Fills in the
@@ -231,7 +284,8 @@ bool MakeScene(const ImportOptions& options, const ElevationSource& source,
     ThreadTeam& team = *helpers;
     std::string reason;
     HeightField grid(layout.demWidth, layout.demHeight);
-    if (!ResampleElevation(source, &grid, &summary.statistics, &progress, &team, &reason)) {
+    if (!ResampleElevation(source, summary.window, &grid, &summary.statistics, &progress, &team,
+                           &reason)) {
         result->refusal = ImportRefusal{options.input, reason};
         return false;
     }
@@ -239,8 +293,20 @@ bool MakeScene(const ImportOptions& options, const ElevationSource& source,
         result->refusal = ImportRefusal{options.input, "holds only nodata (no valid height)"};
         return false;
     }
+    if (!(summary.statistics.valid == summary.window)) {
+        if (!CropToValidData(options, source, result, &reason)) {
+            result->refusal = ImportRefusal{options.input, reason};
+            return false;
+        }
+        grid = HeightField(layout.demWidth, layout.demHeight);
+        if (!ResampleElevation(source, summary.window, &grid, &summary.statistics, &progress, &team,
+                               &reason)) {
+            result->refusal = ImportRefusal{options.input, reason};
+            return false;
+        }
+    }
     progress.Report("filling voids", 0.0);
-    summary.filledSamples = FillVoids(&grid, &team);
+    summary.voids = FillSurroundedVoids(&grid, &team);
     VerticalScale scale =
         ChooseVerticalScale(options, grid, layout.groundSample, source.georeferenced,
                             std::max(layout.ExtentX(), layout.ExtentZ()), &team);
@@ -255,11 +321,12 @@ bool MakeScene(const ImportOptions& options, const ElevationSource& source,
     progress.Report("colouring", 0.0);
     Image texture(summary.textureSize, summary.textureSize, 3);
     if (!options.textureImage.empty()) {
-        if (!DrapeTexture(options.textureImage, source, layout, summary.textureSize, &texture,
-                          &team, &reason)) {
+        if (!DrapeTexture(options.textureImage, source, summary.window, layout, summary.textureSize,
+                          &texture, &team, &reason)) {
             result->refusal = ImportRefusal{options.textureImage, reason};
             return false;
         }
+        GreyOverVoids(grid, layout, &texture, &team);
     } else {
         texture =
             ColourElevation(grid, layout, scale, ColouringFor(source), summary.textureSize, &team);
@@ -267,7 +334,8 @@ bool MakeScene(const ImportOptions& options, const ElevationSource& source,
     progress.Report("writing", 0.0);
     AtomicOutput output(options.outputFolder);
     StagedScene staged = StageSceneFiles(&output, result);
-    SceneDescription scene = SceneFor(options, layout, dem);
+    bool marksNodata = summary.voids.left > 0 && SampleBytes(options) == 2;
+    SceneDescription scene = SceneFor(options, layout, dem, marksNodata);
     summary.scene = scene.settings;
     std::string text = FormatSceneFile(scene);
     bool written = WriteHeightmap(staged.heightmap, dem, layout, SampleBytes(options)) &&
@@ -313,19 +381,12 @@ bool PrepareOutput(const ImportOptions& options, ImportResult* result) {
 bool ImportSingleMap(const ImportOptions& options, const ElevationSource& source,
                      const ImportProgress& progress, ImportResult* result) {
     std::string reason;
-    MapLayout layout;
-    if (!PlanMapLayout(source.width, source.height, source.sampleWidth, source.sampleHeight,
-                       options.patches, options.step, &layout, &reason) ||
-        !CheckVerticalFactor(options, layout.groundSample, &reason)) {
+    if (!LayOut(options, source, WholeSource(source.width, source.height), result, &reason)) {
         result->refusal = ImportRefusal{options.input, reason};
         return false;
     }
-    result->summary = SummaryOf(options, source, layout);
-    std::string enlarging = EnlargingWarning(options, source, layout);
-    if (!enlarging.empty()) {
-        result->warnings.push_back(enlarging);
-    }
-    if (!FitsInMemory(layout, source, result->summary.textureSize, SampleBytes(options), &reason)) {
+    if (!FitsInMemory(result->summary.layout, source, result->summary.textureSize,
+                      SampleBytes(options), &reason)) {
         result->refusal = ImportRefusal{options.input, reason};
         return false;
     }
@@ -340,7 +401,7 @@ bool ImportTiledScene(const ImportOptions& options, const ElevationSource& sourc
         return false;
     }
     MapLayout none;
-    result->summary = SummaryOf(options, source, none);
+    result->summary = SummaryOf(options, source, WholeSource(source.width, source.height), none);
     result->summary.textureSize = 0;
     return PrepareOutput(options, result) && MakeTiledScene(options, source, progress, result);
 }

@@ -5,6 +5,7 @@
 #include "tools/import/import_options.h"
 #include "tools/import/import_progress.h"
 #include "tools/import/map_layout.h"
+#include "tools/import/void_filling.h"
 
 #include <string>
 #include <vector>
@@ -34,7 +35,10 @@ struct ImportSummary {
     VerticalMode vertical = VerticalMode::Auto;
     double exaggeration = 1.0;
     long long clippedSamples = 0;
-    long long filledSamples = 0;
+    // The voids of the map filled from the ground around them, and those left as nodata.
+    VoidCounts voids;
+    // The part of the input the map covers: the smallest window that holds its valid samples.
+    SourceWindow window;
     MapLayout layout;
     int textureSize = 0;
     // A tiled scene (tools/import/tiled_scene.h): the layout is its grid, the whole of it the

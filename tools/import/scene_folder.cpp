@@ -1,6 +1,7 @@
 #include "tools/import/scene_folder.h"
 
 #include "media/escaped_text.h"
+#include "platform/user_folders.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,9 +16,7 @@ namespace {
 const char* const kViewerFiles[] = {"options.txt", "baseFont.tga"};
 
 fs::path ProgramFolder() {
-    std::error_code error;
-    fs::path program = fs::read_symlink("/proc/self/exe", error);
-    return error ? fs::path() : program.parent_path();
+    return PlatformProgramFolder();
 }
 
 bool HoldsViewerFiles(const fs::path& folder) {
@@ -69,13 +68,13 @@ std::string FindViewerProgram() {
     }
     fs::path here = ProgramFolder();
     std::error_code error;
-    for (const char* relative : {"veltra", VELTRA_BUILD_VIEWER_FROM_TOOL}) {
+    for (const char* relative : {VELTRA_VIEWER_NAME, VELTRA_BUILD_VIEWER_FROM_TOOL}) {
         fs::path viewer = (here / relative).lexically_normal();
         if (!here.empty() && fs::is_regular_file(viewer, error)) {
             return viewer.string();
         }
     }
-    return "veltra";
+    return VELTRA_VIEWER_NAME;
 }
 
 std::vector<std::string> AddViewerFiles(const std::string& folder, const std::string& dataFolder) {
@@ -124,7 +123,7 @@ std::string ViewCommand(const std::string& folder, const std::string& sceneFile)
     }
     std::string viewer = FindViewerProgram();
     fs::path absoluteViewer = fs::absolute(viewer, error).lexically_normal();
-    if (viewer != "veltra" && !error) {
+    if (viewer != VELTRA_VIEWER_NAME && !error) {
         viewer = absoluteViewer.string();
     }
     return "cd " + ShellWord(where) + " && " + ViewerCommandWord(viewer, std::getenv("PATH")) +

@@ -163,7 +163,7 @@ FramedView FrameWholeMap(double extentX, double extentZ, double highest, double 
 }
 
 SceneSettings ImportedSceneSettings(double extentX, double extentZ, double highest,
-                                    TerrainRenderer renderer) {
+                                    TerrainRenderer renderer, bool marksNodata) {
     FramedView view = FrameWholeMap(extentX, extentZ, highest, kFramedAspect);
     SceneSettings settings;
     SettingPoint eye;
@@ -180,5 +180,11 @@ SceneSettings ImportedSceneSettings(double extentX, double extentZ, double highe
     // the view melt into a horizon rather than a black edge.
     settings.groundClearance = kImportGroundClearance;
     settings.sky = true;
+    // Grey rather than hidden: the outline of the data stays in view against the ground
+    // around it, the camera's floor there is visible ground, and every renderer draws it the
+    // same way (the designed one cannot leave triangles out).
+    if (marksNodata) {
+        settings.nodata = NodataLook::Grey;
+    }
     return settings;
 }

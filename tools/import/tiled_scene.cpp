@@ -3,6 +3,7 @@
 #include "app/scene_file.h"
 #include "media/escaped_text.h"
 #include "platform/cores.h"
+#include "platform/files.h"
 #include "terrain/heightmap_format.h"
 #include "terrain/thread_team.h"
 #include "tools/file_output.h"
@@ -17,7 +18,6 @@
 #include <cpl_conv.h>
 #include <cpl_string.h>
 #include <gdal.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -39,7 +39,6 @@ constexpr int kPreviewPatches = 511;
 constexpr long long kStripBytes = 8LL << 20;
 constexpr long long kStripBytesPerSample = 8 + 2 + 3;
 constexpr int kColourQuality = 90;
-constexpr std::uint8_t kNodataGrey = 128;
 // The highest valid sample: kNodataSample is taken.
 constexpr double kHighestValidSample = kNodataSample - 1.0;
 // GDAL's block cache while the pyramids are written, within the memory bound with the strips
@@ -55,18 +54,20 @@ long long SingleMapMostSamples() {
     return kSingleMapMostSamples;
 }
 
-// The tiled scene's grid: the input's own samples, made square on the ground along its
-// shorter ground side as a single map is (the longer side keeps its count).
+// The tiled scene's grid: the input's own samples over `window`, the part of the input that
+// holds its valid data, made square on the ground along its shorter ground side as a single
+// map is (the longer side keeps its count).
 struct TiledGrid {
+    SourceWindow window;
     int width = 0;
     int height = 0;
     double groundSample = 1.0;
 };
 
-TiledGrid GridOf(const ElevationSource& source) {
-    double groundX = source.width * source.sampleWidth;
-    double groundZ = source.height * source.sampleHeight;
-    TiledGrid grid{source.width, source.height, source.sampleWidth};
+TiledGrid GridOf(const ElevationSource& source, const SourceWindow& window) {
+    double groundX = window.width * source.sampleWidth;
+    double groundZ = window.height * source.sampleHeight;
+    TiledGrid grid{window, window.width, window.height, source.sampleWidth};
     if (groundX >= groundZ) {
         grid.height = std::max(1, static_cast<int>(std::lround(groundZ / source.sampleWidth)));
     } else {
@@ -76,11 +77,12 @@ TiledGrid GridOf(const ElevationSource& source) {
     return grid;
 }
 
-// The model's heights on the grid as a VRT of doubles: the band itself, or resampled
-// bilinearly where the ground samples are not square. Nodata keeps the model's value.
+// The model's heights over the grid's window as a VRT of doubles: the band itself, or
+// resampled bilinearly where the ground samples are not square. Nodata keeps the model's value.
 std::string HeightsDescription(const ElevationSource& source, const TiledGrid& grid) {
     char* escaped = CPLEscapeString(GDALGetDescription(source.dataset), -1, CPLES_XML);
-    bool resampled = grid.width != source.width || grid.height != source.height;
+    const SourceWindow& window = grid.window;
+    bool resampled = grid.width != window.width || grid.height != window.height;
     char nodata[64] = "";
     if (source.hasNodata) {
         std::snprintf(nodata, sizeof nodata, "<NoDataValue>%.17g</NoDataValue>", source.nodata);
@@ -90,26 +92,27 @@ std::string HeightsDescription(const ElevationSource& source, const TiledGrid& g
         std::to_string(grid.height) + "\"><VRTRasterBand dataType=\"Float64\" band=\"1\">" +
         nodata + "<SimpleSource" + (resampled ? " resampling=\"bilinear\"" : "") +
         "><SourceFilename relativeToVRT=\"0\">" + escaped + "</SourceFilename><SourceBand>" +
-        std::to_string(GDALGetBandNumber(source.band)) +
-        "</SourceBand><SrcRect xOff=\"0\" yOff=\"0\" xSize=\"" + std::to_string(source.width) +
-        "\" ySize=\"" + std::to_string(source.height) +
+        std::to_string(GDALGetBandNumber(source.band)) + "</SourceBand><SrcRect xOff=\"" +
+        std::to_string(window.left) + "\" yOff=\"" + std::to_string(window.top) + "\" xSize=\"" +
+        std::to_string(window.width) + "\" ySize=\"" + std::to_string(window.height) +
         "\"/><DstRect xOff=\"0\" yOff=\"0\" xSize=\"" + std::to_string(grid.width) + "\" ySize=\"" +
         std::to_string(grid.height) + "\"/></SimpleSource></VRTRasterBand></VRTDataset>";
     CPLFree(escaped);
     return text;
 }
 
-// Gives `dataset` the model's georeference, its sample size that of the grid.
+// Gives `dataset` the model's georeference, its origin the window's corner and its sample size
+// that of the grid.
 void Georeference(GDALDatasetH dataset, const ElevationSource& source, const TiledGrid& grid) {
     if (!source.georeferenced) {
         return;
     }
-    double g[6];
-    std::copy(source.geoTransform, source.geoTransform + 6, g);
-    g[1] *= static_cast<double>(source.width) / grid.width;
-    g[2] *= static_cast<double>(source.height) / grid.height;
-    g[4] *= static_cast<double>(source.width) / grid.width;
-    g[5] *= static_cast<double>(source.height) / grid.height;
+    const double* s = source.geoTransform;
+    const SourceWindow& window = grid.window;
+    double acrossX = static_cast<double>(window.width) / grid.width;
+    double downZ = static_cast<double>(window.height) / grid.height;
+    double g[6] = {s[0] + window.left * s[1] + window.top * s[2], s[1] * acrossX, s[2] * downZ,
+                   s[3] + window.left * s[4] + window.top * s[5], s[4] * acrossX, s[5] * downZ};
     GDALSetGeoTransform(dataset, g);
     if (OGRSpatialReferenceH reference = GDALGetSpatialRef(source.dataset)) {
         GDALSetSpatialRef(dataset, reference);
@@ -180,7 +183,7 @@ void ColourRows(const std::vector<std::uint16_t>& window, int width, int windowR
             double centre = at(x, wz);
             std::uint8_t* texel = rgb + 3 * (static_cast<std::size_t>(z) * width + x);
             if (std::isnan(centre)) {
-                texel[0] = texel[1] = texel[2] = kNodataGrey;
+                std::copy(kNodataColour, kNodataColour + 3, texel);
                 continue;
             }
             // Halfway to each neighbour; a nodata neighbour counts as level ground.
@@ -225,11 +228,13 @@ struct Scratches {
 
 // Reads the model strip by strip on the team's threads, each through a handle of its own, and
 // writes its samples (into `samplesPath`, unless `samplesPath` is empty: the heights file is
-// the input) and their colours (into `coloursPath`); false with the reason.
+// the input) and their colours (into `coloursPath`), counting the grid's nodata samples into
+// `nodataSamples`; false with the reason.
 bool WriteScratches(const ElevationSource& source, const TiledGrid& grid,
                     const VerticalScale& scale, const ElevationColouring& colouring,
                     const std::string& samplesPath, const std::string& coloursPath,
-                    const ImportProgress& progress, ThreadTeam* team, std::string* reason) {
+                    const ImportProgress& progress, ThreadTeam* team, long long* nodataSamples,
+                    std::string* reason) {
     HeightHandles handles;
     handles.description = HeightsDescription(source, grid);
     int rows = static_cast<int>(
@@ -270,7 +275,10 @@ bool WriteScratches(const ElevationSource& source, const TiledGrid& grid,
         std::vector<std::uint8_t> rgb(static_cast<std::size_t>(grid.width) * height * 3);
         ColourRows(window, grid.width, windowRows, top, height, scale, colouring, rgb.data());
         const std::uint16_t* own = window.data() + static_cast<std::size_t>(top) * grid.width;
+        long long nodata =
+            std::count(own, own + static_cast<std::size_t>(grid.width) * height, kNodataSample);
         std::lock_guard<std::mutex> lock(scratches.writing);
+        *nodataSamples += nodata;
         scratches.failed = scratches.failed || !read ||
                            (scratches.samples != nullptr &&
                             GDALRasterIO(GDALGetRasterBand(scratches.samples, 1), GF_Write, 0, z0,
@@ -361,17 +369,32 @@ bool IsInTheProfile(const ElevationSource& source, const TiledGrid& grid) {
            blockY == kTileSide && compression != nullptr && EQUAL(compression, "DEFLATE") &&
            predicted && GDALGetOverviewCount(source.band) == levels - 1 &&
            (!source.hasNodata || source.nodata == kNodataSample) && !source.rowsFromSouth &&
-           !source.columnsFromEast && grid.width == source.width && grid.height == source.height;
+           !source.columnsFromEast && grid.window == WholeSource(source.width, source.height) &&
+           grid.width == source.width && grid.height == source.height;
 }
 
-// The scene file of the tiled scene.
+// The scene file of the tiled scene; `marksNodata` when nodata is left in its heights.
 SceneDescription TiledSceneFor(const ImportResult& result, const TiledGrid& grid,
-                               const ImportOptions& options, double highest) {
+                               const ImportOptions& options, double highest, bool marksNodata) {
     SceneDescription scene{result.heightmapFile, grid.width,         grid.height,
                            options.step,         result.textureFile, {}};
-    scene.settings =
-        ImportedSceneSettings(grid.width - 1.0, grid.height - 1.0, highest, TerrainRenderer::Lod);
+    scene.settings = ImportedSceneSettings(grid.width - 1.0, grid.height - 1.0, highest,
+                                           TerrainRenderer::Lod, marksNodata);
     return scene;
+}
+
+// Reads the preview of the model over `window` into `grid`, laid out as `preview`; false with
+// the reason.
+bool ReadPreview(const ImportOptions& options, const ElevationSource& source,
+                 const SourceWindow& window, const ImportProgress& progress, ThreadTeam* team,
+                 MapLayout* preview, HeightField* grid, SourceStatistics* statistics,
+                 std::string* reason) {
+    if (!PlanMapLayout(window.width, window.height, source.sampleWidth, source.sampleHeight,
+                       kPreviewPatches, options.step, preview, reason)) {
+        return false;
+    }
+    *grid = HeightField(preview->demWidth, preview->demHeight);
+    return ResampleElevation(source, window, grid, statistics, &progress, team, reason);
 }
 
 // The summary's layout of the tiled grid: its samples, the whole of them the mesh.
@@ -433,11 +456,6 @@ bool MakeTiledScene(const ImportOptions& options, const ElevationSource& source,
                                      "--single or --patches N for a single map");
     }
     std::string reason;
-    MapLayout preview;
-    if (!PlanMapLayout(source.width, source.height, source.sampleWidth, source.sampleHeight,
-                       kPreviewPatches, options.step, &preview, &reason)) {
-        return refuse(options.input, reason);
-    }
     std::optional<ThreadTeam> helpers;
     {
         // The helpers never take an ending signal: it reaches the thread that writes the files.
@@ -445,16 +463,29 @@ bool MakeTiledScene(const ImportOptions& options, const ElevationSource& source,
         helpers.emplace(options.threads > 0 ? options.threads : PlatformCountAvailableCores());
     }
     ThreadTeam& team = *helpers;
-    HeightField grid(preview.demWidth, preview.demHeight);
-    if (!ResampleElevation(source, &grid, &summary.statistics, &progress, &team, &reason)) {
+    MapLayout preview;
+    HeightField grid(0, 0);
+    if (!ReadPreview(options, source, summary.window, progress, &team, &preview, &grid,
+                     &summary.statistics, &reason)) {
         return refuse(options.input, reason);
     }
     if (summary.statistics.validSamples == 0) {
         return refuse(options.input, "holds only nodata (no valid height)");
     }
+    // As a single map does, the scene covers the smallest window that holds the valid data:
+    // the preview pass found it, and the full pass reads that window alone.
+    if (!(summary.statistics.valid == summary.window)) {
+        summary.window = summary.statistics.valid;
+        if (!ReadPreview(options, source, summary.window, progress, &team, &preview, &grid,
+                         &summary.statistics, &reason)) {
+            return refuse(options.input, reason);
+        }
+    }
+    // The preview's surrounded voids filled for the choice of the vertical scale alone; the
+    // tiled heights keep every void of the model as nodata.
     progress.Report("filling voids", 0.0);
-    FillVoids(&grid, &team);
-    TiledGrid tiled = GridOf(source);
+    FillSurroundedVoids(&grid, &team);
+    TiledGrid tiled = GridOf(source, summary.window);
     bool asItIs = IsInTheProfile(source, tiled);
     double relief = summary.statistics.highest - summary.statistics.lowest;
     VerticalScale scale{0.0, 1.0 / kWordSamplesPerUnit, 1.0};
@@ -484,15 +515,17 @@ bool MakeTiledScene(const ImportOptions& options, const ElevationSource& source,
     const std::string& scenePath = staged.scene;
     output.Scratch(heightsPath + ".ovr.tmp");
     output.Scratch(coloursPath + ".ovr.tmp");
-    bool linked = asItIs && link(GDALGetDescription(source.dataset), heightsPath.c_str()) == 0;
+    bool linked =
+        asItIs && PlatformLinkFile(GDALGetDescription(source.dataset), heightsPath.c_str());
     std::string samplesScratch = linked ? "" : output.StageScratch(options.name + "-samples.tif");
     std::string coloursScratch = output.StageScratch(options.name + "-colours-scratch.tif");
     ElevationColouring colouring = MakeElevationColouring(
         summary.statistics.lowest, summary.statistics.highest,
         HeightMeaning{source.heightsInMetres, source.georeferenced, source.centreLatitude}, scale,
         tiled.groundSample);
+    summary.voids = VoidCounts{};
     if (!WriteScratches(source, tiled, scale, colouring, samplesScratch, coloursScratch, progress,
-                        &team, &reason)) {
+                        &team, &summary.voids.left, &reason)) {
         return refuse(options.input, reason);
     }
     // One pyramid after the other: the COG driver compresses each on every core, and the
@@ -512,7 +545,8 @@ bool MakeTiledScene(const ImportOptions& options, const ElevationSource& source,
     }
     double highest =
         std::min(relief * scale.unitsPerHeight, kHighestValidSample / kWordSamplesPerUnit);
-    SceneDescription scene = TiledSceneFor(*result, tiled, options, highest);
+    SceneDescription scene =
+        TiledSceneFor(*result, tiled, options, highest, summary.voids.left > 0);
     summary.scene = scene.settings;
     std::string text = FormatSceneFile(scene);
     if (!WriteWholeFile(scenePath, text.data(), text.size())) {

@@ -1,4 +1,5 @@
 #include "media/escaped_text.h"
+#include "platform/program_start.h"
 #include "tools/import/import_options.h"
 #include "tools/import/import_summary.h"
 #include "tools/import/importer.h"
@@ -6,8 +7,6 @@
 #include "tools/import/scene_folder.h"
 #include "tools/import/test_pause.h"
 #include "tools/import/view_cache.h"
-
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -79,15 +78,10 @@ int ViewInCache(ImportOptions options) {
         }
     }
     std::fflush(stdout);
-    if (chdir(folder.c_str()) != 0) {
-        return Fail(folder, std::strerror(errno));
-    }
     std::string viewer = FindViewerProgram();
-    std::string scene = options.name + ".scene";
-    char* arguments[] = {const_cast<char*>(viewer.c_str()), const_cast<char*>(scene.c_str()),
-                         nullptr};
-    execvp(arguments[0], arguments);
-    return Fail(viewer, std::string("cannot be started (") + std::strerror(errno) + ")");
+    std::string why;
+    PlatformBecomeProgram(folder, {viewer, options.name + ".scene"}, &why);
+    return Fail(viewer, why);
 }
 
 } // namespace

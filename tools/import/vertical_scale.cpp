@@ -11,13 +11,16 @@
 namespace {
 
 constexpr double kHighestByte = 255.0;
-constexpr double kHighestWord = 65535.0;
+// The highest 16-bit sample a height takes: the one above marks nodata.
+constexpr double kHighestWord = kNodataSample - 1.0;
 constexpr double kReliefShareOfExtent = 0.2;
 constexpr double kSteepSlope = 1.5;
 constexpr double kSteepShare = 0.01;
 constexpr double kLargestSlope = std::numeric_limits<float>::max();
 
-// The slope (rise over run at the true scale) that only the steepest hundredth exceeds.
+// The slope (rise over run at the true scale) that only the steepest hundredth exceeds, of the
+// slopes between valid samples (a slope beside a void is NaN and left out); 0 when there are
+// none.
 double SteepSlopeOf(const HeightField& grid, double groundSample, ThreadTeam* team) {
     std::vector<float> slopes(grid.heights.size());
     auto slopeRow = [&](std::size_t task) {
@@ -39,6 +42,12 @@ double SteepSlopeOf(const HeightField& grid, double groundSample, ThreadTeam* te
         }
     };
     team->Run(static_cast<std::size_t>(grid.height), slopeRow);
+    slopes.erase(
+        std::remove_if(slopes.begin(), slopes.end(), [](float slope) { return std::isnan(slope); }),
+        slopes.end());
+    if (slopes.empty()) {
+        return 0.0;
+    }
     auto rank =
         slopes.begin() + static_cast<std::ptrdiff_t>((1.0 - kSteepShare) * (slopes.size() - 1));
     std::nth_element(slopes.begin(), rank, slopes.end());
@@ -50,11 +59,11 @@ double SteepSlopeOf(const HeightField& grid, double groundSample, ThreadTeam* te
 VerticalScale ChooseVerticalScale(const ImportOptions& options, const HeightField& grid,
                                   double groundSample, bool groundKnown, int extent,
                                   ThreadTeam* team) {
-    auto [lowest, highest] = std::minmax_element(grid.heights.begin(), grid.heights.end());
-    double relief = double{*highest} - *lowest;
+    auto [lowest, highest] = grid.ValidRange();
+    double relief = double{highest} - lowest;
     double trueUnits = 1.0 / groundSample;
     VerticalScale scale;
-    scale.base = *lowest;
+    scale.base = lowest;
     switch (options.vertical) {
     case VerticalMode::Fit:
         scale.unitsPerHeight = relief > 0.0 ? kHighestByte / relief : 0.0;
@@ -113,6 +122,11 @@ long long QuantiseHeights(const HeightField& grid, const VerticalScale& scale, i
     samples->resize(grid.heights.size());
     long long clipped = 0;
     for (std::size_t i = 0; i < grid.heights.size(); ++i) {
+        if (std::isnan(grid.heights[i])) {
+            // Byte samples mark no nodata: the void lies flat at the lowest height.
+            (*samples)[i] = sampleBytes == 2 ? kNodataSample : 0;
+            continue;
+        }
         double level = std::round(scale.WorldHeight(grid.heights[i]) * perUnit);
         if (level < 0.0 || level > highest) {
             ++clipped;

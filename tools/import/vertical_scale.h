@@ -19,12 +19,12 @@ struct VerticalScale {
     double WorldHeight(double height) const { return (height - base) * unitsPerHeight; }
 };
 
-// The scale the options ask for over the filled `grid`, whose samples are `groundSample`
-// height units apart on the ground. `extent` is the mesh's longer side in world units.
-// fit: lowest to 0, highest to 255; true: exaggeration 1; a factor multiplies the true scale;
-// auto: the relief reaches a fifth of the extent (at most 255) unless that makes the steep
-// slopes (the steepest hundredth) steeper than 1.5 (56 degrees), and never less than true when
-// `groundKnown` (the heights and the ground sample are in metres); with no ground units it may
+// The scale the options ask for over the valid heights of `grid` (its voids left out), whose
+// samples are `groundSample` height units apart on the ground. `extent` is the mesh's longer side
+// in world units. fit: lowest to 0, highest to 255; true: exaggeration 1; a factor multiplies the
+// true scale; auto: the relief reaches a fifth of the extent (at most 255) unless that makes the
+// steep slopes (the steepest hundredth) steeper than 1.5 (56 degrees), and never less than true
+// when `groundKnown` (the heights and the ground sample are in metres); with no ground units it may
 // also flatten. The slopes are surveyed on the team's threads.
 VerticalScale ChooseVerticalScale(const ImportOptions& options, const HeightField& grid,
                                   double groundSample, bool groundKnown, int extent,
@@ -41,8 +41,9 @@ VerticalScale ScaleOnAFinerGrid(const ImportOptions& options, const VerticalScal
 
 // The world heights of `grid` as the viewer's heightmap samples of `sampleBytes` bytes
 // (terrain/heightmap_format.h): rounded to whole units in one byte, to 1/256 of a unit in two.
-// Heights beyond what the samples hold (0 to 255, or to 65535 / 256) are clipped, not wrapped.
-// Returns the number clipped.
+// Heights beyond what the samples hold (0 to 255, or to 65534 / 256) are clipped, not wrapped.
+// A void (NaN) becomes kNodataSample in two bytes and the lowest height, 0, in one. Returns the
+// number clipped.
 long long QuantiseHeights(const HeightField& grid, const VerticalScale& scale, int sampleBytes,
                           std::vector<std::uint16_t>* samples);
 

@@ -1,7 +1,7 @@
 #include "tools/import/view_cache.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/files.h"
+#include "platform/user_folders.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -42,14 +42,15 @@ std::string ReadWhole(const std::string& path) {
 std::string FileIdentity(const std::string& path) {
     std::error_code error;
     fs::path file = fs::canonical(path, error);
-    struct stat status {};
-    if (error || stat(file.c_str(), &status) != 0) {
+    long long size = 0;
+    long long seconds = 0;
+    long nanoseconds = 0;
+    if (error || !PlatformFileStamp(file.string().c_str(), &size, &seconds, &nanoseconds)) {
         return "";
     }
     std::ostringstream identity;
-    identity << file.string() << "\nsize " << static_cast<long long>(status.st_size)
-             << "\nmodified " << static_cast<long long>(status.st_mtim.tv_sec) << "."
-             << status.st_mtim.tv_nsec;
+    identity << file.string() << "\nsize " << size << "\nmodified " << seconds << "."
+             << nanoseconds;
     return identity.str();
 }
 
@@ -60,8 +61,8 @@ std::string ViewCacheFolder(const ImportOptions& options, std::string* reason) {
     std::string root;
     if (cache != nullptr && cache[0] == '/') {
         root = cache;
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        root = std::string(home) + "/.cache";
+    } else if (std::string home = PlatformHomeFolder(); !home.empty()) {
+        root = home + "/.cache";
     } else {
         *reason = "neither XDG_CACHE_HOME nor HOME is set, so there is no cache folder";
         return "";

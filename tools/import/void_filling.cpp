@@ -43,9 +43,11 @@ float MeanOfInnerNeighbours(const HeightField& grid, std::size_t index,
     return static_cast<float>(sum / count);
 }
 
-// Orders the samples by their distance in steps from the nearest valid one (layer 0), breadth
-// first; a void's inner neighbours therefore come before it.
-std::vector<std::size_t> OrderByLayer(const HeightField& grid, std::vector<int>* layers) {
+// Orders the valid samples (layer 0) and the surrounded voids by their distance in steps from
+// the nearest valid sample, breadth first through surrounded voids alone; a void's inner
+// neighbours therefore come before it. The other voids keep the layer INT_MAX.
+std::vector<std::size_t> OrderByLayer(const HeightField& grid, const std::vector<char>& surrounded,
+                                      std::vector<int>* layers) {
     std::vector<std::size_t> order;
     order.reserve(grid.heights.size());
     for (std::size_t i = 0; i < grid.heights.size(); ++i) {
@@ -57,7 +59,7 @@ std::vector<std::size_t> OrderByLayer(const HeightField& grid, std::vector<int>*
     for (std::size_t next = 0; next < order.size(); ++next) {
         std::size_t index = order[next];
         ForEachNeighbour(grid, index, [&](std::size_t neighbour) {
-            if ((*layers)[neighbour] == INT_MAX) {
+            if ((*layers)[neighbour] == INT_MAX && surrounded[neighbour] != 0) {
                 (*layers)[neighbour] = (*layers)[index] + 1;
                 order.push_back(neighbour);
             }
@@ -83,33 +85,63 @@ void RunOverSamples(ThreadTeam* team, std::size_t begin, std::size_t end, Work w
     team->Run((end - begin + kSamplesATask - 1) / kSamplesATask, task);
 }
 
-// Jacobi passes over the filled samples, each the mean of all its neighbours: each pass reads
-// only the pass before it, so the samples are taken on the team's threads.
-void Smooth(HeightField* grid, const std::vector<std::size_t>& filled, ThreadTeam* team) {
-    std::vector<int> everyLayer(grid->heights.size(), 0);
+// Jacobi passes over the filled samples, each the mean of its neighbours that hold a height
+// (the voids left take no part): each pass reads only the pass before it, so the samples are
+// taken on the team's threads.
+void Smooth(HeightField* grid, const std::vector<std::size_t>& filled,
+            const std::vector<int>& layers, ThreadTeam* team) {
     std::vector<float> next(filled.size());
     for (int pass = 0; pass < kSmoothingPasses; ++pass) {
         RunOverSamples(team, 0, filled.size(), [&](std::size_t i) {
-            next[i] = MeanOfInnerNeighbours(*grid, filled[i], everyLayer, 1);
+            next[i] = MeanOfInnerNeighbours(*grid, filled[i], layers, INT_MAX);
         });
         RunOverSamples(team, 0, filled.size(),
                        [&](std::size_t i) { grid->heights[filled[i]] = next[i]; });
     }
 }
 
+// Whether the void at `index` sees a valid sample within kFillReach samples in at least
+// kFillDirections of the eight directions.
+bool IsSurrounded(const HeightField& grid, std::size_t index) {
+    int x = static_cast<int>(index % grid.width);
+    int z = static_cast<int>(index / grid.width);
+    int seen = 0;
+    for (int d = 0; d < 8; ++d) {
+        for (int k = 1; k <= kFillReach; ++k) {
+            int nx = x + k * kNeighbours[d][0];
+            int nz = z + k * kNeighbours[d][1];
+            if (nx < 0 || nz < 0 || nx >= grid.width || nz >= grid.height) {
+                break;
+            }
+            if (!std::isnan(grid.At(nx, nz))) {
+                ++seen;
+                break;
+            }
+        }
+        // The directions still to look in cannot make up the count.
+        if (seen + 7 - d < kFillDirections) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
-long long FillVoids(HeightField* grid, ThreadTeam* team) {
+VoidCounts FillSurroundedVoids(HeightField* grid, ThreadTeam* team) {
+    std::size_t voids =
+        static_cast<std::size_t>(std::count_if(grid->heights.begin(), grid->heights.end(),
+                                               [](float height) { return std::isnan(height); }));
     // Most models have no void: they need no layers.
-    if (!grid->heights.empty() && std::none_of(grid->heights.begin(), grid->heights.end(),
-                                               [](float height) { return std::isnan(height); })) {
-        return 0;
+    if (voids == 0 || voids == grid->heights.size()) {
+        return VoidCounts{0, static_cast<long long>(voids)};
     }
+    std::vector<char> surrounded(grid->heights.size(), 0);
+    RunOverSamples(team, 0, grid->heights.size(), [&](std::size_t i) {
+        surrounded[i] = std::isnan(grid->heights[i]) && IsSurrounded(*grid, i) ? 1 : 0;
+    });
     std::vector<int> layers(grid->heights.size(), INT_MAX);
-    std::vector<std::size_t> order = OrderByLayer(*grid, &layers);
-    if (order.empty() || grid->heights.empty()) {
-        return -1;
-    }
+    std::vector<std::size_t> order = OrderByLayer(*grid, surrounded, &layers);
     // The order runs layer by layer; a void reads only samples of the layers before its own, so
     // the voids of one layer are filled on the team's threads.
     std::vector<std::size_t> filled;
@@ -128,6 +160,7 @@ long long FillVoids(HeightField* grid, ThreadTeam* team) {
         }
         layerBegin = layerEnd;
     }
-    Smooth(grid, filled, team);
-    return static_cast<long long>(filled.size());
+    Smooth(grid, filled, layers, team);
+    return VoidCounts{static_cast<long long>(filled.size()),
+                      static_cast<long long>(voids - filled.size())};
 }

@@ -200,6 +200,48 @@ TEST(DrapedTexture, APaletteImageDrapesInItsColours) {
     }
 }
 
+// A model whose west half is nodata is cropped to its east half, and a draped image shows
+// there what lies over that half: georeferenced, the image at the ground's place; stretched
+// over the model otherwise, the east half of the image. Red west, blue east.
+TEST(DrapedTexture, ACroppedModelTakesItsOwnPartOfTheImage) {
+    constexpr double kVoid = -9999.0;
+    for (bool georeferenced : {true, false}) {
+        SCOPED_TRACE(georeferenced ? "georeferenced" : "stretched");
+        TempFolder folder;
+        RasterContent model = ProjectedModel(
+            40, 20, 30.0, [](int x, int z) { return x < 20 ? kVoid : 100.0 + x + z; });
+        model.hasNodata = true;
+        model.nodata = kVoid;
+        std::string input = folder.File("half.tif");
+        ASSERT_TRUE(WriteRaster(input, "GTiff", model));
+        RasterContent photo =
+            RasterOf(40, 20, GDT_Byte, [](int x, int) { return x < 20 ? 255 : 0; });
+        photo.bands = 3;
+        photo.rgb = true;
+        if (georeferenced) {
+            photo.epsg = model.epsg;
+            std::copy(model.geoTransform, model.geoTransform + 6, photo.geoTransform);
+        }
+        // Band b holds the values plus 10 b: red 255, 265, 275 (clipped) west; 0, 10, 20 east.
+        std::string texture = folder.File(georeferenced ? "photo.tif" : "photo.png");
+        ASSERT_TRUE(WriteRaster(texture, georeferenced ? "GTiff" : "PNG", photo));
+        ToolRun run = RunImportTool(
+            {input, "--output", folder.Path(), "--texture", texture, "--texture-size", "16"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.out.find("Cropped: to the valid data's 20 x 20 samples, from column 20"),
+                  std::string::npos)
+            << run.out;
+        ImportedScene scene;
+        std::string failure;
+        ASSERT_TRUE(LoadImportedScene(folder.Path(), "half", &scene, &failure)) << failure;
+        int reddest = 0;
+        for (std::size_t at = 0; at < scene.texels.size(); at += scene.textureChannels) {
+            reddest = std::max<int>(reddest, scene.texels[at]);
+        }
+        EXPECT_LE(reddest, 16);
+    }
+}
+
 // A palette image drapes as the same picture in red, green and blue bands does (GDAL's own
 // expansion of it, averaged by GDAL), shrunk by a ratio that is no whole number.
 TEST(DrapedTexture, APaletteImageDrapesAsItsExpansionIntoColourBands) {

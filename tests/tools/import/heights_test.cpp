@@ -1,3 +1,5 @@
+#include "terrain/heightmap_format.h"
+#include "terrain/patch_grid.h"
 #include "tests/support/temp_folder.h"
 #include "tests/tools/import/import_fixtures.h"
 #include "view/angles.h"
@@ -24,8 +26,8 @@ ImportedScene ImportModel(const TempFolder& folder, const RasterContent& raster,
 }
 
 TEST(ImportVoids, FilledFromTheirSurroundingsWithoutPitsOrSpikes) {
-    // A cone whose summit (a 9 x 9 hole of nodata) and part of a flank (NaN) are missing, and a
-    // nodata strip along the west edge.
+    // A cone whose summit (a 9 x 9 hole of nodata) and part of a flank (NaN) are missing: holes
+    // inside the data, which are filled.
     constexpr double kNoData = -9999.0;
     RasterContent raster = ProjectedModel(51, 51, 30.0, [](int x, int z) {
         double distance = std::hypot(x - 25.0, z - 25.0);
@@ -35,7 +37,7 @@ TEST(ImportVoids, FilledFromTheirSurroundingsWithoutPitsOrSpikes) {
         if (x >= 34 && x <= 40 && z >= 10 && z <= 14) {
             return static_cast<double>(NAN);
         }
-        return x < 3 ? kNoData : 600.0 - 10.0 * distance;
+        return 600.0 - 10.0 * distance;
     });
     raster.hasNodata = true;
     raster.nodata = kNoData;
@@ -43,7 +45,9 @@ TEST(ImportVoids, FilledFromTheirSurroundingsWithoutPitsOrSpikes) {
     ToolRun run;
     ImportedScene scene = ImportModel(folder, raster, {"--vertical", "10"}, &run);
     ASSERT_EQ(scene.ExtentX(), 50);
-    EXPECT_GT(SummaryNumber(run.out, "Nodata filled:"), 5.0) << run.out;
+    EXPECT_GT(SummaryNumber(run.out, "Voids:"), 3.0) << run.out;
+    EXPECT_NE(run.out.find("filled, 0% left as nodata"), std::string::npos) << run.out;
+    EXPECT_FALSE(scene.settings.nodata.has_value());
 
     // The ring around the summit's hole bounds every height inside it: no pit, no spike, no
     // pedestal.
@@ -74,7 +78,7 @@ TEST(ImportVoids, FilledFromTheirSurroundingsWithoutPitsOrSpikes) {
     double lowestValid = 255;
     double highestValid = 0;
     for (int z = 0; z <= 50; ++z) {
-        for (int x = 3; x <= 50; ++x) {
+        for (int x = 0; x <= 50; ++x) {
             bool valid = !(std::abs(x - 25) <= 4 && std::abs(z - 25) <= 4) &&
                          !(x >= 34 && x <= 40 && z >= 10 && z <= 14);
             if (valid) {
@@ -88,6 +92,156 @@ TEST(ImportVoids, FilledFromTheirSurroundingsWithoutPitsOrSpikes) {
         EXPECT_LE(height, highestValid);
     }
 }
+
+// A model of 30 m samples with nodata where `isVoid` says, a ramp rising 5 m a column eastwards
+// elsewhere, and the map it makes: square and one map sample to an input sample.
+struct NodataCase {
+    const char* name;
+    int side;
+    std::function<bool(int, int)> isVoid;
+    std::vector<std::string> options;
+    // What the summary says of the crop, "" when the map covers the whole input; the input's
+    // column and row at the map's corner.
+    std::string cropped;
+    int left;
+    int top;
+    int extent;
+    // Whether the scene marks nodata ("nodata grey").
+    bool marksNodata;
+    // A blue photo draped over the model in place of the computed colouring.
+    bool draped = false;
+};
+
+void PrintTo(const NodataCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ImportNodata : public ::testing::TestWithParam<NodataCase> {};
+
+// Voids that valid ground surrounds are filled, the rest kept as nodata (kNodataSample, at no
+// invented height, in the grey of nodata) and the map cropped to the valid samples' extent.
+TEST_P(ImportNodata, KeepsTheVoidsOutsideTheDataAsNodata) {
+    constexpr double kVoidValue = -32768.0;
+    const NodataCase& c = GetParam();
+    RasterContent raster = ProjectedModel(c.side, c.side, 30.0, [&](int x, int z) {
+        return c.isVoid(x, z) ? kVoidValue : 300.0 + 5.0 * x;
+    });
+    raster.hasNodata = true;
+    raster.nodata = kVoidValue;
+    TempFolder folder;
+    ToolRun run;
+    std::vector<std::string> options = {"--vertical", "true"};
+    options.insert(options.end(), c.options.begin(), c.options.end());
+    if (c.draped) {
+        RasterContent photo = RasterOf(8, 8, GDT_Byte, [](int, int) { return 0; });
+        photo.bands = 3;
+        photo.rgb = true;
+        // Band b holds the values plus 10 b: (0, 10, 20).
+        ASSERT_TRUE(WriteRaster(folder.File("photo.png"), "PNG", photo));
+        options.insert(options.end(), {"--texture", folder.File("photo.png")});
+    }
+    ImportedScene scene = ImportModel(folder, raster, options, &run);
+    ASSERT_EQ(scene.ExtentX(), c.extent) << run.out;
+    ASSERT_EQ(scene.ExtentZ(), c.extent) << run.out;
+    EXPECT_EQ(run.out.find("Cropped:") != std::string::npos, !c.cropped.empty()) << run.out;
+    EXPECT_NE(run.out.find(c.cropped), std::string::npos) << run.out;
+    ASSERT_EQ(scene.settings.nodata.has_value(), c.marksNodata) << run.out;
+    EXPECT_NE(run.out.find("Voids: 0% filled"), std::string::npos) << run.out;
+    bool bytes = HeightmapSampleBytes(scene.raw) == 1;
+    // Where the source is nodata the map holds the nodata sample, or in 8 bits the lowest
+    // height; everywhere else the true-scale ramp: 5 m a column of 30 m samples, from the
+    // lowest valid sample (in the map's first column).
+    double nodataHeight = bytes ? 0.0 : static_cast<double>(kNodataSample) / kWordSamplesPerUnit;
+    double tolerance = bytes ? 0.5 : 0.5 / kWordSamplesPerUnit;
+    auto isVoid = [&](int x, int z) { return c.isVoid(c.left + x, c.top + z); };
+    int voids = 0;
+    for (int z = 0; z <= c.extent; ++z) {
+        for (int x = 0; x <= c.extent; ++x) {
+            if (isVoid(x, z)) {
+                ++voids;
+                EXPECT_EQ(scene.HeightAt(x, z), nodataHeight) << x << ", " << z;
+            } else {
+                EXPECT_NEAR(scene.HeightAt(x, z), x * 5.0 / 30.0, tolerance) << x << ", " << z;
+            }
+        }
+    }
+    EXPECT_EQ(voids > 0, c.marksNodata || bytes);
+    // A texel whose heights all are nodata is the neutral grey; one with none, ground.
+    int size = scene.textureWidth;
+    int grey = 0;
+    for (int row = 0; row < size; ++row) {
+        for (int column = 0; column < size; ++column) {
+            int x = static_cast<int>(TexelCentreX(c.extent, column, size));
+            int z = static_cast<int>(TexelCentreZ(c.extent, row, size));
+            int blended = 0;
+            for (int corner = 0; corner < 4; ++corner) {
+                blended +=
+                    isVoid(std::min(x + corner % 2, c.extent), std::min(z + corner / 2, c.extent));
+            }
+            const std::uint8_t* texel =
+                &scene.texels[(static_cast<std::size_t>(row) * size + column) * 3];
+            bool isGrey = texel[0] == 128 && texel[1] == 128 && texel[2] == 128;
+            if (blended == 4) {
+                EXPECT_TRUE(isGrey) << column << ", " << row;
+                ++grey;
+            } else if (blended == 0) {
+                EXPECT_FALSE(isGrey) << column << ", " << row;
+            }
+        }
+    }
+    EXPECT_EQ(grey > 0, voids > 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ImportNodata,
+    ::testing::Values(
+        // The south-east corner beyond a diagonal outline: every row and column holds valid
+        // samples, so nothing is cropped, and the void outside the outline stays.
+        NodataCase{
+            "OuterVoidKept", 61, [](int x, int z) { return x + z > 90; }, {}, "", 0, 0, 60, true},
+        // The same in 8 bits, which mark no nodata: the void lies flat at the lowest height.
+        NodataCase{"OuterVoidFlatInBytes",
+                   61,
+                   [](int x, int z) { return x + z > 90; },
+                   {"--bits", "8"},
+                   "",
+                   0,
+                   0,
+                   60,
+                   false},
+        // A 90%-void tile whose valid samples fill a square: the map is that square alone.
+        NodataCase{"MostlyVoidCroppedToItsValidSquare",
+                   96,
+                   [](int x, int z) { return x < 60 || x > 88 || z < 20 || z > 48; },
+                   {},
+                   "Cropped: to the valid data's 29 x 29 samples, from column 60, row 20",
+                   60,
+                   20,
+                   28,
+                   false},
+        // Cropped to the valid data, whose corner beyond its outline stays nodata.
+        NodataCase{"CroppedAndOuterVoidKept",
+                   90,
+                   [](int x, int z) {
+                       return x < 20 || x > 80 || z < 10 || z > 70 || (x - 20) + (z - 10) > 90;
+                   },
+                   {},
+                   "Cropped: to the valid data's 61 x 61 samples, from column 20, row 10",
+                   20,
+                   10,
+                   60,
+                   true},
+        // A draped photo shows the nodata in the same grey.
+        NodataCase{"DrapedPhotoGreyOverNodata",
+                   61,
+                   [](int x, int z) { return x + z > 90; },
+                   {},
+                   "",
+                   0,
+                   0,
+                   60,
+                   true,
+                   true}));
 
 // A ramp rising eastwards by `rise` metres per 10 m sample: 41 samples, so the default mesh
 // keeps them one to one (ground sample 10 m).

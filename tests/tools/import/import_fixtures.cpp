@@ -113,7 +113,10 @@ std::string WhyNoUnprivilegedRun() {
 
 ToolProcess::ToolProcess(const std::vector<std::string>& arguments, const ToolLaunch& launch) {
     bool switchesUser = launch.unprivileged && geteuid() == 0;
-    std::vector<std::string> words = {switchesUser ? ToolForAnyUser() : VELTRA_IMPORT_PATH};
+    std::vector<std::string> words = launch.program;
+    if (words.empty()) {
+        words.push_back(switchesUser ? ToolForAnyUser() : VELTRA_IMPORT_PATH);
+    }
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words) {

@@ -38,6 +38,9 @@ struct ToolLaunch {
     int timeoutMs = 0;
     // "NAME=VALUE" entries added to the tool's environment.
     std::vector<std::string> environment;
+    // The words that start the tool in place of the build's veltra-import, before the
+    // arguments (the Windows program under Wine: scripts/wine_run.sh and veltra-import.exe).
+    std::vector<std::string> program;
 };
 
 // veltra-import running in a process group of its own (tests/support/process_group.h), its

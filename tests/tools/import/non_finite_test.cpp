@@ -68,7 +68,7 @@ TEST(ImportNonFinite, InfiniteAndNaNSamplesAreFilledLikeNodata) {
     // around them: the ramp as if they had never been missing.
     EXPECT_EQ(SummaryNumber(filled.run.out, "Heights:"), 100.0) << filled.run.out;
     EXPECT_NE(filled.run.out.find("to 220 (input units)"), std::string::npos) << filled.run.out;
-    EXPECT_GT(SummaryNumber(filled.run.out, "Nodata filled:"), 0.0) << filled.run.out;
+    EXPECT_GT(SummaryNumber(filled.run.out, "Voids:"), 0.0) << filled.run.out;
     ASSERT_EQ(filled.scene.heights.size(), whole.scene.heights.size());
     for (std::size_t i = 0; i < whole.scene.heights.size(); ++i) {
         EXPECT_LE(std::abs(filled.scene.heights[i] - whole.scene.heights[i]), 2) << i;

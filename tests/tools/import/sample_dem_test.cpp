@@ -5,6 +5,7 @@
 #include <cpl_vsi.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -97,18 +98,39 @@ void PrintTo(const SampleCase& sample, std::ostream* out) {
 
 class SampleDemImport : public ::testing::TestWithParam<SampleCase> {};
 
-// The mesh's heights against the source resampled here, each covered sample's centre taken
-// back to the source (sample k of n covers the source's k / n to (k + 1) / n) and blended
-// bilinearly; nodata is left out. `part` limits the comparison to the north-west corner.
+// The smallest window of the band that holds its valid samples: left, top, width, height.
+std::array<int, 4> ValidWindow(const Band& band) {
+    int left = band.width;
+    int top = band.height;
+    int right = -1;
+    int bottom = -1;
+    for (int z = 0; z < band.height; ++z) {
+        for (int x = 0; x < band.width; ++x) {
+            if (!std::isnan(band.At(x, z))) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, z);
+                bottom = std::max(bottom, z);
+            }
+        }
+    }
+    return {left, top, right + 1 - left, bottom + 1 - top};
+}
+
+// The mesh's heights against the source resampled here, the map covering the source's valid
+// window: each covered sample's centre taken back to the source (sample k of n covers the
+// window's k / n to (k + 1) / n) and blended bilinearly; nodata is left out. `part` limits the
+// comparison to the north-west corner.
 double CorrelationWithSource(const ImportedScene& scene, const Band& source, double part) {
     int demWidth = scene.ExtentX() + 1;
     int demHeight = scene.ExtentZ() + 1;
+    auto [left, top, width, height] = ValidWindow(source);
     std::vector<double> imported;
     std::vector<double> expected;
     for (int z = 0; z < demHeight * part; ++z) {
         for (int x = 0; x < demWidth * part; ++x) {
-            double column = (x + 0.5) * source.width / demWidth - 0.5;
-            double row = (z + 0.5) * source.height / demHeight - 0.5;
+            double column = left + (x + 0.5) * width / demWidth - 0.5;
+            double row = top + (z + 0.5) * height / demHeight - 0.5;
             float height = source.Bilinear(column, row);
             if (!std::isnan(height)) {
                 imported.push_back(scene.HeightAt(x, z));
@@ -198,25 +220,47 @@ std::string WriteShadedImage(const TempFolder& folder, const char* name, int wid
     return WriteRaster(path, epsg != 0 ? "GTiff" : "PNG", raster) ? path : "";
 }
 
+// Whether the model holds nodata within two samples of (column, row).
+bool NearNodata(const Band& model, double column, double row) {
+    for (int z = static_cast<int>(row) - 2; z <= static_cast<int>(row) + 2; ++z) {
+        for (int x = static_cast<int>(column) - 2; x <= static_cast<int>(column) + 2; ++x) {
+            if (x >= 0 && z >= 0 && x < model.width && z < model.height &&
+                std::isnan(model.At(x, z))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 // The largest difference between the texture and `expected` of the model position (column and
-// row in source samples, sample centres at k + 0.5) under each texel, as the viewer stretches
-// the texture over the mesh.
-int LargestTexelError(const ImportedScene& scene, int sourceWidth, int sourceHeight,
+// row in the model's samples, sample centres at k + 0.5) under each texel, as the viewer
+// stretches the texture over the mesh, which covers the model's valid window. Texels near the
+// model's nodata (grey where they blend it) are left out; at least a third of the texels are
+// compared.
+int LargestTexelError(const ImportedScene& scene, const Band& model,
                       const std::function<double(double, double)>& expected) {
+    auto [left, top, width, height] = ValidWindow(model);
     int size = scene.textureWidth;
     int largest = 0;
+    int compared = 0;
     for (int row = 0; row < size; ++row) {
         for (int column = 0; column < size; ++column) {
             double x = TexelCentreX(scene.ExtentX(), column, size);
             double z = TexelCentreZ(scene.ExtentZ(), row, size);
-            double sourceColumn = (x + 0.5) * sourceWidth / (scene.ExtentX() + 1);
-            double sourceRow = (z + 0.5) * sourceHeight / (scene.ExtentZ() + 1);
+            double sourceColumn = left + (x + 0.5) * width / (scene.ExtentX() + 1);
+            double sourceRow = top + (z + 0.5) * height / (scene.ExtentZ() + 1);
+            if (NearNodata(model, sourceColumn, sourceRow)) {
+                continue;
+            }
+            ++compared;
             int texel = scene.texels[(static_cast<std::size_t>(row) * size + column) * 3];
             int error =
                 static_cast<int>(std::lround(std::fabs(texel - expected(sourceColumn, sourceRow))));
             largest = std::max(largest, error);
         }
     }
+    EXPECT_GE(compared, size * size / 3);
     return largest;
 }
 
@@ -240,7 +284,7 @@ TEST(DrapedTexture, GeoreferencedImageIsCutToTheModelAndAligned) {
     ImportedScene scene;
     std::string failure;
     ASSERT_TRUE(LoadImportedScene(folder.Path(), "draped", &scene, &failure)) << failure;
-    int error = LargestTexelError(scene, band.width, band.height, [&](double column, double row) {
+    int error = LargestTexelError(scene, band, [&](double column, double row) {
         return shade(g[0] + column * g[1], g[3] + row * g[5]);
     });
     EXPECT_LE(error, 4);
@@ -276,9 +320,12 @@ TEST(DrapedTexture, PlainImageIsStretchedOverTheModel) {
     ImportedScene scene;
     std::string failure;
     ASSERT_TRUE(LoadImportedScene(folder.Path(), "painted", &scene, &failure)) << failure;
-    // Source positions scaled to the image's samples; the edges hold the outermost centres.
-    int error = LargestTexelError(scene, 64, 48, [&](double column, double row) {
-        return shade(std::clamp(column, 0.5, 63.5), std::clamp(row, 0.5, 47.5));
+    // Model positions scaled to the image's samples; the edges hold the outermost centres.
+    Band band;
+    ASSERT_TRUE(ReadBand(dem, &band));
+    int error = LargestTexelError(scene, band, [&](double column, double row) {
+        return shade(std::clamp(column * 64 / band.width, 0.5, 63.5),
+                     std::clamp(row * 48 / band.height, 0.5, 47.5));
     });
     EXPECT_LE(error, 2);
 }

@@ -1,0 +1,166 @@
+// A tiled scene's cost as the view flies over it: its files opened with the viewer's own reader,
+// the store on its loader threads and the tiled renderer drawing at 800 x 600 in a headless
+// Mesa context (llvmpipe), each frame ended with glFinish. It measures the first picture (from
+// opening the files to the coarsest level drawn), then flies for 10 s along the map's diagonal
+// 60 units above the ground at 1 pixel of error, and reports the frames' median, 99th
+// percentile and worst times, the frames drawn, the tiles uploaded, and the process's resident
+// memory at its highest during the flight.
+// Usage: tiled_flight_bench HEIGHTS.tif [COLOURS.tif] [SECONDS]
+
+#include "app/tiled_scene.h"
+#include "bench/samples.h"
+#include "platform/gl.h"
+#include "terrain/tile_store.h"
+#include "terrain/tiled_lod.h"
+#include "tests/support/headless_gl.h"
+#include "view/frustum.h"
+#include "view/projection.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The viewer's window, its default pixel error, and how high the flight keeps above the ground.
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+constexpr float kPixelError = 1.0f;
+constexpr float kAboveGround = 60.0f;
+
+double MillisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// VmRSS of /proc/self/status, in MB.
+double ResidentMegabytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::atof(line.c_str() + 6) / 1024.0;
+        }
+    }
+    return 0.0;
+}
+
+// The frames' times spent choosing tiles and uploading (Update), in ms.
+Samples updates;
+
+// Draws one frame from `eye` looking towards `target`; its time in ms.
+double DrawFrame(TiledLod* tiled, const Vector3& eye, const Vector3& target, float far) {
+    Clock::time_point start = Clock::now();
+    glViewport(0, 0, kWidth, kHeight);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(kDesignedFieldOfView, static_cast<double>(kWidth) / kHeight, kDesignedNearPlane,
+                   far);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    gluLookAt(eye.x, eye.y, eye.z, target.x, target.y, target.z, 0.0, 1.0, 0.0);
+    Frustum frustum{};
+    frustum.Extract();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    Clock::time_point update = Clock::now();
+    tiled->Update(LodView{eye, kWidth, kHeight, kDesignedFieldOfView, kPixelError}, frustum);
+    updates.Add(MillisecondsSince(update));
+    tiled->Draw(true);
+    glFinish();
+    return MillisecondsSince(start);
+}
+
+double Percentile(std::vector<double> values, double share) {
+    std::sort(values.begin(), values.end());
+    std::size_t at = std::min(values.size() - 1, static_cast<std::size_t>(share * values.size()));
+    return values[at];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "Usage: tiled_flight_bench HEIGHTS.tif [COLOURS.tif] [SECONDS]\n");
+        return 1;
+    }
+    const char* colours = argc > 2 && argv[2][0] != '\0' ? argv[2] : nullptr;
+    double seconds = argc > 3 ? std::atof(argv[3]) : 10.0;
+    HeadlessGL gl(kWidth, kHeight);
+    glEnable(GL_DEPTH_TEST);
+    double residentAtStart = ResidentMegabytes();
+
+    Clock::time_point opening = Clock::now();
+    TileSource source;
+    std::string why;
+    if (!OpenTiffTileSource(argv[1], colours, &source, &why)) {
+        std::fprintf(stderr, "tiled_flight_bench: %s\n", why.c_str());
+        return 1;
+    }
+    PyramidShape shape = source.shape;
+    int loaders = TileLoaderThreadsFor(static_cast<int>(std::thread::hardware_concurrency()));
+    TileStore* store = StartTileStore(source, TileStoreOptions{kTileStoreBudgetBytes, loaders});
+    TiledLod tiled;
+    if (!tiled.Start(store, shape, kTiledSceneMeshes)) {
+        std::fprintf(stderr, "tiled_flight_bench: no memory for the renderer\n");
+        return 1;
+    }
+    float side = static_cast<float>(std::max(shape.width, shape.height));
+    float far = 2.0f * side;
+    // The start view: above the map's first corner, looking along the diagonal.
+    Vector3 eye{side * 0.05f, 255.0f + kAboveGround, side * 0.05f};
+    Vector3 along{0.7071f, 0.0f, 0.7071f};
+    auto target = [&](const Vector3& at) {
+        return Vector3{at.x + 200.0f * along.x, at.y - 80.0f, at.z + 200.0f * along.z};
+    };
+    while (tiled.TilesDrawn() == 0 && MillisecondsSince(opening) < 10000.0) {
+        DrawFrame(&tiled, eye, target(eye), far);
+    }
+    double firstPicture = MillisecondsSince(opening);
+
+    // Across 60% of the diagonal in the flight's time.
+    float speed = side * 0.6f / static_cast<float>(seconds);
+    Samples frames;
+    frames.Reserve(100000);
+    updates.values.clear();
+    updates.Reserve(100000);
+    double highestResident = ResidentMegabytes();
+    Clock::time_point flying = Clock::now();
+    Clock::time_point last = flying;
+    int uploadsBefore = tiled.uploads;
+    while (MillisecondsSince(flying) < seconds * 1000.0) {
+        float elapsed = std::chrono::duration<float>(Clock::now() - last).count();
+        last = Clock::now();
+        eye.x += along.x * speed * elapsed;
+        eye.z += along.z * speed * elapsed;
+        float ground = 0.0f;
+        if (tiled.HeightAt(eye.x, eye.z, &ground)) {
+            eye.y = ground + kAboveGround;
+        }
+        frames.Add(DrawFrame(&tiled, eye, target(eye), far));
+        if (frames.values.size() % 16 == 0) {
+            highestResident = std::max(highestResident, ResidentMegabytes());
+        }
+    }
+    highestResident = std::max(highestResident, ResidentMegabytes());
+    std::printf("map %d x %d, %d levels, tiles of %d%s\n", shape.width, shape.height,
+                shape.levelCount, shape.tileSize, colours != nullptr ? ", with colours" : "");
+    std::printf("first picture %.0f ms\n", firstPicture);
+    std::printf("flight %.0f s: %zu frames, median %.1f ms, 99th percentile %.1f ms, worst %.1f "
+                "ms (choosing and uploading: median %.1f ms, worst %.1f ms); %d tiles uploaded, "
+                "%d drawn at the end, %d triangles\n",
+                seconds, frames.values.size(), frames.Median(), Percentile(frames.values, 0.99),
+                Percentile(frames.values, 1.0), updates.Median(), Percentile(updates.values, 1.0),
+                tiled.uploads - uploadsBefore, tiled.TilesDrawn(), tiled.TriangleCount());
+    std::printf("resident memory: %.0f MB at the start, %.0f MB at most in the flight; the store "
+                "holds %.0f MB of tiles\n",
+                residentAtStart, highestResident,
+                static_cast<double>(ResidentBytes(store)) / (1 << 20));
+    tiled.ReleaseGl();
+    StopTileStore(store);
+    return 0;
+}

@@ -1,0 +1,771 @@
+#include "terrain/tiled_lod.h"
+
+#include "platform/gl.h"
+#include "terrain/heightmap_format.h"
+#include "terrain/terrain_draw_state.h"
+#include "terrain/tile_store.h"
+#include "view/angles.h"
+#include "view/frustum.h"
+
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+
+namespace {
+
+// Where the skirts end: below every height a 16-bit sample can give (0 to 255.996), so that
+// a skirt closes a gap of any depth along its edge.
+constexpr float kSkirtBottom = -1.0f;
+// The most tiles that wait to be uploaded in a frame, the nearest kept.
+constexpr int kPendingTiles = 64;
+// The cells a side of a tile's blocks, each drawn at its own stride.
+constexpr int kBlockCells = 32;
+// The share of the pixel error that a drawn tile's own level may take: the rest is its blocks'
+// strides' (errors add up), so that a tile is drawn coarser than its samples where it can be.
+constexpr float kTileShareOfError = 0.5f;
+
+// The four sides of a tile's grid, in the order of TiledLod::Mesh::skirts.
+enum Side { kFirstRow, kLastRow, kFirstColumn, kLastColumn };
+
+float Distance(const Vector3& eye, const TiledLod::Mesh& mesh) {
+    float dx = std::max({mesh.minX - eye.x, 0.0f, eye.x - mesh.maxX});
+    float dy = std::max({mesh.lowest - eye.y, 0.0f, eye.y - mesh.highest});
+    float dz = std::max({mesh.minZ - eye.z, 0.0f, eye.z - mesh.maxZ});
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// Whether some of the box lies inside every plane: for each plane its corner furthest inside.
+bool BoxInView(const Frustum& frustum, const TiledLod::Mesh& mesh) {
+    for (const float* plane : frustum.planes) {
+        float x = plane[0] >= 0.0f ? mesh.maxX : mesh.minX;
+        float y = plane[1] >= 0.0f ? mesh.highest : kSkirtBottom;
+        float z = plane[2] >= 0.0f ? mesh.maxZ : mesh.minZ;
+        if (plane[0] * x + plane[1] * y + plane[2] * z + plane[3] < 0.0f) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Where sample `index` of a level of `levelSamples` lies along an axis of `finestSamples`,
+// for a tile `tileSize` samples a side (the placement in tiled_lod.h).
+float Placed(int level, int index, int levelSamples, int finestSamples, int tileSize) {
+    float last = static_cast<float>(finestSamples - 1);
+    if (index >= levelSamples - 1) {
+        return last;
+    }
+    float spacing = std::ldexp(1.0f, level);
+    float at = index * spacing;
+    if (index % tileSize != 0) {
+        at += (spacing - 1.0f) / 2.0f;
+    }
+    return std::min(at, last);
+}
+
+float SampleHeight(std::uint16_t sample) {
+    return static_cast<float>(sample) / kWordSamplesPerUnit;
+}
+
+// The largest distance of a tile's samples from what the level above keeps of them: each
+// sample between two kept ones (along a row, a column or a diagonal) against their mean. For
+// rough ground whose detail halves with each level, that is also about the tile's distance
+// from the finest level.
+float LevelError(const TileData& tile, int tileSize, int across, int down) {
+    auto at = [&](int i, int j) { return SampleHeight(tile.heights[j * tileSize + i]); };
+    float error = 0.0f;
+    for (int j = 0; j < down; ++j) {
+        for (int i = 0; i < across; ++i) {
+            bool oddI = i % 2 == 1 && i + 1 < across;
+            bool oddJ = j % 2 == 1 && j + 1 < down;
+            float kept;
+            if (oddI && oddJ) {
+                kept = (at(i - 1, j - 1) + at(i + 1, j - 1) + at(i - 1, j + 1) + at(i + 1, j + 1)) /
+                       4.0f;
+            } else if (oddI && j % 2 == 0) {
+                kept = (at(i - 1, j) + at(i + 1, j)) / 2.0f;
+            } else if (oddJ && i % 2 == 0) {
+                kept = (at(i, j - 1) + at(i, j + 1)) / 2.0f;
+            } else {
+                continue;
+            }
+            error = std::max(error, std::fabs(at(i, j) - kept));
+        }
+    }
+    return error;
+}
+
+} // namespace
+
+// The frame's view, as the walk reads it.
+struct TiledLod::Walk {
+    Vector3 eye;
+    // Pixels a world unit covers at distance 1.
+    float pixelsPerUnit;
+    float pixelError;
+    const Frustum* frustum;
+};
+
+TiledLod::~TiledLod() = default;
+
+bool TiledLod::Start(TileStore* tiles, PyramidShape pyramid, int meshes) {
+    if (pyramid.levelCount <= 0 || pyramid.tileSize <= 1) {
+        return false;
+    }
+    shape = pyramid;
+    int coarsest = pyramid.levelCount - 1;
+    int coarsestTiles = pyramid.TilesAcross(coarsest) * pyramid.TilesDown(coarsest);
+    meshCount = std::max(meshes, coarsestTiles + 4);
+    int side = pyramid.tileSize + 1;
+    blocksAlong = std::max(1, pyramid.tileSize / kBlockCells);
+    blockCells = pyramid.tileSize / blocksAlong;
+    strideCount = 1;
+    while (strideCount < kStrides && (1 << strideCount) <= blockCells &&
+           blockCells % (1 << strideCount) == 0) {
+        ++strideCount;
+    }
+    int lines = blocksAlong + 1;
+    verticesPerMesh = side * side + 2 * lines * side;
+    int blocks = blocksAlong * blocksAlong;
+    stackCapacity = coarsestTiles + 4 * meshCount;
+    pendingCapacity = kPendingTiles;
+    this->meshes.reset(new (std::nothrow) Mesh[meshCount]);
+    positions.reset(
+        new (std::nothrow) float[static_cast<std::size_t>(meshCount) * verticesPerMesh * 3]);
+    texCoords.reset(new (std::nothrow) float[static_cast<std::size_t>(verticesPerMesh) * 2]);
+    blockLists.reset(new (std::nothrow) IndexRun[blocks * kStrides * 5]);
+    std::size_t blockIndexCount = 0;
+    for (int si = 0; si < kStrides; ++si) {
+        std::size_t along = static_cast<std::size_t>(blockCells >> si);
+        blockIndexCount += blocks * (along * along + 4 * along) * 6;
+    }
+    blockIndices.reset(new (std::nothrow) std::uint32_t[blockIndexCount]);
+    blockBounds.reset(new (std::nothrow) float[static_cast<std::size_t>(meshCount) * blocks * 2]);
+    blockErrors.reset(
+        new (std::nothrow) float[static_cast<std::size_t>(meshCount) * blocks * kStrides]);
+    drawStrides.reset(new (std::nothrow)
+                          std::uint8_t[static_cast<std::size_t>(meshCount) * blocks]);
+    drawList.reset(new (std::nothrow) int[meshCount]);
+    stack.reset(new (std::nothrow) int[stackCapacity]);
+    pending.reset(new (std::nothrow) Pending[pendingCapacity]);
+    if (!this->meshes || !positions || !texCoords || !drawList || !stack || !pending ||
+        !blockLists || !blockIndices || !blockBounds || !blockErrors || !drawStrides) {
+        return false;
+    }
+    int t = pyramid.tileSize;
+    auto texCoordOf = [&](int vertex, int i, int j) {
+        texCoords[2 * vertex] = (static_cast<float>(i) + 0.5f) / t;
+        texCoords[2 * vertex + 1] = (static_cast<float>(j) + 0.5f) / t;
+    };
+    for (int j = 0; j < side; ++j) {
+        for (int i = 0; i < side; ++i) {
+            texCoordOf(j * side + i, i, j);
+        }
+    }
+    for (int line = 0; line < lines; ++line) {
+        for (int k = 0; k < side; ++k) {
+            texCoordOf(LoweredRow(line) + k, k, line * blockCells);
+            texCoordOf(LoweredColumn(line) + k, line * blockCells, k);
+        }
+    }
+    MakeBlockLists();
+    store = tiles;
+    return true;
+}
+
+int TiledLod::LoweredRow(int line) const {
+    int side = shape.tileSize + 1;
+    return side * side + line * side;
+}
+
+int TiledLod::LoweredColumn(int line) const {
+    int side = shape.tileSize + 1;
+    return side * side + (blocksAlong + 1 + line) * side;
+}
+
+// Cell k of side s's skirt, `stride` grid cells long, on the block line `line` away from that
+// side (0: the tile's own side): the grid's vertices joined to their lowered copies.
+void TiledLod::SkirtCell(int s, int line, int k, int stride, std::uint32_t* out) const {
+    int side = shape.tileSize + 1;
+    int t = shape.tileSize;
+    int along = k * stride;
+    int at = s == kFirstRow || s == kFirstColumn ? line * blockCells : t - line * blockCells;
+    bool row = s == kFirstRow || s == kLastRow;
+    auto top = static_cast<std::uint32_t>(row ? at * side + along : along * side + at);
+    std::uint32_t topNext = top + static_cast<std::uint32_t>(row ? stride : stride * side);
+    int lineIndex = at / blockCells;
+    auto low = static_cast<std::uint32_t>((row ? LoweredRow(lineIndex) : LoweredColumn(lineIndex)) +
+                                          along);
+    std::uint32_t lowNext = low + static_cast<std::uint32_t>(stride);
+    std::uint32_t corners[6] = {top, low, topNext, topNext, low, lowNext};
+    std::copy(corners, corners + 6, out);
+}
+
+void TiledLod::MakeBlockLists() {
+    int side = shape.tileSize + 1;
+    std::size_t at = 0;
+    for (int b = 0; b < blocksAlong * blocksAlong; ++b) {
+        int bx = b % blocksAlong;
+        int by = b / blocksAlong;
+        for (int si = 0; si < strideCount; ++si) {
+            int stride = 1 << si;
+            int cells = blockCells / stride;
+            IndexRun* runs = &blockLists[(b * kStrides + si) * 5];
+            runs[0].start = at;
+            for (int j = 0; j < cells; ++j) {
+                for (int i = 0; i < cells; ++i) {
+                    auto v = static_cast<std::uint32_t>((by * blockCells + j * stride) * side +
+                                                        bx * blockCells + i * stride);
+                    std::uint32_t next = v + static_cast<std::uint32_t>(stride * side);
+                    auto s = static_cast<std::uint32_t>(stride);
+                    std::uint32_t corners[6] = {v, next, v + s, v + s, next, next + s};
+                    std::copy(corners, corners + 6, &blockIndices[at]);
+                    at += 6;
+                }
+            }
+            runs[0].count = at - runs[0].start;
+            // The block's four sides, each on its own block line, counted from that side.
+            int lineFromSide[4] = {by, blocksAlong - 1 - by, bx, blocksAlong - 1 - bx};
+            for (int s = 0; s < 4; ++s) {
+                runs[s + 1].start = at;
+                int offset = s == kFirstRow || s == kLastRow ? bx * blockCells : by * blockCells;
+                for (int k = 0; k < cells; ++k) {
+                    SkirtCell(s, lineFromSide[s], offset / stride + k, stride, &blockIndices[at]);
+                    at += 6;
+                }
+                runs[s + 1].count = at - runs[s + 1].start;
+            }
+        }
+    }
+}
+
+// Each block's lowest and highest height, and for each stride the largest distance of its
+// samples from the surface that stride draws (at least that of the stride below).
+void TiledLod::MeasureBlocks(int m) {
+    int side = shape.tileSize + 1;
+    int blocks = blocksAlong * blocksAlong;
+    const float* grid = &positions[static_cast<std::size_t>(m) * verticesPerMesh * 3];
+    float* bounds = &blockBounds[static_cast<std::size_t>(m) * blocks * 2];
+    float* errors = &blockErrors[static_cast<std::size_t>(m) * blocks * kStrides];
+    auto y = [&](int i, int j) { return grid[(j * side + i) * 3 + 1]; };
+    for (int b = 0; b < blocks; ++b) {
+        int x0 = b % blocksAlong * blockCells;
+        int z0 = b / blocksAlong * blockCells;
+        float lowest = std::numeric_limits<float>::max();
+        float highest = std::numeric_limits<float>::lowest();
+        for (int j = 0; j <= blockCells; ++j) {
+            for (int i = 0; i <= blockCells; ++i) {
+                lowest = std::min(lowest, y(x0 + i, z0 + j));
+                highest = std::max(highest, y(x0 + i, z0 + j));
+            }
+        }
+        bounds[2 * b] = lowest;
+        bounds[2 * b + 1] = highest;
+        errors[b * kStrides] = 0.0f;
+        for (int si = 1; si < strideCount; ++si) {
+            int stride = 1 << si;
+            float error = errors[b * kStrides + si - 1];
+            for (int j = 0; j <= blockCells; ++j) {
+                for (int i = 0; i <= blockCells; ++i) {
+                    int i0 = std::min(i / stride * stride, blockCells - stride);
+                    int j0 = std::min(j / stride * stride, blockCells - stride);
+                    float fx = static_cast<float>(i - i0) / stride;
+                    float fz = static_cast<float>(j - j0) / stride;
+                    float h00 = y(x0 + i0, z0 + j0);
+                    float h10 = y(x0 + i0 + stride, z0 + j0);
+                    float h01 = y(x0 + i0, z0 + j0 + stride);
+                    float h11 = y(x0 + i0 + stride, z0 + j0 + stride);
+                    float drawn = fx + fz <= 1.0f
+                                      ? h00 + fx * (h10 - h00) + fz * (h01 - h00)
+                                      : h11 + (1.0f - fx) * (h01 - h11) + (1.0f - fz) * (h10 - h11);
+                    error = std::max(error, std::fabs(y(x0 + i, z0 + j) - drawn));
+                }
+            }
+            errors[b * kStrides + si] = error;
+        }
+    }
+}
+
+int TiledLod::FindMesh(TileKey key) const {
+    for (int m = 0; m < meshCount; ++m) {
+        if (meshes[m].inUse && meshes[m].key == key) {
+            return m;
+        }
+    }
+    return -1;
+}
+
+bool TiledLod::HasCoarsestLevel() const {
+    int coarsest = shape.levelCount - 1;
+    for (int row = 0; row < shape.TilesDown(coarsest); ++row) {
+        for (int column = 0; column < shape.TilesAcross(coarsest); ++column) {
+            TileKey key{coarsest, column, row};
+            if (FindMesh(key) < 0 && !TileFailed(store, key)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+float TiledLod::PlacedX(int level, int column) const {
+    return Placed(level, column, shape.LevelWidth(level), shape.width, shape.tileSize);
+}
+
+float TiledLod::PlacedZ(int level, int row) const {
+    return Placed(level, row, shape.LevelHeight(level), shape.height, shape.tileSize);
+}
+
+// Sample (column, row) of `level` beyond the tile being uploaded: from its own tile, resident
+// in the store or uploaded, else from `parent`'s grid (which covers it: a tile's grid reaches
+// its neighbours' first samples), else NaN.
+float TiledLod::LevelSampleHeight(int level, int column, int row, int parent) const {
+    int t = shape.tileSize;
+    TileKey key{level, column / t, row / t};
+    if (const TileData* tile = FindTile(store, key)) {
+        return SampleHeight(tile->heights[(row % t) * t + column % t]);
+    }
+    int side = t + 1;
+    int own = FindMesh(key);
+    if (own >= 0) {
+        const float* grid = &positions[static_cast<std::size_t>(own) * verticesPerMesh * 3];
+        return grid[((row % t) * side + column % t) * 3 + 1];
+    }
+    if (parent < 0) {
+        return std::numeric_limits<float>::quiet_NaN();
+    }
+    const Mesh& above = meshes[parent];
+    const float* grid = &positions[static_cast<std::size_t>(parent) * verticesPerMesh * 3];
+    float u = std::clamp((column - above.key.column * 2 * t) / 2.0f, 0.0f,
+                         static_cast<float>(above.across - 1));
+    float v =
+        std::clamp((row - above.key.row * 2 * t) / 2.0f, 0.0f, static_cast<float>(above.down - 1));
+    int i = std::min(static_cast<int>(u), above.across - 2 < 0 ? 0 : above.across - 2);
+    int j = std::min(static_cast<int>(v), above.down - 2 < 0 ? 0 : above.down - 2);
+    int i1 = std::min(i + 1, above.across - 1);
+    int j1 = std::min(j + 1, above.down - 1);
+    float fu = u - i;
+    float fv = v - j;
+    auto y = [&](int a, int b) { return grid[(b * side + a) * 3 + 1]; };
+    return (y(i, j) * (1 - fu) + y(i1, j) * fu) * (1 - fv) +
+           (y(i, j1) * (1 - fu) + y(i1, j1) * fu) * fv;
+}
+
+int TiledLod::FreeMesh() {
+    int coarsest = shape.levelCount - 1;
+    int oldest = -1;
+    for (int m = 0; m < meshCount; ++m) {
+        const Mesh& mesh = meshes[m];
+        if (!mesh.inUse) {
+            return m;
+        }
+        if (mesh.key.level != coarsest && mesh.lastFrame < frame &&
+            (oldest < 0 || mesh.lastFrame < meshes[oldest].lastFrame)) {
+            oldest = m;
+        }
+    }
+    return oldest;
+}
+
+bool TiledLod::Upload(TileKey key, const TileData& tile, int parent) {
+    int m = FreeMesh();
+    if (m < 0) {
+        return false;
+    }
+    Mesh& mesh = meshes[m];
+    mesh.inUse = false;
+    int t = shape.tileSize;
+    int side = t + 1;
+    int ownAcross = std::min(t, shape.LevelWidth(key.level) - key.column * t);
+    int ownDown = std::min(t, shape.LevelHeight(key.level) - key.row * t);
+    mesh.skirts[kFirstRow] = key.row > 0;
+    mesh.skirts[kLastRow] = key.row + 1 < shape.TilesDown(key.level);
+    mesh.skirts[kFirstColumn] = key.column > 0;
+    mesh.skirts[kLastColumn] = key.column + 1 < shape.TilesAcross(key.level);
+    mesh.across = ownAcross + (mesh.skirts[kLastColumn] ? 1 : 0);
+    mesh.down = ownDown + (mesh.skirts[kLastRow] ? 1 : 0);
+    float* grid = &positions[static_cast<std::size_t>(m) * verticesPerMesh * 3];
+    mesh.lowest = std::numeric_limits<float>::max();
+    mesh.highest = std::numeric_limits<float>::lowest();
+    for (int j = 0; j < mesh.down; ++j) {
+        for (int i = 0; i < mesh.across; ++i) {
+            int column = key.column * t + i;
+            int row = key.row * t + j;
+            float height = std::numeric_limits<float>::quiet_NaN();
+            if (i < ownAcross && j < ownDown) {
+                height = SampleHeight(tile.heights[j * t + i]);
+            } else {
+                height = LevelSampleHeight(key.level, column, row, parent);
+            }
+            if (std::isnan(height)) {
+                int a = std::min(i, ownAcross - 1);
+                int b = std::min(j, ownDown - 1);
+                height = SampleHeight(tile.heights[b * t + a]);
+            }
+            float* vertex = &grid[(j * side + i) * 3];
+            vertex[0] = PlacedX(key.level, column);
+            vertex[1] = height;
+            vertex[2] = PlacedZ(key.level, row);
+            mesh.lowest = std::min(mesh.lowest, height);
+            mesh.highest = std::max(mesh.highest, height);
+        }
+    }
+    // A tile at the map's far edges has fewer samples: its grid is filled out with copies of
+    // its last column and row, cells of no area, so that every tile is drawn in the same blocks.
+    for (int j = 0; j < side; ++j) {
+        for (int i = j < mesh.down ? mesh.across : 0; i < side; ++i) {
+            const float* last =
+                &grid[(std::min(j, mesh.down - 1) * side + std::min(i, mesh.across - 1)) * 3];
+            std::copy(last, last + 3, &grid[(j * side + i) * 3]);
+        }
+    }
+    // The lowered copies of the block lines, which the skirts hang down to.
+    for (int line = 0; line <= blocksAlong; ++line) {
+        int at = line * blockCells;
+        for (int k = 0; k < side; ++k) {
+            float* low = &grid[(LoweredRow(line) + k) * 3];
+            std::copy(&grid[(at * side + k) * 3], &grid[(at * side + k) * 3] + 3, low);
+            low[1] = kSkirtBottom;
+            low = &grid[(LoweredColumn(line) + k) * 3];
+            std::copy(&grid[(k * side + at) * 3], &grid[(k * side + at) * 3] + 3, low);
+            low[1] = kSkirtBottom;
+        }
+    }
+    MeasureBlocks(m);
+    mesh.minX = grid[0];
+    mesh.minZ = grid[2];
+    mesh.maxX = grid[((mesh.down - 1) * side + mesh.across - 1) * 3];
+    mesh.maxZ = grid[((mesh.down - 1) * side + mesh.across - 1) * 3 + 2];
+    mesh.error = key.level == 0 ? 0.0f : LevelError(tile, t, ownAcross, ownDown);
+
+    mesh.textured = !tile.rgb.empty();
+    if (mesh.textured) {
+        if (mesh.texture == 0) {
+            GLuint name = 0;
+            glGenTextures(1, &name);
+            mesh.texture = name;
+        }
+        GLint alignment = 4;
+        glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glBindTexture(GL_TEXTURE_2D, mesh.texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, t, t, 0, GL_RGB, GL_UNSIGNED_BYTE, tile.rgb.data());
+        glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    }
+    if (!buffersTried) {
+        buffersTried = true;
+        buffers.Load();
+    }
+    if (allowBufferObjects && buffers.genBuffers != nullptr) {
+        if (mesh.vertexBuffer == 0) {
+            GLuint name = 0;
+            buffers.genBuffers(1, &name);
+            mesh.vertexBuffer = name;
+        }
+        buffers.bindBuffer(GL_ARRAY_BUFFER, mesh.vertexBuffer);
+        buffers.bufferData(GL_ARRAY_BUFFER,
+                           static_cast<GLsizeiptr>(sizeof(float) * 3 * verticesPerMesh), grid,
+                           GL_STATIC_DRAW);
+        buffers.bindBuffer(GL_ARRAY_BUFFER, 0);
+    }
+    mesh.key = key;
+    mesh.lastFrame = frame;
+    mesh.inUse = true;
+    ++uploads;
+    return true;
+}
+
+void TiledLod::AskForChildren(int m, float priority, bool* allUploaded) {
+    const TileKey key = meshes[m].key;
+    int level = key.level - 1;
+    *allUploaded = true;
+    for (int row = 2 * key.row; row <= 2 * key.row + 1 && row < shape.TilesDown(level); ++row) {
+        for (int column = 2 * key.column;
+             column <= 2 * key.column + 1 && column < shape.TilesAcross(level); ++column) {
+            TileKey child{level, column, row};
+            int uploaded = FindMesh(child);
+            if (uploaded >= 0) {
+                meshes[uploaded].lastFrame = frame;
+                continue;
+            }
+            *allUploaded = false;
+            if (TileFailed(store, child)) {
+                continue;
+            }
+            if (FindTile(store, child) == nullptr) {
+                RequestTile(store, child, priority);
+                continue;
+            }
+            // Keep the nearest waiting tiles: the lowest priority gives way when full.
+            int at = pendingCount;
+            if (pendingCount == pendingCapacity) {
+                at = 0;
+                for (int p = 1; p < pendingCount; ++p) {
+                    at = pending[p].priority < pending[at].priority ? p : at;
+                }
+                if (pending[at].priority >= priority) {
+                    continue;
+                }
+            } else {
+                ++pendingCount;
+            }
+            pending[at] = Pending{child, priority, m};
+        }
+    }
+}
+
+void TiledLod::Visit(int m, const Walk& walk) {
+    Mesh& mesh = meshes[m];
+    if (!BoxInView(*walk.frustum, mesh)) {
+        return;
+    }
+    mesh.lastFrame = frame;
+    if (mesh.key.level > 0) {
+        float distance = std::max(Distance(walk.eye, mesh), 1e-3f);
+        float projected = mesh.error * walk.pixelsPerUnit / distance;
+        if (projected > walk.pixelError * kTileShareOfError) {
+            bool allUploaded = false;
+            AskForChildren(m, projected / distance, &allUploaded);
+            if (allUploaded) {
+                const TileKey key = mesh.key;
+                for (int row = 2 * key.row; row <= 2 * key.row + 1; ++row) {
+                    for (int column = 2 * key.column; column <= 2 * key.column + 1; ++column) {
+                        int child = FindMesh({key.level - 1, column, row});
+                        if (child >= 0 && stackCount < stackCapacity) {
+                            stack[stackCount++] = child;
+                        }
+                    }
+                }
+                return;
+            }
+        }
+    }
+    int cells = (mesh.across - 1) * (mesh.down - 1);
+    if (cells == 0) {
+        // A tile one sample wide, past its neighbour's last column: nothing to draw.
+        return;
+    }
+    ChooseBlockStrides(m, drawCount, walk);
+    drawList[drawCount++] = m;
+}
+
+void TiledLod::ChooseBlockStrides(int m, int drawn, const Walk& walk) {
+    const Mesh& mesh = meshes[m];
+    int blocks = blocksAlong * blocksAlong;
+    const float* bounds = &blockBounds[static_cast<std::size_t>(m) * blocks * 2];
+    const float* errors = &blockErrors[static_cast<std::size_t>(m) * blocks * kStrides];
+    std::uint8_t* strides = &drawStrides[static_cast<std::size_t>(drawn) * blocks];
+    const float* grid = &positions[static_cast<std::size_t>(m) * verticesPerMesh * 3];
+    int side = shape.tileSize + 1;
+    for (int b = 0; b < blocks; ++b) {
+        int bx = b % blocksAlong;
+        int by = b / blocksAlong;
+        const float* first = &grid[(by * blockCells * side + bx * blockCells) * 3];
+        const float* last = &grid[(((by + 1) * blockCells) * side + (bx + 1) * blockCells) * 3];
+        Mesh box = mesh;
+        box.minX = first[0];
+        box.minZ = first[2];
+        box.maxX = last[0];
+        box.maxZ = last[2];
+        box.lowest = bounds[2 * b];
+        box.highest = bounds[2 * b + 1];
+        strides[b] = 0;
+        if (!BoxInView(*walk.frustum, box)) {
+            continue;
+        }
+        float reach =
+            walk.pixelError * std::max(Distance(walk.eye, box), 1e-3f) / walk.pixelsPerUnit;
+        int si = 0;
+        while (si + 1 < strideCount && mesh.error + errors[b * kStrides + si + 1] <= reach) {
+            ++si;
+        }
+        strides[b] = static_cast<std::uint8_t>(si + 1);
+        for (int part = 0; part < 5; ++part) {
+            if (part == 0 || BlockSideHangsSkirt(mesh, bx, by, part - 1)) {
+                triangleCount +=
+                    static_cast<int>(blockLists[(b * kStrides + si) * 5 + part].count / 3);
+            }
+        }
+    }
+}
+
+// The tile's own sides hang skirts where a neighbour lies beyond; its inner block lines where
+// they lie within its samples (a line in the filled-out part would be a wall on the map's edge).
+bool TiledLod::BlockSideHangsSkirt(const Mesh& mesh, int bx, int by, int s) const {
+    bool row = s == kFirstRow || s == kLastRow;
+    int line = s == kFirstRow ? by : s == kLastRow ? by + 1 : s == kFirstColumn ? bx : bx + 1;
+    if (line == 0 || line == blocksAlong) {
+        return mesh
+            .skirts[line == 0 ? (row ? kFirstRow : kFirstColumn) : (row ? kLastRow : kLastColumn)];
+    }
+    return line * blockCells < (row ? mesh.down : mesh.across) - 1;
+}
+
+void TiledLod::UploadPending() {
+    std::sort(pending.get(), pending.get() + pendingCount,
+              [](const Pending& a, const Pending& b) { return a.priority > b.priority; });
+    int uploads = std::min(pendingCount, uploadsPerFrame);
+    for (int p = 0; p < uploads; ++p) {
+        if (const TileData* tile = FindTile(store, pending[p].key)) {
+            Upload(pending[p].key, *tile, pending[p].parent);
+        }
+    }
+}
+
+void TiledLod::Update(const LodView& view, const Frustum& frustum) {
+    ++frame;
+    drawCount = 0;
+    triangleCount = 0;
+    pendingCount = 0;
+    stackCount = 0;
+    int coarsest = shape.levelCount - 1;
+    for (int row = 0; row < shape.TilesDown(coarsest); ++row) {
+        for (int column = 0; column < shape.TilesAcross(coarsest); ++column) {
+            TileKey key{coarsest, column, row};
+            int m = FindMesh(key);
+            if (m < 0 && !TileFailed(store, key)) {
+                if (const TileData* tile = FindTile(store, key)) {
+                    Upload(key, *tile, -1);
+                    m = FindMesh(key);
+                } else {
+                    RequestTile(store, key, std::numeric_limits<float>::max());
+                }
+            }
+            if (m >= 0 && stackCount < stackCapacity) {
+                stack[stackCount++] = m;
+            }
+        }
+    }
+    float halfField = Radians(view.fieldOfViewY) / 2.0f;
+    Walk walk{view.eye, view.viewportHeight / (2.0f * std::tan(halfField)), view.pixelError,
+              &frustum};
+    while (stackCount > 0) {
+        Visit(stack[--stackCount], walk);
+    }
+    UploadPending();
+    EndTileFrame(store);
+}
+
+void TiledLod::DrawMesh(const Mesh& mesh, int drawn, const float* base, bool fromBuffers) {
+    if (fromBuffers) {
+        buffers.bindBuffer(GL_ARRAY_BUFFER, mesh.vertexBuffer);
+        glVertexPointer(3, GL_FLOAT, 0, nullptr);
+    } else {
+        glVertexPointer(3, GL_FLOAT, 0, base);
+    }
+    if (mesh.textured) {
+        glBindTexture(GL_TEXTURE_2D, mesh.texture);
+    }
+    {
+        int blocks = blocksAlong * blocksAlong;
+        const std::uint8_t* strides = &drawStrides[static_cast<std::size_t>(drawn) * blocks];
+        for (int b = 0; b < blocks; ++b) {
+            if (strides[b] == 0) {
+                continue;
+            }
+            int si = strides[b] - 1;
+            for (int part = 0; part < 5; ++part) {
+                if (part > 0 &&
+                    !BlockSideHangsSkirt(mesh, b % blocksAlong, b / blocksAlong, part - 1)) {
+                    continue;
+                }
+                const IndexRun& run = blockLists[(b * kStrides + si) * 5 + part];
+                glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.count), GL_UNSIGNED_INT,
+                               &blockIndices[run.start]);
+            }
+        }
+    }
+}
+
+void TiledLod::Draw(bool texturing) {
+    bool textured = false;
+    for (int d = 0; d < drawCount; ++d) {
+        textured = textured || meshes[drawList[d]].textured;
+    }
+    BeginTerrainDrawStateUnbound(textured);
+    bool fromBuffers = allowBufferObjects && buffers.genBuffers != nullptr;
+    if (fromBuffers) {
+        buffers.bindBuffer(GL_ARRAY_BUFFER, 0);
+    }
+    glEnableClientState(GL_VERTEX_ARRAY);
+    if (textured) {
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, 0, texCoords.get());
+    }
+    for (int d = 0; d < drawCount; ++d) {
+        int m = drawList[d];
+        DrawMesh(meshes[m], d, &positions[static_cast<std::size_t>(m) * verticesPerMesh * 3],
+                 fromBuffers && meshes[m].vertexBuffer != 0);
+    }
+    if (fromBuffers) {
+        buffers.bindBuffer(GL_ARRAY_BUFFER, 0);
+    }
+    drewFromBuffers = fromBuffers && drawCount > 0;
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    EndTerrainDrawState(texturing);
+}
+
+bool TiledLod::HeightAt(float x, float z, float* height) const {
+    if (!(x >= 0.0f && z >= 0.0f && x <= shape.width - 1 && z <= shape.height - 1)) {
+        return false;
+    }
+    int t = shape.tileSize;
+    int side = t + 1;
+    for (int level = 0; level < shape.levelCount; ++level) {
+        float span = std::ldexp(static_cast<float>(t), level);
+        TileKey key{level, std::min(static_cast<int>(x / span), shape.TilesAcross(level) - 1),
+                    std::min(static_cast<int>(z / span), shape.TilesDown(level) - 1)};
+        int m = FindMesh(key);
+        if (m < 0 || meshes[m].across < 2 || meshes[m].down < 2) {
+            continue;
+        }
+        const Mesh& mesh = meshes[m];
+        const float* grid = &positions[static_cast<std::size_t>(m) * verticesPerMesh * 3];
+        auto vertex = [&](int i, int j) { return &grid[(j * side + i) * 3]; };
+        int i = 0;
+        while (i + 2 < mesh.across && vertex(i + 1, 0)[0] <= x) {
+            ++i;
+        }
+        int j = 0;
+        while (j + 2 < mesh.down && vertex(0, j + 1)[2] <= z) {
+            ++j;
+        }
+        const float* a = vertex(i, j);
+        const float* d = vertex(i + 1, j + 1);
+        float fx = std::clamp((x - a[0]) / (d[0] - a[0]), 0.0f, 1.0f);
+        float fz = std::clamp((z - a[2]) / (d[2] - a[2]), 0.0f, 1.0f);
+        // The cell's two triangles meet along the diagonal from (i + 1, j) to (i, j + 1).
+        float h00 = a[1];
+        float h10 = vertex(i + 1, j)[1];
+        float h01 = vertex(i, j + 1)[1];
+        float h11 = d[1];
+        *height = fx + fz <= 1.0f ? h00 + fx * (h10 - h00) + fz * (h01 - h00)
+                                  : h11 + (1.0f - fx) * (h01 - h11) + (1.0f - fz) * (h10 - h11);
+        return true;
+    }
+    return false;
+}
+
+void TiledLod::ReleaseGl() {
+    for (int m = 0; m < meshCount; ++m) {
+        Mesh& mesh = meshes[m];
+        if (mesh.texture != 0) {
+            GLuint name = mesh.texture;
+            glDeleteTextures(1, &name);
+        }
+        if (mesh.vertexBuffer != 0 && buffers.deleteBuffers != nullptr) {
+            GLuint name = mesh.vertexBuffer;
+            buffers.deleteBuffers(1, &name);
+        }
+        mesh = Mesh{};
+    }
+    buffers = GLBufferObjects{};
+    buffersTried = false;
+}

@@ -1,0 +1,322 @@
+#include "terrain/tile_source.h"
+
+#include "terrain/heightmap_format.h"
+#include "tests/support/temp_folder.h"
+#include "tests/terrain/tile_pyramid_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+
+namespace {
+
+TileData SizedTile(const TileSource& source) {
+    std::size_t samples = static_cast<std::size_t>(source.shape.tileSize) * source.shape.tileSize;
+    TileData tile;
+    tile.heights.resize(samples);
+    tile.rgb.resize(source.hasColours ? 3 * samples : 0);
+    return tile;
+}
+
+// Every sample of the tile against GDAL's reading of its level; past GDAL's level, nodata.
+void ExpectTileAsGdalReadsIt(const TileSource& source, TileKey key, const TileData& tile,
+                             const GdalLevel& heights, const GdalLevel* colours) {
+    int size = source.shape.tileSize;
+    int mismatches = 0;
+    for (int row = 0; row < size; ++row) {
+        for (int column = 0; column < size; ++column) {
+            int x = key.column * size + column;
+            int y = key.row * size + row;
+            bool inside = x < heights.width && y < heights.height;
+            std::size_t at = static_cast<std::size_t>(row) * size + column;
+            std::size_t there = static_cast<std::size_t>(y) * heights.width + x;
+            std::uint16_t wanted = inside ? heights.samples[there] : kNodataSample;
+            mismatches += tile.heights[at] != wanted;
+            for (int channel = 0; colours != nullptr && channel < 3; ++channel) {
+                std::uint16_t colour = inside ? colours->samples[3 * there + channel] : 128;
+                mismatches += tile.rgb[3 * at + channel] != colour;
+            }
+        }
+    }
+    EXPECT_EQ(0, mismatches) << "level " << key.level << " column " << key.column << " row "
+                             << key.row;
+}
+
+struct PyramidCase {
+    const char* name;
+    int width, height, tileSize;
+    const char* colours; // compression, or null for no colours file
+};
+
+TEST(TiffTileSourceTest, EveryTileOfEveryLevelHoldsWhatGdalReads) {
+    const PyramidCase cases[] = {
+        {"several levels, JPEG colours", 300, 200, 64, "JPEG"},
+        {"sides that GDAL halves rounding down, DEFLATE colours", 301, 129, 64, "DEFLATE"},
+        {"heights alone", 200, 300, 128, nullptr},
+        {"one tile, no overview", 50, 40, 64, "JPEG"},
+    };
+    for (const PyramidCase& pyramid : cases) {
+        SCOPED_TRACE(pyramid.name);
+        TempFolder folder;
+        std::string heightsPath = folder.File("heights.tif");
+        std::string coloursPath = pyramid.colours ? folder.File("colours.tif") : "";
+        WriteHeightsCog(heightsPath, pyramid.width, pyramid.height, pyramid.tileSize);
+        if (pyramid.colours != nullptr) {
+            WriteColoursCog(coloursPath, pyramid.width, pyramid.height, pyramid.tileSize,
+                            pyramid.colours);
+        }
+        TileSource source;
+        std::string why;
+        ASSERT_TRUE(OpenTiffTileSource(heightsPath.c_str(), coloursPath.c_str(), &source, &why))
+            << why;
+        EXPECT_EQ(pyramid.width, source.shape.width);
+        EXPECT_EQ(pyramid.height, source.shape.height);
+        EXPECT_EQ(pyramid.tileSize, source.shape.tileSize);
+        EXPECT_EQ(pyramid.colours != nullptr, source.hasColours);
+        int top = source.shape.levelCount - 1;
+        EXPECT_EQ(1, source.shape.TilesAcross(top) * source.shape.TilesDown(top));
+        for (int level = 0; level < source.shape.levelCount; ++level) {
+            GdalLevel heights = ReadLevelWithGdal(heightsPath, level);
+            GdalLevel colours = pyramid.colours ? ReadLevelWithGdal(coloursPath, level) : heights;
+            EXPECT_LE(source.shape.LevelWidth(level) - 1, heights.width);
+            for (int row = 0; row < source.shape.TilesDown(level); ++row) {
+                for (int column = 0; column < source.shape.TilesAcross(level); ++column) {
+                    TileKey key{level, column, row};
+                    TileData tile = SizedTile(source);
+                    ASSERT_TRUE(source.read(source.state, key, &tile, &why)) << why;
+                    ExpectTileAsGdalReadsIt(source, key, tile, heights,
+                                            pyramid.colours ? &colours : nullptr);
+                }
+            }
+        }
+        CloseTileSource(&source);
+        EXPECT_EQ(nullptr, source.read);
+    }
+}
+
+// The loader threads read at once, each through handles of its own.
+TEST(TiffTileSourceTest, ThreadsReadingAtOnceReadWhatOneReads) {
+    TempFolder folder;
+    WriteHeightsCog(folder.File("h.tif"), 512, 384, 64);
+    WriteColoursCog(folder.File("c.tif"), 512, 384, 64, "JPEG");
+    TileSource source;
+    std::string why;
+    ASSERT_TRUE(OpenTiffTileSource(folder.File("h.tif").c_str(), folder.File("c.tif").c_str(),
+                                   &source, &why))
+        << why;
+    std::vector<TileKey> keys;
+    for (int level = 0; level < source.shape.levelCount; ++level) {
+        for (int row = 0; row < source.shape.TilesDown(level); ++row) {
+            for (int column = 0; column < source.shape.TilesAcross(level); ++column) {
+                keys.push_back({level, column, row});
+            }
+        }
+    }
+    std::vector<TileData> alone;
+    for (TileKey key : keys) {
+        alone.push_back(SizedTile(source));
+        ASSERT_TRUE(source.read(source.state, key, &alone.back(), &why)) << why;
+    }
+    constexpr int kThreads = 4;
+    std::vector<int> differences(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < kThreads; ++thread) {
+        threads.emplace_back([&, thread] {
+            TileData tile = SizedTile(source);
+            std::string failure;
+            for (std::size_t round = 0; round < 3 * keys.size(); ++round) {
+                std::size_t which = (round * 7 + thread * 5) % keys.size();
+                bool read = source.read(source.state, keys[which], &tile, &failure);
+                differences[thread] +=
+                    !read || tile.heights != alone[which].heights || tile.rgb != alone[which].rgb;
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(std::vector<int>(kThreads, 0), differences);
+    CloseTileSource(&source);
+}
+
+struct RefusalCase {
+    const char* name;
+    std::function<void(const TempFolder&)> write; // writes h.tif and, if it wants, c.tif
+    bool colours;
+    const char* reason;
+};
+
+void CogHeightsOfType(const std::string& path, GDALDataType type, int bands) {
+    WriteGeoTiff(path, 300, 200, type, bands, {"TILED=YES", "BLOCKXSIZE=64", "BLOCKYSIZE=64"},
+                 {2, 4, 8}, 0);
+}
+
+TEST(TiffTileSourceTest, FilesOutsideTheProfileAreRefusedWithTheReason) {
+    auto heights = [](const TempFolder& folder) {
+        WriteHeightsCog(folder.File("h.tif"), 300, 200, 64);
+    };
+    const RefusalCase cases[] = {
+        {"no such heights file", [](const TempFolder&) {}, false,
+         "the heights file \"%h\" cannot be opened"},
+        {"not a TIFF file", [](const TempFolder& folder) { folder.Write("h.tif", "P5 1 1 255 x"); },
+         false, "the heights file \"%h\" cannot be opened"},
+        {"floating-point heights",
+         [](const TempFolder& folder) { CogHeightsOfType(folder.File("h.tif"), GDT_Float32, 1); },
+         false,
+         "the heights file \"%h\" holds one band of 32-bit floating-point samples; a tiled "
+         "scene's heights file holds one band of 16-bit unsigned samples (the height x 256)"},
+        {"signed heights",
+         [](const TempFolder& folder) { CogHeightsOfType(folder.File("h.tif"), GDT_Int16, 1); },
+         false, "holds one band of 16-bit signed samples"},
+        {"three bands of heights",
+         [](const TempFolder& folder) { CogHeightsOfType(folder.File("h.tif"), GDT_UInt16, 3); },
+         false, "holds 3 bands of 16-bit unsigned samples"},
+        {"strips",
+         [](const TempFolder& folder) {
+             WriteGeoTiff(folder.File("h.tif"), 300, 200, GDT_UInt16, 1, {}, {2, 4, 8}, 0);
+         },
+         false, "the heights file \"%h\" is stored in strips, not in tiles"},
+        {"tiles not square",
+         [](const TempFolder& folder) {
+             WriteGeoTiff(folder.File("h.tif"), 300, 200, GDT_UInt16, 1,
+                          {"TILED=YES", "BLOCKXSIZE=64", "BLOCKYSIZE=32"}, {2, 4, 8}, 0);
+         },
+         false, "has tiles of 64 x 32 samples; a tiled scene's tiles are square"},
+        {"tiles too large",
+         [](const TempFolder& folder) {
+             WriteGeoTiff(folder.File("h.tif"), 300, 200, GDT_UInt16, 1,
+                          {"TILED=YES", "BLOCKXSIZE=2048", "BLOCKYSIZE=2048"}, {}, 0);
+         },
+         false,
+         "the heights file \"%h\" has tiles of 2048 samples a side; a tiled scene's tiles are 16 "
+         "to 1024 samples a side"},
+        {"overviews' tiles of another size",
+         [](const TempFolder& folder) {
+             WriteGeoTiff(folder.File("h.tif"), 300, 200, GDT_UInt16, 1,
+                          {"TILED=YES", "BLOCKXSIZE=64", "BLOCKYSIZE=64"}, {2, 4, 8}, 128);
+         },
+         false,
+         "the heights file \"%h\" (its overview 1) has tiles of 128 samples a side where its "
+         "full-size image has 64"},
+        {"an overview a quarter of the level below",
+         [](const TempFolder& folder) {
+             WriteGeoTiff(folder.File("h.tif"), 300, 200, GDT_UInt16, 1,
+                          {"TILED=YES", "BLOCKXSIZE=64", "BLOCKYSIZE=64"}, {4, 8}, 0);
+         },
+         false, "(its overview 1) is 75 x 50 samples where half the level below is 150 x 100"},
+        {"no overview of one tile",
+         [](const TempFolder& folder) {
+             WriteGeoTiff(folder.File("h.tif"), 300, 200, GDT_UInt16, 1,
+                          {"TILED=YES", "BLOCKXSIZE=64", "BLOCKYSIZE=64"}, {}, 0);
+         },
+         false, "has no overview of one tile (its full-size image is 300 x 200 samples)"},
+        {"no such colours file", heights, true, "the colours file \"%c\" cannot be opened"},
+        {"colours of one band",
+         [&](const TempFolder& folder) {
+             heights(folder);
+             CogHeightsOfType(folder.File("c.tif"), GDT_Byte, 1);
+         },
+         true,
+         "the colours file \"%c\" holds one band of 8-bit unsigned samples; a tiled scene's "
+         "colours file holds three bands of 8-bit unsigned samples (red, green, blue)"},
+        {"colours of another size",
+         [&](const TempFolder& folder) {
+             heights(folder);
+             WriteColoursCog(folder.File("c.tif"), 150, 100, 64, "JPEG");
+         },
+         true,
+         "the colours file \"%c\" is 150 x 100 samples in tiles of 64 with 2 overviews where "
+         "the heights are 300 x 200 samples in tiles of 64 with 3 overviews"},
+        {"colours whose overviews round the other way",
+         [](const TempFolder& folder) {
+             WriteHeightsCog(folder.File("h.tif"), 301, 129, 64);
+             WriteGeoTiff(folder.File("c.tif"), 301, 129, GDT_Byte, 3,
+                          {"TILED=YES", "BLOCKXSIZE=64", "BLOCKYSIZE=64", "PHOTOMETRIC=RGB"},
+                          {2, 4, 8}, 64);
+         },
+         true,
+         "the colours file \"%c\" (its overview 1) is 151 x 65 samples where the heights' is "
+         "150 x 64"},
+        {"colours in tiles of another size",
+         [&](const TempFolder& folder) {
+             heights(folder);
+             WriteColoursCog(folder.File("c.tif"), 300, 200, 128, "JPEG");
+         },
+         true, "is 300 x 200 samples in tiles of 128 with 2 overviews where the heights are"},
+    };
+    for (const RefusalCase& refusal : cases) {
+        SCOPED_TRACE(refusal.name);
+        TempFolder folder;
+        refusal.write(folder);
+        std::string reason = refusal.reason;
+        for (auto [mark, file] : {std::pair{"%h", "h.tif"}, std::pair{"%c", "c.tif"}}) {
+            std::size_t at = reason.find(mark);
+            if (at != std::string::npos) {
+                reason.replace(at, 2, folder.File(file));
+            }
+        }
+        TileSource source;
+        std::string why;
+        std::string colours = refusal.colours ? folder.File("c.tif") : "";
+        EXPECT_FALSE(
+            OpenTiffTileSource(folder.File("h.tif").c_str(), colours.c_str(), &source, &why));
+        EXPECT_NE(std::string::npos, why.find(reason)) << why;
+        EXPECT_EQ(nullptr, source.read);
+    }
+}
+
+TEST(TiffTileSourceTest, ADamagedTileFailsWithTheReasonAndTheOthersStillRead) {
+    for (const TileDamage& damage : kTileDamages) {
+        SCOPED_TRACE(damage.name);
+        TempFolder folder;
+        std::string path = folder.File("h.tif");
+        WriteHeightsCog(path, 300, 200, 64);
+        TileSource source;
+        std::string why;
+        ASSERT_TRUE(OpenTiffTileSource(path.c_str(), "", &source, &why)) << why;
+        TileAt last = LastTileInFile(path);
+        TileKey damaged{last.level, last.column, last.row};
+        std::vector<TileData> before;
+        for (int level = 0; level < source.shape.levelCount; ++level) {
+            for (int row = 0; row < source.shape.TilesDown(level); ++row) {
+                for (int column = 0; column < source.shape.TilesAcross(level); ++column) {
+                    before.push_back(SizedTile(source));
+                    ASSERT_TRUE(
+                        source.read(source.state, {level, column, row}, &before.back(), &why));
+                }
+            }
+        }
+        damage.damage(path, TileExtentInFile(path, damaged.level, damaged.column, damaged.row));
+        TileSource reopened;
+        ASSERT_TRUE(OpenTiffTileSource(path.c_str(), "", &reopened, &why)) << why;
+        std::size_t index = 0;
+        for (int level = 0; level < reopened.shape.levelCount; ++level) {
+            for (int row = 0; row < reopened.shape.TilesDown(level); ++row) {
+                for (int column = 0; column < reopened.shape.TilesAcross(level); ++column) {
+                    TileKey key{level, column, row};
+                    TileData tile = SizedTile(reopened);
+                    why.clear();
+                    bool read = reopened.read(reopened.state, key, &tile, &why);
+                    if (key == damaged) {
+                        EXPECT_FALSE(read);
+                        EXPECT_NE(std::string::npos,
+                                  why.find("tile (level " + std::to_string(level) + ", column " +
+                                           std::to_string(column) + ", row " + std::to_string(row) +
+                                           ") of the heights file \"" + path +
+                                           "\" cannot be read: "))
+                            << why;
+                    } else {
+                        EXPECT_TRUE(read) << why;
+                        EXPECT_EQ(before[index].heights, tile.heights);
+                    }
+                    ++index;
+                }
+            }
+        }
+        CloseTileSource(&reopened);
+        CloseTileSource(&source);
+    }
+}
+
+} // namespace

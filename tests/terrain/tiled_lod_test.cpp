@@ -1,0 +1,334 @@
+#include "terrain/tiled_lod.h"
+
+#include "bench/allocation_counter.h"
+#include "platform/gl.h"
+#include "terrain/terrain.h"
+#include "terrain/tile_store.h"
+#include "tests/support/headless_gl.h"
+#include "tests/support/temp_folder.h"
+#include "tests/terrain/camera_view.h"
+#include "tests/terrain/heightmap_fixture.h"
+#include "tests/terrain/sampled_pyramid.h"
+#include "view/frustum.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 400;
+constexpr int kHeight = 300;
+// 513 samples a side in tiles of 64: five levels (9, 5, 3, 2 and 1 tiles across), the last
+// tile of the finest level one column wide.
+constexpr int kMapSamples = 513;
+constexpr int kTileSize = 64;
+constexpr int kAllTiles = 81 + 25 + 9 + 4 + 1;
+
+struct Eye {
+    const char* name;
+    Vector3 position;
+    Vector3 lookAt;
+};
+
+// Views from inside the map whose every pixel shows ground, so that any background in the
+// picture is a crack, looking along and across the tiles' edges.
+const Eye kEyes[] = {
+    {"looking along z", {256, 260, 60}, {256, 40, 260}},
+    {"looking diagonally", {120, 260, 120}, {260, 40, 260}},
+    {"looking along -x", {450, 240, 300}, {250, 40, 280}},
+    {"over the far corner", {400, 250, 420}, {250, 40, 250}},
+};
+
+Frustum LoadView(const Eye& eye) {
+    return LoadPerspectiveView(kWidth, kHeight, eye.position, eye.lookAt, {0.0f, 1.0f, 0.0f},
+                               2000.0);
+}
+
+// The picture's background pixels (nothing drawn), row by row from the bottom.
+std::vector<bool> Background(const std::function<void()>& draw) {
+    glEnable(GL_DEPTH_TEST);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    draw();
+    std::vector<std::uint8_t> rgb(kWidth * kHeight * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    std::vector<bool> background(kWidth * kHeight);
+    for (std::size_t p = 0; p < background.size(); ++p) {
+        background[p] = rgb[3 * p] == 0 && rgb[3 * p + 1] == 0 && rgb[3 * p + 2] == 0;
+    }
+    return background;
+}
+
+// Background in `tiled` with none within `reach` pixels of it in `single`: a hole the tiles
+// opened where the single map's surface is.
+int HolesAgainst(const std::vector<bool>& single, const std::vector<bool>& tiled, int reach) {
+    int holes = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            if (!tiled[y * kWidth + x]) {
+                continue;
+            }
+            bool near = false;
+            for (int ny = std::max(0, y - reach); ny <= std::min(kHeight - 1, y + reach); ++ny) {
+                for (int nx = std::max(0, x - reach); nx <= std::min(kWidth - 1, x + reach); ++nx) {
+                    near = near || single[ny * kWidth + nx];
+                }
+            }
+            holes += near ? 0 : 1;
+        }
+    }
+    return holes;
+}
+
+std::uint16_t HillyWord(int x, int z) {
+    return static_cast<std::uint16_t>(HillySample(x, z) * 256);
+}
+
+class TiledLodTest : public ::testing::Test {
+protected:
+    HeadlessGL gl{kWidth, kHeight};
+    TempFolder folder;
+    SampledPyramid pyramid = MakePyramid(kMapSamples, kMapSamples, kTileSize, HillyWord, false);
+    TileStore* store = nullptr;
+    TiledLod tiled;
+
+    void Start(int meshes = kAllTiles) {
+        store = StartTileStore(GeneratedTileSource(&pyramid), TileStoreOptions{1 << 30, 1});
+        ASSERT_TRUE(tiled.Start(store, pyramid.shape, meshes));
+    }
+    ~TiledLodTest() override {
+        tiled.ReleaseGl();
+        if (store != nullptr) {
+            StopTileStore(store);
+        }
+    }
+
+    // Frames for the view until its tiles have all come (or `frames` have passed).
+    void Settle(const Eye& eye, float pixelError, int frames = 200) {
+        Frustum frustum = LoadView(eye);
+        for (int f = 0; f < frames; ++f) {
+            int reads = TilesRead(store);
+            int uploads = tiled.uploads;
+            std::set<int> drawnBefore = Drawn();
+            tiled.Update(LodView{eye.position, kWidth, kHeight, 45.0f, pixelError}, frustum);
+            if (f > 2 && TilesRead(store) == reads && tiled.uploads == uploads &&
+                Drawn() == drawnBefore) {
+                return;
+            }
+        }
+    }
+    std::set<int> Drawn() const {
+        return std::set<int>(tiled.drawList.get(), tiled.drawList.get() + tiled.drawCount);
+    }
+    std::set<int> LevelsDrawn() const {
+        std::set<int> levels;
+        for (int m : Drawn()) {
+            levels.insert(tiled.meshes[m].key.level);
+        }
+        return levels;
+    }
+    // The strides of the blocks drawn, in samples.
+    std::set<int> StridesDrawn() const {
+        std::set<int> strides;
+        int blocks = tiled.blocksAlong * tiled.blocksAlong;
+        for (int d = 0; d < tiled.drawCount * blocks; ++d) {
+            if (tiled.drawStrides[d] != 0) {
+                strides.insert(1 << (tiled.drawStrides[d] - 1));
+            }
+        }
+        return strides;
+    }
+    bool IsDrawn(TileKey key) const {
+        int m = tiled.FindMesh(key);
+        return m >= 0 && Drawn().count(m) == 1;
+    }
+};
+
+// The same heights as one 8-bit map whose designed mesh covers samples 0 to 512: 1028
+// samples at step 2.
+class SingleMap {
+public:
+    explicit SingleMap(const TempFolder& folder) {
+        EXPECT_TRUE(LoadTestMap(&terrain, folder, 1028, 1028, 2, HillySample));
+    }
+    std::vector<bool> Background(const Eye& eye) {
+        Frustum frustum = LoadView(eye);
+        return ::Background([&] { terrain.Draw(frustum, false); });
+    }
+
+private:
+    Terrain terrain;
+};
+
+} // namespace
+
+TEST_F(TiledLodTest, TileBordersMeetAtEveryLevelWithNoCrack) {
+    Start();
+    SingleMap single(folder);
+    for (const Eye& eye : kEyes) {
+        std::vector<bool> reference = single.Background(eye);
+        ASSERT_EQ(std::count(reference.begin(), reference.end(), true), 0);
+        for (float pixelError : {0.0f, 1.0f, 8.0f, 24.0f}) {
+            SCOPED_TRACE(testing::Message() << eye.name << ", " << pixelError << " px");
+            Settle(eye, pixelError);
+            if (pixelError == 0.0f) {
+                EXPECT_EQ(LevelsDrawn(), std::set<int>{0});
+                EXPECT_EQ(StridesDrawn(), std::set<int>{1});
+            } else if (pixelError >= 8.0f) {
+                // Blocks of different strides and tiles of different levels meet in the
+                // picture.
+                EXPECT_GE(StridesDrawn().size(), 2u);
+                EXPECT_GE(LevelsDrawn().size(), 2u);
+            }
+            LoadView(eye);
+            std::vector<bool> picture = Background([&] { tiled.Draw(false); });
+            EXPECT_EQ(HolesAgainst(reference, picture, static_cast<int>(pixelError) + 1), 0);
+        }
+    }
+}
+
+TEST_F(TiledLodTest, TheCoarsestLevelIsTheFirstPictureAndUploadsKeepToTheBudget) {
+    Start();
+    const Eye& eye = kEyes[2];
+    Frustum frustum = LoadView(eye);
+    LodView view{eye.position, kWidth, kHeight, 45.0f, 0.0f};
+    EXPECT_FALSE(tiled.HasCoarsestLevel());
+    tiled.Update(view, frustum);
+    EXPECT_EQ(tiled.TilesDrawn(), 0);
+    // The store read the coarsest tile the first frame asked for; the next frame draws it.
+    tiled.Update(view, frustum);
+    EXPECT_TRUE(tiled.HasCoarsestLevel());
+    EXPECT_EQ(LevelsDrawn(), std::set<int>{pyramid.shape.levelCount - 1});
+    auto uploaded = [&] {
+        int count = 0;
+        for (int m = 0; m < tiled.meshCount; ++m) {
+            count += tiled.meshes[m].inUse ? 1 : 0;
+        }
+        return count;
+    };
+    int frames = 0;
+    for (int before = uploaded(); frames < 100; ++frames, before = uploaded()) {
+        tiled.Update(view, frustum);
+        EXPECT_LE(uploaded() - before, kTileUploadsPerFrame);
+        if (uploaded() == before && frames > 2) {
+            break;
+        }
+    }
+    // The finest tiles came level by level, a few a frame.
+    EXPECT_GT(frames, 4);
+    EXPECT_EQ(LevelsDrawn(), std::set<int>{0});
+}
+
+TEST_F(TiledLodTest, ATileAbsentOrDamagedIsDrawnByItsParent) {
+    SingleMap single(folder);
+    const Eye& eye = kEyes[0];
+    std::vector<bool> reference = single.Background(eye);
+    const TileKey missing{0, 1, 3};
+    const TileKey parent{1, 0, 1};
+    const struct {
+        const char* name;
+        bool damaged;
+    } kCases[] = {{"damaged", true}, {"not read yet", false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        pyramid.damaged.clear();
+        if (c.damaged) {
+            pyramid.damaged.push_back(missing);
+        }
+        Start();
+        if (!c.damaged) {
+            // The first levels arrive; then the disk holds every read.
+            Settle(eye, 0.0f, 3);
+            HoldTileReads(store, true);
+        }
+        Settle(eye, 0.0f);
+        EXPECT_EQ(TileFailed(store, missing), c.damaged);
+        EXPECT_FALSE(IsDrawn(missing));
+        if (c.damaged) {
+            EXPECT_TRUE(IsDrawn(parent));
+            // Its siblings wait with it: the parent covers them all.
+            EXPECT_FALSE(IsDrawn({0, 0, 3}));
+            EXPECT_TRUE(IsDrawn({0, 2, 3}));
+        }
+        LoadView(eye);
+        std::vector<bool> picture = Background([&] { tiled.Draw(false); });
+        EXPECT_EQ(HolesAgainst(reference, picture, 1), 0);
+        tiled.ReleaseGl();
+        StopTileStore(store);
+        store = nullptr;
+    }
+}
+
+TEST_F(TiledLodTest, AFlightWithFewMeshesEvictsTheOldestAndOpensNoHoleNorAllocates) {
+    // Room for the tiles of a view or two: the flight evicts.
+    Start(30);
+    SingleMap single(folder);
+    std::size_t allocations = 0;
+    for (int step = 0; step < 8; ++step) {
+        float along = 80.0f + 30.0f * step;
+        Eye eye{"flying", {along, 260.0f, along}, {along + 100.0f, 40.0f, along + 100.0f}};
+        SCOPED_TRACE(step);
+        Frustum frustum = LoadView(eye);
+        LodView view{eye.position, kWidth, kHeight, 45.0f, 1.0f};
+        for (int f = 0; f < 6; ++f) {
+            std::size_t before = AllocationCount();
+            tiled.Update(view, frustum);
+            allocations += AllocationCount() - before;
+        }
+        std::vector<bool> picture = Background([&] { tiled.Draw(false); });
+        EXPECT_EQ(HolesAgainst(single.Background(eye), picture, 1), 0);
+    }
+    EXPECT_EQ(allocations, 0u);
+    // More uploads than room: tiles were evicted on the way.
+    EXPECT_GT(tiled.uploads, tiled.meshCount);
+}
+
+TEST_F(TiledLodTest, HeightsAreTheDrawnSurfacesAndColoursComeFromTheTiles) {
+    pyramid = MakePyramid(kMapSamples, kMapSamples, kTileSize, HillyWord, true);
+    Start();
+    const Eye eye{"above", {256, 1400, 256}, {256, 0, 257}};
+    Settle(eye, 0.0f);
+    const struct {
+        float x, z;
+    } kPoints[] = {{0, 0}, {63, 64}, {64, 64}, {200.25f, 300.5f}, {512, 512}, {511.5f, 0}};
+    for (const auto& p : kPoints) {
+        SCOPED_TRACE(testing::Message() << p.x << ", " << p.z);
+        float height = 0.0f;
+        ASSERT_TRUE(tiled.HeightAt(p.x, p.z, &height));
+        int x = static_cast<int>(std::floor(p.x));
+        int z = static_cast<int>(std::floor(p.z));
+        float lowest = std::min({HillySample(x, z), HillySample(std::min(x + 1, 512), z),
+                                 HillySample(x, std::min(z + 1, 512))}) *
+                       1.0f;
+        float highest = std::max({HillySample(x, z), HillySample(std::min(x + 1, 512), z),
+                                  HillySample(x, std::min(z + 1, 512)),
+                                  HillySample(std::min(x + 1, 512), std::min(z + 1, 512))}) *
+                        1.0f;
+        EXPECT_GE(height, std::min(lowest, highest) - 1e-3f);
+        EXPECT_LE(height, highest + 1e-3f);
+        if (p.x == std::floor(p.x) && p.z == std::floor(p.z)) {
+            EXPECT_FLOAT_EQ(height, HillySample(x, z));
+        }
+    }
+    float ignored = 0.0f;
+    EXPECT_FALSE(tiled.HeightAt(-1.0f, 10.0f, &ignored));
+    EXPECT_FALSE(tiled.HeightAt(10.0f, 513.0f, &ignored));
+    // Straight down at the middle of the map: the tile's colour there, not green.
+    LoadView(eye);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    tiled.Draw(true);
+    EXPECT_TRUE(tiled.DrewFromBufferObjects());
+    std::array<std::uint8_t, 3> pixel = gl.Pixel(kWidth / 2, kHeight / 2);
+    int h = HillySample(256, 256);
+    EXPECT_NEAR(pixel[0], h, 12);
+    EXPECT_NEAR(pixel[1], 255 - h, 12);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
