@@ -358,3 +358,83 @@ TEST(TiledScene, AHeightsFileOfTheProfileIsTakenAsItIs) {
     ASSERT_EQ(stat(input.c_str(), &source), 0);
     EXPECT_NE(converted.st_ino, source.st_ino);
 }
+
+// As a single map is, a tiled scene is cropped to the smallest window that holds the valid
+// data, its georeference moved to the window's corner; every void in it stays nodata (a
+// surrounded hole too), grey in the colours, counted in the summary's Voids line, and the
+// scene says `nodata grey`. A model without voids is neither cropped nor marked.
+TEST(TiledScene, IsCroppedToTheValidDataAndSaysNodataGreyWhenNodataIsLeft) {
+    struct Case {
+        const char* name;
+        bool framed;
+        int width;
+        int height;
+        const char* cropped;
+        const char* voids;
+    };
+    // The framed model's valid data lies in columns 37 to 336 and rows 21 to 240, with a hole
+    // of 8 x 8 samples inside.
+    const Case cases[] = {
+        {"framed, with a hole", true, 300, 220,
+         "Cropped: to the valid data's 300 x 220 samples, from column 37, row 21\n",
+         "Voids: 0% filled, 0.097% left as nodata (0 and 64 samples)\n"},
+        {"no voids", false, 400, 300, nullptr,
+         "Voids: 0% filled, 0% left as nodata (0 and 0 samples)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder inputs;
+        TempFolder output;
+        RasterContent model = HoledModel(400, 300, false);
+        model.hasNodata = true;
+        model.nodata = -9999.0;
+        for (int z = 0; c.framed && z < model.height; ++z) {
+            for (int x = 0; x < model.width; ++x) {
+                bool outside = x < 37 || x >= 337 || z < 21 || z >= 241;
+                bool hole = x >= 100 && x < 108 && z >= 50 && z < 58;
+                if (outside || hole) {
+                    model.values[static_cast<std::size_t>(z) * model.width + x] = model.nodata;
+                }
+            }
+        }
+        std::string input = inputs.File("model.tif");
+        ASSERT_TRUE(WriteRaster(input, "GTiff", model));
+        ToolRun run = RunImportTool({input, "--tiled", "--output", output.Path()});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out.find("Cropped:") != std::string::npos, c.cropped != nullptr) << run.out;
+        if (c.cropped != nullptr) {
+            EXPECT_NE(run.out.find(c.cropped), std::string::npos) << run.out;
+        }
+        EXPECT_NE(run.out.find(c.voids), std::string::npos) << run.out;
+
+        Profile heights = ProfileOf(output.File("model.tif"));
+        EXPECT_EQ(heights.width, c.width);
+        EXPECT_EQ(heights.height, c.height);
+        int left = c.framed ? 37 : 0;
+        int top = c.framed ? 21 : 0;
+        EXPECT_DOUBLE_EQ(heights.geoTransform[0], model.geoTransform[0] + left * 30.0);
+        EXPECT_DOUBLE_EQ(heights.geoTransform[3], model.geoTransform[3] - top * 30.0);
+        EXPECT_DOUBLE_EQ(heights.geoTransform[1], 30.0);
+        std::vector<Level> levels = ReadPyramid(output.File("model.tif"));
+        std::vector<Level> colours = ReadPyramid(output.File("model-colours.tif"));
+        ASSERT_FALSE(levels.empty());
+        ASSERT_FALSE(colours.empty());
+        ASSERT_EQ(levels[0].width, c.width);
+        int nodataSamples = static_cast<int>(
+            std::count(levels[0].samples.begin(), levels[0].samples.end(), kNodata));
+        EXPECT_EQ(nodataSamples, c.framed ? 64 : 0);
+        if (c.framed) {
+            // The hole's middle, in the cropped grid.
+            EXPECT_EQ(levels[0].At(104 - left, 54 - top), kNodata);
+            EXPECT_NEAR(colours[0].At(104 - left, 54 - top), 128, 12);
+        }
+        SceneDescription scene;
+        ASSERT_TRUE(ReadScene(output.File("model.scene"), &scene));
+        EXPECT_EQ(scene.width, c.width);
+        EXPECT_EQ(scene.height, c.height);
+        EXPECT_EQ(scene.settings.nodata.has_value(), c.framed);
+        if (c.framed) {
+            EXPECT_EQ(*scene.settings.nodata, NodataLook::Grey);
+        }
+    }
+}
