@@ -68,6 +68,7 @@ bool OpenTiledScene(const SceneDescription& scene, TiledSceneDrawing* drawing, s
         *why = "finds no memory for its tiles";
         return false;
     }
+    opened->lod.marksNodata = scene.settings.nodata.has_value();
     opened->store = StartTileStore(
         source, TileStoreOptions{kTileStoreBudgetBytes,
                                  TileLoaderThreadsFor(PlatformCountAvailableCores())});

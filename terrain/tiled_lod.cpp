@@ -65,7 +65,11 @@ float Placed(int level, int index, int levelSamples, int finestSamples, int tile
     return std::min(at, last);
 }
 
-float SampleHeight(std::uint16_t sample) {
+// The world height of a sample; nodata lies flat at 0 where the scene marks it.
+float SampleHeight(std::uint16_t sample, bool marksNodata) {
+    if (marksNodata && sample == kNodataSample) {
+        return 0.0f;
+    }
     return static_cast<float>(sample) / kWordSamplesPerUnit;
 }
 
@@ -73,8 +77,10 @@ float SampleHeight(std::uint16_t sample) {
 // sample between two kept ones (along a row, a column or a diagonal) against their mean. For
 // rough ground whose detail halves with each level, that is also about the tile's distance
 // from the finest level.
-float LevelError(const TileData& tile, int tileSize, int across, int down) {
-    auto at = [&](int i, int j) { return SampleHeight(tile.heights[j * tileSize + i]); };
+float LevelError(const TileData& tile, int tileSize, int across, int down, bool marksNodata) {
+    auto at = [&](int i, int j) {
+        return SampleHeight(tile.heights[j * tileSize + i], marksNodata);
+    };
     float error = 0.0f;
     for (int j = 0; j < down; ++j) {
         for (int i = 0; i < across; ++i) {
@@ -325,7 +331,7 @@ float TiledLod::LevelSampleHeight(int level, int column, int row, int parent) co
     int t = shape.tileSize;
     TileKey key{level, column / t, row / t};
     if (const TileData* tile = FindTile(store, key)) {
-        return SampleHeight(tile->heights[(row % t) * t + column % t]);
+        return SampleHeight(tile->heights[(row % t) * t + column % t], marksNodata);
     }
     int side = t + 1;
     int own = FindMesh(key);
@@ -395,14 +401,14 @@ bool TiledLod::Upload(TileKey key, const TileData& tile, int parent) {
             int row = key.row * t + j;
             float height = std::numeric_limits<float>::quiet_NaN();
             if (i < ownAcross && j < ownDown) {
-                height = SampleHeight(tile.heights[j * t + i]);
+                height = SampleHeight(tile.heights[j * t + i], marksNodata);
             } else {
                 height = LevelSampleHeight(key.level, column, row, parent);
             }
             if (std::isnan(height)) {
                 int a = std::min(i, ownAcross - 1);
                 int b = std::min(j, ownDown - 1);
-                height = SampleHeight(tile.heights[b * t + a]);
+                height = SampleHeight(tile.heights[b * t + a], marksNodata);
             }
             float* vertex = &grid[(j * side + i) * 3];
             vertex[0] = PlacedX(key.level, column);
@@ -438,7 +444,7 @@ bool TiledLod::Upload(TileKey key, const TileData& tile, int parent) {
     mesh.minZ = grid[2];
     mesh.maxX = grid[((mesh.down - 1) * side + mesh.across - 1) * 3];
     mesh.maxZ = grid[((mesh.down - 1) * side + mesh.across - 1) * 3 + 2];
-    mesh.error = key.level == 0 ? 0.0f : LevelError(tile, t, ownAcross, ownDown);
+    mesh.error = key.level == 0 ? 0.0f : LevelError(tile, t, ownAcross, ownDown, marksNodata);
 
     mesh.textured = !tile.rgb.empty();
     if (mesh.textured) {

@@ -51,6 +51,11 @@ struct TiledLod {
     int uploadsPerFrame = kTileUploadsPerFrame;
     // False draws from client arrays even where buffer objects are offered.
     bool allowBufferObjects = true;
+    // The scene marks nodata (its `nodata` setting): kNodataSample lies flat at height 0, the
+    // lowest of the samples' range and an imported scene's lowest valid height, and the colours
+    // show it grey; both looks draw it so, as the designed renderer does. Otherwise 65535 is an
+    // ordinary height. Set before Start.
+    bool marksNodata = false;
 
     // One uploaded tile.
     struct Mesh {
