@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,14 +36,17 @@ bool IsDefaultScene(const SceneDescription& scene) {
 }
 
 // What the scene's settings promise: each is not given, or within its row's range (finite
-// points, a view depth and a ground clearance in range): the value it holds, written as the file
-// would write it, is one its parser takes.
+// points, a view depth and a ground clearance in range, frame points on the Earth): the value it
+// holds, written as the file would write it (a line for each frame point), is one its parser
+// takes.
 bool SettingsInRange(const SceneSettings& settings) {
     SceneSettings read = settings;
     for (const SettingKind<SceneSettings>& kind : kSceneSettings) {
-        std::string value = kind.format(settings);
-        if (!value.empty() && !kind.parse(value.c_str(), &read)) {
-            return false;
+        std::istringstream lines(kind.format(settings));
+        for (std::string line; std::getline(lines, line);) {
+            if (!kind.parse(line.c_str(), &read)) {
+                return false;
+            }
         }
     }
     return true;

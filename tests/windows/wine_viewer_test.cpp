@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -31,6 +32,13 @@ const char* const kEnv = "/usr/bin/env";
 std::vector<std::string> WineArguments() {
     return {std::string("WINEPREFIX=") + VELTRA_WINE_PREFIX, VELTRA_WINE_RUN,
             ZipFolder() + "/veltra.exe"};
+}
+
+// The prefix's drive Z: is the root of this machine's files.
+std::string WindowsPath(const std::string& path) {
+    std::string windows = "Z:" + path;
+    std::replace(windows.begin(), windows.end(), '/', '\\');
+    return windows;
 }
 
 ViewerLaunch WindowsViewer() {
@@ -93,6 +101,18 @@ TEST(WindowsViewer, DrawsTheShippedSceneAsTheLinuxViewerDoesAndClosesWithZero) {
     EXPECT_LT(ShareOfDifferingPixels(*onLinux, *onWindows, 24, frameRate), 0.01);
 }
 
+// Started in a folder that holds only its options, veltra.exe draws the default landscape and
+// its text with its own files, from its own folder.
+TEST(WindowsViewer, AFolderWithOnlyTheOptionsShowsTheLandscapeAndTheFrameRate) {
+    SKIP_WITHOUT_DISPLAY();
+    TempFolder nothing;
+    ViewerLaunch launch = WindowsViewer();
+    launch.sceneFolder = nothing.Path();
+    ViewerSession viewer(launch, true);
+    ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
+    ExpectTheShippedLandscapeAndFrameRate(*viewer.Window());
+}
+
 TEST(WindowsViewer, MovingTheMouseRightTurnsTheViewRightAndTheCursorReturnsToTheCentre) {
     SKIP_WITHOUT_DISPLAY();
     ViewerSession viewer(WindowsViewer(), true);
@@ -121,6 +141,17 @@ TEST(WindowsViewer, WithoutOptionsShowsTheBoxThenADefaultWindow) {
     EXPECT_EQ(window->height, 480);
     EXPECT_TRUE(CloseAsUser(*window));
     EXPECT_EQ(viewer.WaitForExit(20000), 0);
+}
+
+TEST(WindowsViewer, ABoxOverTheWindowStaysInFrontWhenTheWindowIsClicked) {
+    SKIP_WITHOUT_DISPLAY();
+    TempFolder folder;
+    folder.Write("options.txt", ViewerSession::kOptions);
+    WriteSceneWithoutTerrain(folder);
+    std::vector<std::string> arguments = WineArguments();
+    arguments.push_back(kSceneWithoutTerrain);
+    ViewerProcess viewer(kEnv, folder.Path(), arguments, false);
+    ExpectTheBoxStaysInFrontOfTheClickedWindow(&viewer, kWineTimeoutMs);
 }
 
 // Full screen in the display's own mode covers the screen and closes with 0; in another mode
@@ -178,7 +209,7 @@ TEST(WindowsViewer, StartsUpAsTheLinuxViewerDoesOnUnusualOptionsAndCommandLines)
             wine.insert(wine.end(), arguments.begin(), arguments.end());
             return std::make_unique<ViewerProcess>(kEnv, folder, wine, false);
         },
-        kWineTimeoutMs);
+        WindowsPath, kWineTimeoutMs);
 }
 
 } // namespace

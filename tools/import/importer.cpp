@@ -16,6 +16,7 @@
 #include "tools/import/gdal_errors.h"
 #include "tools/import/map_layout.h"
 #include "tools/import/scene_folder.h"
+#include "tools/import/scene_frame.h"
 #include "tools/import/start_view_framing.h"
 #include "tools/import/tiled_scene.h"
 #include "tools/import/vertical_scale.h"
@@ -62,7 +63,7 @@ ImportResult Refused(const std::string& subject, const std::string& reason) {
 HeightMeaning ColouringFor(const ElevationSource& source) {
     HeightMeaning meaning;
     meaning.metres = source.heightsInMetres;
-    meaning.groundKnown = source.georeferenced;
+    meaning.groundKnown = source.groundKnown;
     meaning.latitude = source.centreLatitude;
     return meaning;
 }
@@ -170,9 +171,12 @@ std::uint16_t HighestHeightSample(const std::vector<std::uint16_t>& dem, bool ma
 }
 
 // The scene file: the five items and the settings of an imported scene, for a large map the
-// lod renderer and, when the heightmap marks nodata, its look.
-SceneDescription SceneFor(const ImportOptions& options, const MapLayout& layout,
-                          const std::vector<std::uint16_t>& dem, bool marksNodata) {
+// lod renderer, the real-world frame of the map's part of the source (`window`) and, when the
+// heightmap marks nodata, its look.
+SceneDescription SceneFor(const ImportOptions& options, const ElevationSource& source,
+                          const SourceWindow& window, const MapLayout& layout,
+                          const VerticalScale& scale, const std::vector<std::uint16_t>& dem,
+                          bool marksNodata) {
     SceneDescription scene{HeightmapName(options), layout.mapWidth,
                            layout.mapHeight,       layout.step,
                            options.name + ".tga",  {}};
@@ -182,6 +186,7 @@ SceneDescription SceneFor(const ImportOptions& options, const MapLayout& layout,
     scene.settings = ImportedSceneSettings(
         layout.ExtentX(), layout.ExtentZ(), highest,
         patches > kLodAbovePatches ? TerrainRenderer::Lod : TerrainRenderer::Designed, marksNodata);
+    AddSceneFrame(source, window, layout, scale, &scene.settings);
     return scene;
 }
 
@@ -207,6 +212,16 @@ bool WriteHeightmap(const std::string& path, const std::vector<std::uint16_t>& d
     return std::fclose(file) == 0 && written;
 }
 
+// The band's values as the elevations --height-range says they stand for; voids stay voids.
+void MapHeightRange(const ElevationSource& source, const ImportOptions& options, HeightField* grid,
+                    SourceStatistics* statistics) {
+    for (float& height : grid->heights) {
+        height = static_cast<float>(source.HeightOf(height, options));
+    }
+    statistics->lowest = source.HeightOf(statistics->lowest, options);
+    statistics->highest = source.HeightOf(statistics->highest, options);
+}
+
 // The summary's account of the input and its layout, before any work.
 ImportSummary SummaryOf(const ImportOptions& options, const ElevationSource& source,
                         const SourceWindow& window, const MapLayout& layout) {
@@ -219,6 +234,8 @@ ImportSummary SummaryOf(const ImportOptions& options, const ElevationSource& sou
         options.raw ? "raw" : GDALGetDriverShortName(GDALGetDatasetDriver(source.dataset));
     summary.geographic = source.geographic;
     summary.georeferenced = source.georeferenced;
+    summary.spacingGiven = !source.georeferenced && source.groundKnown;
+    summary.heightRange = options.heightRange;
     summary.sampleWidth = source.sampleWidth;
     summary.sampleHeight = source.sampleHeight;
     summary.vertical = options.vertical;
@@ -305,10 +322,13 @@ bool MakeScene(const ImportOptions& options, const ElevationSource& source,
             return false;
         }
     }
+    if (options.heightRange) {
+        MapHeightRange(source, options, &grid, &summary.statistics);
+    }
     progress.Report("filling voids", 0.0);
     summary.voids = FillSurroundedVoids(&grid, &team);
     VerticalScale scale =
-        ChooseVerticalScale(options, grid, layout.groundSample, source.georeferenced,
+        ChooseVerticalScale(options, grid, layout.groundSample, source.groundKnown,
                             std::max(layout.ExtentX(), layout.ExtentZ()), &team);
     summary.exaggeration = scale.exaggeration;
     if (!CheckVerticalScale(scale, summary.statistics.highest - summary.statistics.lowest,
@@ -335,7 +355,8 @@ bool MakeScene(const ImportOptions& options, const ElevationSource& source,
     AtomicOutput output(options.outputFolder);
     StagedScene staged = StageSceneFiles(&output, result);
     bool marksNodata = summary.voids.left > 0 && SampleBytes(options) == 2;
-    SceneDescription scene = SceneFor(options, layout, dem, marksNodata);
+    SceneDescription scene =
+        SceneFor(options, source, summary.window, layout, scale, dem, marksNodata);
     summary.scene = scene.settings;
     std::string text = FormatSceneFile(scene);
     bool written = WriteHeightmap(staged.heightmap, dem, layout, SampleBytes(options)) &&
