@@ -3,6 +3,7 @@
 #include "app/app_context.h"
 #include "app/command_line.h"
 #include "app/configuration.h"
+#include "app/elevation_import.h"
 #include "app/error_box.h"
 #include "app/main_loop.h"
 #include "app/main_window.h"
@@ -147,12 +148,27 @@ int ProgramMain(const char* commandLine) {
     if (AnswerCommandLine(commandLine, stdout, &exitCode)) {
         return exitCode;
     }
-    if (commandLine != nullptr && commandLine[0] != '\0') {
+    bool given = commandLine != nullptr && commandLine[0] != '\0';
+    const char* elevationModel = given ? ElevationModelKind(commandLine) : nullptr;
+    if (given && elevationModel == nullptr) {
         sceneFilePath = CopyOfText(commandLine);
     }
-    PlatformWindow* window = OpenConfiguredWindow();
+    std::string title = elevationModel != nullptr ? ImportingTitle(commandLine) : kWindowTitle;
+    PlatformWindow* window = OpenConfiguredWindow(title.c_str());
     if (window == nullptr) {
         return kStartUpFailedExitCode;
+    }
+    if (elevationModel != nullptr) {
+        std::string scenePath;
+        ImportOutcome imported =
+            ImportElevationModel(window, FindImporter(), commandLine, elevationModel, &scenePath);
+        if (imported == ImportOutcome::Ended) {
+            ShutDown();
+            return 0;
+        }
+        if (imported == ImportOutcome::Imported) {
+            sceneFilePath = CopyOfText(scenePath.c_str());
+        }
     }
     PrepareScene(window);
     int ended = RunMessageLoop();
@@ -160,10 +176,10 @@ int ProgramMain(const char* commandLine) {
     return ended;
 }
 
-PlatformWindow* OpenConfiguredWindow() {
+PlatformWindow* OpenConfiguredWindow(const char* title) {
     SetDefaults();
     ReadOptionsFile();
-    return OpenMainWindow(kWindowTitle, appContext.windowWidth, appContext.windowHeight,
+    return OpenMainWindow(title, appContext.windowWidth, appContext.windowHeight,
                           appContext.fullScreen);
 }
 

@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SceneDescription scene = DecideScene(path);
     const std::vector<std::string>& boxes = Script().errorBoxes;
     Require(boxes.size() <= 1, "at most one message");
-    Require(boxes.empty() || boxes[0] == kCantReadOptionsMessage, "the unreadable-file message");
+    Require(boxes.empty() || BoxSays(boxes[0], kCantReadOptionsMessage),
+            "the unreadable-file message");
     Require(boxes.empty() || IsDefaultScene(scene), "a refused file gives the default scene");
     Require(IsUsableName(scene.heightmapFile) && IsUsableName(scene.textureFile),
             "file names of at most 254 characters without white space");

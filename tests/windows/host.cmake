@@ -122,8 +122,11 @@ add_executable(windows_e2e_tests
     ${PROJECT_SOURCE_DIR}/tests/e2e/input_checks.cpp
     ${PROJECT_SOURCE_DIR}/tests/e2e/shipped_view_checks.cpp
     ${PROJECT_SOURCE_DIR}/tests/e2e/start_up_agreement.cpp
+    ${PROJECT_SOURCE_DIR}/tests/e2e/hill_grid.cpp
+    ${PROJECT_SOURCE_DIR}/tests/e2e/elevation_refusal_checks.cpp
     wine_viewer_test.cpp)
-target_link_libraries(windows_e2e_tests PRIVATE veltra_media veltra_test_support GTest::gtest_main)
+target_link_libraries(windows_e2e_tests PRIVATE veltra_media veltra_png veltra_test_support
+    GTest::gtest_main)
 target_compile_definitions(windows_e2e_tests PRIVATE
     VELTRA_VIEWER_PATH="$<TARGET_FILE:veltra>"
     VELTRA_DATA_FOLDER="${VELTRA_DATA_DIR}"
@@ -132,7 +135,7 @@ target_compile_definitions(windows_e2e_tests PRIVATE
     VELTRA_WINE_RUN="${PROJECT_SOURCE_DIR}/scripts/wine_run.sh"
     VELTRA_WINE_PREFIX="${wine_prefix}"
     VELTRA_WINDOWS_ZIP_HAS_IMPORTER=$<BOOL:${VELTRA_WINDOWS_IMPORT}>)
-add_dependencies(windows_e2e_tests veltra scene_data windows_build)
+add_dependencies(windows_e2e_tests veltra veltra-import scene_data windows_build)
 gtest_discover_tests(windows_e2e_tests DISCOVERY_TIMEOUT 120
     PROPERTIES RESOURCE_LOCK x_display FIXTURES_REQUIRED wine_prefix LABELS e2e TIMEOUT 300
     ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;LP_NUM_THREADS=2;VELTRA_TEST_DISPLAY=shared")

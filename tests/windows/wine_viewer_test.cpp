@@ -1,3 +1,5 @@
+#include "tests/e2e/elevation_refusal_checks.h"
+#include "tests/e2e/hill_grid.h"
 #include "tests/e2e/input_checks.h"
 #include "tests/e2e/picture_measures.h"
 #include "tests/e2e/shipped_view_checks.h"
@@ -5,10 +7,12 @@
 #include "tests/e2e/viewer_session.h"
 #include "tests/support/document_links.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -210,6 +214,87 @@ TEST(WindowsViewer, StartsUpAsTheLinuxViewerDoesOnUnusualOptionsAndCommandLines)
             return std::make_unique<ViewerProcess>(kEnv, folder, wine, false);
         },
         WindowsPath, kWineTimeoutMs);
+}
+
+// The viewer started with `program` (its words after /usr/bin/env) on `name`, hill.asc unless
+// the test writes another file there first, in a folder with the shipped scene, the cache in
+// that folder.
+struct ElevationModelRun {
+    TempFolder folder;
+    std::string cache = folder.File("cache");
+    std::unique_ptr<ViewerProcess> viewer;
+
+    void Start(std::vector<std::string> program, const std::string& name = "hill.asc") {
+        CopyShippedScene(folder.Path());
+        if (name == "hill.asc") {
+            WriteHillGrid(folder.File(name));
+        }
+        program.insert(program.begin(), "XDG_CACHE_HOME=" + cache);
+        program.push_back(name);
+        viewer = std::make_unique<ViewerProcess>(kEnv, folder.Path(), program, false);
+    }
+    std::string Scene() const { return cache + "/veltra/hill/hill.scene"; }
+};
+
+// veltra.exe given an elevation model imports it with veltra-import.exe beside it and shows
+// it as the Linux viewer shows the same model, which it imports with the Linux importer.
+TEST(WindowsViewer, ImportsAnElevationModelItIsGivenAndShowsItAsTheLinuxViewerDoes) {
+    SKIP_WITHOUT_DISPLAY();
+    if (!VELTRA_WINDOWS_ZIP_HAS_IMPORTER) {
+        GTEST_SKIP() << "the zip has no veltra-import.exe (VELTRA_WINDOWS_IMPORT is off)";
+    }
+    auto terrainShown = [](const Screenshot& shot) {
+        PixelTally tally = TallyPixels(shot, 0, 0, shot.width, shot.height);
+        return tally.black + tally.pureGreen < tally.total * 4 / 5;
+    };
+    std::optional<Screenshot> onLinux;
+    {
+        ElevationModelRun linuxRun;
+        linuxRun.Start({VELTRA_VIEWER_PATH});
+        std::optional<XWindow> window = SettledViewerWindow(kWineTimeoutMs);
+        ASSERT_TRUE(window) << linuxRun.viewer->ErrorOutput();
+        onLinux = StillPictureWhen(*window, terrainShown, kPictureTimeoutMs);
+        ASSERT_TRUE(onLinux) << linuxRun.viewer->ErrorOutput();
+        EXPECT_TRUE(std::filesystem::exists(linuxRun.Scene()));
+        EXPECT_TRUE(CloseAsUser(*window));
+        EXPECT_EQ(linuxRun.viewer->WaitForExit(20000), 0);
+    }
+    ElevationModelRun windows;
+    windows.Start(WineArguments());
+    std::optional<XWindow> window = SettledViewerWindow(kWineTimeoutMs);
+    ASSERT_TRUE(window) << windows.viewer->ErrorOutput();
+    std::optional<Screenshot> onWindows = StillPictureWhen(*window, terrainShown, kWineTimeoutMs);
+    ASSERT_TRUE(onWindows) << windows.viewer->ErrorOutput();
+    EXPECT_FALSE(FindWindow("Error", 200)) << windows.viewer->ErrorOutput();
+    EXPECT_TRUE(std::filesystem::exists(windows.Scene())) << windows.viewer->ErrorOutput();
+    PictureArea frameRate{0, window->height - 60, 200, window->height};
+    EXPECT_LT(ShareOfDifferingPixels(*onLinux, *onWindows, 24, frameRate), 0.01);
+    EXPECT_TRUE(CloseAsUser(*window));
+    EXPECT_EQ(windows.viewer->WaitForExit(20000), 0);
+}
+
+// veltra.exe given an elevation model that no importer imports for it, with no
+// veltra-import.exe beside it or with a photograph that veltra-import.exe refuses: the reason
+// on standard error and in the box, under the designed text of an unreadable scene, then the
+// default scene.
+TEST(WindowsViewer, AnElevationModelThatIsNotImportedGetsTheBoxThenTheDefaultScene) {
+    SKIP_WITHOUT_DISPLAY();
+    if (!VELTRA_WINDOWS_ZIP_HAS_IMPORTER) {
+        GTEST_SKIP() << "the zip has no veltra-import.exe (VELTRA_WINDOWS_IMPORT is off)";
+    }
+    ExpectElevationModelRefusals(
+        [](const std::string& folder, const std::string& file, bool importerBeside) {
+            std::vector<std::string> wine = WineArguments();
+            wine.insert(wine.begin(), "XDG_CACHE_HOME=" + folder + "/cache");
+            if (!importerBeside) {
+                wine.back() = folder + "/alone/veltra.exe";
+                std::filesystem::create_directory(folder + "/alone");
+                std::filesystem::copy_file(ZipFolder() + "/veltra.exe", wine.back());
+            }
+            wine.push_back(file);
+            return std::make_unique<ViewerProcess>(kEnv, folder, wine, false);
+        },
+        kWineTimeoutMs);
 }
 
 } // namespace

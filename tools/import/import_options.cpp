@@ -284,11 +284,11 @@ const ImportOption kOptions[] = {
          o->printScene = true;
          return true;
      },
-     nullptr, "--view", nullptr,
-     "--view starts the viewer on the scene; --print-scene does not apply to it",
+     nullptr, nullptr, nullptr, nullptr,
      "print only the written scene file's full path on\n"
      "standard output (the summary goes to standard error),\n"
-     "for scripts"},
+     "for scripts; with --view, the cached scene's path in\n"
+     "place of starting the viewer"},
     {"--help", "-h", nullptr, nullptr,
      [](const char*, ImportOptions* o) {
          o->help = true;
@@ -387,10 +387,13 @@ const ImportOption* ImportOptionTable(int* count) {
 bool ParseImportOptions(int argc, const char* const* argv, ImportOptions* options,
                         std::string* reason) {
     bool given[kOptionCount] = {};
+    bool optionsEnded = false;
     for (int index = 0; index < argc; ++index) {
         std::string argument = argv[index];
-        int row = OptionIndex(argument);
-        if (row >= 0) {
+        int row = optionsEnded ? -1 : OptionIndex(argument);
+        if (!optionsEnded && argument == "--") {
+            optionsEnded = true;
+        } else if (row >= 0) {
             const ImportOption& option = kOptions[row];
             given[row] = true;
             if (!option.TakesValue()) {
@@ -414,7 +417,7 @@ bool ParseImportOptions(int argc, const char* const* argv, ImportOptions* option
                           " (allowed: " + option.allowed + ")";
                 return false;
             }
-        } else if (argument.size() > 1 && argument[0] == '-') {
+        } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
             *reason = "unknown option " + EscapedText(argument);
             return false;
         } else if (!options->input.empty()) {
@@ -464,6 +467,7 @@ std::string ImportUsage() {
     }
     return "Usage: veltra-import FILE [options]\n"
            "       veltra-import --view FILE [options]\n"
+           "       veltra-import [options] -- FILE\n"
            "Turns an elevation model into a Veltra scene folder: NAME.r16 (the heightmap;\n"
            "NAME.raw with --bits 8), NAME.tga (the texture) and NAME.scene (with a start\n"
            "view that frames the whole map from the south, and the view depth and renderer\n"
@@ -473,7 +477,7 @@ std::string ImportUsage() {
            formats +
            "or, with --raw, headerless 8- or 16-bit samples. A VRT's sources, and the side\n"
            "files GDAL reads beside FILE, are held to the same formats; a VRT with a raw\n"
-           "band is refused.\n"
+           "band is refused. Every argument after -- is FILE, also one that starts with -.\n"
            "\n"
            "Options:\n" +
            options +

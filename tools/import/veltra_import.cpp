@@ -27,9 +27,9 @@ int Fail(const std::string& subject, const std::string& reason) {
 }
 
 // One import with its progress line, its warnings and its summary, or its refusal. Returns the
-// exit code: 0 after the summary, 1 after the one-line refusal. With --print-scene the scene
-// file's path alone goes to standard output and the summary to standard error.
-int RunImport(const ImportOptions& options) {
+// exit code: 0 after the summary, 1 after the one-line refusal. With --print-scene the summary
+// goes to standard error, and the caller prints the scene file's path; `scenePath` is set to it.
+int RunImport(const ImportOptions& options, std::string* scenePath) {
     ProgressLine progress;
     ImportResult result = Import(options, ProgressLine::ShowOn, &progress);
     progress.Finish();
@@ -40,17 +40,15 @@ int RunImport(const ImportOptions& options) {
         return Fail(result.refusal.subject, result.refusal.reason);
     }
     PauseForTests("reporting");
-    if (options.printScene) {
-        PrintSummary(stderr, result);
-        std::printf("%s\n", EscapedText(result.scenePath, result.scenePath.size()).c_str());
-    } else {
-        PrintSummary(stdout, result);
-    }
+    PrintSummary(options.printScene ? stderr : stdout, result);
+    *scenePath = result.scenePath;
     return 0;
 }
 
 // Imports into the cache folder unless the import there is current, then replaces this process
-// with the viewer started in that folder on the scene. Returns only on failure, with 1.
+// with the viewer started in that folder on the scene; with --print-scene, prints the scene
+// file's path instead (the summary and the re-use going to standard error), for the viewer that
+// imports a file it was given. Returns the exit code: 1 on failure.
 int ViewInCache(ImportOptions options) {
     std::string reason;
     std::string folder = ViewCacheFolder(options, &reason);
@@ -62,11 +60,13 @@ int ViewInCache(ImportOptions options) {
         return Fail(options.input, reason);
     }
     options.outputFolder = folder;
+    std::FILE* report = options.printScene ? stderr : stdout;
     if (IsImportCurrent(folder, options, stamp)) {
-        std::printf("Re-using the import of %s in %s\n", EscapedText(options.input).c_str(),
-                    EscapedText(folder).c_str());
+        std::fprintf(report, "Re-using the import of %s in %s\n",
+                     EscapedText(options.input).c_str(), EscapedText(folder).c_str());
     } else {
-        int imported = RunImport(options);
+        std::string written;
+        int imported = RunImport(options, &written);
         if (imported != 0) {
             return imported;
         }
@@ -77,10 +77,17 @@ int ViewInCache(ImportOptions options) {
                          EscapedText(folder).c_str());
         }
     }
+    std::string scene = options.name + ".scene";
+    if (options.printScene) {
+        // The path is read back as it is: the cache folder is the user's own and the scene's
+        // name a safe one (SafeName), so nothing from outside the program is in it.
+        std::printf("%s/%s\n", folder.c_str(), scene.c_str());
+        return 0;
+    }
     std::fflush(stdout);
     std::string viewer = FindViewerProgram();
     std::string why;
-    PlatformBecomeProgram(folder, {viewer, options.name + ".scene"}, &why);
+    PlatformBecomeProgram(folder, {viewer, scene}, &why);
     return Fail(viewer, why);
 }
 
@@ -97,5 +104,13 @@ int main(int argc, char** argv) {
         std::fputs(ImportUsage().c_str(), stdout);
         return 0;
     }
-    return options.view ? ViewInCache(options) : RunImport(options);
+    if (options.view) {
+        return ViewInCache(options);
+    }
+    std::string scenePath;
+    int imported = RunImport(options, &scenePath);
+    if (imported == 0 && options.printScene) {
+        std::printf("%s\n", EscapedText(scenePath, scenePath.size()).c_str());
+    }
+    return imported;
 }

@@ -786,12 +786,13 @@ INSTANTIATE_TEST_SUITE_P(Table, ImportErrors,
                                               "--view imports into the cache folder; --output "
                                               "does not apply to it",
                                               nullptr},
-                                    ErrorCase{"PrintSceneWithView",
-                                              [](const TempFolder& in, const std::string&) {
+                                    ErrorCase{"TwoInputsAfterTheOptionsEnd",
+                                              [](const TempFolder& in, const std::string& out) {
                                                   return std::vector<std::string>{
-                                                      ValidModel(in), "--view", "--print-scene"};
+                                                      "--output", out, "--", ValidModel(in),
+                                                      "--view"};
                                               },
-                                              "--print-scene does not apply to it", nullptr},
+                                              "more than one input file", nullptr},
                                     ErrorCase{"TiledWithPatches",
                                               [](const TempFolder& in, const std::string& out) {
                                                   return std::vector<std::string>{
@@ -1176,6 +1177,59 @@ TEST(ImportOutput, PrintSceneGivesTheScenesPathAloneAndTheSummaryOnStandardError
     ASSERT_EQ(summarised.exitCode, 0) << summarised.err;
     EXPECT_NE(summarised.out.find("\nView it: "), std::string::npos) << summarised.out;
     EXPECT_EQ(printed.err, summarised.out);
+}
+
+// --view with --print-scene imports into the cache folder as --view does, or re-uses the
+// unchanged import there, and prints the scene file's full path alone on standard output in
+// place of starting the viewer; the summary, or the re-use, goes to standard error. After --,
+// the input is read as FILE.
+TEST(ImportOutput, ViewWithPrintSceneGivesTheCachedScenesPathInPlaceOfTheViewer) {
+    TempFolder folder;
+    std::string model = ValidModel(folder);
+    std::string cache = folder.File("cache");
+    std::string started = folder.File("viewer-started");
+    std::string viewer = folder.Write("viewer", "#!/bin/sh\ntouch '" + started + "'\n");
+    std::filesystem::permissions(viewer, std::filesystem::perms::owner_all);
+    ToolLaunch launch;
+    launch.environment = {"XDG_CACHE_HOME=" + cache, "VELTRA_VIEWER=" + viewer};
+    std::string scene = cache + "/veltra/valid/valid.scene";
+    for (bool again : {false, true}) {
+        SCOPED_TRACE(again ? "again" : "first");
+        ToolRun run = RunImportTool({"--view", "--print-scene", "--", model}, launch);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, scene + "\n");
+        EXPECT_FALSE(FileContents(scene).empty());
+        bool reused = run.err.find("Re-using the import of " + model + " in " + cache +
+                                   "/veltra/valid\n") != std::string::npos;
+        EXPECT_EQ(reused, again) << run.err;
+        EXPECT_EQ(run.err.find("\nView it: ") != std::string::npos, !again) << run.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(started));
+}
+
+// Every argument after -- is the input file, an option's name too; before it, as ever, options.
+TEST(ImportOptions, AfterTheEndOfTheOptionsEveryArgumentIsTheFile) {
+    struct Case {
+        std::vector<const char*> arguments;
+        const char* input;
+        bool view;
+    };
+    const Case cases[] = {
+        {{"--view", "--", "-hill.tif"}, "-hill.tif", true},
+        {{"--", "--view"}, "--view", false},
+        {{"--", "--"}, "--", false},
+        {{"dem.tif", "--"}, "dem.tif", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        ImportOptions options;
+        std::string reason;
+        ASSERT_TRUE(ParseImportOptions(static_cast<int>(c.arguments.size()), c.arguments.data(),
+                                       &options, &reason))
+            << reason;
+        EXPECT_EQ(options.input, c.input);
+        EXPECT_EQ(options.view, c.view);
+    }
 }
 
 // The lines of `text` that are not empty, from the one after the first that ends with `after`
