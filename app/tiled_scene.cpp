@@ -70,6 +70,7 @@ bool OpenTiledScene(const SceneDescription& scene, std::size_t budgetBytes,
         return false;
     }
     TiledMemoryShare share = ShareTiledMemory(budgetBytes, shape.tileSize);
+    opened->lod.marksNodata = scene.settings.nodata.has_value();
     opened->store = StartTileStore(
         source,
         TileStoreOptions{share.storeBytes, TileLoaderThreadsFor(PlatformCountAvailableCores())});

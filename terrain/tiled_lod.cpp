@@ -87,7 +87,11 @@ float Placed(int level, int index, int levelSamples, int finestSamples, int tile
     return std::min(at, last);
 }
 
-float SampleHeight(std::uint16_t sample) {
+// The world height of a sample; nodata lies flat at 0 where the scene marks it.
+float SampleHeight(std::uint16_t sample, bool marksNodata) {
+    if (marksNodata && sample == kNodataSample) {
+        return 0.0f;
+    }
     return static_cast<float>(sample) / kWordSamplesPerUnit;
 }
 
@@ -123,9 +127,12 @@ TiledMemoryShare ShareTiledMemory(std::size_t budgetBytes, int tileSize) {
     return TiledMemoryShare{budgetBytes - uploaded * each, static_cast<int>(uploaded)};
 }
 
-// The tile's colours with its nodata samples in the neutral grey of nodata, whatever its
-// colours file holds there.
+// The tile's colours, in a scene that marks nodata with its nodata samples in the neutral grey
+// of nodata, whatever its colours file holds there.
 const std::uint8_t* TiledLod::NodataInGrey(const TileData& tile) {
+    if (!marksNodata) {
+        return tile.rgb.data();
+    }
     std::size_t samples = tile.heights.size();
     std::copy(tile.rgb.begin(), tile.rgb.begin() + static_cast<std::ptrdiff_t>(3 * samples),
               texels.get());
@@ -372,9 +379,7 @@ float TiledLod::LevelSampleHeight(int level, int column, int row, int parent) co
     int t = shape.tileSize;
     TileKey key{level, column / t, row / t};
     if (const TileData* tile = FindTile(store, key)) {
-        std::uint16_t sample = tile->heights[(row % t) * t + column % t];
-        return sample == kNodataSample ? std::numeric_limits<float>::quiet_NaN()
-                                       : SampleHeight(sample);
+        return SampleHeight(tile->heights[(row % t) * t + column % t], marksNodata);
     }
     int side = t + 1;
     int own = FindMesh(key);
@@ -436,19 +441,6 @@ bool TiledLod::Upload(TileKey key, const TileData& tile, int parent) {
     mesh.across = ownAcross + (mesh.skirts[kLastColumn] ? 1 : 0);
     mesh.down = ownDown + (mesh.skirts[kLastRow] ? 1 : 0);
     float* grid = &positions[static_cast<std::size_t>(m) * verticesPerMesh * 3];
-    // Nodata lies flat at the floor: the lowest valid height of the tile and of its parents.
-    mesh.floor = parent >= 0 ? meshes[parent].floor : std::numeric_limits<float>::max();
-    for (int j = 0; j < ownDown; ++j) {
-        for (int i = 0; i < ownAcross; ++i) {
-            std::uint16_t sample = tile.heights[j * t + i];
-            mesh.floor =
-                sample == kNodataSample ? mesh.floor : std::min(mesh.floor, SampleHeight(sample));
-        }
-    }
-    mesh.floor = mesh.floor == std::numeric_limits<float>::max() ? 0.0f : mesh.floor;
-    auto heightOf = [&](std::uint16_t sample) {
-        return sample == kNodataSample ? mesh.floor : SampleHeight(sample);
-    };
     mesh.lowest = std::numeric_limits<float>::max();
     mesh.highest = std::numeric_limits<float>::lowest();
     for (int j = 0; j < mesh.down; ++j) {
@@ -457,14 +449,14 @@ bool TiledLod::Upload(TileKey key, const TileData& tile, int parent) {
             int row = key.row * t + j;
             float height = std::numeric_limits<float>::quiet_NaN();
             if (i < ownAcross && j < ownDown) {
-                height = heightOf(tile.heights[j * t + i]);
+                height = SampleHeight(tile.heights[j * t + i], marksNodata);
             } else {
                 height = LevelSampleHeight(key.level, column, row, parent);
             }
             if (std::isnan(height)) {
                 int a = std::min(i, ownAcross - 1);
                 int b = std::min(j, ownDown - 1);
-                height = heightOf(tile.heights[b * t + a]);
+                height = SampleHeight(tile.heights[b * t + a], marksNodata);
             }
             float* vertex = &grid[(j * side + i) * 3];
             vertex[0] = PlacedX(key.level, column);

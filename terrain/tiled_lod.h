@@ -68,6 +68,11 @@ struct TiledLod {
     int uploadsPerFrame = kTileUploadsPerFrame;
     // False draws from client arrays even where buffer objects are offered.
     bool allowBufferObjects = true;
+    // The scene marks nodata (its `nodata` setting): kNodataSample lies flat at height 0, the
+    // lowest of the samples' range and an imported scene's lowest valid height, and the colours
+    // show it grey; both looks draw it so, as the designed renderer does. Otherwise 65535 is an
+    // ordinary height. Set before Start.
+    bool marksNodata = false;
 
     // A box around a tile or a block, its heights as drawn.
     struct Box {
@@ -83,9 +88,6 @@ struct TiledLod {
         int across = 0;
         int down = 0;
         float lowest = 0.0f, highest = 0.0f;
-        // Where its nodata samples (kNodataSample) lie: the lowest valid height of the tile and
-        // its parents (0 when none has one).
-        float floor = 0.0f;
         float minX = 0.0f, maxX = 0.0f, minZ = 0.0f, maxZ = 0.0f;
         std::uint64_t lastFrame = 0;
         unsigned vertexBuffer = 0;

@@ -21,6 +21,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -534,6 +536,82 @@ TEST(ImportedScene, TheFrameShowsAScaleBarANorthArrowAndF3sRealUnits) {
     constexpr PictureArea kBetween = {0, 150, 800, 540};
     EXPECT_LT(ShareOfDifferingPixelsWithin(*framed.start, *plain.start, 48, kBetween), 0.005)
         << "the frame changed the view itself";
+}
+
+// Runs the "View it" line of an import's summary from `home` and returns the picture once it
+// holds still and `wanted` holds (any settled picture when `wanted` is empty); the viewer is
+// closed as a user closes it.
+std::optional<Screenshot> ViewImported(const ToolRun& run, const TempFolder& home,
+                                       const std::function<bool(const Screenshot&)>& wanted) {
+    std::size_t at = run.out.find("View it: ");
+    EXPECT_NE(at, std::string::npos) << run.out;
+    if (at == std::string::npos) {
+        return std::nullopt;
+    }
+    std::string line = run.out.substr(at + 9, run.out.find('\n', at) - at - 9);
+    ProgramGroup shell({"/bin/sh", "-c", line}, home.Path(), {});
+    std::optional<XWindow> window = FindViewerWindow(30000);
+    EXPECT_TRUE(window) << shell.Errors();
+    if (!window) {
+        return std::nullopt;
+    }
+    std::optional<Screenshot> shot = wanted ? StillPictureWhen(*window, wanted, kPictureTimeoutMs)
+                                            : SettledPicture(*window, kPictureTimeoutMs);
+    EXPECT_FALSE(FindWindow("Error", 200)) << shell.Errors();
+    EXPECT_TRUE(CloseAsUser(*window));
+    EXPECT_EQ(shell.WaitForExit(10000), 0) << shell.Errors();
+    return shot;
+}
+
+// A model imported as a tiled scene shows in the viewer as the same model imported as a single
+// map does, once its finest tiles have come: the hills, and the nodata (the model's north-west
+// corner) a grey floor at the lowest height, not a plateau 256 units up.
+TEST(ImportedScene, ATiledImportShowsTheSingleMapsPictureItsNodataAFlatFloor) {
+    SKIP_WITHOUT_DISPLAY();
+    TempFolder home;
+    RasterContent model = ProjectedModel(300, 300, 30.0, [](int x, int z) {
+        return x + z < 150 ? -9999.0 : 400.0 + 150.0 * std::sin(x / 17.0) * std::cos(z / 23.0);
+    });
+    model.hasNodata = true;
+    model.nodata = -9999.0;
+    std::string input = home.File("hills.tif");
+    ASSERT_TRUE(WriteRaster(input, "GTiff", model));
+    ToolRun single = RunImportTool({input, "--single", "--output", home.File("single")});
+    ASSERT_EQ(single.exitCode, 0) << single.err;
+    ToolRun tiled = RunImportTool({input, "--tiled", "--output", home.File("tiled")});
+    ASSERT_EQ(tiled.exitCode, 0) << tiled.err;
+    ASSERT_TRUE(fs::exists(home.File("tiled/hills.tif")));
+    // The single map's real-world frame draws a scale bar and a north arrow, which a tiled
+    // scene does not have yet.
+    home.Write("single/hills.scene", WithoutFrame(FileContents(home.File("single/hills.scene"))));
+
+    std::optional<Screenshot> singlePicture = ViewImported(single, home, {});
+    ASSERT_TRUE(singlePicture);
+    // Between the keys hint at the top and the frame rate at the bottom; the two importers'
+    // colours differ by a few levels.
+    const PictureArea between{0, 40, singlePicture->width, singlePicture->height - 40};
+    auto alike = [&](const Screenshot& shot) {
+        return ShareOfDifferingPixelsWithin(*singlePicture, shot, 24, between) < 0.03;
+    };
+    std::optional<Screenshot> tiledPicture = ViewImported(tiled, home, alike);
+    ASSERT_TRUE(tiledPicture) << "the tiled scene's picture never came near the single map's";
+    // Both show the hills and the grey floor.
+    int grey = 0;
+    int ground = 0;
+    for (int y = between.top; y < between.bottom; ++y) {
+        for (int x = 0; x < tiledPicture->width; ++x) {
+            int r = tiledPicture->Red(x, y);
+            int g = tiledPicture->Green(x, y);
+            int b = tiledPicture->Blue(x, y);
+            bool isGrey =
+                std::abs(r - 128) <= 10 && std::abs(g - 128) <= 10 && std::abs(b - 128) <= 10;
+            grey += isGrey ? 1 : 0;
+            ground += g > r && g > b && g < 230 ? 1 : 0;
+        }
+    }
+    int pixels = tiledPicture->width * (between.bottom - between.top);
+    EXPECT_GT(grey, pixels / 50);
+    EXPECT_GT(ground, pixels / 4);
 }
 
 } // namespace

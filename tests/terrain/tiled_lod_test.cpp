@@ -424,14 +424,16 @@ TEST_F(TiledLodTest, HeightsAreTheDrawnSurfacesAndColoursComeFromTheTiles) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-// Nodata (kNodataSample) is drawn flat at the floor, the lowest valid height of its tile and
-// its parents, in the neutral grey of nodata, never as the height its word would give (256).
+// In a scene that marks nodata, nodata (kNodataSample) is drawn flat no higher than the lowest
+// valid height around it, in the neutral grey of nodata, never as the height its word would
+// give (256).
 TEST_F(TiledLodTest, NodataLiesFlatAtTheFloorInGrey) {
     auto holed = [](int x, int z) {
         bool hole = x >= 100 && x < 160 && z >= 100 && z < 160;
         return hole ? kNodataSample : HillyWord(x, z);
     };
     pyramid = MakePyramid(kMapSamples, kMapSamples, kTileSize, holed, true);
+    tiled.marksNodata = true;
     Start();
     const Eye eye{"above the hole", {130, 700, 130}, {130, 0, 131}};
     Settle(eye, 0.0f);
@@ -457,5 +459,46 @@ TEST_F(TiledLodTest, NodataLiesFlatAtTheFloorInGrey) {
     std::array<std::uint8_t, 3> pixel = gl.Pixel(kWidth / 2, kHeight / 2);
     for (std::uint8_t channel : pixel) {
         EXPECT_NEAR(channel, kNodataGrey, 4);
+    }
+}
+
+// A scene that marks nodata lays its nodata samples flat at height 0, at every level (a
+// coarse sample is nodata only where every sample under it is); in one that does not, 65535 is
+// an ordinary height, 256 units up. The valid samples around keep their heights either way.
+TEST_F(TiledLodTest, NodataLiesFlatAtZeroOnlyWhereTheSceneMarksIt) {
+    // A void of 96 x 96 samples: whole coarse samples down to the third level.
+    auto holed = [](int x, int z) {
+        bool hole = x >= 192 && x < 288 && z >= 192 && z < 288;
+        return hole ? kNodataSample : HillyWord(x, z);
+    };
+    pyramid = MakePyramid(kMapSamples, kMapSamples, kTileSize, holed, false);
+    const struct {
+        const char* name;
+        bool marksNodata;
+        float voidHeight;
+    } cases[] = {{"marked", true, 0.0f}, {"not marked", false, kNodataSample / 256.0f}};
+    const Eye eye{"above", {256, 1400, 256}, {256, 0, 257}};
+    Frustum frustum = LoadView(eye);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TileStore* tiles =
+            StartTileStore(GeneratedTileSource(&pyramid), TileStoreOptions{1 << 30, 1});
+        TiledLod lod;
+        lod.marksNodata = c.marksNodata;
+        ASSERT_TRUE(lod.Start(tiles, pyramid.shape, kAllTiles));
+        // The coarsest level alone, then the finest drawn.
+        for (float pixelError : {1e9f, 0.0f}) {
+            SCOPED_TRACE(pixelError);
+            for (int f = 0; f < 200; ++f) {
+                lod.Update(LodView{eye.position, kWidth, kHeight, 45.0f, pixelError}, frustum);
+            }
+            float height = -1.0f;
+            ASSERT_TRUE(lod.HeightAt(240.0f, 240.0f, &height));
+            EXPECT_FLOAT_EQ(height, c.voidHeight);
+            ASSERT_TRUE(lod.HeightAt(100.0f, 400.0f, &height));
+            EXPECT_NEAR(height, HillySample(100, 400), pixelError > 1.0f ? 40.0f : 1e-3f);
+        }
+        lod.ReleaseGl();
+        StopTileStore(tiles);
     }
 }

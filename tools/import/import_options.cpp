@@ -129,6 +129,10 @@ std::string RawStamp(const ImportOptions& o) {
            std::to_string(o.rawHeight);
 }
 
+std::string KindStamp(const ImportOptions& o) {
+    return std::to_string(static_cast<int>(o.kind));
+}
+
 // Each row: the names, the value's name and what it allows, the parser, the stamp's value, the
 // contradiction and the usage text's description (see ImportOption).
 const ImportOption kOptions[] = {
@@ -163,10 +167,28 @@ const ImportOption kOptions[] = {
     {"--patches", nullptr, "N", "a whole number from 1 to 8192",
      [](const char* v, ImportOptions* o) { return ParseWhole(v, 1, kMaxPatches, &o->patches); },
      [](const ImportOptions& o) { return std::to_string(o.patches); }, nullptr, nullptr, nullptr,
-     "mesh patches along the longer side, 1 to 8192 (default:\n"
-     "FILE's own resolution, at most 511); shrinking averages,\n"
-     "enlarging is bilinear (more than 4 times FILE's\n"
+     "mesh patches along the longer side of a single map, 1 to\n"
+     "8192 (default: FILE's own resolution); shrinking\n"
+     "averages, enlarging is bilinear (more than 4 times FILE's\n"
      "resolution warns)"},
+    {"--tiled", nullptr, nullptr, nullptr,
+     [](const char*, ImportOptions* o) {
+         o->kind = SceneKind::Tiled;
+         return true;
+     },
+     KindStamp, "--patches", nullptr,
+     "--patches makes a single map of that size; --tiled does not apply with it",
+     "write a tiled scene (NAME.tif heights, NAME-colours.tif)\n"
+     "at FILE's full resolution whatever its size (default:\n"
+     "tiled above 2049 x 2049 samples, a single map up to it)"},
+    {"--single", nullptr, nullptr, nullptr,
+     [](const char*, ImportOptions* o) {
+         o->kind = SceneKind::Single;
+         return true;
+     },
+     KindStamp, "--tiled", nullptr, "--single and --tiled ask for different scenes: give one",
+     "write a single map (NAME.r16 or NAME.raw, NAME.tga)\n"
+     "whatever FILE's size"},
     {"--step", nullptr, "N", "an even whole number from 2 to 4096",
      [](const char* v, ImportOptions* o) { return ParseStep(v, &o->step); },
      [](const ImportOptions& o) { return std::to_string(o.step); }, nullptr, nullptr, nullptr,

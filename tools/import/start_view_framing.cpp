@@ -8,6 +8,9 @@
 
 namespace {
 
+// How far above the terrain an imported scene keeps the camera, in world units.
+constexpr float kImportGroundClearance = 2.0f;
+
 // The corners stay this share of the half picture from its centre, a margin all round.
 constexpr double kFill = 0.92;
 // The tilts below the horizon tried, in degrees: steep enough to see the whole map, shallow
@@ -157,4 +160,31 @@ FramedView FrameWholeMap(double extentX, double extentZ, double highest, double 
     view.target[2] = static_cast<float>(target.z);
     view.viewDepth = static_cast<int>(std::ceil(farthest * kDepthRoom));
     return view;
+}
+
+SceneSettings ImportedSceneSettings(double extentX, double extentZ, double highest,
+                                    TerrainRenderer renderer, bool marksNodata) {
+    FramedView view = FrameWholeMap(extentX, extentZ, highest, kFramedAspect);
+    SceneSettings settings;
+    SettingPoint eye;
+    SettingPoint target;
+    for (int axis = 0; axis < 3; ++axis) {
+        eye[axis] = view.eye[axis];
+        target[axis] = view.target[axis];
+    }
+    settings.startPosition = eye;
+    settings.startTarget = target;
+    settings.viewDepth = std::min(view.viewDepth, kMaxSceneViewDepth);
+    settings.renderer = renderer;
+    // A first-time user flies into the hills: keep the camera above them, and let the end of
+    // the view melt into a horizon rather than a black edge.
+    settings.groundClearance = kImportGroundClearance;
+    settings.sky = true;
+    // Grey rather than hidden: the outline of the data stays in view against the ground
+    // around it, the camera's floor there is visible ground, and every renderer draws it the
+    // same way (the designed one cannot leave triangles out).
+    if (marksNodata) {
+        settings.nodata = NodataLook::Grey;
+    }
+    return settings;
 }

@@ -36,6 +36,14 @@ std::string ValidModel(const TempFolder& folder) {
     return WriteRaster(path, "GTiff", raster) ? path : "";
 }
 
+// A small projected model whose rows run from the south ("south-up.tif").
+std::string SouthUpModel(const TempFolder& folder) {
+    RasterContent raster = ProjectedModel(21, 21, 30.0, [](int x, int z) { return x + z; });
+    raster.geoTransform[5] = 30.0;
+    std::string path = folder.File("south-up.tif");
+    return WriteRaster(path, "GTiff", raster) ? path : "";
+}
+
 // A 3-band photograph or a palette image of `type` samples, "colour.tif" in `folder`.
 std::string ColourImage(const TempFolder& folder, int bands, bool rgb, bool palette,
                         GDALDataType type = GDT_Byte) {
@@ -785,6 +793,47 @@ INSTANTIATE_TEST_SUITE_P(Table, ImportErrors,
                                                       "--view"};
                                               },
                                               "more than one input file", nullptr},
+                                    ErrorCase{"TiledWithPatches",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  return std::vector<std::string>{
+                                                      ValidModel(in), "--output", out, "--tiled",
+                                                      "--patches", "10"};
+                                              },
+                                              "--patches makes a single map of that size; "
+                                              "--tiled does not apply with it",
+                                              nullptr},
+                                    ErrorCase{"SingleWithTiled",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  return std::vector<std::string>{
+                                                      ValidModel(in), "--output", out, "--tiled",
+                                                      "--single"};
+                                              },
+                                              "--single and --tiled ask for different scenes: "
+                                              "give one",
+                                              nullptr},
+                                    ErrorCase{"TiledWithTexture",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  return std::vector<std::string>{
+                                                      ValidModel(in), "--output", out, "--tiled",
+                                                      "--texture", ColourImage(in, 3, true, false)};
+                                              },
+                                              "--texture drapes an image over a single map; a "
+                                              "tiled scene is coloured from its heights",
+                                              [](const TempFolder& in, const std::string&) {
+                                                  return Input(in, "colour.tif");
+                                              }},
+                                    ErrorCase{"TiledFromTheSouth",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  return std::vector<std::string>{
+                                                      SouthUpModel(in), "--output", out,
+                                                      "--tiled"};
+                                              },
+                                              "is stored with its rows from the south or its "
+                                              "columns from the east, which a tiled scene does "
+                                              "not take",
+                                              [](const TempFolder& in, const std::string&) {
+                                                  return Input(in, "south-up.tif");
+                                              }},
                                     ErrorCase{"UnknownOption",
                                               [](const TempFolder& in, const std::string& out) {
                                                   return std::vector<std::string>{
