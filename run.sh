@@ -7,9 +7,9 @@
 # data folder with veltra-import (built beside the viewer) and starts the viewer on the new scene.
 # With no display, the viewer runs under a virtual one for a few seconds; a screenshot of its
 # window is saved and the window is closed as a user would close it.
-# `./run.sh windows [ARGS]` builds the Windows program (MinGW-w64) and its zip instead, prints the
-# zip's path and starts veltra.exe from the unpacked zip under Wine, headless as above when
-# there is no display.
+# `./run.sh windows [ARGS]` builds the Windows program (MinGW-w64), its zip and its installer
+# (NSIS) instead, prints their paths and starts veltra.exe from the unpacked zip under Wine,
+# headless as above when there is no display; it says so before each slow step.
 # The builds are the release and windows presets of CMakePresets.json.
 # VELTRA_VIEWER names a viewer built already, which is then used without building (for tests).
 set -euo pipefail
@@ -31,23 +31,34 @@ if [ "${1:-}" = windows ]; then
         cmake --preset windows -DVELTRA_WINDOWS_GDAL_PREFIX= >/dev/null
     fi
     cmake --build --preset windows -j "$(nproc)"
-    (cd build/windows && rm -f Veltra-*-win64.zip && cpack -G ZIP >/dev/null)
+    (cd build/windows && rm -f Veltra-*-win64.zip Veltra-*-win64-setup.exe &&
+        cpack -G ZIP >/dev/null)
     zip=$(ls "$(pwd)"/build/windows/Veltra-*-win64.zip)
     echo "The Windows program is in $zip"
+    echo "Making its installer (a few seconds)"
+    (cd build/windows && cpack -G NSIS >/dev/null)
+    echo "Its installer is $(ls "$(pwd)"/build/windows/Veltra-*-win64-setup.exe)"
     unpacked=$(pwd)/build/windows/unpacked
     rm -rf "$unpacked" && mkdir -p "$unpacked"
     (cd "$unpacked" && cmake -E tar xf "$zip")
     folder=$(ls -d "$unpacked"/Veltra-*-win64)
     export WINEPREFIX=$(pwd)/build/windows/wine-prefix
-    scripts/wine_prefix.sh make "$WINEPREFIX"
+    if [ -f "$WINEPREFIX/system.reg" ]; then
+        echo "Starting Wine in $WINEPREFIX"
+    else
+        echo "Making the Wine prefix $WINEPREFIX (about half a minute, once)"
+    fi
     trap 'scripts/wine_prefix.sh end "$WINEPREFIX"' EXIT
     if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+        scripts/wine_prefix.sh make "$WINEPREFIX"
         launcher=$(pwd)/scripts/wine_run.sh
         (cd "$folder" && "$launcher" "$folder/veltra.exe" "$@")
         exit
     fi
-    # Wine's own processes keep the display open: they end before it does.
-    scripts/with_display.sh bash -c 'status=0; "$@" || status=$?
+    # The prefix's Wine server and desktop start on the virtual display, where the program's
+    # window is made; Wine's own processes keep the display open: they end before it does.
+    scripts/with_display.sh bash -c 'status=0
+        scripts/wine_prefix.sh make "$WINEPREFIX" && "$@" || status=$?
         scripts/wine_prefix.sh end "$WINEPREFIX"; exit $status' run \
         scripts/show_headless.sh "$(pwd)/scripts/wine_run.sh" "$folder" \
         "$(pwd)/build/windows/screenshot.png" "$folder/veltra.exe" "$@"

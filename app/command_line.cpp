@@ -1,7 +1,6 @@
 #include "app/command_line.h"
 
 #include "app/error_box.h"
-#include "media/diagnostics.h"
 #include "media/escaped_text.h"
 #include "media/file_name_ending.h"
 #include "media/input_file.h"
@@ -9,7 +8,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 namespace {
 
@@ -18,7 +16,8 @@ constexpr char kUsage[] =
     "Shows the terrain that SCENE-FILE describes (a heightmap, its width, height and mesh step,\n"
     "and a texture), or the default scene (Terrain.raw, 1024 x 1024, step 16, Terrain.tga)\n"
     "without one. options.txt in the working folder sets the window; see veltra(1).\n"
-    "An elevation model (GeoTIFF, PNG, ASCII grid, HGT) is viewed with: veltra-import --view FILE\n"
+    "An elevation model (GeoTIFF, PNG, ASCII grid, HGT) in place of SCENE-FILE is imported\n"
+    "by veltra-import beside the viewer, as veltra-import --view FILE imports it, and shown.\n"
     "\n"
     "  --help            show this help and exit\n"
     "  --version         show the version and exit\n"
@@ -101,14 +100,6 @@ bool AnswerCommandLine(const char* commandLine, std::FILE* out, int* exitCode) {
     if (std::strncmp(commandLine, kErrorBoxOption, boxOption) == 0 &&
         commandLine[boxOption] == ' ') {
         ShowErrorBox(EscapedText(commandLine + boxOption + 1, kMostErrorBoxText).c_str());
-        *exitCode = 1;
-        return true;
-    }
-    if (const char* kind = ElevationModelKind(commandLine)) {
-        std::string path = ShellWord(commandLine);
-        WriteDiagnostic("%s is %s, not a scene file; to view it as an elevation model: "
-                        "veltra-import --view %s",
-                        path.c_str(), kind, path.c_str());
         *exitCode = 1;
         return true;
     }

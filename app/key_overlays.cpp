@@ -13,16 +13,6 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-// Overlay units: 16 a glyph, as the font is built.
-constexpr int kGlyph = 16;
-constexpr int kMargin = 10;
-constexpr int kLineStep = 20;
-constexpr int kTopLine = kOverlayHeight - kMargin - kGlyph;
-// The most characters a row of the F3 line holds.
-constexpr int kPositionRowCharacters = (kOverlayWidth - 2 * kMargin) / kGlyph;
-
 const char* const kKeysPanelLines[] = {
     "W / S, arrows     forward / back",
     "A / D, arrows     left / right",
@@ -41,7 +31,18 @@ const char* const kKeysPanelLines[] = {
     "F12               screenshot",
 };
 
-constexpr int kPanelLines = sizeof kKeysPanelLines / sizeof kKeysPanelLines[0];
+const int kKeysPanelLineCount = sizeof kKeysPanelLines / sizeof kKeysPanelLines[0];
+
+namespace {
+
+// Overlay units: 16 a glyph, as the font is built.
+constexpr int kGlyph = 16;
+constexpr int kMargin = 10;
+constexpr int kLineStep = 20;
+constexpr int kTopLine = kOverlayHeight - kMargin - kGlyph;
+// The most characters a row of the F3 line holds.
+constexpr int kPositionRowCharacters = (kOverlayWidth - 2 * kMargin) / kGlyph;
+
 constexpr int kPanelTop = 480;
 constexpr float kPanelOpacity = 0.7f;
 
@@ -137,10 +138,10 @@ void DrawKeysPanel(const BitmapFont& font) {
         longest = std::max(longest, static_cast<int>(std::strlen(line)));
     }
     int panelLeft = (kOverlayWidth - longest * kGlyph) / 2;
-    int bottom = kPanelTop - kLineStep * (kPanelLines - 1) - kMargin;
+    int bottom = kPanelTop - kLineStep * (kKeysPanelLineCount - 1) - kMargin;
     DrawBackdrop(panelLeft - kMargin, bottom, panelLeft + longest * kGlyph + kMargin,
                  kPanelTop + kGlyph + kMargin, kPanelOpacity);
-    for (int index = 0; index < kPanelLines; ++index) {
+    for (int index = 0; index < kKeysPanelLineCount; ++index) {
         font.Print(panelLeft, kPanelTop - kLineStep * index, "%s", kKeysPanelLines[index]);
     }
 }

@@ -39,6 +39,11 @@ int DrawPositionLine(const BitmapFont& font, const Camera& camera, const Terrain
 void DrawFrameLines(const BitmapFont& font, const Camera& camera, const Terrain& terrain,
                     float verticalScale, const RealWorldFrame& frame, int top, bool overSky);
 
+// F1's panel's lines: every key and what it does, in the panel's order. The Windows README
+// (packaging/windows/README.txt.in) lists the same lines.
+extern const char* const kKeysPanelLines[];
+extern const int kKeysPanelLineCount;
+
 // F1's panel: every key and what it does, on a darkened backdrop.
 void DrawKeysPanel(const BitmapFont& font);
 

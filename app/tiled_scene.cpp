@@ -46,7 +46,8 @@ void StopScene(void* state) {
 
 } // namespace
 
-bool OpenTiledScene(const SceneDescription& scene, TiledSceneDrawing* drawing, std::string* why) {
+bool OpenTiledScene(const SceneDescription& scene, std::size_t budgetBytes,
+                    TiledSceneDrawing* drawing, std::string* why) {
     *drawing = TiledSceneDrawing{};
     TileSource source;
     const char* colours =
@@ -68,10 +69,12 @@ bool OpenTiledScene(const SceneDescription& scene, TiledSceneDrawing* drawing, s
         *why = "finds no memory for its tiles";
         return false;
     }
+    TiledMemoryShare share = ShareTiledMemory(budgetBytes, shape.tileSize);
+    opened->lod.marksNodata = scene.settings.nodata.has_value();
     opened->store = StartTileStore(
-        source, TileStoreOptions{kTileStoreBudgetBytes,
-                                 TileLoaderThreadsFor(PlatformCountAvailableCores())});
-    if (!opened->lod.Start(opened->store, shape, kTiledSceneMeshes)) {
+        source,
+        TileStoreOptions{share.storeBytes, TileLoaderThreadsFor(PlatformCountAvailableCores())});
+    if (!opened->lod.Start(opened->store, shape, share.uploadedTiles)) {
         StopTileStore(opened->store);
         delete opened;
         *why = "finds no memory for its tiles";

@@ -7,14 +7,6 @@ struct Frustum;
 struct LodView;
 struct SceneDescription;
 
-// The memory a tiled scene's store keeps its tiles in: about 1600 tiles of 256 x 256 heights
-// and colours, several views' worth at 800 x 600.
-constexpr std::size_t kTileStoreBudgetBytes = std::size_t{512} << 20;
-// The tiles uploaded to OpenGL at once (a grid of vertices and a texture each, about 1 MB):
-// several times what a view at 800 x 600 draws at a pixel of error with their parents, so that
-// turning round finds most of its tiles still uploaded.
-constexpr int kTiledSceneMeshes = 256;
-
 // A tiled scene (a scene whose heightmap item names a ".tif" heights file, with its colours
 // file as the texture item) drawn by the lod renderer's row in place of the single map: its
 // store of tiles and the tiled renderer (terrain/tiled_lod.h), behind function pointers so
@@ -33,11 +25,13 @@ struct TiledSceneDrawing {
 };
 
 // Opens the scene's heights and colours files and starts the store (its coarsest level read
-// before this returns, so that the first picture shows the whole terrain) and the renderer.
+// before this returns, so that the first picture shows the whole terrain) and the renderer,
+// sharing `budgetBytes` between them (ShareTiledMemory, terrain/tiled_lod.h).
 // False, with `drawing` empty and `why` in a user's words, when a file cannot be read or is not
 // a tiled scene's, when its size is not the scene's width and height, or where this build
 // reads no tiled scenes.
-bool OpenTiledScene(const SceneDescription& scene, TiledSceneDrawing* drawing, std::string* why);
+bool OpenTiledScene(const SceneDescription& scene, std::size_t budgetBytes,
+                    TiledSceneDrawing* drawing, std::string* why);
 
 // Stops an open scene's drawing; nothing for an empty one.
 void StopTiledScene(TiledSceneDrawing* drawing);

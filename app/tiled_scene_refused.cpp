@@ -2,7 +2,8 @@
 
 // The Windows build has no libtiff yet, so it reads no tiled scene's files: the scene is
 // refused with that reason, as any unreadable heightmap is.
-bool OpenTiledScene(const SceneDescription&, TiledSceneDrawing* drawing, std::string* why) {
+bool OpenTiledScene(const SceneDescription&, std::size_t, TiledSceneDrawing* drawing,
+                    std::string* why) {
     *drawing = TiledSceneDrawing{};
     *why = "is a tiled scene's heights file, which this build of the viewer cannot read (it has "
            "no TIFF reader)";

@@ -3,6 +3,7 @@
 #include "app/app_context.h"
 #include "app/command_line.h"
 #include "app/configuration.h"
+#include "app/elevation_import.h"
 #include "app/error_box.h"
 #include "app/height_speed.h"
 #include "app/main_loop.h"
@@ -45,7 +46,8 @@ void LoadTerrain(const SceneDescription& scene) {
     std::string why;
     if (IsTiledHeightmapName(scene.heightmapFile)) {
         TiledSceneDrawing& tiled = appContext.renderers.tiled;
-        if (!OpenTiledScene(scene, &tiled, &why)) {
+        std::size_t budget = static_cast<std::size_t>(appContext.settings.memoryBudget) << 20;
+        if (!OpenTiledScene(scene, budget, &tiled, &why)) {
             ReportFileProblem("heightmap", path, why + "; no terrain is drawn");
             return;
         }
@@ -148,12 +150,27 @@ int ProgramMain(const char* commandLine) {
     if (AnswerCommandLine(commandLine, stdout, &exitCode)) {
         return exitCode;
     }
-    if (commandLine != nullptr && commandLine[0] != '\0') {
+    bool given = commandLine != nullptr && commandLine[0] != '\0';
+    const char* elevationModel = given ? ElevationModelKind(commandLine) : nullptr;
+    if (given && elevationModel == nullptr) {
         sceneFilePath = CopyOfText(commandLine);
     }
-    PlatformWindow* window = OpenConfiguredWindow();
+    std::string title = elevationModel != nullptr ? ImportingTitle(commandLine) : kWindowTitle;
+    PlatformWindow* window = OpenConfiguredWindow(title.c_str());
     if (window == nullptr) {
         return kStartUpFailedExitCode;
+    }
+    if (elevationModel != nullptr) {
+        std::string scenePath;
+        ImportOutcome imported =
+            ImportElevationModel(window, FindImporter(), commandLine, elevationModel, &scenePath);
+        if (imported == ImportOutcome::Ended) {
+            ShutDown();
+            return 0;
+        }
+        if (imported == ImportOutcome::Imported) {
+            sceneFilePath = CopyOfText(scenePath.c_str());
+        }
     }
     PrepareScene(window);
     int ended = RunMessageLoop();
@@ -161,10 +178,10 @@ int ProgramMain(const char* commandLine) {
     return ended;
 }
 
-PlatformWindow* OpenConfiguredWindow() {
+PlatformWindow* OpenConfiguredWindow(const char* title) {
     SetDefaults();
     ReadOptionsFile();
-    return OpenMainWindow(kWindowTitle, appContext.windowWidth, appContext.windowHeight,
+    return OpenMainWindow(title, appContext.windowWidth, appContext.windowHeight,
                           appContext.fullScreen);
 }
 

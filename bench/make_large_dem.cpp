@@ -1,35 +1,86 @@
-// Writes a large synthetic elevation model for the import benchmark: an Int16 GeoTIFF of
-// SIDE x SIDE samples, 30 m apart in UTM zone 32 north, with ridges, valleys and fine relief
-// from a sum of waves. Usage: make_large_dem PATH SIDE
+// Writes a large synthetic elevation model for the import benchmarks: an Int16 GeoTIFF of
+// SIDE x SIDE samples, 30 m apart in UTM zone 32 north, uncompressed in strips. By default its
+// ridges, valleys and fine relief come from a sum of waves; with "fractal" its relief is rough,
+// with a 1/f^2 power spectrum: octaves of smooth value noise from the whole side down to two
+// samples, each octave's amplitude half the one before as its frequency doubles. The rows of a
+// strip are made on every core. Usage: make_large_dem PATH SIDE [fractal]
 #include <gdal.h>
 #include <ogr_srs_api.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
 
 constexpr int kStripRows = 256;
 
-double Height(int x, int z) {
+double WaveHeight(int x, int z) {
     return 1400.0 + 900.0 * std::sin(x / 1500.0) * std::cos(z / 1100.0) +
            350.0 * std::sin((x + 2 * z) / 410.0) + 120.0 * std::sin(x / 97.0) * std::cos(z / 83.0) +
            25.0 * std::sin((3 * x - z) / 13.0);
 }
 
+constexpr double kBase = 1200.0;
+// The amplitude of the coarsest octave, in metres.
+constexpr double kCoarsestAmplitude = 1600.0;
+
+// A lattice value in -1 to 1 from a hash of the point and the octave.
+double LatticeValue(std::uint32_t x, std::uint32_t z, std::uint32_t octave) {
+    std::uint32_t h = x * 0x8da6b343u ^ z * 0xd8163841u ^ octave * 0xcb1ab31fu;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return static_cast<double>(h) / 2147483647.5 - 1.0;
+}
+
+double Smooth(double t) {
+    return t * t * (3.0 - 2.0 * t);
+}
+
+// Value noise of one octave whose lattice cells are `cell` samples wide.
+double Noise(int x, int z, int cell, std::uint32_t octave) {
+    int cx = x / cell;
+    int cz = z / cell;
+    double fx = Smooth(static_cast<double>(x - cx * cell) / cell);
+    double fz = Smooth(static_cast<double>(z - cz * cell) / cell);
+    auto v = [&](int dx, int dz) {
+        return LatticeValue(static_cast<std::uint32_t>(cx + dx),
+                            static_cast<std::uint32_t>(cz + dz), octave);
+    };
+    double north = v(0, 0) + (v(1, 0) - v(0, 0)) * fx;
+    double south = v(0, 1) + (v(1, 1) - v(0, 1)) * fx;
+    return north + (south - north) * fz;
+}
+
+double FractalHeight(int x, int z, int side) {
+    double height = kBase;
+    double amplitude = kCoarsestAmplitude;
+    std::uint32_t octave = 0;
+    for (int cell = side; cell >= 2; cell /= 2, amplitude /= 2.0, ++octave) {
+        height += amplitude * Noise(x, z, cell, octave);
+    }
+    return height;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "Usage: make_large_dem PATH SIDE\n");
+    bool fractal = argc == 4 && std::strcmp(argv[3], "fractal") == 0;
+    if (argc != 3 && !fractal) {
+        std::fprintf(stderr, "Usage: make_large_dem PATH SIDE [fractal]\n");
         return 1;
     }
     int side = std::atoi(argv[2]);
     GDALAllRegister();
-    GDALDatasetH dataset =
-        GDALCreate(GDALGetDriverByName("GTiff"), argv[1], side, side, 1, GDT_Int16, nullptr);
+    const char* creation[] = {"BIGTIFF=IF_NEEDED", nullptr};
+    GDALDatasetH dataset = GDALCreate(GDALGetDriverByName("GTiff"), argv[1], side, side, 1,
+                                      GDT_Int16, const_cast<char**>(creation));
     if (dataset == nullptr || side < 2) {
         std::fprintf(stderr, "make_large_dem: %s: cannot be created\n", argv[1]);
         return 1;
@@ -42,14 +93,25 @@ int main(int argc, char** argv) {
     OSRDestroySpatialReference(reference);
     GDALRasterBandH band = GDALGetRasterBand(dataset, 1);
     std::vector<short> strip(static_cast<std::size_t>(side) * kStripRows);
+    int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     bool written = true;
     for (int first = 0; first < side && written; first += kStripRows) {
         int rows = std::min(kStripRows, side - first);
-        for (int r = 0; r < rows; ++r) {
-            for (int x = 0; x < side; ++x) {
-                strip[static_cast<std::size_t>(r) * side + x] =
-                    static_cast<short>(std::lround(Height(x, first + r)));
-            }
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t) {
+            workers.emplace_back([&, t] {
+                for (int r = t; r < rows; r += threads) {
+                    for (int x = 0; x < side; ++x) {
+                        double height =
+                            fractal ? FractalHeight(x, first + r, side) : WaveHeight(x, first + r);
+                        strip[static_cast<std::size_t>(r) * side + x] =
+                            static_cast<short>(std::lround(height));
+                    }
+                }
+            });
+        }
+        for (std::thread& worker : workers) {
+            worker.join();
         }
         written = GDALRasterIO(band, GF_Write, 0, first, side, rows, strip.data(), side, rows,
                                GDT_Int16, 0, 0) == CE_None;

@@ -3,11 +3,11 @@
 // Mesa context (llvmpipe), each frame ended with glFinish. It measures the first picture (from
 // opening the files to the coarsest level drawn), then flies for 10 s along the map's diagonal
 // 60 units above the ground at 1 pixel of error, and reports the frames' median, 99th
-// percentile and worst times, the frames drawn, the tiles uploaded, and the process's resident
-// memory at its highest during the flight.
+// percentile and worst times, the frames drawn, the tiles uploaded, the triangles, the process's
+// resident memory at its highest during the flight and the bytes read from the files in it.
 // Usage: tiled_flight_bench HEIGHTS.tif [COLOURS.tif] [SECONDS]
 
-#include "app/tiled_scene.h"
+#include "app/setting_table.h"
 #include "bench/samples.h"
 #include "platform/gl.h"
 #include "terrain/tile_store.h"
@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -53,6 +54,9 @@ double ResidentMegabytes() {
 // The frames' times spent choosing tiles and uploading (Update), in ms.
 Samples updates;
 
+// The frames' triangles.
+Samples triangles;
+
 // Draws one frame from `eye` looking towards `target`; its time in ms.
 double DrawFrame(TiledLod* tiled, const Vector3& eye, const Vector3& target, float far) {
     Clock::time_point start = Clock::now();
@@ -70,6 +74,7 @@ double DrawFrame(TiledLod* tiled, const Vector3& eye, const Vector3& target, flo
     Clock::time_point update = Clock::now();
     tiled->Update(LodView{eye, kWidth, kHeight, kDesignedFieldOfView, kPixelError}, frustum);
     updates.Add(MillisecondsSince(update));
+    triangles.Add(tiled->TriangleCount());
     tiled->Draw(true);
     glFinish();
     return MillisecondsSince(start);
@@ -103,9 +108,11 @@ int main(int argc, char** argv) {
     }
     PyramidShape shape = source.shape;
     int loaders = TileLoaderThreadsFor(static_cast<int>(std::thread::hardware_concurrency()));
-    TileStore* store = StartTileStore(source, TileStoreOptions{kTileStoreBudgetBytes, loaders});
+    TiledMemoryShare share = ShareTiledMemory(
+        static_cast<std::size_t>(kMemoryBudgetSetting.byDefault) << 20, shape.tileSize);
+    TileStore* store = StartTileStore(source, TileStoreOptions{share.storeBytes, loaders});
     TiledLod tiled;
-    if (!tiled.Start(store, shape, kTiledSceneMeshes)) {
+    if (!tiled.Start(store, shape, share.uploadedTiles)) {
         std::fprintf(stderr, "tiled_flight_bench: no memory for the renderer\n");
         return 1;
     }
@@ -128,10 +135,13 @@ int main(int argc, char** argv) {
     frames.Reserve(100000);
     updates.values.clear();
     updates.Reserve(100000);
+    triangles.values.clear();
+    triangles.Reserve(100000);
     double highestResident = ResidentMegabytes();
     Clock::time_point flying = Clock::now();
     Clock::time_point last = flying;
     int uploadsBefore = tiled.uploads;
+    std::uint64_t readBefore = TileBytesRead(store);
     while (MillisecondsSince(flying) < seconds * 1000.0) {
         float elapsed = std::chrono::duration<float>(Clock::now() - last).count();
         last = Clock::now();
@@ -152,14 +162,16 @@ int main(int argc, char** argv) {
     std::printf("first picture %.0f ms\n", firstPicture);
     std::printf("flight %.0f s: %zu frames, median %.1f ms, 99th percentile %.1f ms, worst %.1f "
                 "ms (choosing and uploading: median %.1f ms, worst %.1f ms); %d tiles uploaded, "
-                "%d drawn at the end, %d triangles\n",
+                "%d drawn at the end, %d triangles (median %.0f)\n",
                 seconds, frames.values.size(), frames.Median(), Percentile(frames.values, 0.99),
                 Percentile(frames.values, 1.0), updates.Median(), Percentile(updates.values, 1.0),
-                tiled.uploads - uploadsBefore, tiled.TilesDrawn(), tiled.TriangleCount());
+                tiled.uploads - uploadsBefore, tiled.TilesDrawn(), tiled.TriangleCount(),
+                triangles.Median());
     std::printf("resident memory: %.0f MB at the start, %.0f MB at most in the flight; the store "
-                "holds %.0f MB of tiles\n",
+                "holds %.0f MB of tiles; %.1f MB read from disk in the flight\n",
                 residentAtStart, highestResident,
-                static_cast<double>(ResidentBytes(store)) / (1 << 20));
+                static_cast<double>(ResidentBytes(store)) / (1 << 20),
+                static_cast<double>(TileBytesRead(store) - readBefore) / (1 << 20));
     tiled.ReleaseGl();
     StopTileStore(store);
     return 0;

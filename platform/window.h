@@ -70,5 +70,8 @@ PlatformWindow* PlatformOpenWindow(const WindowRequest& request, std::string* wh
 
 void PlatformReadClientSize(PlatformWindow* window, int* width, int* height);
 
+// Gives the window the title `title` (the window manager's and the task bar's name for it).
+void PlatformSetWindowTitle(PlatformWindow* window, const char* title);
+
 // True while the window has the keyboard focus, so that the mouse is the viewer's to use.
 bool PlatformHasKeyboardFocus(PlatformWindow* window);

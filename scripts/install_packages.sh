@@ -2,7 +2,7 @@
 # Installs the Debian packages that the build, the viewer and the tests need, when some are
 # missing. As root they are installed with apt-get; otherwise the missing ones are named.
 # Usage: scripts/install_packages.sh run|test|windows
-# (windows: the cross compiler and Wine for ./run.sh windows; the tests need them too)
+# (windows: the cross compiler, Wine and NSIS for ./run.sh windows; the tests need them too)
 set -euo pipefail
 
 run_packages=(cmake g++ make pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
@@ -11,7 +11,7 @@ run_packages=(cmake g++ make pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev l
 test_packages=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev gdal-bin time dpkg-dev
     lintian man-db file desktop-file-utils xdg-user-dirs)
 windows_packages=(g++-mingw-w64-x86-64-posix wine wine64 libz-mingw-w64-dev
-    dpkg-dev tcl sqlite3)
+    dpkg-dev tcl sqlite3 nsis)
 
 wanted=("${run_packages[@]}")
 case "${1:-run}" in

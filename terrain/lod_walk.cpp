@@ -1,6 +1,7 @@
 #include "terrain/lod_walk.h"
 
 #include "terrain/lod_triangles.h"
+#include "terrain/screen_reach.h"
 #include "terrain/terrain_lod.h"
 #include "terrain/thread_team.h"
 #include "view/angles.h"
@@ -12,101 +13,6 @@
 #include <cstring>
 
 namespace {
-
-// Everything drawn lies at least this far from the eye: the projection's near distance.
-constexpr float kNearDistance = 1.0f;
-
-// How far a vertical error reaches on the screen. A sample's error is a vertical distance
-// between the mesh and the drawn surface. For a point p of the mesh and the point q of the
-// drawn surface above or below it by d, with p at (nx, ny) in the viewport's -1..1
-// coordinates and q at depth Zq (the distance along the view direction v), the picture moves
-// by exactly
-//     |d| (A(nx), B(ny)) / Zq,  A(nx) = (W / 2) (kx r.y - v.y nx),  B(ny) = (H / 2) (ky u.y - v.y
-//     ny)
-// pixels, with kx = f / aspect and ky = f, f = 1 / tan(fieldOfViewY / 2), r and u the view's
-// right and up directions and W x H the viewport. A and B are linear, so over a box of the
-// viewport the length is largest at one of its corners. A sphere holds the mesh and drawn
-// points of its triangles, so those in view lie at depths from the sphere's nearest one
-// (at least the near distance) to its farthest, and their places on the screen in the box
-// that its range of x / depth and y / depth gives, within the viewport: an error e of the
-// sphere moves no sample in view by more than e times the length at that box's worst corner
-// over the nearest depth. A sphere inside another has a box inside the other's and a depth
-// no nearer, so a sample splits wherever one below it does.
-struct ScreenReach {
-    float right[3], up[3], along[3];
-    float kx, ky;
-    float halfWidth, halfHeight;
-    // False with no view to go by; every sample then takes `anyDirection` at the near
-    // distance.
-    bool directed;
-    float anyDirection;
-
-    // The most pixels a vertical unit at depth 1 moves a point of the sphere on the screen.
-    float PixelsPerUnit(const float offset[3], float radius, float nearest) const {
-        if (!directed) {
-            return anyDirection;
-        }
-        float x = right[0] * offset[0] + right[1] * offset[1] + right[2] * offset[2];
-        float y = up[0] * offset[0] + up[1] * offset[1] + up[2] * offset[2];
-        float z = along[0] * offset[0] + along[1] * offset[1] + along[2] * offset[2];
-        float farthest = std::max(z + radius, nearest);
-        float across = Widest(halfWidth, kx, right[1], x, radius, nearest, farthest);
-        float upward = Widest(halfHeight, ky, up[1], y, radius, nearest, farthest);
-        return std::hypot(across, upward);
-    }
-
-    // The largest |half (k a - v.y n)| over the screen coordinates n = k s / depth of the
-    // sphere's points, s from centre - radius to centre + radius, depth from nearest to
-    // farthest, within -1..1.
-    float Widest(float half, float k, float a, float centre, float radius, float nearest,
-                 float farthest) const {
-        float low = centre - radius;
-        float high = centre + radius;
-        float first = std::min(low / nearest, low / farthest);
-        float last = std::max(high / nearest, high / farthest);
-        float n0 = std::clamp(k * first, -1.0f, 1.0f);
-        float n1 = std::clamp(k * last, -1.0f, 1.0f);
-        return half * std::max(std::fabs(k * a - along[1] * n0), std::fabs(k * a - along[1] * n1));
-    }
-};
-
-// The unit vector along the first three of `plane`'s numbers less (or plus) `other`'s; false
-// for one of no length (a frustum that was never taken).
-bool PlaneAxis(const float* plane, const float* other, float sign, float axis[3]) {
-    for (int k = 0; k < 3; ++k) {
-        axis[k] = plane[k] + sign * other[k];
-    }
-    float length = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
-    if (!(length > 0.0f)) {
-        return false;
-    }
-    for (int k = 0; k < 3; ++k) {
-        axis[k] /= length;
-    }
-    return true;
-}
-
-// The view's directions come from the frustum: the left and right planes' normals add up
-// along the view direction and differ along its right, the bottom and top planes' along its
-// up; the field of view and the viewport are the view's own.
-ScreenReach ReachOnScreen(const LodView& view, const Frustum& frustum) {
-    const float(&planes)[6][4] = frustum.planes;
-    float height = static_cast<float>(std::max(view.viewportHeight, 1));
-    float width = static_cast<float>(std::max(view.viewportWidth, 1));
-    float focal = static_cast<float>(1.0 / std::tan(Radians(view.fieldOfViewY) / 2.0));
-    ScreenReach reach{};
-    reach.kx = focal * height / width;
-    reach.ky = focal;
-    reach.halfWidth = 0.5f * width;
-    reach.halfHeight = 0.5f * height;
-    reach.directed = PlaneAxis(planes[1], planes[0], 1.0f, reach.along) &&
-                     PlaneAxis(planes[1], planes[0], -1.0f, reach.right) &&
-                     PlaneAxis(planes[2], planes[3], -1.0f, reach.up);
-    // Every direction at its worst.
-    reach.anyDirection =
-        std::hypot(reach.halfWidth * (reach.kx + 1.0f), reach.halfHeight * (reach.ky + 1.0f));
-    return reach;
-}
 
 // A sphere's centre.
 struct Centre {
@@ -166,9 +72,7 @@ struct Refinement {
             return true;
         }
         float offset[3] = {c.x - view.eye.x, c.y - view.eye.y, c.z - view.eye.z};
-        float depth = reach.directed ? reach.along[0] * offset[0] + reach.along[1] * offset[1] +
-                                           reach.along[2] * offset[2] - radius
-                                     : 0.0f;
+        float depth = reach.directed ? reach.Depth(offset) - radius : 0.0f;
         float nearest = std::max(depth, kNearDistance);
         return error * reach.PixelsPerUnit(offset, radius, nearest) > view.pixelError * nearest;
     }

@@ -6,6 +6,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
@@ -27,9 +28,6 @@ constexpr std::uint32_t kLargestTile = 1024;
 
 // Directories past this many are not levels of a pyramid of kMostPyramidTiles.
 constexpr int kMostLevels = 32;
-
-// The neutral grey of nodata in colours.
-constexpr std::uint8_t kNodataGrey = 128;
 
 int ScaledDown(int side, int level) {
     long long scale = 1LL << level;
@@ -353,6 +351,8 @@ struct TiffPyramid {
     // Every reader made, and those that no thread reads through now, under the mutex.
     std::vector<std::unique_ptr<TiffReader>> readers;
     std::vector<TiffReader*> idle;
+    // The compressed bytes of every tile read, added by the reading threads.
+    std::atomic<std::uint64_t> bytesRead{0};
 };
 
 // Opens the files of the reader that are not open yet.
@@ -402,7 +402,8 @@ std::string TileText(TileKey key) {
 
 // Decodes the tile of `key` from `file` into `samples`, `bytes` long.
 bool ReadTiffTile(const PyramidFile& file, int tileSize, TileKey key, TiffHandle* handle,
-                  void* samples, std::size_t bytes, std::string* why) {
+                  void* samples, std::size_t bytes, std::atomic<std::uint64_t>* bytesRead,
+                  std::string* why) {
     auto what = [&] { return TileText(key) + " of " + FileText(*file.role, file.path); };
     handle->lastError.clear();
     if (handle->level != key.level) {
@@ -429,6 +430,7 @@ bool ReadTiffTile(const PyramidFile& file, int tileSize, TileKey key, TiffHandle
         *why = what() + " cannot be read: " + cause;
         return false;
     }
+    *bytesRead += TIFFGetStrileByteCount(handle->tiff, index);
     return true;
 }
 
@@ -452,16 +454,21 @@ bool ReadPyramidTile(void* state, TileKey key, TileData* tile, std::string* why)
     if (reader == nullptr) {
         return false;
     }
-    bool read = ReadTiffTile(pyramid->heights, shape.tileSize, key, &reader->heights,
-                             tile->heights.data(), tile->heights.size() * 2, why) &&
-                (pyramid->colours.path.empty() ||
-                 ReadTiffTile(pyramid->colours, shape.tileSize, key, &reader->colours,
-                              tile->rgb.data(), tile->rgb.size(), why));
+    bool read =
+        ReadTiffTile(pyramid->heights, shape.tileSize, key, &reader->heights, tile->heights.data(),
+                     tile->heights.size() * 2, &pyramid->bytesRead, why) &&
+        (pyramid->colours.path.empty() ||
+         ReadTiffTile(pyramid->colours, shape.tileSize, key, &reader->colours, tile->rgb.data(),
+                      tile->rgb.size(), &pyramid->bytesRead, why));
     GiveBackReader(pyramid, reader);
     if (read) {
         FillPast(shape.tileSize, across, down, tile);
     }
     return read;
+}
+
+std::uint64_t PyramidBytesRead(const void* state) {
+    return static_cast<const TiffPyramid*>(state)->bytesRead;
 }
 
 void ClosePyramid(void* state) {
@@ -548,6 +555,7 @@ bool OpenTiffTileSource(const char* heightsPath, const char* coloursPath, TileSo
     source->state = pyramid.release();
     source->read = ReadPyramidTile;
     source->close = ClosePyramid;
+    source->bytesRead = PyramidBytesRead;
     return true;
 }
 

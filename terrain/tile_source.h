@@ -48,6 +48,9 @@ struct TileSource {
     // several threads at once.
     bool (*read)(void* state, TileKey key, TileData* tile, std::string* why) = nullptr;
     void (*close)(void* state) = nullptr;
+    // The bytes its reads have taken from its files so far (the tiles' compressed data); null
+    // for a source that reads no files.
+    std::uint64_t (*bytesRead)(const void* state) = nullptr;
 };
 
 // Opens the heights file and, unless `coloursPath` is null or empty, the colours file, after
@@ -74,6 +77,9 @@ long long PyramidTileCount(const PyramidShape& shape);
 
 // Whether the pyramid has the tile of `key`.
 bool IsTileOf(const PyramidShape& shape, TileKey key);
+
+// The neutral grey of nodata in colours, in each of red, green and blue.
+constexpr std::uint8_t kNodataGrey = 128;
 
 // Samples of a level's edge tiles that lie past the level's edge get kNodataSample and, in
 // colours, the neutral grey of nodata: what every source gives there whatever its file holds.

@@ -349,6 +349,11 @@ bool TileFailed(TileStore* store, TileKey key) {
     return *IndexOf(store, key) == kFailed;
 }
 
+std::uint64_t TileBytesRead(const TileStore* store) {
+    const TileSource& source = store->source;
+    return source.bytesRead != nullptr ? source.bytesRead(source.state) : 0;
+}
+
 std::size_t ResidentBytes(const TileStore* store) {
     std::lock_guard<std::mutex> lock(store->mutex);
     std::size_t held = 0;

@@ -34,6 +34,8 @@ void EndTileFrame(TileStore* store);
 // renderer keeps drawing its parent.
 bool TileFailed(TileStore* store, TileKey key);
 std::size_t ResidentBytes(const TileStore* store);
+// The bytes the store's source has read from its files so far (TileSource::bytesRead).
+std::uint64_t TileBytesRead(const TileStore* store);
 
 // The bytes a tile of the source takes in memory: its heights and its colours.
 std::size_t TileBytes(const TileSource& source);

@@ -2,9 +2,9 @@
 
 #include "platform/gl.h"
 #include "terrain/heightmap_format.h"
+#include "terrain/screen_reach.h"
 #include "terrain/terrain_draw_state.h"
 #include "terrain/tile_store.h"
-#include "view/angles.h"
 #include "view/frustum.h"
 
 #include <GL/glext.h>
@@ -23,31 +23,53 @@ constexpr float kSkirtBottom = -1.0f;
 constexpr int kPendingTiles = 64;
 // The cells a side of a tile's blocks, each drawn at its own stride.
 constexpr int kBlockCells = 32;
-// The share of the pixel error that a drawn tile's own level may take: the rest is its blocks'
-// strides' (errors add up), so that a tile is drawn coarser than its samples where it can be.
-constexpr float kTileShareOfError = 0.5f;
-
+// The blocks a tile has at most: tiles of up to 1024 samples a side.
+constexpr int kMostBlocks = 32 * 32;
 // The four sides of a tile's grid, in the order of TiledLod::Mesh::skirts.
 enum Side { kFirstRow, kLastRow, kFirstColumn, kLastColumn };
 
-float Distance(const Vector3& eye, const TiledLod::Mesh& mesh) {
-    float dx = std::max({mesh.minX - eye.x, 0.0f, eye.x - mesh.maxX});
-    float dy = std::max({mesh.lowest - eye.y, 0.0f, eye.y - mesh.highest});
-    float dz = std::max({mesh.minZ - eye.z, 0.0f, eye.z - mesh.maxZ});
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
-// Whether some of the box lies inside every plane: for each plane its corner furthest inside.
-bool BoxInView(const Frustum& frustum, const TiledLod::Mesh& mesh) {
+// Whether some of the box, with the skirts below it, lies inside every plane: for each plane
+// its corner furthest inside.
+bool BoxInView(const Frustum& frustum, const TiledLod::Box& box, float verticalScale) {
     for (const float* plane : frustum.planes) {
-        float x = plane[0] >= 0.0f ? mesh.maxX : mesh.minX;
-        float y = plane[1] >= 0.0f ? mesh.highest : kSkirtBottom;
-        float z = plane[2] >= 0.0f ? mesh.maxZ : mesh.minZ;
+        float x = plane[0] >= 0.0f ? box.maxX : box.minX;
+        float y = plane[1] >= 0.0f ? box.highest : kSkirtBottom * verticalScale;
+        float z = plane[2] >= 0.0f ? box.maxZ : box.minZ;
         if (plane[0] * x + plane[1] * y + plane[2] * z + plane[3] < 0.0f) {
             return false;
         }
     }
     return true;
+}
+
+// The vertical error that moves no point of the box by more than `pixelError` on the screen:
+// the error's reach (screen_reach.h) at the box's nearest depth for the directions of its part
+// of the picture. That depth is the larger of its corner's nearest along the view direction and
+// the least depth of a point in view at the box's distance from the eye (a box beside or below
+// the eye is seen only ahead of it), at least the near distance.
+// `projected` gets how many pixels a unit of error there moves.
+float AllowedError(const ScreenReach& reach, const Vector3& eye, const TiledLod::Box& box,
+                   float pixelError, float* projected) {
+    float centre[3] = {(box.minX + box.maxX) / 2.0f - eye.x,
+                       (box.lowest + box.highest) / 2.0f - eye.y,
+                       (box.minZ + box.maxZ) / 2.0f - eye.z};
+    float radius = 0.5f * std::sqrt((box.maxX - box.minX) * (box.maxX - box.minX) +
+                                    (box.highest - box.lowest) * (box.highest - box.lowest) +
+                                    (box.maxZ - box.minZ) * (box.maxZ - box.minZ));
+    float depth = 0.0f;
+    if (reach.directed) {
+        float corner[3] = {(reach.along[0] >= 0.0f ? box.minX : box.maxX) - eye.x,
+                           (reach.along[1] >= 0.0f ? box.lowest : box.highest) - eye.y,
+                           (reach.along[2] >= 0.0f ? box.minZ : box.maxZ) - eye.z};
+        float dx = std::max({box.minX - eye.x, 0.0f, eye.x - box.maxX});
+        float dy = std::max({box.lowest - eye.y, 0.0f, eye.y - box.highest});
+        float dz = std::max({box.minZ - eye.z, 0.0f, eye.z - box.maxZ});
+        depth = std::max(reach.Depth(corner),
+                         reach.leastDepthPerDistance * std::sqrt(dx * dx + dy * dy + dz * dz));
+    }
+    float nearest = std::max(depth, kNearDistance);
+    *projected = reach.PixelsPerUnit(centre, radius, nearest) / nearest;
+    return pixelError / *projected;
 }
 
 // Where sample `index` of a level of `levelSamples` lies along an axis of `finestSamples`,
@@ -65,46 +87,70 @@ float Placed(int level, int index, int levelSamples, int finestSamples, int tile
     return std::min(at, last);
 }
 
-float SampleHeight(std::uint16_t sample) {
+// The world height of a sample; nodata lies flat at 0 where the scene marks it.
+float SampleHeight(std::uint16_t sample, bool marksNodata) {
+    if (marksNodata && sample == kNodataSample) {
+        return 0.0f;
+    }
     return static_cast<float>(sample) / kWordSamplesPerUnit;
 }
 
-// The largest distance of a tile's samples from what the level above keeps of them: each
-// sample between two kept ones (along a row, a column or a diagonal) against their mean. For
-// rough ground whose detail halves with each level, that is also about the tile's distance
-// from the finest level.
-float LevelError(const TileData& tile, int tileSize, int across, int down) {
-    auto at = [&](int i, int j) { return SampleHeight(tile.heights[j * tileSize + i]); };
-    float error = 0.0f;
-    for (int j = 0; j < down; ++j) {
-        for (int i = 0; i < across; ++i) {
-            bool oddI = i % 2 == 1 && i + 1 < across;
-            bool oddJ = j % 2 == 1 && j + 1 < down;
-            float kept;
-            if (oddI && oddJ) {
-                kept = (at(i - 1, j - 1) + at(i + 1, j - 1) + at(i - 1, j + 1) + at(i + 1, j + 1)) /
-                       4.0f;
-            } else if (oddI && j % 2 == 0) {
-                kept = (at(i - 1, j) + at(i + 1, j)) / 2.0f;
-            } else if (oddJ && i % 2 == 0) {
-                kept = (at(i, j - 1) + at(i, j + 1)) / 2.0f;
-            } else {
-                continue;
-            }
-            error = std::max(error, std::fabs(at(i, j) - kept));
-        }
+// A coarser level's distance from the finest, estimated from how its own detail grows with the
+// stride (`strideErrors`, the distances of its samples from its strides' surfaces): each finer
+// level lies from the next coarser as the stride-2 surface lies from the level, less by the
+// growth from stride 2 to stride 4 at each level down, so that the distances below add up to
+// e2 / (r - 1). The growth is taken between 2 (rough ground whose detail halves with each level,
+// where the estimate is e2 itself) and 4 (smooth ground, whose distance goes with the square of
+// the spacing), so that ground rougher than that is taken as rough.
+float LevelError(const float* strideErrors, int strides) {
+    if (strides < 2) {
+        return std::numeric_limits<float>::infinity();
     }
-    return error;
+    float e2 = strideErrors[1];
+    float growth = strides > 2 && e2 > 0.0f ? std::clamp(strideErrors[2] / e2, 2.0f, 4.0f) : 2.0f;
+    return e2 / (growth - 1.0f);
 }
 
 } // namespace
 
+std::size_t UploadedTileBytes(int tileSize) {
+    std::size_t side = static_cast<std::size_t>(tileSize) + 1;
+    std::size_t lines = static_cast<std::size_t>(std::max(1, tileSize / kBlockCells)) + 1;
+    std::size_t vertices = side * side + 2 * lines * side;
+    std::size_t texels = static_cast<std::size_t>(tileSize) * static_cast<std::size_t>(tileSize);
+    return 2 * vertices * 3 * sizeof(float) + 4 * texels;
+}
+
+TiledMemoryShare ShareTiledMemory(std::size_t budgetBytes, int tileSize) {
+    std::size_t each = UploadedTileBytes(tileSize);
+    std::size_t uploaded = budgetBytes / 2 / each;
+    return TiledMemoryShare{budgetBytes - uploaded * each, static_cast<int>(uploaded)};
+}
+
+// The tile's colours, in a scene that marks nodata with its nodata samples in the neutral grey
+// of nodata, whatever its colours file holds there.
+const std::uint8_t* TiledLod::NodataInGrey(const TileData& tile) {
+    if (!marksNodata) {
+        return tile.rgb.data();
+    }
+    std::size_t samples = tile.heights.size();
+    std::copy(tile.rgb.begin(), tile.rgb.begin() + static_cast<std::ptrdiff_t>(3 * samples),
+              texels.get());
+    for (std::size_t s = 0; s < samples; ++s) {
+        if (tile.heights[s] == kNodataSample) {
+            std::fill(&texels[3 * s], &texels[3 * s] + 3, kNodataGrey);
+        }
+    }
+    return texels.get();
+}
+
 // The frame's view, as the walk reads it.
 struct TiledLod::Walk {
     Vector3 eye;
-    // Pixels a world unit covers at distance 1.
-    float pixelsPerUnit;
+    ScreenReach reach;
     float pixelError;
+    // The heights are drawn this many times as high as the tiles hold them.
+    float verticalScale;
     const Frustum* frustum;
 };
 
@@ -135,8 +181,11 @@ bool TiledLod::Start(TileStore* tiles, PyramidShape pyramid, int meshes) {
     positions.reset(
         new (std::nothrow) float[static_cast<std::size_t>(meshCount) * verticesPerMesh * 3]);
     texCoords.reset(new (std::nothrow) float[static_cast<std::size_t>(verticesPerMesh) * 2]);
+    texels.reset(
+        new (std::nothrow)
+            std::uint8_t[static_cast<std::size_t>(pyramid.tileSize) * pyramid.tileSize * 3]);
     blockLists.reset(new (std::nothrow) IndexRun[blocks * kStrides * 5]);
-    std::size_t blockIndexCount = 0;
+    blockIndexCount = 0;
     for (int si = 0; si < kStrides; ++si) {
         std::size_t along = static_cast<std::size_t>(blockCells >> si);
         blockIndexCount += blocks * (along * along + 4 * along) * 6;
@@ -145,13 +194,16 @@ bool TiledLod::Start(TileStore* tiles, PyramidShape pyramid, int meshes) {
     blockBounds.reset(new (std::nothrow) float[static_cast<std::size_t>(meshCount) * blocks * 2]);
     blockErrors.reset(
         new (std::nothrow) float[static_cast<std::size_t>(meshCount) * blocks * kStrides]);
+    blockLevelErrors.reset(new (std::nothrow) float[static_cast<std::size_t>(meshCount) * blocks]);
+    blockAllowed.reset(new (std::nothrow) float[blocks]);
     drawStrides.reset(new (std::nothrow)
                           std::uint8_t[static_cast<std::size_t>(meshCount) * blocks]);
     drawList.reset(new (std::nothrow) int[meshCount]);
     stack.reset(new (std::nothrow) int[stackCapacity]);
     pending.reset(new (std::nothrow) Pending[pendingCapacity]);
-    if (!this->meshes || !positions || !texCoords || !drawList || !stack || !pending ||
-        !blockLists || !blockIndices || !blockBounds || !blockErrors || !drawStrides) {
+    if (!this->meshes || !positions || !texCoords || !texels || !drawList || !stack || !pending ||
+        !blockLists || !blockIndices || !blockBounds || !blockErrors || !blockLevelErrors ||
+        !blockAllowed || !drawStrides) {
         return false;
     }
     int t = pyramid.tileSize;
@@ -243,12 +295,13 @@ void TiledLod::MakeBlockLists() {
 
 // Each block's lowest and highest height, and for each stride the largest distance of its
 // samples from the surface that stride draws (at least that of the stride below).
-void TiledLod::MeasureBlocks(int m) {
+void TiledLod::MeasureBlocks(int m, int level) {
     int side = shape.tileSize + 1;
     int blocks = blocksAlong * blocksAlong;
     const float* grid = &positions[static_cast<std::size_t>(m) * verticesPerMesh * 3];
     float* bounds = &blockBounds[static_cast<std::size_t>(m) * blocks * 2];
     float* errors = &blockErrors[static_cast<std::size_t>(m) * blocks * kStrides];
+    float* blockLevelErrors = &this->blockLevelErrors[static_cast<std::size_t>(m) * blocks];
     auto y = [&](int i, int j) { return grid[(j * side + i) * 3 + 1]; };
     for (int b = 0; b < blocks; ++b) {
         int x0 = b % blocksAlong * blockCells;
@@ -285,6 +338,7 @@ void TiledLod::MeasureBlocks(int m) {
             }
             errors[b * kStrides + si] = error;
         }
+        blockLevelErrors[b] = level == 0 ? 0.0f : LevelError(&errors[b * kStrides], strideCount);
     }
 }
 
@@ -325,7 +379,7 @@ float TiledLod::LevelSampleHeight(int level, int column, int row, int parent) co
     int t = shape.tileSize;
     TileKey key{level, column / t, row / t};
     if (const TileData* tile = FindTile(store, key)) {
-        return SampleHeight(tile->heights[(row % t) * t + column % t]);
+        return SampleHeight(tile->heights[(row % t) * t + column % t], marksNodata);
     }
     int side = t + 1;
     int own = FindMesh(key);
@@ -395,14 +449,14 @@ bool TiledLod::Upload(TileKey key, const TileData& tile, int parent) {
             int row = key.row * t + j;
             float height = std::numeric_limits<float>::quiet_NaN();
             if (i < ownAcross && j < ownDown) {
-                height = SampleHeight(tile.heights[j * t + i]);
+                height = SampleHeight(tile.heights[j * t + i], marksNodata);
             } else {
                 height = LevelSampleHeight(key.level, column, row, parent);
             }
             if (std::isnan(height)) {
                 int a = std::min(i, ownAcross - 1);
                 int b = std::min(j, ownDown - 1);
-                height = SampleHeight(tile.heights[b * t + a]);
+                height = SampleHeight(tile.heights[b * t + a], marksNodata);
             }
             float* vertex = &grid[(j * side + i) * 3];
             vertex[0] = PlacedX(key.level, column);
@@ -433,12 +487,11 @@ bool TiledLod::Upload(TileKey key, const TileData& tile, int parent) {
             low[1] = kSkirtBottom;
         }
     }
-    MeasureBlocks(m);
+    MeasureBlocks(m, key.level);
     mesh.minX = grid[0];
     mesh.minZ = grid[2];
     mesh.maxX = grid[((mesh.down - 1) * side + mesh.across - 1) * 3];
     mesh.maxZ = grid[((mesh.down - 1) * side + mesh.across - 1) * 3 + 2];
-    mesh.error = key.level == 0 ? 0.0f : LevelError(tile, t, ownAcross, ownDown);
 
     mesh.textured = !tile.rgb.empty();
     if (mesh.textured) {
@@ -455,12 +508,14 @@ bool TiledLod::Upload(TileKey key, const TileData& tile, int parent) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, t, t, 0, GL_RGB, GL_UNSIGNED_BYTE, tile.rgb.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, t, t, 0, GL_RGB, GL_UNSIGNED_BYTE,
+                     NodataInGrey(tile));
         glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     }
     if (!buffersTried) {
         buffersTried = true;
         buffers.Load();
+        UploadSharedBuffers();
     }
     if (allowBufferObjects && buffers.genBuffers != nullptr) {
         if (mesh.vertexBuffer == 0) {
@@ -478,7 +533,62 @@ bool TiledLod::Upload(TileKey key, const TileData& tile, int parent) {
     mesh.lastFrame = frame;
     mesh.inUse = true;
     ++uploads;
+    if (parent >= 0 && meshes[parent].key.level == key.level + 1) {
+        MeasureParent(m, parent);
+    }
     return true;
+}
+
+// Once a child has come, the parent's blocks over it have their distance from the finest level
+// measured in place of the estimate: the largest distance of the child's samples from the
+// parent's drawn surface, with the child's own distance from the finest there. So a coarse
+// level whose detail the estimate overrates (ground whose fine detail is lost in one level and
+// aliased above it) is drawn as far as it truly serves, once the view has been near it.
+void TiledLod::MeasureParent(int m, int parent) {
+    const Mesh& child = meshes[m];
+    const Mesh& above = meshes[parent];
+    int t = shape.tileSize;
+    int side = t + 1;
+    int blocks = blocksAlong * blocksAlong;
+    const float* grid = &positions[static_cast<std::size_t>(m) * verticesPerMesh * 3];
+    const float* upper = &positions[static_cast<std::size_t>(parent) * verticesPerMesh * 3];
+    const float* childLevel = &blockLevelErrors[static_cast<std::size_t>(m) * blocks];
+    float* parentLevel = &blockLevelErrors[static_cast<std::size_t>(parent) * blocks];
+    // The child's quadrant of the parent's grid, in the parent's cells.
+    int offsetI = (child.key.column - 2 * above.key.column) * t / 2;
+    int offsetJ = (child.key.row - 2 * above.key.row) * t / 2;
+    float measured[kMostBlocks] = {};
+    for (int j = 0; j < child.down; ++j) {
+        for (int i = 0; i < child.across; ++i) {
+            float u = std::min(offsetI + i / 2.0f, static_cast<float>(above.across - 1));
+            float v = std::min(offsetJ + j / 2.0f, static_cast<float>(above.down - 1));
+            int i0 = std::min(static_cast<int>(u), std::max(above.across - 2, 0));
+            int j0 = std::min(static_cast<int>(v), std::max(above.down - 2, 0));
+            float fx = std::min(u - i0, 1.0f);
+            float fz = std::min(v - j0, 1.0f);
+            auto y = [&](int a, int b) { return upper[(b * side + a) * 3 + 1]; };
+            float h00 = y(i0, j0);
+            float h10 = y(std::min(i0 + 1, above.across - 1), j0);
+            float h01 = y(i0, std::min(j0 + 1, above.down - 1));
+            float h11 = y(std::min(i0 + 1, above.across - 1), std::min(j0 + 1, above.down - 1));
+            float drawn = fx + fz <= 1.0f
+                              ? h00 + fx * (h10 - h00) + fz * (h01 - h00)
+                              : h11 + (1.0f - fx) * (h01 - h11) + (1.0f - fz) * (h10 - h11);
+            int own = std::min(j / blockCells, blocksAlong - 1) * blocksAlong +
+                      std::min(i / blockCells, blocksAlong - 1);
+            int b = std::min(j0 / blockCells, blocksAlong - 1) * blocksAlong +
+                    std::min(i0 / blockCells, blocksAlong - 1);
+            float error = std::fabs(grid[(j * side + i) * 3 + 1] - drawn) + childLevel[own];
+            measured[b] = std::max(measured[b], error);
+        }
+    }
+    for (int b = 0; b < blocks; ++b) {
+        int bx = b % blocksAlong * blockCells;
+        int by = b / blocksAlong * blockCells;
+        if (bx >= offsetI && bx < offsetI + t / 2 && by >= offsetJ && by < offsetJ + t / 2) {
+            parentLevel[b] = measured[b];
+        }
+    }
 }
 
 void TiledLod::AskForChildren(int m, float priority, bool* allUploaded) {
@@ -520,30 +630,78 @@ void TiledLod::AskForChildren(int m, float priority, bool* allUploaded) {
     }
 }
 
+// A block's distance from the finest level drawn at stride 2^si: the distance of the level's
+// samples from the stride's surface, with the level's own distance from the finest.
+float TiledLod::DrawnError(int m, int b, int si) const {
+    std::size_t block = static_cast<std::size_t>(m) * blocksAlong * blocksAlong + b;
+    return blockErrors[block * kStrides + si] + blockLevelErrors[block];
+}
+
+// The tile's box and its blocks', heights as drawn.
+TiledLod::Box TiledLod::MeshBox(const Mesh& mesh, float verticalScale) const {
+    return Box{mesh.minX, mesh.maxX, mesh.lowest * verticalScale, mesh.highest * verticalScale,
+               mesh.minZ, mesh.maxZ};
+}
+
+TiledLod::Box TiledLod::BlockBox(int m, int b, float verticalScale) const {
+    int blocks = blocksAlong * blocksAlong;
+    const float* bounds = &blockBounds[static_cast<std::size_t>(m) * blocks * 2];
+    const float* grid = &positions[static_cast<std::size_t>(m) * verticesPerMesh * 3];
+    int side = shape.tileSize + 1;
+    int bx = b % blocksAlong;
+    int by = b / blocksAlong;
+    const float* first = &grid[(by * blockCells * side + bx * blockCells) * 3];
+    const float* last = &grid[(((by + 1) * blockCells) * side + (bx + 1) * blockCells) * 3];
+    return Box{first[0], last[0], bounds[2 * b] * verticalScale, bounds[2 * b + 1] * verticalScale,
+               first[2], last[2]};
+}
+
+// Each block's allowed error in blockAllowed (negative for a block out of view); whether some
+// block in view is too coarse at this level even drawn at its every sample, and if so in
+// `priority` how far too coarse, over its distance (the nearest and coarsest first).
+bool TiledLod::ReachBlocks(int m, const Walk& walk, float* priority) {
+    int blocks = blocksAlong * blocksAlong;
+    bool tooCoarse = false;
+    *priority = 0.0f;
+    for (int b = 0; b < blocks; ++b) {
+        Box box = BlockBox(m, b, walk.verticalScale);
+        blockAllowed[b] = -1.0f;
+        if (!BoxInView(*walk.frustum, box, walk.verticalScale)) {
+            continue;
+        }
+        float projected = 0.0f;
+        blockAllowed[b] = AllowedError(walk.reach, walk.eye, box, walk.pixelError, &projected);
+        float error = DrawnError(m, b, 0) * walk.verticalScale;
+        if (error > blockAllowed[b]) {
+            tooCoarse = true;
+            *priority = std::max(*priority, error * projected * projected);
+        }
+    }
+    return tooCoarse;
+}
+
 void TiledLod::Visit(int m, const Walk& walk) {
     Mesh& mesh = meshes[m];
-    if (!BoxInView(*walk.frustum, mesh)) {
+    if (!BoxInView(*walk.frustum, MeshBox(mesh, walk.verticalScale), walk.verticalScale)) {
         return;
     }
     mesh.lastFrame = frame;
-    if (mesh.key.level > 0) {
-        float distance = std::max(Distance(walk.eye, mesh), 1e-3f);
-        float projected = mesh.error * walk.pixelsPerUnit / distance;
-        if (projected > walk.pixelError * kTileShareOfError) {
-            bool allUploaded = false;
-            AskForChildren(m, projected / distance, &allUploaded);
-            if (allUploaded) {
-                const TileKey key = mesh.key;
-                for (int row = 2 * key.row; row <= 2 * key.row + 1; ++row) {
-                    for (int column = 2 * key.column; column <= 2 * key.column + 1; ++column) {
-                        int child = FindMesh({key.level - 1, column, row});
-                        if (child >= 0 && stackCount < stackCapacity) {
-                            stack[stackCount++] = child;
-                        }
+    float priority = 0.0f;
+    bool tooCoarse = ReachBlocks(m, walk, &priority);
+    if (mesh.key.level > 0 && tooCoarse) {
+        bool allUploaded = false;
+        AskForChildren(m, priority, &allUploaded);
+        if (allUploaded) {
+            const TileKey key = mesh.key;
+            for (int row = 2 * key.row; row <= 2 * key.row + 1; ++row) {
+                for (int column = 2 * key.column; column <= 2 * key.column + 1; ++column) {
+                    int child = FindMesh({key.level - 1, column, row});
+                    if (child >= 0 && stackCount < stackCapacity) {
+                        stack[stackCount++] = child;
                     }
                 }
-                return;
             }
+            return;
         }
     }
     int cells = (mesh.across - 1) * (mesh.down - 1);
@@ -555,39 +713,33 @@ void TiledLod::Visit(int m, const Walk& walk) {
     drawList[drawCount++] = m;
 }
 
+// Each block in view at the largest stride whose estimated distance from the finest level stays
+// within the block's allowed error.
 void TiledLod::ChooseBlockStrides(int m, int drawn, const Walk& walk) {
     const Mesh& mesh = meshes[m];
     int blocks = blocksAlong * blocksAlong;
-    const float* bounds = &blockBounds[static_cast<std::size_t>(m) * blocks * 2];
-    const float* errors = &blockErrors[static_cast<std::size_t>(m) * blocks * kStrides];
     std::uint8_t* strides = &drawStrides[static_cast<std::size_t>(drawn) * blocks];
-    const float* grid = &positions[static_cast<std::size_t>(m) * verticesPerMesh * 3];
-    int side = shape.tileSize + 1;
     for (int b = 0; b < blocks; ++b) {
-        int bx = b % blocksAlong;
-        int by = b / blocksAlong;
-        const float* first = &grid[(by * blockCells * side + bx * blockCells) * 3];
-        const float* last = &grid[(((by + 1) * blockCells) * side + (bx + 1) * blockCells) * 3];
-        Mesh box = mesh;
-        box.minX = first[0];
-        box.minZ = first[2];
-        box.maxX = last[0];
-        box.maxZ = last[2];
-        box.lowest = bounds[2 * b];
-        box.highest = bounds[2 * b + 1];
         strides[b] = 0;
-        if (!BoxInView(*walk.frustum, box)) {
+        if (blockAllowed[b] < 0.0f) {
             continue;
         }
-        float reach =
-            walk.pixelError * std::max(Distance(walk.eye, box), 1e-3f) / walk.pixelsPerUnit;
         int si = 0;
-        while (si + 1 < strideCount && mesh.error + errors[b * kStrides + si + 1] <= reach) {
+        while (si + 1 < strideCount &&
+               DrawnError(m, b, si + 1) * walk.verticalScale <= blockAllowed[b]) {
             ++si;
         }
         strides[b] = static_cast<std::uint8_t>(si + 1);
+    }
+    for (int b = 0; b < blocks; ++b) {
+        if (strides[b] == 0) {
+            continue;
+        }
+        int si = strides[b] - 1;
+        int bx = b % blocksAlong;
+        int by = b / blocksAlong;
         for (int part = 0; part < 5; ++part) {
-            if (part == 0 || BlockSideHangsSkirt(mesh, bx, by, part - 1)) {
+            if (part == 0 || BlockSideHangsSkirt(mesh, strides, bx, by, part - 1)) {
                 triangleCount +=
                     static_cast<int>(blockLists[(b * kStrides + si) * 5 + part].count / 3);
             }
@@ -596,15 +748,29 @@ void TiledLod::ChooseBlockStrides(int m, int drawn, const Walk& walk) {
 }
 
 // The tile's own sides hang skirts where a neighbour lies beyond; its inner block lines where
-// they lie within its samples (a line in the filled-out part would be a wall on the map's edge).
-bool TiledLod::BlockSideHangsSkirt(const Mesh& mesh, int bx, int by, int s) const {
+// they lie within its samples (a line in the filled-out part would be a wall on the map's edge)
+// and the block beyond is drawn at another stride (blocks of one stride share their edge's
+// vertices; a block out of view shows no gap).
+bool TiledLod::BlockSideHangsSkirt(const Mesh& mesh, const std::uint8_t* strides, int bx, int by,
+                                   int s) const {
     bool row = s == kFirstRow || s == kLastRow;
     int line = s == kFirstRow ? by : s == kLastRow ? by + 1 : s == kFirstColumn ? bx : bx + 1;
     if (line == 0 || line == blocksAlong) {
         return mesh
             .skirts[line == 0 ? (row ? kFirstRow : kFirstColumn) : (row ? kLastRow : kLastColumn)];
     }
-    return line * blockCells < (row ? mesh.down : mesh.across) - 1;
+    if (line * blockCells >= (row ? mesh.down : mesh.across) - 1) {
+        return false;
+    }
+    int beyond = (by + (s == kFirstRow  ? -1
+                        : s == kLastRow ? 1
+                                        : 0)) *
+                     blocksAlong +
+                 bx +
+                 (s == kFirstColumn  ? -1
+                  : s == kLastColumn ? 1
+                                     : 0);
+    return strides[beyond] != 0 && strides[beyond] != strides[by * blocksAlong + bx];
 }
 
 void TiledLod::UploadPending() {
@@ -642,14 +808,37 @@ void TiledLod::Update(const LodView& view, const Frustum& frustum) {
             }
         }
     }
-    float halfField = Radians(view.fieldOfViewY) / 2.0f;
-    Walk walk{view.eye, view.viewportHeight / (2.0f * std::tan(halfField)), view.pixelError,
+    Walk walk{view.eye, ReachOnScreen(view, frustum), view.pixelError, view.verticalScale,
               &frustum};
     while (stackCount > 0) {
         Visit(stack[--stackCount], walk);
     }
     UploadPending();
     EndTileFrame(store);
+}
+
+// The texture coordinates and the blocks' index lists, the same for every tile, in buffer
+// objects of their own: drawn from client arrays, every draw of a block would have the driver
+// copy the stretch of them it reaches (a skirt's reaches from its block to the lowered lines at
+// the grid's end).
+void TiledLod::UploadSharedBuffers() {
+    if (!allowBufferObjects || buffers.genBuffers == nullptr) {
+        return;
+    }
+    GLuint names[2] = {0, 0};
+    buffers.genBuffers(2, names);
+    texCoordBuffer = names[0];
+    indexBuffer = names[1];
+    buffers.bindBuffer(GL_ARRAY_BUFFER, texCoordBuffer);
+    buffers.bufferData(GL_ARRAY_BUFFER,
+                       static_cast<GLsizeiptr>(sizeof(float) * 2 * verticesPerMesh),
+                       texCoords.get(), GL_STATIC_DRAW);
+    buffers.bindBuffer(GL_ARRAY_BUFFER, 0);
+    buffers.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+    buffers.bufferData(GL_ELEMENT_ARRAY_BUFFER,
+                       static_cast<GLsizeiptr>(sizeof(std::uint32_t) * blockIndexCount),
+                       blockIndices.get(), GL_STATIC_DRAW);
+    buffers.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 void TiledLod::DrawMesh(const Mesh& mesh, int drawn, const float* base, bool fromBuffers) {
@@ -671,13 +860,18 @@ void TiledLod::DrawMesh(const Mesh& mesh, int drawn, const float* base, bool fro
             }
             int si = strides[b] - 1;
             for (int part = 0; part < 5; ++part) {
-                if (part > 0 &&
-                    !BlockSideHangsSkirt(mesh, b % blocksAlong, b / blocksAlong, part - 1)) {
+                if (part > 0 && !BlockSideHangsSkirt(mesh, strides, b % blocksAlong,
+                                                     b / blocksAlong, part - 1)) {
                     continue;
                 }
                 const IndexRun& run = blockLists[(b * kStrides + si) * 5 + part];
+                const std::uint32_t* first = &blockIndices[run.start];
+                if (fromBuffers) {
+                    first = nullptr;
+                    first += run.start;
+                }
                 glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.count), GL_UNSIGNED_INT,
-                               &blockIndices[run.start]);
+                               first);
             }
         }
     }
@@ -689,14 +883,15 @@ void TiledLod::Draw(bool texturing) {
         textured = textured || meshes[drawList[d]].textured;
     }
     BeginTerrainDrawStateUnbound(textured);
-    bool fromBuffers = allowBufferObjects && buffers.genBuffers != nullptr;
-    if (fromBuffers) {
-        buffers.bindBuffer(GL_ARRAY_BUFFER, 0);
-    }
+    bool fromBuffers = allowBufferObjects && buffers.genBuffers != nullptr && indexBuffer != 0;
     glEnableClientState(GL_VERTEX_ARRAY);
+    if (fromBuffers) {
+        buffers.bindBuffer(GL_ARRAY_BUFFER, texCoordBuffer);
+        buffers.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+    }
     if (textured) {
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoordPointer(2, GL_FLOAT, 0, texCoords.get());
+        glTexCoordPointer(2, GL_FLOAT, 0, fromBuffers ? nullptr : texCoords.get());
     }
     for (int d = 0; d < drawCount; ++d) {
         int m = drawList[d];
@@ -705,6 +900,7 @@ void TiledLod::Draw(bool texturing) {
     }
     if (fromBuffers) {
         buffers.bindBuffer(GL_ARRAY_BUFFER, 0);
+        buffers.bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
     drewFromBuffers = fromBuffers && drawCount > 0;
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -766,6 +962,12 @@ void TiledLod::ReleaseGl() {
         }
         mesh = Mesh{};
     }
+    if (indexBuffer != 0 && buffers.deleteBuffers != nullptr) {
+        GLuint names[2] = {texCoordBuffer, indexBuffer};
+        buffers.deleteBuffers(2, names);
+    }
+    texCoordBuffer = 0;
+    indexBuffer = 0;
     buffers = GLBufferObjects{};
     buffersTried = false;
 }

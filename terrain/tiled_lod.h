@@ -15,6 +15,20 @@ struct TileStore;
 // that finds many tiles arrived stays short and the rest follow in the next frames.
 constexpr int kTileUploadsPerFrame = 4;
 
+// The memory one uploaded tile takes, with tiles of `tileSize` samples a side: its grid's
+// vertices twice (the renderer's copy, which the heights and the next tiles' edges are read from,
+// and the buffer object's, which llvmpipe keeps in memory too) and its texture (four bytes a
+// texel in the driver).
+std::size_t UploadedTileBytes(int tileSize);
+
+// How a tiled scene's memory budget (the memory-budget setting) is shared: half of it for the
+// tiles uploaded to OpenGL, the rest for the store's tiles read from disk.
+struct TiledMemoryShare {
+    std::size_t storeBytes;
+    int uploadedTiles;
+};
+TiledMemoryShare ShareTiledMemory(std::size_t budgetBytes, int tileSize);
+
 // The tiled scene's renderer: a pyramid of tiles (terrain/tile_source.h) read by a tile store
 // (terrain/tile_store.h), drawn with level of detail chosen tile by tile. Each tile is a
 // regular grid of its own samples at its own level, the same for every tile, so that every
@@ -22,14 +36,17 @@ constexpr int kTileUploadsPerFrame = 4;
 // its heights; the lod renderer's triangulation (terrain_lod.h) is built over a whole map and
 // does not split into tiles that come and go.
 //
-// Each frame the tiles are walked from the coarsest level down: a tile at level k > 0 is
-// refined into its children when its geometric error, seen from the eye at its nearest
-// point, exceeds half the pixel error and every child is uploaded; otherwise it is drawn
-// itself, its blocks at the strides the other half allows (below).
-// A child not uploaded yet is asked for from the store, the nearest and coarsest first
-// (priority: projected error over distance), and uploaded once the store has it, at most
-// uploadsPerFrame a frame. So a tile's parent stands in for it until it arrives, and for
-// good when it cannot be read (TileFailed): never a hole.
+// Each frame the tiles are walked from the coarsest level down. Each block of a tile in view
+// may be off the finest surface by the vertical error that moves none of its points by more
+// than the pixel error on the screen, measured as the lod walk measures it (screen_reach.h:
+// for the view's directions, at the block's nearest depth, the heights as drawn under the
+// vertical scale). A tile at level k > 0 is refined into its children when some block in view
+// is too coarse at its level even drawn at its every sample, and every child is uploaded;
+// otherwise it is drawn itself, each block at the largest stride whose error, with its level's,
+// keeps within what the block may have (below). A child not uploaded yet is asked for from the
+// store, the nearest and coarsest first (priority: projected error over depth), and uploaded
+// once the store has it, at most uploadsPerFrame a frame. So a tile's parent stands in for it
+// until it arrives, and for good when it cannot be read (TileFailed): never a hole.
 //
 // Placement: sample i of level k lies at x = i 2^k + (2^k - 1) / 2 (its overview sample
 // averages the 2^k finest samples from i 2^k), except that the samples on a tile's first
@@ -51,6 +68,16 @@ struct TiledLod {
     int uploadsPerFrame = kTileUploadsPerFrame;
     // False draws from client arrays even where buffer objects are offered.
     bool allowBufferObjects = true;
+    // The scene marks nodata (its `nodata` setting): kNodataSample lies flat at height 0, the
+    // lowest of the samples' range and an imported scene's lowest valid height, and the colours
+    // show it grey; both looks draw it so, as the designed renderer does. Otherwise 65535 is an
+    // ordinary height. Set before Start.
+    bool marksNodata = false;
+
+    // A box around a tile or a block, its heights as drawn.
+    struct Box {
+        float minX, maxX, lowest, highest, minZ, maxZ;
+    };
 
     // One uploaded tile.
     struct Mesh {
@@ -60,8 +87,6 @@ struct TiledLod {
         // The grid's vertices along x and z (its own samples and the neighbours' first).
         int across = 0;
         int down = 0;
-        // Its largest vertical distance from the finest level, estimated from its samples.
-        float error = 0.0f;
         float lowest = 0.0f, highest = 0.0f;
         float minX = 0.0f, maxX = 0.0f, minZ = 0.0f, maxZ = 0.0f;
         std::uint64_t lastFrame = 0;
@@ -77,12 +102,15 @@ struct TiledLod {
     std::unique_ptr<float[]> positions;
     // Shared by every mesh.
     std::unique_ptr<float[]> texCoords;
+    // A tile's colours as uploaded, its nodata in grey.
+    std::unique_ptr<std::uint8_t[]> texels;
     int verticesPerMesh = 0;
     // Each full tile is drawn in blocksAlong x blocksAlong blocks of blockCells cells a side,
-    // each culled and drawn at its own stride (1, 2, 4, ... samples) by its own distance:
-    // the largest stride whose distance from the tile's samples, with the tile's own error,
-    // stays within the pixel error there. Every block line (the tile's inner edges included)
-    // hangs a skirt, so that blocks of different strides meet without cracks as tiles do.
+    // each culled and drawn at its own stride (1, 2, 4, ... samples): the largest whose
+    // distance from the level's samples, with the level's own distance from the finest
+    // (blockLevelErrors), stays within the block's allowed error. A block line between blocks
+    // of different strides, and the tile's own sides, hang skirts, so that blocks of different
+    // strides meet without cracks as tiles do.
     static constexpr int kStrides = 6;
     int blocksAlong = 1;
     int blockCells = 0;
@@ -98,6 +126,9 @@ struct TiledLod {
     // Per mesh and block: lowest and highest height; per stride the distance drawn.
     std::unique_ptr<float[]> blockBounds;
     std::unique_ptr<float[]> blockErrors;
+    // Per mesh and block: its level's distance from the finest level there, estimated from its
+    // samples (0 at the finest).
+    std::unique_ptr<float[]> blockLevelErrors;
     // Per drawn mesh and block: 0 when out of view, else its stride's index + 1.
     std::unique_ptr<std::uint8_t[]> drawStrides;
 
@@ -155,15 +186,25 @@ private:
     float LevelSampleHeight(int level, int column, int row, int parent) const;
     float PlacedX(int level, int column) const;
     float PlacedZ(int level, int row) const;
+    void UploadSharedBuffers();
+    const std::uint8_t* NodataInGrey(const TileData& tile);
     void DrawMesh(const Mesh& mesh, int drawn, const float* base, bool fromBuffers);
     int LoweredRow(int line) const;
     int LoweredColumn(int line) const;
     void SkirtCell(int side, int line, int k, int stride, std::uint32_t* out) const;
     void MakeBlockLists();
-    void MeasureBlocks(int mesh);
+    void MeasureBlocks(int mesh, int level);
+    float DrawnError(int mesh, int block, int si) const;
+    void MeasureParent(int mesh, int parent);
+    Box MeshBox(const Mesh& mesh, float verticalScale) const;
+    Box BlockBox(int mesh, int block, float verticalScale) const;
+    bool ReachBlocks(int mesh, const Walk& walk, float* priority);
     void ChooseBlockStrides(int mesh, int drawn, const Walk& walk);
-    bool BlockSideHangsSkirt(const Mesh& mesh, int bx, int by, int side) const;
+    bool BlockSideHangsSkirt(const Mesh& mesh, const std::uint8_t* strides, int bx, int by,
+                             int side) const;
 
+    // The visited tile's blocks' allowed vertical errors (negative: out of view).
+    std::unique_ptr<float[]> blockAllowed;
     std::unique_ptr<int[]> stack;
     int stackCount = 0;
     int stackCapacity = 0;
@@ -172,6 +213,10 @@ private:
     int pendingCapacity = 0;
     std::uint64_t frame = 0;
     GLBufferObjects buffers;
+    // Shared by every tile's draws where buffer objects are used; 0 until the first upload.
+    unsigned texCoordBuffer = 0;
+    unsigned indexBuffer = 0;
+    std::size_t blockIndexCount = 0;
     bool buffersTried = false;
     bool drewFromBuffers = false;
 };

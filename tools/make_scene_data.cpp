@@ -3,7 +3,8 @@
 // file "options.txt", and a second sample scene ("Valley.raw", "Valley.tga" and the scene
 // description file "valley.scene" that names them). Given an icon folder, it also writes the
 // program's icon there, made from the default scene's texture, as "veltra-48.png" and
-// "veltra-256.png" (48 and 256 pixels square). The same inputs always give the same bytes.
+// "veltra-256.png" (48 and 256 pixels square, for the Linux desktop) and "veltra.ico" (16, 32,
+// 48 and 256 pixels, for the Windows programs). The same inputs always give the same bytes.
 //
 //     make_scene_data <output folder> <font file> [<icon folder>]
 
@@ -14,6 +15,7 @@
 #include "tools/file_output.h"
 #include "tools/font_atlas.h"
 #include "tools/height_field.h"
+#include "tools/icon_file.h"
 #include "tools/image.h"
 #include "tools/landscape.h"
 #include "tools/landscape_shapes.h"
@@ -24,6 +26,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -96,6 +99,8 @@ bool MakeFont(const std::string& folder, const char* fontPath) {
 }
 
 const int kIconSizes[] = {48, 256};
+// Windows shows 16 and 32 pixels in lists and title bars, 48 and 256 in Explorer's views.
+const int kWindowsIconSizes[] = {16, 32, 48, 256};
 
 bool MakeIcons(const std::string& folder, const Image& texture) {
     for (int size : kIconSizes) {
@@ -105,7 +110,14 @@ bool MakeIcons(const std::string& folder, const Image& texture) {
             return Fail("cannot write " + path);
         }
     }
-    return true;
+    std::vector<Image> pictures;
+    for (int size : kWindowsIconSizes) {
+        pictures.push_back(MakeAppIcon(texture, size));
+    }
+    std::vector<std::uint8_t> iconFile = EncodeIconFile(pictures);
+    std::string path = folder + "/veltra.ico";
+    return (!iconFile.empty() && WriteWholeFile(path, iconFile.data(), iconFile.size())) ||
+           Fail("cannot write " + path);
 }
 
 bool MakeTextFile(const std::string& folder, const char* name, const std::string& text) {

@@ -44,8 +44,13 @@ PlatformWindow* PlatformOpenWindow(const WindowRequest& request, std::string* wh
     }
     auto& windows = ScriptedState().openWindows;
     windows.emplace_back(
-        new PlatformWindow{request, request.clientWidth, request.clientHeight, surface});
+        new PlatformWindow{request, request.clientWidth, request.clientHeight, surface, ""});
     return windows.back().get();
+}
+
+void PlatformSetWindowTitle(PlatformWindow* window, const char* title) {
+    window->title = title;
+    window->request.title = window->title.c_str();
 }
 
 void PlatformReadClientSize(PlatformWindow* window, int* width, int* height) {

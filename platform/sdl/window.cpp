@@ -138,6 +138,10 @@ PlatformWindow* PlatformOpenWindow(const WindowRequest& request, std::string* wh
     return window;
 }
 
+void PlatformSetWindowTitle(PlatformWindow* window, const char* title) {
+    SDL_SetWindowTitle(window->window, title);
+}
+
 void PlatformReadClientSize(PlatformWindow* window, int* width, int* height) {
     SDL_GetWindowSize(window->window, width, height);
 }

@@ -1,4 +1,5 @@
 #include "platform/backend.h"
+#include "platform/win32/resource_ids.h"
 #include "platform/win32/win32_window.h"
 
 #include <deque>
@@ -104,13 +105,17 @@ const char* BackendClassNameOf(const PlatformWindow* window) {
     return window->className.c_str();
 }
 
-// The standard application icon and arrow cursor, the system window colour behind, no menu.
+// The program's icon (the standard application icon in a program without it, such as a test's)
+// and the arrow cursor, the system window colour behind, no menu.
 void BackendRegisterWindowClass(const char* className) {
     WNDCLASSA windowClass{};
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
     windowClass.lpfnWndProc = TranslateWindowMessage;
     windowClass.hInstance = ProgramInstance();
-    windowClass.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
+    windowClass.hIcon = LoadIconA(ProgramInstance(), MAKEINTRESOURCEA(VELTRA_ICON_RESOURCE));
+    if (windowClass.hIcon == nullptr) {
+        windowClass.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
+    }
     windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     windowClass.lpszClassName = className;

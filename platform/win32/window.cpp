@@ -108,6 +108,10 @@ PlatformWindow* PlatformOpenWindow(const WindowRequest& request, std::string* wh
     return window;
 }
 
+void PlatformSetWindowTitle(PlatformWindow* window, const char* title) {
+    SetWindowTextA(window->handle, title);
+}
+
 void PlatformReadClientSize(PlatformWindow* window, int* width, int* height) {
     RECT client{};
     GetClientRect(window->handle, &client);

@@ -1,6 +1,11 @@
 #include "app/command_line.h"
-
+#include "app/configuration.h"
+#include "app/elevation_import.h"
+#include "app/window_title.h"
+#include "media/escaped_text.h"
 #include "platform/scripted/platform_script.h"
+#include "platform/scripted/scripted_window.h"
+
 #include "tests/support/captured_diagnostics.h"
 #include "tests/support/temp_folder.h"
 
@@ -103,7 +108,9 @@ TEST(CommandLine, ErrorBoxShowsTheTextInTheBoxAndEndsWithOne) {
     EXPECT_TRUE(Script().errorBoxes.empty());
 }
 
-TEST(CommandLine, ElevationModelsAreRefusedWithTheCommandThatViewsThem) {
+// An elevation model is known by its first bytes (or an SRTM tile by its name) and goes to the
+// viewer, which imports it (app/elevation_import.h), in place of ending the run.
+TEST(CommandLine, ElevationModelsAreKnownByTheirFirstBytesAndGoToTheViewer) {
     TempFolder folder;
     struct Case {
         const char* name;
@@ -124,40 +131,65 @@ TEST(CommandLine, ElevationModelsAreRefusedWithTheCommandThatViewsThem) {
         std::string path = folder.Write(c.name, c.bytes);
         EXPECT_STREQ(ElevationModelKind(path.c_str()), c.kind);
         Answer answer = AnswerFor(path);
-        EXPECT_TRUE(answer.ends);
-        EXPECT_EQ(answer.exitCode, 1);
-        EXPECT_EQ(answer.out, "");
-        EXPECT_EQ(answer.err.find('\n'), answer.err.size() - 1) << "one line";
-        EXPECT_EQ(answer.err.rfind("veltra: ", 0), 0u) << answer.err;
-        EXPECT_NE(answer.err.find(c.kind), std::string::npos) << answer.err;
-        EXPECT_NE(answer.err.find("veltra-import --view "), std::string::npos) << answer.err;
+        EXPECT_FALSE(answer.ends);
+        EXPECT_EQ(answer.out + answer.err, "");
     }
 }
 
-TEST(CommandLine, ThePrintedCommandQuotesThePathForTheShell) {
+// Without veltra-import beside the viewer, an elevation model is refused as an unreadable scene
+// is: one line on standard error, with the command that views it where an importer is
+// installed elsewhere, its path quoted for the shell; the box has the designed text, then the
+// cause.
+TEST(CommandLine, WithoutTheImporterTheLineGivesTheCommandThatViewsTheFileQuotedForTheShell) {
     TempFolder folder;
     struct Case {
         const char* name;
-        const char* word; // how the file's name ends the printed line
+        const char* word; // how the file's name ends the printed command
     };
     const Case cases[] = {
-        {"plain.tif", "/plain.tif\n"},
-        {"two words.tif", "/two words.tif'\n"},
-        {"it's.tif", "/it'\\''s.tif'\n"},
-        {"bell\a\x1b[2J.tif", "/bell\\x07\\x1b[2J.tif'\n"},
+        {"plain.tif", "/plain.tif"},
+        {"two words.tif", "/two words.tif'"},
+        {"it's.tif", "/it'\\''s.tif'"},
+        {"bell\a\x1b[2J.tif", "/bell\\x07\\x1b[2J.tif'"},
         {"a C1 CSI \xc2\x9b"
          "2J, Latin-1 \xe9, it's.tif",
-         "/a C1 CSI \\xc2\\x9b2J, Latin-1 \\xe9, it\\'s.tif'\n"},
-        {"H\xc3\xb6he.tif", "/H\xc3\xb6he.tif'\n"},
+         "/a C1 CSI \\xc2\\x9b2J, Latin-1 \\xe9, it\\'s.tif'"},
+        {"H\xc3\xb6he.tif", "/H\xc3\xb6he.tif'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        ResetPlatformScript();
         std::string path = folder.Write(c.name, std::string("II*\0", 4));
-        Answer answer = AnswerFor(path);
-        std::string ending = c.word;
-        ASSERT_GE(answer.err.size(), ending.size());
-        EXPECT_EQ(answer.err.substr(answer.err.size() - ending.size()), ending) << answer.err;
-        EXPECT_EQ(answer.err.find('\x1b'), std::string::npos) << "no raw escape reaches stderr";
+        std::string title = ImportingTitle(path.c_str());
+        EXPECT_EQ(title, "Importing " + EscapedText(c.name) + "...");
+        WindowRequest request{"test", title.c_str(), 64, 48, false, {24, 16, true}};
+        PlatformWindow* window = PlatformOpenWindow(request, nullptr);
+        ASSERT_NE(window, nullptr);
+        CapturedDiagnostics diagnostics;
+        std::string scene;
+        ImportOutcome outcome = ImportElevationModel(window, "", path.c_str(),
+                                                     ElevationModelKind(path.c_str()), &scene);
+        EXPECT_EQ(window->title, kWindowTitle) << "the viewer's own title again";
+        EXPECT_EQ(outcome, ImportOutcome::Refused);
+        std::string err = diagnostics.Text();
+        EXPECT_EQ(err.rfind("veltra: scene file ", 0), 0u) << err;
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line";
+        std::string ending = std::string(c.word) + "; the default scene is shown\n";
+        ASSERT_GE(err.size(), ending.size());
+        EXPECT_EQ(err.substr(err.size() - ending.size()), ending) << err;
+        EXPECT_NE(err.find("is a TIFF image, not a scene file, and veltra-import, which imports "
+                           "it, is not beside the viewer; with veltra-import installed "
+                           "elsewhere: veltra-import --view "),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(err.find('\x1b'), std::string::npos) << "no raw escape reaches stderr";
+        ASSERT_EQ(Script().errorBoxes.size(), 1u);
+        std::string box = Script().errorBoxes[0];
+        EXPECT_EQ(box.substr(0, box.find('\n')), kCantReadOptionsMessage);
+        EXPECT_NE(box.find("\n" + EscapedText(c.name) + " is a TIFF image, not a scene file"),
+                  std::string::npos)
+            << box;
+        EXPECT_TRUE(scene.empty());
     }
 }
 

@@ -20,14 +20,17 @@ TEST(ViewerCommandLine, HelpAndVersionEndWithZeroWithoutAWindow) {
     }
 }
 
-TEST(ViewerCommandLine, AnElevationModelIsRefusedInOneLineNamingTheImporter) {
+// An elevation model is imported while the viewer's window shows that it is: where no window
+// can be made, the run ends at start-up as it does for a scene, before any import.
+TEST(ViewerCommandLine, WithoutADisplayAnElevationModelEndsTheRunBeforeAnyImport) {
     TempFolder folder;
+    CopyShippedScene(folder.Path());
     folder.Write("dem.tif", std::string("II*\0\x08\0\0\0", 8));
     ViewerProcess viewer(folder.Path(), {"dem.tif"}, true);
     EXPECT_EQ(viewer.WaitForExit(20000), 1);
-    EXPECT_EQ(viewer.ErrorOutput(),
-              "veltra: dem.tif is a TIFF image, not a scene file; to view it as an elevation "
-              "model: veltra-import --view dem.tif\n");
+    std::string errors = viewer.ErrorOutput();
+    EXPECT_NE(errors.find("veltra: the window cannot be made: "), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("veltra-import"), std::string::npos) << errors;
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "tests/e2e/elevation_refusal_checks.h"
 #include "tests/e2e/picture_measures.h"
 #include "tests/e2e/shipped_view_checks.h"
 #include "tests/e2e/viewer_process.h"
@@ -16,8 +17,12 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -26,14 +31,19 @@ namespace fs = std::filesystem;
 
 // A program started in a process group of its own (tests/support/process_group.h), with its
 // standard output and error in files; the whole group is killed when the test is done with it.
+// It runs in `workingFolder`, or in the test's own when that is empty.
 class ProgramGroup {
 public:
     ProgramGroup(const std::vector<std::string>& argv, const std::string& outputFolder,
-                 const std::vector<std::pair<std::string, std::string>>& environment)
+                 const std::vector<std::pair<std::string, std::string>>& environment,
+                 const std::string& workingFolder = "")
         : out(outputFolder + "/program-out.txt"), err(outputFolder + "/program-err.txt") {
         pid = ForkInOwnGroup();
         if (pid != 0) {
             return;
+        }
+        if (!workingFolder.empty() && chdir(workingFolder.c_str()) != 0) {
+            _exit(127);
         }
         int outFile = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int errFile = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -68,6 +78,7 @@ public:
         }
         return end->exitCode;
     }
+    pid_t Pid() const { return pid; }
     std::string Output() const { return FileContents(out); }
     std::string Errors() const { return FileContents(err); }
 
@@ -290,6 +301,181 @@ TEST(ImportedScene, ViewWithNoTerminalShowsTheRefusalInTheViewersBox) {
     EXPECT_EQ(errors.find("Error: "), std::string::npos) << "the box was shown: " << errors;
 }
 
+// The first child process of `parent`, or -1.
+pid_t ChildOf(pid_t parent) {
+    std::string path =
+        "/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children";
+    std::ifstream children(path);
+    pid_t child = -1;
+    children >> child;
+    return child;
+}
+
+// Whether a signal sent to the process waits, held off by its threads.
+bool HasPendingSignal(pid_t process) {
+    std::ifstream status("/proc/" + std::to_string(process) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("ShdPnd:", 0) == 0) {
+            return line.find_first_not_of("0", line.find_first_not_of(" \t", 7)) !=
+                   std::string::npos;
+        }
+    }
+    return false;
+}
+
+// A small smooth hill, 48 x 40 samples, as a GeoTIFF at `path`.
+bool WriteHill(const std::string& path) {
+    RasterContent raster = RasterOf(48, 40, GDT_Int16, [](int x, int z) {
+        double dx = (x - 24) / 12.0;
+        double dz = (z - 20) / 10.0;
+        return 200.0 * std::exp(-(dx * dx + dz * dz));
+    });
+    return WriteRaster(path, "GTiff", raster);
+}
+
+// A program that makes a file `made-by-x` in the working folder: on PATH as `x`, it shows
+// whether a shell ever ran the $(x) in a file's name.
+std::string CommandX(const TempFolder& folder) {
+    std::string bin = folder.File("bin");
+    fs::create_directory(bin);
+    std::string x = bin + "/x";
+    std::FILE* script = std::fopen(x.c_str(), "w");
+    std::fputs("#!/bin/sh\ntouch made-by-x\n", script);
+    std::fclose(script);
+    fs::permissions(x, fs::perms::owner_all);
+    return bin;
+}
+
+// The share of a picture that is neither the black sky nor the grid's pure green.
+double TerrainShare(const Screenshot& shot) {
+    PixelTally tally = TallyPixels(shot, 0, 0, shot.width, shot.height);
+    return 1.0 - static_cast<double>(tally.black + tally.pureGreen) / tally.total;
+}
+
+// `veltra FILE` with an elevation model imports it with veltra-import beside the viewer as
+// --view does, into the same cache, and shows it: the picture is the one --view shows of the
+// same import. The name reaches the importer whole, through no shell; a second run of the
+// unchanged file re-uses the import without writing it again.
+TEST(ImportedScene, TheViewerImportsAGivenElevationModelOnceAndShowsIt) {
+    SKIP_WITHOUT_DISPLAY();
+    for (const char* name : {"hill.tif", "a b;$(x).tif"}) {
+        SCOPED_TRACE(name);
+        TempFolder home;
+        std::string run = home.File("run");
+        fs::create_directory(run);
+        CopyShippedScene(run);
+        std::string dem = home.File(name);
+        ASSERT_TRUE(WriteHill(dem));
+        std::string cache = home.File("cache");
+        std::vector<std::pair<std::string, std::string>> environment = {
+            {"XDG_CACHE_HOME", cache}, {"PATH", CommandX(home) + ":" + std::getenv("PATH")}};
+        std::string safeName = std::string(name) == "hill.tif" ? "hill" : "a_b___x_";
+        std::string scene = cache + "/veltra/" + safeName + "/" + safeName + ".scene";
+        std::optional<Screenshot> viewed;
+        fs::file_time_type written{};
+        for (bool again : {false, true}) {
+            SCOPED_TRACE(again ? "again" : "first");
+            ProgramGroup viewer({VELTRA_VIEWER_PATH, dem}, home.Path(), environment, run);
+            std::optional<XWindow> window = FindViewerWindow(30000);
+            ASSERT_TRUE(window) << viewer.Errors();
+            ASSERT_TRUE(WaitFor([&] { return fs::exists(scene); }, kPictureTimeoutMs))
+                << viewer.Errors();
+            std::optional<Screenshot> shot = StillPictureWhen(
+                *window, [](const Screenshot& s) { return TerrainShare(s) > 0.2; },
+                kPictureTimeoutMs);
+            ASSERT_TRUE(shot) << viewer.Errors();
+            EXPECT_FALSE(FindWindow("Error", 200)) << viewer.Errors();
+            bool reused =
+                viewer.Errors().find("veltra: Re-using the import of " + dem) != std::string::npos;
+            EXPECT_EQ(reused, again) << viewer.Errors();
+            if (again) {
+                EXPECT_EQ(fs::last_write_time(scene), written);
+            }
+            written = fs::last_write_time(scene);
+            viewed = shot;
+            EXPECT_TRUE(CloseAsUser(*window));
+            EXPECT_EQ(viewer.WaitForExit(10000), 0) << viewer.Errors();
+        }
+        EXPECT_NE(FileContents(cache + "/veltra/" + safeName + "/" + safeName + ".source")
+                      .find("input " + fs::canonical(dem).string() + "\n"),
+                  std::string::npos);
+        EXPECT_FALSE(fs::exists(run + "/made-by-x"));
+        EXPECT_FALSE(fs::exists(home.File("made-by-x")));
+
+        ProgramGroup tool({VELTRA_IMPORT_PATH, "--view", dem}, home.Path(), environment);
+        std::optional<XWindow> window = FindViewerWindow(30000);
+        ASSERT_TRUE(window) << tool.Errors();
+        std::optional<Screenshot> shown = SettledPicture(*window, kPictureTimeoutMs);
+        ASSERT_TRUE(shown && viewed);
+        EXPECT_LT(DifferingPixels(*shown, *viewed), shown->width * shown->height / 200);
+        EXPECT_TRUE(CloseAsUser(*window));
+        EXPECT_EQ(tool.WaitForExit(10000), 0) << tool.Errors();
+    }
+}
+
+// While veltra-import works, the viewer's window is titled "Importing NAME..."; closing it
+// then ends the importer and the viewer, with exit code 0 and no scene shown.
+TEST(ImportedScene, TheWindowSaysWhatIsImportedAndItsCloseEndsTheImport) {
+    SKIP_WITHOUT_DISPLAY();
+    TempFolder home;
+    std::string run = home.File("run");
+    fs::create_directory(run);
+    CopyShippedScene(run);
+    std::string dem = home.File("hill.tif");
+    ASSERT_TRUE(WriteHill(dem));
+    std::string pause = home.File("pause");
+    ASSERT_EQ(mkfifo(pause.c_str(), 0644), 0);
+    std::string cache = home.File("cache");
+    ProgramGroup viewer(
+        {VELTRA_VIEWER_PATH, dem}, home.Path(),
+        {{"XDG_CACHE_HOME", cache}, {"VELTRA_IMPORT_TEST_PAUSE", "committing " + pause}}, run);
+    int fifo = -1;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            fifo = open(pause.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            return fifo >= 0;
+        },
+        60000))
+        << "the importer never paused: " << viewer.Errors();
+    std::optional<XWindow> window = FindPlacedWindow("Importing hill.tif...", kPictureTimeoutMs);
+    ASSERT_TRUE(window) << viewer.Errors();
+    // The importer holds off ending signals while it commits: the viewer's SIGTERM waits for it
+    // until the pause lets it go, and the window stays until then. Alt+F4 is pressed again
+    // until the signal is there, in case a busy machine lost a press.
+    std::string id = std::to_string(window->id);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            RunCommand("xdotool windowactivate --sync " + id + " key --clearmodifiers alt+F4");
+            return WaitFor([&] { return HasPendingSignal(ChildOf(viewer.Pid())); }, 2000);
+        },
+        30000, 0));
+    close(fifo);
+    EXPECT_EQ(viewer.WaitForExit(20000), 0) << viewer.Errors();
+    EXPECT_EQ(viewer.Errors().find("hill.scene"), std::string::npos) << viewer.Errors();
+}
+
+// A file the viewer takes for an elevation model by its first bytes, but that no importer
+// imports for it: the reason on standard error and, under the designed text of an unreadable
+// scene, in the box; then the default scene, as for any unreadable scene.
+TEST(ImportedScene, AnElevationModelThatIsNotImportedIsExplainedAndTheDefaultSceneShown) {
+    SKIP_WITHOUT_DISPLAY();
+    ExpectElevationModelRefusals(
+        [](const std::string& folder, const std::string& file, bool importerBeside) {
+            // A viewer alone in its folder has no veltra-import beside it.
+            std::string viewer = VELTRA_VIEWER_PATH;
+            if (!importerBeside) {
+                viewer = folder + "/alone/veltra";
+                fs::create_directory(folder + "/alone");
+                fs::copy_file(VELTRA_VIEWER_PATH, viewer);
+            }
+            return std::make_unique<ViewerProcess>(
+                "/usr/bin/env", folder,
+                std::vector<std::string>{"XDG_CACHE_HOME=" + folder + "/cache", viewer, file},
+                false);
+        },
+        60000);
+}
+
 // The parts of the 800 x 600 picture: F3's first row, the scale bar in the lower right corner
 // and the north arrow in the upper right, which the real-world frame draws in.
 constexpr PictureArea kFirstLine = {10, 8, 420, 28};
@@ -391,6 +577,82 @@ TEST(ImportedScene, TheFrameShowsAScaleBarANorthArrowAndF3sRealUnits) {
     constexpr PictureArea kBetween = {0, 150, 800, 540};
     EXPECT_LT(ShareOfDifferingPixelsWithin(*framed.start, *plain.start, 48, kBetween), 0.005)
         << "the frame changed the view itself";
+}
+
+// Runs the "View it" line of an import's summary from `home` and returns the picture once it
+// holds still and `wanted` holds (any settled picture when `wanted` is empty); the viewer is
+// closed as a user closes it.
+std::optional<Screenshot> ViewImported(const ToolRun& run, const TempFolder& home,
+                                       const std::function<bool(const Screenshot&)>& wanted) {
+    std::size_t at = run.out.find("View it: ");
+    EXPECT_NE(at, std::string::npos) << run.out;
+    if (at == std::string::npos) {
+        return std::nullopt;
+    }
+    std::string line = run.out.substr(at + 9, run.out.find('\n', at) - at - 9);
+    ProgramGroup shell({"/bin/sh", "-c", line}, home.Path(), {});
+    std::optional<XWindow> window = FindViewerWindow(30000);
+    EXPECT_TRUE(window) << shell.Errors();
+    if (!window) {
+        return std::nullopt;
+    }
+    std::optional<Screenshot> shot = wanted ? StillPictureWhen(*window, wanted, kPictureTimeoutMs)
+                                            : SettledPicture(*window, kPictureTimeoutMs);
+    EXPECT_FALSE(FindWindow("Error", 200)) << shell.Errors();
+    EXPECT_TRUE(CloseAsUser(*window));
+    EXPECT_EQ(shell.WaitForExit(10000), 0) << shell.Errors();
+    return shot;
+}
+
+// A model imported as a tiled scene shows in the viewer as the same model imported as a single
+// map does, once its finest tiles have come: the hills, and the nodata (the model's north-west
+// corner) a grey floor at the lowest height, not a plateau 256 units up.
+TEST(ImportedScene, ATiledImportShowsTheSingleMapsPictureItsNodataAFlatFloor) {
+    SKIP_WITHOUT_DISPLAY();
+    TempFolder home;
+    RasterContent model = ProjectedModel(300, 300, 30.0, [](int x, int z) {
+        return x + z < 150 ? -9999.0 : 400.0 + 150.0 * std::sin(x / 17.0) * std::cos(z / 23.0);
+    });
+    model.hasNodata = true;
+    model.nodata = -9999.0;
+    std::string input = home.File("hills.tif");
+    ASSERT_TRUE(WriteRaster(input, "GTiff", model));
+    ToolRun single = RunImportTool({input, "--single", "--output", home.File("single")});
+    ASSERT_EQ(single.exitCode, 0) << single.err;
+    ToolRun tiled = RunImportTool({input, "--tiled", "--output", home.File("tiled")});
+    ASSERT_EQ(tiled.exitCode, 0) << tiled.err;
+    ASSERT_TRUE(fs::exists(home.File("tiled/hills.tif")));
+    // The single map's real-world frame draws a scale bar and a north arrow, which a tiled
+    // scene does not have yet.
+    home.Write("single/hills.scene", WithoutFrame(FileContents(home.File("single/hills.scene"))));
+
+    std::optional<Screenshot> singlePicture = ViewImported(single, home, {});
+    ASSERT_TRUE(singlePicture);
+    // Between the keys hint at the top and the frame rate at the bottom; the two importers'
+    // colours differ by a few levels.
+    const PictureArea between{0, 40, singlePicture->width, singlePicture->height - 40};
+    auto alike = [&](const Screenshot& shot) {
+        return ShareOfDifferingPixelsWithin(*singlePicture, shot, 24, between) < 0.03;
+    };
+    std::optional<Screenshot> tiledPicture = ViewImported(tiled, home, alike);
+    ASSERT_TRUE(tiledPicture) << "the tiled scene's picture never came near the single map's";
+    // Both show the hills and the grey floor.
+    int grey = 0;
+    int ground = 0;
+    for (int y = between.top; y < between.bottom; ++y) {
+        for (int x = 0; x < tiledPicture->width; ++x) {
+            int r = tiledPicture->Red(x, y);
+            int g = tiledPicture->Green(x, y);
+            int b = tiledPicture->Blue(x, y);
+            bool isGrey =
+                std::abs(r - 128) <= 10 && std::abs(g - 128) <= 10 && std::abs(b - 128) <= 10;
+            grey += isGrey ? 1 : 0;
+            ground += g > r && g > b && g < 230 ? 1 : 0;
+        }
+    }
+    int pixels = tiledPicture->width * (between.bottom - between.top);
+    EXPECT_GT(grey, pixels / 50);
+    EXPECT_GT(ground, pixels / 4);
 }
 
 } // namespace

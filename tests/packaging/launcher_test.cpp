@@ -1,3 +1,4 @@
+#include "tests/e2e/hill_grid.h"
 #include "tests/e2e/picture_measures.h"
 #include "tests/e2e/shipped_view_checks.h"
 #include "tests/e2e/viewer_process.h"
@@ -136,6 +137,43 @@ TEST_F(MovedInstall, LauncherStartsTheViewerInTheShippedFolderHoweverItIsStarted
         EXPECT_EQ(errors.find(missingOptions) == std::string::npos, c.inShippedFolder) << errors;
         EXPECT_EQ(errors.find("veltra-demo"), std::string::npos) << errors;
     }
+}
+
+// The installed viewer of a moved install, given an elevation model, finds veltra-import
+// installed beside it and shows the import from the cache: no box, a picture of the hill and
+// not of the default landscape, which the run's folder also holds.
+TEST_F(MovedInstall, TheViewerImportsAnElevationModelWithTheImporterInstalledBesideIt) {
+    SKIP_WITHOUT_DISPLAY();
+    if (!fs::exists(Bin("veltra-import"))) {
+        GTEST_SKIP() << "the build has no veltra-import";
+    }
+    TempFolder user;
+    CopySceneFiles(ShareFolder(), user.Path());
+    std::string grid = user.File("hill.asc");
+    ASSERT_TRUE(WriteHillGrid(grid));
+    std::string cache = user.File("cache");
+    ViewerProcess process("/usr/bin/env", user.Path(),
+                          {"XDG_CACHE_HOME=" + cache, Bin("veltra"), grid}, false);
+    auto window = FindViewerWindow(kWindowTimeoutMs);
+    ASSERT_TRUE(window) << process.ErrorOutput();
+    ASSERT_TRUE(
+        WaitFor([&] { return fs::exists(cache + "/veltra/hill/hill.scene"); }, kPictureTimeoutMs))
+        << process.ErrorOutput();
+    auto shot = StillPictureWhen(
+        *window,
+        [](const Screenshot& picture) {
+            PixelTally tally = TallyPixels(picture, 0, 0, picture.width, picture.height);
+            return tally.black + tally.pureGreen < tally.total * 4 / 5;
+        },
+        kPictureTimeoutMs);
+    ASSERT_TRUE(shot) << process.ErrorOutput();
+    EXPECT_FALSE(FindWindow("Error", 0)) << process.ErrorOutput();
+    pid_t pid = FindChildRunning(Bin("veltra"));
+    std::error_code error;
+    EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(pid) + "/cwd", error).string(),
+              fs::canonical(cache + "/veltra/hill").string());
+    EXPECT_TRUE(CloseAsUser(*window));
+    EXPECT_EQ(process.WaitForExit(kExitTimeoutMs), 0) << process.ErrorOutput();
 }
 
 } // namespace

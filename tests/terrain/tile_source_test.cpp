@@ -1,6 +1,7 @@
 #include "terrain/tile_source.h"
 
 #include "terrain/heightmap_format.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/temp_folder.h"
 #include "tests/terrain/tile_pyramid_fixture.h"
 
@@ -76,6 +77,9 @@ TEST(TiffTileSourceTest, EveryTileOfEveryLevelHoldsWhatGdalReads) {
         EXPECT_EQ(pyramid.colours != nullptr, source.hasColours);
         int top = source.shape.levelCount - 1;
         EXPECT_EQ(1, source.shape.TilesAcross(top) * source.shape.TilesDown(top));
+        ASSERT_NE(nullptr, source.bytesRead);
+        EXPECT_EQ(0u, source.bytesRead(source.state));
+        std::uint64_t first = 0;
         for (int level = 0; level < source.shape.levelCount; ++level) {
             GdalLevel heights = ReadLevelWithGdal(heightsPath, level);
             GdalLevel colours = pyramid.colours ? ReadLevelWithGdal(coloursPath, level) : heights;
@@ -85,11 +89,24 @@ TEST(TiffTileSourceTest, EveryTileOfEveryLevelHoldsWhatGdalReads) {
                     TileKey key{level, column, row};
                     TileData tile = SizedTile(source);
                     ASSERT_TRUE(source.read(source.state, key, &tile, &why)) << why;
+                    first = first == 0 ? source.bytesRead(source.state) : first;
                     ExpectTileAsGdalReadsIt(source, key, tile, heights,
                                             pyramid.colours ? &colours : nullptr);
                 }
             }
         }
+        // What the reads took from the files: each tile's compressed bytes, so the files' size
+        // less their headers and directories (a few KB a level) for every tile once, and a
+        // tile's bytes again for a tile read again.
+        std::uint64_t all = source.bytesRead(source.state);
+        std::uint64_t files = FileContents(heightsPath).size() +
+                              (pyramid.colours ? FileContents(coloursPath).size() : 0);
+        EXPECT_LE(all, files);
+        std::uint64_t headers = 4096u * source.shape.levelCount * (pyramid.colours ? 2 : 1);
+        EXPECT_GE(all + headers, files) << all << " of " << files;
+        TileData again = SizedTile(source);
+        ASSERT_TRUE(source.read(source.state, {0, 0, 0}, &again, &why)) << why;
+        EXPECT_EQ(all + first, source.bytesRead(source.state));
         CloseTileSource(&source);
         EXPECT_EQ(nullptr, source.read);
     }
@@ -145,7 +162,28 @@ struct RefusalCase {
     std::function<void(const TempFolder&)> write; // writes h.tif and, if it wants, c.tif
     bool colours;
     const char* reason;
+    // Whether veltra(1) shows the refusal's whole line, for files named heights.tif and
+    // colours.tif.
+    bool inManualPage = false;
 };
+
+// The manual page's line for a refusal `why` of files at `heights` and `colours`, as the viewer
+// writes it for files named heights.tif and colours.tif, in the page's own escapes.
+std::string ManualPageLine(std::string why, const std::string& heights,
+                           const std::string& colours) {
+    for (auto [path, name] :
+         {std::pair{heights, "heights.tif"}, std::pair{colours, "colours.tif"}}) {
+        for (std::size_t at = why.find(path); !path.empty() && at != std::string::npos;
+             at = why.find(path)) {
+            why.replace(at, path.size(), name);
+        }
+    }
+    std::string line = "veltra: heightmap \"heights.tif\": " + why + "; no terrain is drawn";
+    for (std::size_t at = line.find('-'); at != std::string::npos; at = line.find('-', at + 2)) {
+        line.insert(at, "\\");
+    }
+    return line;
+}
 
 void CogHeightsOfType(const std::string& path, GDALDataType type, int bands) {
     WriteGeoTiff(path, 300, 200, type, bands, {"TILED=YES", "BLOCKXSIZE=64", "BLOCKYSIZE=64"},
@@ -153,6 +191,9 @@ void CogHeightsOfType(const std::string& path, GDALDataType type, int bands) {
 }
 
 TEST(TiffTileSourceTest, FilesOutsideTheProfileAreRefusedWithTheReason) {
+    const std::string manualPage =
+        FileContents(std::string(VELTRA_SOURCE_DIR) + "/packaging/veltra.1.in");
+    ASSERT_FALSE(manualPage.empty());
     auto heights = [](const TempFolder& folder) {
         WriteHeightsCog(folder.File("h.tif"), 300, 200, 64);
     };
@@ -165,7 +206,8 @@ TEST(TiffTileSourceTest, FilesOutsideTheProfileAreRefusedWithTheReason) {
          [](const TempFolder& folder) { CogHeightsOfType(folder.File("h.tif"), GDT_Float32, 1); },
          false,
          "the heights file \"%h\" holds one band of 32-bit floating-point samples; a tiled "
-         "scene's heights file holds one band of 16-bit unsigned samples (the height x 256)"},
+         "scene's heights file holds one band of 16-bit unsigned samples (the height x 256)",
+         true},
         {"signed heights",
          [](const TempFolder& folder) { CogHeightsOfType(folder.File("h.tif"), GDT_Int16, 1); },
          false, "holds one band of 16-bit signed samples"},
@@ -190,7 +232,8 @@ TEST(TiffTileSourceTest, FilesOutsideTheProfileAreRefusedWithTheReason) {
          },
          false,
          "the heights file \"%h\" has tiles of 2048 samples a side; a tiled scene's tiles are 16 "
-         "to 1024 samples a side"},
+         "to 1024 samples a side",
+         true},
         {"overviews' tiles of another size",
          [](const TempFolder& folder) {
              WriteGeoTiff(folder.File("h.tif"), 300, 200, GDT_UInt16, 1,
@@ -227,7 +270,8 @@ TEST(TiffTileSourceTest, FilesOutsideTheProfileAreRefusedWithTheReason) {
          },
          true,
          "the colours file \"%c\" is 150 x 100 samples in tiles of 64 with 2 overviews where "
-         "the heights are 300 x 200 samples in tiles of 64 with 3 overviews"},
+         "the heights are 300 x 200 samples in tiles of 64 with 3 overviews",
+         true},
         {"colours whose overviews round the other way",
          [](const TempFolder& folder) {
              WriteHeightsCog(folder.File("h.tif"), 301, 129, 64);
@@ -263,6 +307,10 @@ TEST(TiffTileSourceTest, FilesOutsideTheProfileAreRefusedWithTheReason) {
             OpenTiffTileSource(folder.File("h.tif").c_str(), colours.c_str(), &source, &why));
         EXPECT_NE(std::string::npos, why.find(reason)) << why;
         EXPECT_EQ(nullptr, source.read);
+        if (refusal.inManualPage) {
+            std::string line = ManualPageLine(why, folder.File("h.tif"), colours);
+            EXPECT_NE(std::string::npos, manualPage.find(line + "\n")) << line;
+        }
     }
 }
 

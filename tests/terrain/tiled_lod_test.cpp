@@ -2,6 +2,7 @@
 
 #include "bench/allocation_counter.h"
 #include "platform/gl.h"
+#include "terrain/heightmap_format.h"
 #include "terrain/terrain.h"
 #include "terrain/tile_store.h"
 #include "tests/support/headless_gl.h"
@@ -112,13 +113,14 @@ protected:
     }
 
     // Frames for the view until its tiles have all come (or `frames` have passed).
-    void Settle(const Eye& eye, float pixelError, int frames = 200) {
+    void Settle(const Eye& eye, float pixelError, int frames = 200, float verticalScale = 1.0f) {
         Frustum frustum = LoadView(eye);
         for (int f = 0; f < frames; ++f) {
             int reads = TilesRead(store);
             int uploads = tiled.uploads;
             std::set<int> drawnBefore = Drawn();
-            tiled.Update(LodView{eye.position, kWidth, kHeight, 45.0f, pixelError}, frustum);
+            tiled.Update(LodView{eye.position, kWidth, kHeight, 45.0f, pixelError, verticalScale},
+                         frustum);
             if (f > 2 && TilesRead(store) == reads && tiled.uploads == uploads &&
                 Drawn() == drawnBefore) {
                 return;
@@ -146,6 +148,23 @@ protected:
         }
         return strides;
     }
+    // The finest samples between the vertices drawn at world (x, z): the drawn tile's level and
+    // its block's stride there; 0 where no block is drawn.
+    int SpacingAt(float x, float z) const {
+        int blocks = tiled.blocksAlong * tiled.blocksAlong;
+        for (int d = 0; d < tiled.drawCount; ++d) {
+            const TiledLod::Mesh& mesh = tiled.meshes[tiled.drawList[d]];
+            if (x < mesh.minX || x >= mesh.maxX || z < mesh.minZ || z >= mesh.maxZ) {
+                continue;
+            }
+            float span = (mesh.maxX - mesh.minX) / (mesh.across - 1) * tiled.blockCells;
+            int bx = static_cast<int>((x - mesh.minX) / span);
+            int bz = static_cast<int>((z - mesh.minZ) / span);
+            int stride = tiled.drawStrides[d * blocks + bz * tiled.blocksAlong + bx];
+            return stride == 0 ? 0 : (1 << (stride - 1)) << mesh.key.level;
+        }
+        return 0;
+    }
     bool IsDrawn(TileKey key) const {
         int m = tiled.FindMesh(key);
         return m >= 0 && Drawn().count(m) == 1;
@@ -159,9 +178,14 @@ public:
     explicit SingleMap(const TempFolder& folder) {
         EXPECT_TRUE(LoadTestMap(&terrain, folder, 1028, 1028, 2, HillySample));
     }
-    std::vector<bool> Background(const Eye& eye) {
+    std::vector<bool> Background(const Eye& eye, float verticalScale = 1.0f) {
         Frustum frustum = LoadView(eye);
-        return ::Background([&] { terrain.Draw(frustum, false); });
+        return ::Background([&] {
+            glPushMatrix();
+            glScalef(1.0f, verticalScale, 1.0f);
+            terrain.Draw(frustum.InStretchedHeights(verticalScale), false);
+            glPopMatrix();
+        });
     }
 
 private:
@@ -193,6 +217,49 @@ TEST_F(TiledLodTest, TileBordersMeetAtEveryLevelWithNoCrack) {
             EXPECT_EQ(HolesAgainst(reference, picture, static_cast<int>(pixelError) + 1), 0);
         }
     }
+}
+
+// Under the vertical scale the walk measures the heights as drawn: a tile is in view where its
+// stretched ground is, and its errors are as large as drawn. Looking up from above the map's
+// highest sample, only the stretched ground is in view; seen from above, the stretched heights
+// need finer tiles and strides at the same pixel error.
+TEST_F(TiledLodTest, TheWalkMeasuresTheHeightsAsTheVerticalScaleDrawsThem) {
+    Start();
+    SingleMap single(folder);
+    const Eye lookingUp{"looking up over the map", {256, 240, -100}, {256, 287, 0}};
+    ASSERT_EQ(single.Background(lookingUp, 1.0f), std::vector<bool>(kWidth * kHeight, true));
+    std::vector<bool> reference = single.Background(lookingUp, 2.0f);
+    ASSERT_LT(std::count(reference.begin(), reference.end(), true), kWidth * kHeight / 2);
+    Settle(lookingUp, 1.0f, 200, 2.0f);
+    LoadView(lookingUp);
+    std::vector<bool> picture = Background([&] {
+        glPushMatrix();
+        glScalef(1.0f, 2.0f, 1.0f);
+        tiled.Draw(false);
+        glPopMatrix();
+    });
+    EXPECT_EQ(HolesAgainst(reference, picture, 2), 0);
+
+    const Eye above{"above", {256, 1400, 256}, {256, 0, 257}};
+    Settle(above, 4.0f, 200, 1.0f);
+    int flat = tiled.TriangleCount();
+    Settle(above, 4.0f, 200, 3.0f);
+    EXPECT_GT(tiled.TriangleCount(), flat * 3 / 2);
+}
+
+// The error is projected for the view's direction: seen from straight above, a vertical error
+// only moves a point towards the picture's middle, so the ground there is drawn coarser than
+// the same ground seen across from as far away, where the error moves it on the screen whole.
+TEST_F(TiledLodTest, GroundSeenFromAboveIsDrawnCoarserThanSeenAcrossFromAsFar) {
+    Start();
+    const Eye fromAbove{"from above", {256, 720, 256.5f}, {256, 120, 256}};
+    const Eye across{"across", {256, 120, -344}, {256, 120, 256}};
+    Settle(fromAbove, 2.0f);
+    int above = SpacingAt(256, 256);
+    Settle(across, 2.0f);
+    int side = SpacingAt(256, 256);
+    EXPECT_GT(side, 0);
+    EXPECT_GT(above, side);
 }
 
 TEST_F(TiledLodTest, TheCoarsestLevelIsTheFirstPictureAndUploadsKeepToTheBudget) {
@@ -267,6 +334,30 @@ TEST_F(TiledLodTest, ATileAbsentOrDamagedIsDrawnByItsParent) {
     }
 }
 
+// The memory budget is shared between the store and the uploaded tiles, and holds through a
+// flight that evicts: the store's resident tiles and the renderer's uploaded ones together
+// never pass it, and twice the budget uploads twice the tiles.
+TEST_F(TiledLodTest, AFlightKeepsTheStoreAndTheUploadedTilesWithinTheMemoryBudget) {
+    const std::size_t budget = std::size_t{6} << 20;
+    TiledMemoryShare share = ShareTiledMemory(budget, kTileSize);
+    EXPECT_EQ(ShareTiledMemory(2 * budget, kTileSize).uploadedTiles / 2, share.uploadedTiles);
+    store = StartTileStore(GeneratedTileSource(&pyramid), TileStoreOptions{share.storeBytes, 1});
+    ASSERT_TRUE(tiled.Start(store, pyramid.shape, share.uploadedTiles));
+    ASSERT_EQ(tiled.meshCount, share.uploadedTiles);
+    std::size_t most = 0;
+    for (int step = 0; step < 12; ++step) {
+        float along = 60.0f + 35.0f * step;
+        Eye eye{"flying", {along, 200.0f, along}, {along + 100.0f, 40.0f, along + 100.0f}};
+        Frustum frustum = LoadView(eye);
+        for (int f = 0; f < 6; ++f) {
+            tiled.Update(LodView{eye.position, kWidth, kHeight, 45.0f, 0.0f}, frustum);
+            most = std::max(most, ResidentBytes(store));
+        }
+    }
+    EXPECT_GT(tiled.uploads, tiled.meshCount);
+    EXPECT_LE(most + tiled.meshCount * UploadedTileBytes(kTileSize), budget);
+}
+
 TEST_F(TiledLodTest, AFlightWithFewMeshesEvictsTheOldestAndOpensNoHoleNorAllocates) {
     // Room for the tiles of a view or two: the flight evicts.
     Start(30);
@@ -331,4 +422,83 @@ TEST_F(TiledLodTest, HeightsAreTheDrawnSurfacesAndColoursComeFromTheTiles) {
     EXPECT_NEAR(pixel[0], h, 12);
     EXPECT_NEAR(pixel[1], 255 - h, 12);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// In a scene that marks nodata, nodata (kNodataSample) is drawn flat no higher than the lowest
+// valid height around it, in the neutral grey of nodata, never as the height its word would
+// give (256).
+TEST_F(TiledLodTest, NodataLiesFlatAtTheFloorInGrey) {
+    auto holed = [](int x, int z) {
+        bool hole = x >= 100 && x < 160 && z >= 100 && z < 160;
+        return hole ? kNodataSample : HillyWord(x, z);
+    };
+    pyramid = MakePyramid(kMapSamples, kMapSamples, kTileSize, holed, true);
+    tiled.marksNodata = true;
+    Start();
+    const Eye eye{"above the hole", {130, 700, 130}, {130, 0, 131}};
+    Settle(eye, 0.0f);
+    for (int at : {100, 130, 159}) {
+        // The lowest valid sample of the finest tile that holds the point.
+        int first = at / kTileSize * kTileSize;
+        int lowest = 255;
+        for (int z = first; z < first + kTileSize; ++z) {
+            for (int x = first; x < first + kTileSize; ++x) {
+                if (holed(x, z) != kNodataSample) {
+                    lowest = std::min(lowest, int{HillySample(x, z)});
+                }
+            }
+        }
+        float height = 0.0f;
+        ASSERT_TRUE(tiled.HeightAt(at, at, &height));
+        EXPECT_GE(height, 0.0f);
+        EXPECT_LE(height, static_cast<float>(lowest)) << at;
+    }
+    LoadView(eye);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    tiled.Draw(true);
+    std::array<std::uint8_t, 3> pixel = gl.Pixel(kWidth / 2, kHeight / 2);
+    for (std::uint8_t channel : pixel) {
+        EXPECT_NEAR(channel, kNodataGrey, 4);
+    }
+}
+
+// A scene that marks nodata lays its nodata samples flat at height 0, at every level (a
+// coarse sample is nodata only where every sample under it is); in one that does not, 65535 is
+// an ordinary height, 256 units up. The valid samples around keep their heights either way.
+TEST_F(TiledLodTest, NodataLiesFlatAtZeroOnlyWhereTheSceneMarksIt) {
+    // A void of 96 x 96 samples: whole coarse samples down to the third level.
+    auto holed = [](int x, int z) {
+        bool hole = x >= 192 && x < 288 && z >= 192 && z < 288;
+        return hole ? kNodataSample : HillyWord(x, z);
+    };
+    pyramid = MakePyramid(kMapSamples, kMapSamples, kTileSize, holed, false);
+    const struct {
+        const char* name;
+        bool marksNodata;
+        float voidHeight;
+    } cases[] = {{"marked", true, 0.0f}, {"not marked", false, kNodataSample / 256.0f}};
+    const Eye eye{"above", {256, 1400, 256}, {256, 0, 257}};
+    Frustum frustum = LoadView(eye);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TileStore* tiles =
+            StartTileStore(GeneratedTileSource(&pyramid), TileStoreOptions{1 << 30, 1});
+        TiledLod lod;
+        lod.marksNodata = c.marksNodata;
+        ASSERT_TRUE(lod.Start(tiles, pyramid.shape, kAllTiles));
+        // The coarsest level alone, then the finest drawn.
+        for (float pixelError : {1e9f, 0.0f}) {
+            SCOPED_TRACE(pixelError);
+            for (int f = 0; f < 200; ++f) {
+                lod.Update(LodView{eye.position, kWidth, kHeight, 45.0f, pixelError}, frustum);
+            }
+            float height = -1.0f;
+            ASSERT_TRUE(lod.HeightAt(240.0f, 240.0f, &height));
+            EXPECT_FLOAT_EQ(height, c.voidHeight);
+            ASSERT_TRUE(lod.HeightAt(100.0f, 400.0f, &height));
+            EXPECT_NEAR(height, HillySample(100, 400), pixelError > 1.0f ? 40.0f : 1e-3f);
+        }
+        lod.ReleaseGl();
+        StopTileStore(tiles);
+    }
 }

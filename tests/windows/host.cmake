@@ -45,7 +45,8 @@ ExternalProject_Add(windows_build
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     BINARY_DIR ${windows_build}
     CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake
-        -DCMAKE_BUILD_TYPE=Release -DVELTRA_HOST_DATA_DIR=${VELTRA_DATA_DIR} -DVELTRA_TESTS=ON
+        -DCMAKE_BUILD_TYPE=Release -DVELTRA_HOST_DATA_DIR=${VELTRA_DATA_DIR}
+        -DVELTRA_HOST_ICON_DIR=${VELTRA_ICON_DIR} -DVELTRA_TESTS=ON
         ${windows_gdal_arguments}
     BUILD_ALWAYS ON
     INSTALL_COMMAND ${CMAKE_CPACK_COMMAND} -G ZIP
@@ -111,6 +112,35 @@ if(VELTRA_WINDOWS_IMPORT)
         ENVIRONMENT "WINEPREFIX=${wine_units_prefix}")
 endif()
 
+# The installer beside the zip, made by cpack in the Windows build (about 5 s) once before the
+# test that installs and uninstalls it under Wine in the unit tests' prefix (it shows no window
+# with /S). Without NSIS's makensis both are left out.
+find_program(VELTRA_MAKENSIS NAMES makensis)
+if(VELTRA_MAKENSIS)
+    include(${PROJECT_SOURCE_DIR}/packaging/windows/file_types.cmake)
+    list(JOIN VELTRA_ELEVATION_MODEL_ENDINGS " " elevation_model_endings)
+    add_test(NAME windows_installer_made
+        COMMAND ${CMAKE_COMMAND} -E chdir ${windows_build} ${CMAKE_CPACK_COMMAND} -G NSIS)
+    set_tests_properties(windows_installer_made PROPERTIES FIXTURES_SETUP windows_installer
+        TIMEOUT 300)
+    add_executable(windows_installer_tests wine_installer_test.cpp)
+    target_link_libraries(windows_installer_tests PRIVATE veltra_test_support GTest::gtest_main)
+    target_compile_definitions(windows_installer_tests PRIVATE
+        VELTRA_WINDOWS_INSTALLER="${windows_build}/${windows_zip_name}-setup.exe"
+        VELTRA_WINDOWS_ZIP_FOLDER_PATH="${windows_unpacked}/${windows_zip_name}"
+        VELTRA_WINE_PREFIX="${wine_units_prefix}"
+        VELTRA_VERSION="${PROJECT_VERSION}"
+        VELTRA_ELEVATION_MODEL_ENDINGS="${elevation_model_endings}"
+        VELTRA_WINDOWS_ZIP_HAS_IMPORTER=$<BOOL:${VELTRA_WINDOWS_IMPORT}>)
+    add_dependencies(windows_installer_tests windows_build)
+    add_test(NAME windows_installer_tests COMMAND windows_installer_tests)
+    set_tests_properties(windows_installer_tests PROPERTIES
+        FIXTURES_REQUIRED "windows_installer;wine_units_prefix" TIMEOUT 300)
+else()
+    message(STATUS "No makensis: the Windows installer and its test are left out "
+        "(scripts/install_packages.sh test installs nsis)")
+endif()
+
 # veltra.exe from the unpacked zip under Wine on the X display, beside the Linux viewer for the
 # comparison of their pictures.
 add_executable(windows_e2e_tests
@@ -122,8 +152,12 @@ add_executable(windows_e2e_tests
     ${PROJECT_SOURCE_DIR}/tests/e2e/input_checks.cpp
     ${PROJECT_SOURCE_DIR}/tests/e2e/shipped_view_checks.cpp
     ${PROJECT_SOURCE_DIR}/tests/e2e/start_up_agreement.cpp
+    ${PROJECT_SOURCE_DIR}/tests/e2e/hill_grid.cpp
+    ${PROJECT_SOURCE_DIR}/tests/e2e/elevation_refusal_checks.cpp
     wine_viewer_test.cpp)
-target_link_libraries(windows_e2e_tests PRIVATE veltra_media veltra_test_support GTest::gtest_main)
+target_link_libraries(windows_e2e_tests PRIVATE veltra_media veltra_png veltra_test_support
+    veltra_test_png
+    GTest::gtest_main)
 target_compile_definitions(windows_e2e_tests PRIVATE
     VELTRA_VIEWER_PATH="$<TARGET_FILE:veltra>"
     VELTRA_DATA_FOLDER="${VELTRA_DATA_DIR}"
@@ -131,8 +165,10 @@ target_compile_definitions(windows_e2e_tests PRIVATE
     VELTRA_WINDOWS_ZIP_FOLDER="${windows_zip_name}"
     VELTRA_WINE_RUN="${PROJECT_SOURCE_DIR}/scripts/wine_run.sh"
     VELTRA_WINE_PREFIX="${wine_prefix}"
-    VELTRA_WINDOWS_ZIP_HAS_IMPORTER=$<BOOL:${VELTRA_WINDOWS_IMPORT}>)
-add_dependencies(windows_e2e_tests veltra scene_data windows_build)
+    VELTRA_WINDOWS_ZIP_HAS_IMPORTER=$<BOOL:${VELTRA_WINDOWS_IMPORT}>
+    VELTRA_VERSION="${PROJECT_VERSION}"
+    VELTRA_ICON_FOLDER="${VELTRA_ICON_DIR}")
+add_dependencies(windows_e2e_tests veltra veltra-import scene_data windows_build)
 gtest_discover_tests(windows_e2e_tests DISCOVERY_TIMEOUT 120
     PROPERTIES RESOURCE_LOCK x_display FIXTURES_REQUIRED wine_prefix LABELS e2e TIMEOUT 300
     ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;LP_NUM_THREADS=2;VELTRA_TEST_DISPLAY=shared")

@@ -1,3 +1,5 @@
+#include "tests/e2e/elevation_refusal_checks.h"
+#include "tests/e2e/hill_grid.h"
 #include "tests/e2e/input_checks.h"
 #include "tests/e2e/picture_measures.h"
 #include "tests/e2e/shipped_view_checks.h"
@@ -5,13 +7,18 @@
 #include "tests/e2e/viewer_session.h"
 #include "tests/support/document_links.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/png_file.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/text_lines.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -55,7 +62,7 @@ TEST(WindowsZip, HoldsTheProgramTheShippedSceneAndTheDocumentsInOneFolder) {
     for (const auto& entry : std::filesystem::directory_iterator(ZipFolder())) {
         files.insert(entry.path().filename().string());
     }
-    std::set<std::string> expected{"veltra.exe", "README.md", "LICENSE.txt", "docs"};
+    std::set<std::string> expected{"veltra.exe", "README.txt", "README.md", "LICENSE.txt", "docs"};
     if (VELTRA_WINDOWS_ZIP_HAS_IMPORTER) {
         // The importer and the data files GDAL and PROJ read beside it.
         expected.insert({"veltra-import.exe", "gdal", "proj"});
@@ -76,6 +83,95 @@ TEST(WindowsZip, HoldsTheProgramTheShippedSceneAndTheDocumentsInOneFolder) {
     EXPECT_FALSE(links.targets.empty());
     for (const std::string& missing : links.missing) {
         ADD_FAILURE() << "the zip's README links " << missing << ", which the zip lacks";
+    }
+}
+
+// README.txt is for Notepad: plain ASCII, every line ended by CR LF and at most 78 characters
+// long (it reads unwrapped in a window of the usual width), the version named.
+TEST(WindowsZip, HasTheWindowsReadmeInWindowsLineEnds) {
+    std::string readme = FileContents(ZipFolder() + "/README.txt");
+    ASSERT_FALSE(readme.empty());
+    EXPECT_EQ(readme.substr(readme.size() - 2), "\r\n");
+    for (std::size_t at = 0; at < readme.size(); ++at) {
+        SCOPED_TRACE(at);
+        unsigned char c = static_cast<unsigned char>(readme[at]);
+        ASSERT_TRUE(c < 0x80 && (c >= 0x20 || c == '\r' || c == '\n'));
+        ASSERT_EQ(c == '\r', at + 1 < readme.size() && readme[at + 1] == '\n');
+        ASSERT_EQ(c == '\n', at > 0 && readme[at - 1] == '\r');
+    }
+    for (const std::string& line : LinesOf(readme)) {
+        EXPECT_LE(line.size(), 79u) << line; // with its CR
+    }
+    EXPECT_NE(readme.find("Version " VELTRA_VERSION "."), std::string::npos);
+}
+
+// The first picture of a window's _NET_WM_ICON, which Wine sets from the window's icon for the
+// window manager's title bar and task list: width, height, then one ARGB number a pixel.
+std::vector<unsigned long> WindowIcon(const XWindow& window) {
+    std::string property = RunCommand("xprop -id " + std::to_string(window.id) +
+                                      " -notype -f _NET_WM_ICON 32c _NET_WM_ICON");
+    std::vector<unsigned long> numbers;
+    std::string::size_type at = property.find('=');
+    if (at == std::string::npos) {
+        return numbers;
+    }
+    std::istringstream list(property.substr(at + 1));
+    for (std::string number; std::getline(list, number, ',');) {
+        numbers.push_back(std::stoul(number));
+    }
+    if (numbers.size() < 2 || numbers.size() < 2 + numbers[0] * numbers[1]) {
+        return {};
+    }
+    numbers.resize(2 + numbers[0] * numbers[1]);
+    return numbers;
+}
+
+// The window shows the program's own icon (the shipped terrain on a rounded square), not the
+// system's application icon: transparent corners and the colours of the Linux desktop's icon.
+TEST(WindowsViewer, ShowsTheProgramsIconForItsWindow) {
+    SKIP_WITHOUT_DISPLAY();
+    ViewerSession viewer(WindowsViewer(), true);
+    ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
+    std::vector<unsigned long> icon;
+    ASSERT_TRUE(
+        WaitFor([&] { return !(icon = WindowIcon(*viewer.Window())).empty(); }, kPictureTimeoutMs));
+    int side = static_cast<int>(icon[0]);
+    ASSERT_EQ(icon[1], icon[0]);
+    auto alpha = [&](int x, int y) { return icon[2 + y * side + x] >> 24; };
+    EXPECT_LE(alpha(0, 0), 8u);
+    EXPECT_LE(alpha(side - 1, side - 1), 8u);
+    EXPECT_EQ(alpha(side / 2, side / 2), 255u);
+
+    PngPicture linuxIcon = ReadPng(std::string(VELTRA_ICON_FOLDER) + "/veltra-48.png");
+    ASSERT_TRUE(linuxIcon.valid);
+    double shown[3] = {0, 0, 0};
+    int opaque = 0;
+    for (int i = 0; i < side * side; ++i) {
+        unsigned long pixel = icon[2 + i];
+        if (pixel >> 24 == 255) {
+            ++opaque;
+            for (int channel = 0; channel < 3; ++channel) {
+                shown[channel] += (pixel >> (16 - 8 * channel)) & 0xff;
+            }
+        }
+    }
+    double expected[3] = {0, 0, 0};
+    int expectedOpaque = 0;
+    for (std::uint32_t y = 0; y < linuxIcon.height; ++y) {
+        for (std::uint32_t x = 0; x < linuxIcon.width; ++x) {
+            const std::uint8_t* pixel = linuxIcon.Pixel(x, y);
+            if (pixel[3] == 255) {
+                ++expectedOpaque;
+                for (int channel = 0; channel < 3; ++channel) {
+                    expected[channel] += pixel[channel];
+                }
+            }
+        }
+    }
+    ASSERT_GT(opaque, 0);
+    for (int channel = 0; channel < 3; ++channel) {
+        SCOPED_TRACE(channel);
+        EXPECT_NEAR(shown[channel] / opaque, expected[channel] / expectedOpaque, 12.0);
     }
 }
 
@@ -210,6 +306,92 @@ TEST(WindowsViewer, StartsUpAsTheLinuxViewerDoesOnUnusualOptionsAndCommandLines)
             return std::make_unique<ViewerProcess>(kEnv, folder, wine, false);
         },
         WindowsPath, kWineTimeoutMs);
+}
+
+// The viewer started with `program` (its words after /usr/bin/env) on `name`, hill.asc unless
+// the test writes another file there first, in a folder with the shipped scene, the cache in
+// that folder.
+struct ElevationModelRun {
+    TempFolder folder;
+    std::string cache = folder.File("cache");
+    std::unique_ptr<ViewerProcess> viewer;
+
+    void Start(std::vector<std::string> program, const std::string& name = "hill.asc") {
+        CopyShippedScene(folder.Path());
+        if (name == "hill.asc") {
+            WriteHillGrid(folder.File(name));
+        }
+        program.insert(program.begin(), "XDG_CACHE_HOME=" + cache);
+        program.push_back(name);
+        viewer = std::make_unique<ViewerProcess>(kEnv, folder.Path(), program, false);
+    }
+    std::string Scene() const { return cache + "/veltra/hill/hill.scene"; }
+};
+
+// veltra.exe given an elevation model imports it with veltra-import.exe beside it and shows
+// it as the Linux viewer shows the same model, which it imports with the Linux importer.
+TEST(WindowsViewer, ImportsAnElevationModelItIsGivenAndShowsItAsTheLinuxViewerDoes) {
+    SKIP_WITHOUT_DISPLAY();
+    if (!VELTRA_WINDOWS_ZIP_HAS_IMPORTER) {
+        GTEST_SKIP() << "the zip has no veltra-import.exe (VELTRA_WINDOWS_IMPORT is off)";
+    }
+    auto terrainShown = [](const Screenshot& shot) {
+        PixelTally tally = TallyPixels(shot, 0, 0, shot.width, shot.height);
+        return tally.black + tally.pureGreen < tally.total * 4 / 5;
+    };
+    std::optional<Screenshot> onLinux;
+    {
+        ElevationModelRun linuxRun;
+        linuxRun.Start({VELTRA_VIEWER_PATH});
+        std::optional<XWindow> window = SettledViewerWindow(kWineTimeoutMs);
+        ASSERT_TRUE(window) << linuxRun.viewer->ErrorOutput();
+        onLinux = StillPictureWhen(*window, terrainShown, kPictureTimeoutMs);
+        ASSERT_TRUE(onLinux) << linuxRun.viewer->ErrorOutput();
+        EXPECT_TRUE(std::filesystem::exists(linuxRun.Scene()));
+        EXPECT_TRUE(CloseAsUser(*window));
+        EXPECT_EQ(linuxRun.viewer->WaitForExit(20000), 0);
+    }
+    ElevationModelRun windows;
+    windows.Start(WineArguments());
+    std::optional<XWindow> window = SettledViewerWindow(kWineTimeoutMs);
+    ASSERT_TRUE(window) << windows.viewer->ErrorOutput();
+    // While it imports, the window is the plain one titled "Importing hill.asc...": the
+    // picture to compare is the one it settles on once the scene is drawn.
+    PictureArea frameRate{0, window->height - 60, 200, window->height};
+    auto asOnLinux = [&onLinux, &frameRate](const Screenshot& shot) {
+        return ShareOfDifferingPixels(*onLinux, shot, 24, frameRate) < 0.01;
+    };
+    std::optional<Screenshot> onWindows = StillPictureWhen(*window, asOnLinux, kWineTimeoutMs);
+    EXPECT_TRUE(onWindows) << "the Windows viewer never showed the Linux viewer's picture "
+                           << windows.viewer->ErrorOutput();
+    EXPECT_FALSE(FindWindow("Error", 200)) << windows.viewer->ErrorOutput();
+    EXPECT_TRUE(std::filesystem::exists(windows.Scene())) << windows.viewer->ErrorOutput();
+    EXPECT_TRUE(CloseAsUser(*window));
+    EXPECT_EQ(windows.viewer->WaitForExit(20000), 0);
+}
+
+// veltra.exe given an elevation model that no importer imports for it, with no
+// veltra-import.exe beside it or with a photograph that veltra-import.exe refuses: the reason
+// on standard error and in the box, under the designed text of an unreadable scene, then the
+// default scene.
+TEST(WindowsViewer, AnElevationModelThatIsNotImportedGetsTheBoxThenTheDefaultScene) {
+    SKIP_WITHOUT_DISPLAY();
+    if (!VELTRA_WINDOWS_ZIP_HAS_IMPORTER) {
+        GTEST_SKIP() << "the zip has no veltra-import.exe (VELTRA_WINDOWS_IMPORT is off)";
+    }
+    ExpectElevationModelRefusals(
+        [](const std::string& folder, const std::string& file, bool importerBeside) {
+            std::vector<std::string> wine = WineArguments();
+            wine.insert(wine.begin(), "XDG_CACHE_HOME=" + folder + "/cache");
+            if (!importerBeside) {
+                wine.back() = folder + "/alone/veltra.exe";
+                std::filesystem::create_directory(folder + "/alone");
+                std::filesystem::copy_file(ZipFolder() + "/veltra.exe", wine.back());
+            }
+            wine.push_back(file);
+            return std::make_unique<ViewerProcess>(kEnv, folder, wine, false);
+        },
+        kWineTimeoutMs);
 }
 
 } // namespace

@@ -23,8 +23,8 @@ namespace {
 // signals held off, so the handler never sees it half changed.
 const AtomicOutput* activeOutput = nullptr;
 
-// Removes the staged files and the lock before the tool ends with the signal. Once the scene is
-// committed it is complete: the signal is let go and the tool reports it.
+// Removes the staged and scratch files and the lock before the tool ends with the signal. Once the
+// scene is committed it is complete: the signal is let go and the tool reports it.
 bool RemoveStagedFiles() {
     if (activeOutput == nullptr) {
         return true;
@@ -34,6 +34,9 @@ bool RemoveStagedFiles() {
     }
     for (const AtomicOutput::StagedFile& file : activeOutput->files) {
         unlink(file.temporary.c_str());
+    }
+    for (const std::string& path : activeOutput->scratch) {
+        unlink(path.c_str());
     }
     unlink(activeOutput->lockPath.c_str());
     return true;
@@ -115,14 +118,17 @@ struct HiddenFile {
     Kind kind;
 };
 
-// Reads ".NAME.PID.tmp", ".NAME.PID.old" (NAME of the characters a scene's name keeps and one
+// Reads ".NAME.PID.tmp", ".NAME.PID.tmp.ovr.tmp" (GDAL's overviews of one while it builds
+// them), ".NAME.PID.old" (NAME of the characters a scene's name keeps and one
 // of `endings`) or ".veltra-import.PID.lock"; false for any other name, so that no other hidden
 // file in the folder is ever taken for an import's.
 bool ReadHiddenName(const std::string& entry, const std::vector<std::string>& endings,
                     HiddenFile* file, long* pid) {
-    const std::pair<const char*, HiddenFile::Kind> kKinds[] = {{".tmp", HiddenFile::Temporary},
-                                                               {".old", HiddenFile::Previous},
-                                                               {".lock", HiddenFile::Lock}};
+    const std::pair<const char*, HiddenFile::Kind> kKinds[] = {
+        {".tmp.ovr.tmp", HiddenFile::Temporary},
+        {".tmp", HiddenFile::Temporary},
+        {".old", HiddenFile::Previous},
+        {".lock", HiddenFile::Lock}};
     for (const auto& [suffix, kind] : kKinds) {
         if (entry[0] != '.' || !EndsWith(entry, suffix)) {
             continue;
@@ -277,6 +283,9 @@ AtomicOutput::~AtomicOutput() {
             std::remove(file.temporary.c_str());
         }
     }
+    for (const std::string& path : scratch) {
+        std::remove(path.c_str());
+    }
     if (lockHandle >= 0) {
         PlatformDropFileLock(lockHandle, lockPath);
     }
@@ -327,8 +336,22 @@ std::string AtomicOutput::Stage(const std::string& name) {
     return files.back().temporary;
 }
 
+void AtomicOutput::Scratch(const std::string& path) {
+    HeldEndingSignals held;
+    scratch.push_back(path);
+}
+
+std::string AtomicOutput::StageScratch(const std::string& name) {
+    std::string path = folder + "/" + HiddenName(name, getpid()) + ".tmp";
+    Scratch(path);
+    return path;
+}
+
 bool AtomicOutput::Commit(std::string* reason) {
     HeldEndingSignals held;
+    for (const std::string& path : scratch) {
+        std::remove(path.c_str());
+    }
     PauseForTests("committing");
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (!KeepPrevious(&files[i], reason)) {

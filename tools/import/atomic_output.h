@@ -33,6 +33,9 @@ struct AtomicOutput {
     };
     std::string folder;
     std::vector<StagedFile> files;
+    // Files of the import that are never renamed into place (a file written on the way, GDAL's
+    // overviews while it builds them): removed with the staged files, and at the commit.
+    std::vector<std::string> scratch;
     bool committed = false;
     // This import's lock in the folder, and its handle (-1 where the folder takes no locks).
     std::string lockPath;
@@ -59,6 +62,14 @@ struct AtomicOutput {
     std::vector<std::string> TidyAfterKilledImports(const std::vector<std::string>& endings);
     // The temporary path to write the file `name` to.
     std::string Stage(const std::string& name);
+    // Takes `path`, a file in the folder that GDAL or the import writes on the way, as one of
+    // the import's own: removed when the import fails or a signal ends it, and at the commit.
+    // Its name is a staged file's temporary path and ".ovr.tmp" (GDAL's), or StageScratch's,
+    // so that the next import recognises it when a kill left it.
+    void Scratch(const std::string& path);
+    // The hidden path of a scratch file of the import named `name` (as a staged file's, never
+    // renamed into place), taken as Scratch takes one.
+    std::string StageScratch(const std::string& name);
     // Renames every staged file to its name, in staging order (stage the scene file last, so
     // that it names files that are already in place), with the ending signals held off. False
     // with the reason on failure, the previous files back under their names.

@@ -103,30 +103,7 @@ double Hillshade(double slopeX, double slopeZ) {
     return weighted / weights / std::sin(kSunAltitude);
 }
 
-struct Palette {
-    double lowest;
-    double highest;
-    bool water;
-    HeightMeaning meaning;
-    // Height of the snow line; above every height when there is no snow.
-    double snowLine;
-    double snowFade;
-};
-
-Palette MakePalette(double lowest, double highest, const HeightMeaning& meaning) {
-    Palette palette{lowest, highest, meaning.metres && lowest <= 0.0, meaning, HUGE_VAL, 1.0};
-    double relief = highest - lowest;
-    if (meaning.metres) {
-        palette.snowLine = SnowLineMetres(meaning.latitude);
-        palette.snowFade = kSnowFadeMetres;
-    } else if (relief >= kMountainRelief) {
-        palette.snowLine = lowest + kRelativeSnowShare * relief;
-        palette.snowFade = 0.05 * relief;
-    }
-    return palette;
-}
-
-Colour GroundColour(const Palette& palette, double height, double trueAngle) {
+Colour GroundColour(const ElevationColouring& palette, double height, double trueAngle) {
     Colour colour;
     if (palette.meaning.metres) {
         colour = TintAt(kTintMetres, height);
@@ -147,8 +124,8 @@ double AngleOf(double slopeX, double slopeZ) {
 // The slope between two heights one world unit apart, as the viewer shows it. The difference is
 // taken in double (two floats near their limit differ by more than a float holds) and the
 // slope bounded where it is a wall anyway, so that the shading never meets an infinity.
-double ShownSlope(const VerticalScale& scale, double ahead, double behind) {
-    return std::clamp(scale.unitsPerHeight * (ahead - behind), -kSteepestSlope, kSteepestSlope);
+double ShownSlope(double unitsPerHeight, double ahead, double behind) {
+    return std::clamp(unitsPerHeight * (ahead - behind), -kSteepestSlope, kSteepestSlope);
 }
 
 } // namespace
@@ -159,13 +136,52 @@ double SnowLineMetres(double latitude) {
     return kTropicalSnowLine * std::pow(share, 1.5);
 }
 
+ElevationColouring MakeElevationColouring(double lowest, double highest,
+                                          const HeightMeaning& meaning, const VerticalScale& scale,
+                                          double groundSample) {
+    // Heights a sample apart on the ground, as true slopes when the ground is known and as the
+    // viewer shows them otherwise.
+    double trueScale = meaning.groundKnown ? 1.0 / groundSample : scale.unitsPerHeight;
+    ElevationColouring colouring{lowest,
+                                 highest,
+                                 meaning.metres && lowest <= 0.0,
+                                 meaning,
+                                 HUGE_VAL,
+                                 1.0,
+                                 scale.unitsPerHeight,
+                                 trueScale};
+    double relief = highest - lowest;
+    if (meaning.metres) {
+        colouring.snowLine = SnowLineMetres(meaning.latitude);
+        colouring.snowFade = kSnowFadeMetres;
+    } else if (relief >= kMountainRelief) {
+        colouring.snowLine = lowest + kRelativeSnowShare * relief;
+        colouring.snowFade = 0.05 * relief;
+    }
+    return colouring;
+}
+
+void ColourGround(const ElevationColouring& colouring, double height, double aheadX, double behindX,
+                  double aheadZ, double behindZ, std::uint8_t* rgb) {
+    double slopeX = ShownSlope(colouring.unitsPerHeight, aheadX, behindX);
+    double slopeZ = ShownSlope(colouring.unitsPerHeight, aheadZ, behindZ);
+    double trueAngle =
+        AngleOf(colouring.trueScale * (aheadX - behindX), colouring.trueScale * (aheadZ - behindZ));
+    Colour colour = kWater;
+    if (!(colouring.water && height <= 0.0)) {
+        double shade = std::clamp(0.25 + 0.75 * Hillshade(slopeX, slopeZ), 0.0, 1.2);
+        colour = Shaded(GroundColour(colouring, height, trueAngle), shade);
+    }
+    rgb[0] = static_cast<std::uint8_t>(std::clamp(colour.red, 0.0, 255.0));
+    rgb[1] = static_cast<std::uint8_t>(std::clamp(colour.green, 0.0, 255.0));
+    rgb[2] = static_cast<std::uint8_t>(std::clamp(colour.blue, 0.0, 255.0));
+}
+
 Image ColourElevation(const HeightField& grid, const MapLayout& layout, const VerticalScale& scale,
                       const HeightMeaning& meaning, int size, ThreadTeam* team) {
     auto [lowest, highest] = grid.ValidRange();
-    Palette palette = MakePalette(lowest, highest, meaning);
-    // Heights a sample apart on the ground, as true slopes when the ground is known and as the
-    // viewer shows them otherwise.
-    double trueScale = meaning.groundKnown ? 1.0 / layout.groundSample : scale.unitsPerHeight;
+    ElevationColouring colouring =
+        MakeElevationColouring(lowest, highest, meaning, scale, layout.groundSample);
     Image image(size, size, 3);
     // Each texel depends on the heights alone: the rows are coloured on the team's threads.
     auto colourRow = [&](std::size_t task) {
@@ -174,7 +190,6 @@ Image ColourElevation(const HeightField& grid, const MapLayout& layout, const Ve
         for (int column = 0; column < size; ++column) {
             float x = TexelCentreX(layout.ExtentX(), column, size);
             double height = grid.Interpolate(x, z);
-            std::uint8_t* texel = image.Pixel(column, row);
             if (std::isnan(height)) {
                 // Nodata: GreyOverVoids colours it.
                 continue;
@@ -183,22 +198,10 @@ Image ColourElevation(const HeightField& grid, const MapLayout& layout, const Ve
             auto orHere = [height](double neighbour) {
                 return std::isnan(neighbour) ? height : neighbour;
             };
-            double aheadX = orHere(grid.Interpolate(x + 0.5f, z));
-            double behindX = orHere(grid.Interpolate(x - 0.5f, z));
-            double aheadZ = orHere(grid.Interpolate(x, z + 0.5f));
-            double behindZ = orHere(grid.Interpolate(x, z - 0.5f));
-            double slopeX = ShownSlope(scale, aheadX, behindX);
-            double slopeZ = ShownSlope(scale, aheadZ, behindZ);
-            double trueAngle =
-                AngleOf(trueScale * (aheadX - behindX), trueScale * (aheadZ - behindZ));
-            Colour colour = kWater;
-            if (!(palette.water && height <= 0.0)) {
-                double shade = std::clamp(0.25 + 0.75 * Hillshade(slopeX, slopeZ), 0.0, 1.2);
-                colour = Shaded(GroundColour(palette, height, trueAngle), shade);
-            }
-            texel[0] = static_cast<std::uint8_t>(std::clamp(colour.red, 0.0, 255.0));
-            texel[1] = static_cast<std::uint8_t>(std::clamp(colour.green, 0.0, 255.0));
-            texel[2] = static_cast<std::uint8_t>(std::clamp(colour.blue, 0.0, 255.0));
+            ColourGround(colouring, height, orHere(grid.Interpolate(x + 0.5f, z)),
+                         orHere(grid.Interpolate(x - 0.5f, z)),
+                         orHere(grid.Interpolate(x, z + 0.5f)),
+                         orHere(grid.Interpolate(x, z - 0.5f)), image.Pixel(column, row));
         }
     };
     team->Run(static_cast<std::size_t>(size), colourRow);

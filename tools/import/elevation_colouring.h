@@ -43,6 +43,33 @@ constexpr std::uint8_t kNodataColour[3] = {128, 128, 128};
 Image ColourElevation(const HeightField& grid, const MapLayout& layout, const VerticalScale& scale,
                       const HeightMeaning& meaning, int size, ThreadTeam* team);
 
+// The colouring's choices for one map, made once: the tint's span, water and snow, and how the
+// heights' differences read as the slopes the viewer shows and as true slopes.
+struct ElevationColouring {
+    double lowest;
+    double highest;
+    bool water;
+    HeightMeaning meaning;
+    // Height of the snow line; above every height when there is no snow.
+    double snowLine;
+    double snowFade;
+    // The viewer's world units per height unit, and the true slope of a height unit's rise over
+    // one sample (the viewer's slope when the ground is not known).
+    double unitsPerHeight;
+    double trueScale;
+};
+
+// The colouring of heights from `lowest` to `highest` (input units) scaled by `scale` onto
+// samples `groundSample` height units apart on the ground.
+ElevationColouring MakeElevationColouring(double lowest, double highest,
+                                          const HeightMeaning& meaning, const VerticalScale& scale,
+                                          double groundSample);
+
+// Writes the red, green and blue bytes of the ground `height` high whose heights half a
+// sample ahead and behind along x and z are the four others (all in input units).
+void ColourGround(const ElevationColouring& colouring, double height, double aheadX, double behindX,
+                  double aheadZ, double behindZ, std::uint8_t* rgb);
+
 // Colours kNodataColour every texel of the `size` x `size` RGB `texture` over the mesh whose
 // heights blend a void of `grid`, the computed colouring's or a draped image's alike; the rows
 // are taken on the team's threads.

@@ -129,6 +129,10 @@ std::string RawStamp(const ImportOptions& o) {
            std::to_string(o.rawHeight);
 }
 
+std::string KindStamp(const ImportOptions& o) {
+    return std::to_string(static_cast<int>(o.kind));
+}
+
 // Each row: the names, the value's name and what it allows, the parser, the stamp's value, the
 // contradiction and the usage text's description (see ImportOption).
 const ImportOption kOptions[] = {
@@ -163,10 +167,28 @@ const ImportOption kOptions[] = {
     {"--patches", nullptr, "N", "a whole number from 1 to 8192",
      [](const char* v, ImportOptions* o) { return ParseWhole(v, 1, kMaxPatches, &o->patches); },
      [](const ImportOptions& o) { return std::to_string(o.patches); }, nullptr, nullptr, nullptr,
-     "mesh patches along the longer side, 1 to 8192 (default:\n"
-     "FILE's own resolution, at most 511); shrinking averages,\n"
-     "enlarging is bilinear (more than 4 times FILE's\n"
+     "mesh patches along the longer side of a single map, 1 to\n"
+     "8192 (default: FILE's own resolution); shrinking\n"
+     "averages, enlarging is bilinear (more than 4 times FILE's\n"
      "resolution warns)"},
+    {"--tiled", nullptr, nullptr, nullptr,
+     [](const char*, ImportOptions* o) {
+         o->kind = SceneKind::Tiled;
+         return true;
+     },
+     KindStamp, "--patches", nullptr,
+     "--patches makes a single map of that size; --tiled does not apply with it",
+     "write a tiled scene (NAME.tif heights, NAME-colours.tif)\n"
+     "at FILE's full resolution whatever its size (default:\n"
+     "tiled above 2049 x 2049 samples, a single map up to it)"},
+    {"--single", nullptr, nullptr, nullptr,
+     [](const char*, ImportOptions* o) {
+         o->kind = SceneKind::Single;
+         return true;
+     },
+     KindStamp, "--tiled", nullptr, "--single and --tiled ask for different scenes: give one",
+     "write a single map (NAME.r16 or NAME.raw, NAME.tga)\n"
+     "whatever FILE's size"},
     {"--step", nullptr, "N", "an even whole number from 2 to 4096",
      [](const char* v, ImportOptions* o) { return ParseStep(v, &o->step); },
      [](const ImportOptions& o) { return std::to_string(o.step); }, nullptr, nullptr, nullptr,
@@ -262,11 +284,11 @@ const ImportOption kOptions[] = {
          o->printScene = true;
          return true;
      },
-     nullptr, "--view", nullptr,
-     "--view starts the viewer on the scene; --print-scene does not apply to it",
+     nullptr, nullptr, nullptr, nullptr,
      "print only the written scene file's full path on\n"
      "standard output (the summary goes to standard error),\n"
-     "for scripts"},
+     "for scripts; with --view, the cached scene's path in\n"
+     "place of starting the viewer"},
     {"--help", "-h", nullptr, nullptr,
      [](const char*, ImportOptions* o) {
          o->help = true;
@@ -365,10 +387,13 @@ const ImportOption* ImportOptionTable(int* count) {
 bool ParseImportOptions(int argc, const char* const* argv, ImportOptions* options,
                         std::string* reason) {
     bool given[kOptionCount] = {};
+    bool optionsEnded = false;
     for (int index = 0; index < argc; ++index) {
         std::string argument = argv[index];
-        int row = OptionIndex(argument);
-        if (row >= 0) {
+        int row = optionsEnded ? -1 : OptionIndex(argument);
+        if (!optionsEnded && argument == "--") {
+            optionsEnded = true;
+        } else if (row >= 0) {
             const ImportOption& option = kOptions[row];
             given[row] = true;
             if (!option.TakesValue()) {
@@ -392,7 +417,7 @@ bool ParseImportOptions(int argc, const char* const* argv, ImportOptions* option
                           " (allowed: " + option.allowed + ")";
                 return false;
             }
-        } else if (argument.size() > 1 && argument[0] == '-') {
+        } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
             *reason = "unknown option " + EscapedText(argument);
             return false;
         } else if (!options->input.empty()) {
@@ -442,6 +467,7 @@ std::string ImportUsage() {
     }
     return "Usage: veltra-import FILE [options]\n"
            "       veltra-import --view FILE [options]\n"
+           "       veltra-import [options] -- FILE\n"
            "Turns an elevation model into a Veltra scene folder: NAME.r16 (the heightmap;\n"
            "NAME.raw with --bits 8), NAME.tga (the texture) and NAME.scene (with a start\n"
            "view that frames the whole map from the south, and the view depth and renderer\n"
@@ -451,7 +477,7 @@ std::string ImportUsage() {
            formats +
            "or, with --raw, headerless 8- or 16-bit samples. A VRT's sources, and the side\n"
            "files GDAL reads beside FILE, are held to the same formats; a VRT with a raw\n"
-           "band is refused.\n"
+           "band is refused. Every argument after -- is FILE, also one that starts with -.\n"
            "\n"
            "Options:\n" +
            options +

@@ -11,6 +11,10 @@ enum class ByteOrder { Little, Big };
 // is georeferenced with a known vertical unit), or metres as the user says.
 enum class HeightUnits { Auto, Metres };
 
+// What the import writes: a single map up to the size the viewer's renderers hold whole and a
+// tiled scene above it (Auto), or either whatever the size.
+enum class SceneKind { Auto, Single, Tiled };
+
 // The command line of veltra-import.
 struct ImportOptions {
     std::string input;
@@ -19,6 +23,7 @@ struct ImportOptions {
     std::string name;
     // Patches along the longer side; 0 picks the input's own resolution.
     int patches = 0;
+    SceneKind kind = SceneKind::Auto;
     int step = 2;
     VerticalMode vertical = VerticalMode::Auto;
     double verticalFactor = 1.0;

@@ -2,6 +2,7 @@
 
 #include "media/escaped_text.h"
 #include "tools/import/scene_folder.h"
+#include "tools/import/tiled_scene.h"
 
 namespace {
 
@@ -17,6 +18,25 @@ const char* ModeName(VerticalMode mode) {
         return "factor";
     }
     return "";
+}
+
+// The single map's size, patches and texture.
+void PrintSingleMap(std::FILE* out, const ImportSummary& summary) {
+    const MapLayout& layout = summary.layout;
+    std::fprintf(out, "Map: %d x %d samples, mesh %d x %d units, step %d\n", layout.mapWidth,
+                 layout.mapHeight, layout.ExtentX(), layout.ExtentZ(), layout.step);
+    std::fprintf(out, "Patches: %d x %d = %lld\n", layout.patchesAcross, layout.patchesDown,
+                 static_cast<long long>(layout.patchesAcross) * layout.patchesDown);
+    std::fprintf(out, "Texture: %d x %d\n", summary.textureSize, summary.textureSize);
+}
+
+// The tiled scene's size, levels and colours.
+void PrintTiledScene(std::FILE* out, const MapLayout& layout) {
+    std::fprintf(out, "Map: %d x %d samples, tiled (%d levels of %d x %d tiles), step %d\n",
+                 layout.mapWidth, layout.mapHeight,
+                 PyramidLevels(layout.mapWidth, layout.mapHeight), kTileSide, kTileSide,
+                 layout.step);
+    std::fprintf(out, "Colours: %d x %d, at every level\n", layout.mapWidth, layout.mapHeight);
 }
 
 } // namespace
@@ -57,11 +77,11 @@ void PrintSummary(std::FILE* out, const ImportResult& result) {
     std::fprintf(out, "Voids: %.3g%% filled, %.3g%% left as nodata (%lld and %lld samples)\n",
                  100.0 * summary.voids.filled / samples, 100.0 * summary.voids.left / samples,
                  summary.voids.filled, summary.voids.left);
-    std::fprintf(out, "Map: %d x %d samples, mesh %d x %d units, step %d\n", layout.mapWidth,
-                 layout.mapHeight, layout.ExtentX(), layout.ExtentZ(), layout.step);
-    std::fprintf(out, "Patches: %d x %d = %lld\n", layout.patchesAcross, layout.patchesDown,
-                 static_cast<long long>(layout.patchesAcross) * layout.patchesDown);
-    std::fprintf(out, "Texture: %d x %d\n", summary.textureSize, summary.textureSize);
+    if (summary.tiled) {
+        PrintTiledScene(out, layout);
+    } else {
+        PrintSingleMap(out, summary);
+    }
     // The importer gives every one of the scene's settings.
     const SceneSettings& scene = summary.scene;
     SettingPoint eye = scene.startPosition.value_or(SettingPoint{});

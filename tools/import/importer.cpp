@@ -18,6 +18,7 @@
 #include "tools/import/scene_folder.h"
 #include "tools/import/scene_frame.h"
 #include "tools/import/start_view_framing.h"
+#include "tools/import/tiled_scene.h"
 #include "tools/import/vertical_scale.h"
 #include "tools/import/void_filling.h"
 #include "tools/tga_writer.h"
@@ -49,11 +50,6 @@ constexpr int kEnlargingWarning = 4;
 // "The renderer of an imported scene" in docs/performance.md has the table.
 constexpr long long kLodAbovePatches = 1024;
 
-// How far above the terrain an imported scene keeps the camera, in world units.
-constexpr float kImportGroundClearance = 2.0f;
-// An imported scene's speed crosses the map's longer side in this many seconds from the start
-// view, and follows the height above the ground from there.
-constexpr float kImportCrossingSeconds = 20.0f;
 // What the viewer holds for each patch: nine vertices, their texture coordinates, and the
 // octree's lists.
 constexpr double kViewerBytesPerPatch = 9 * 12 + 9 * 8 + 40;
@@ -146,6 +142,12 @@ double MemoryNeeded(const MapLayout& layout, const ElevationSource& source, int 
     return std::max(import, viewer);
 }
 
+// Why an input too long along a side cannot be read, whatever the scene made of it.
+std::string TooManyToResample(const ElevationSource& source) {
+    return "its " + std::to_string(source.width) + " x " + std::to_string(source.height) +
+           " samples are too many to resample";
+}
+
 double MachineMemory() {
     std::uint64_t bytes = PlatformMachineMemory();
     return bytes == UINT64_MAX ? HUGE_VAL : static_cast<double>(bytes);
@@ -161,9 +163,7 @@ bool FitsInMemory(const MapLayout& layout, const ElevationSource& source, int te
     }
     // An input too long along a side needs the memory whatever the map.
     std::string remedy = InputSideMemory(source) > machine / 2.0
-                             ? "its " + std::to_string(source.width) + " x " +
-                                   std::to_string(source.height) +
-                                   " samples are too many to resample"
+                             ? TooManyToResample(source)
                              : "fewer --patches or a larger --step make it smaller";
     constexpr double kMiB = 1024.0 * 1024.0;
     *reason = "would need about " + std::to_string(std::lround(needed / kMiB)) + " MiB (" +
@@ -177,13 +177,6 @@ std::string HeightmapName(const ImportOptions& options) {
     return options.name + HeightmapFileEnding(SampleBytes(options));
 }
 
-// The speed that crosses the map's longer side in kImportCrossingSeconds, within the speed
-// setting's range.
-float CrossingSpeed(const MapLayout& layout) {
-    float side = static_cast<float>(std::max(layout.ExtentX(), layout.ExtentZ()));
-    return std::clamp(side / kImportCrossingSeconds, kMinSpeed, kMaxSpeed);
-}
-
 // The highest sample of the map that holds a height.
 std::uint16_t HighestHeightSample(const std::vector<std::uint16_t>& dem, bool marksNodata) {
     std::uint16_t highest = 0;
@@ -195,11 +188,9 @@ std::uint16_t HighestHeightSample(const std::vector<std::uint16_t>& dem, bool ma
     return highest;
 }
 
-// The scene file: the five items, the start view framing the whole map, the far plane that
-// reaches all of it, for a large map the lod renderer, a ground clearance, the sky, a speed
-// that fits the map and follows the height, no reference grid, which would jut out of it, the
-// real-world frame of the map's part of the source (`window`) and, when the heightmap marks
-// nodata, how it is drawn.
+// The scene file: the five items and the settings of an imported scene, for a large map the
+// lod renderer, the real-world frame of the map's part of the source (`window`) and, when the
+// heightmap marks nodata, its look.
 SceneDescription SceneFor(const ImportOptions& options, const ElevationSource& source,
                           const SourceWindow& window, const MapLayout& layout,
                           const VerticalScale& scale, const std::vector<std::uint16_t>& dem,
@@ -209,34 +200,11 @@ SceneDescription SceneFor(const ImportOptions& options, const ElevationSource& s
                            options.name + ".tga",  {}};
     double perUnit = SampleBytes(options) == 2 ? kWordSamplesPerUnit : 1.0;
     double highest = HighestHeightSample(dem, marksNodata) / perUnit;
-    FramedView view = FrameWholeMap(layout.ExtentX(), layout.ExtentZ(), highest, kFramedAspect);
-    SceneSettings& settings = scene.settings;
-    SettingPoint eye;
-    SettingPoint target;
-    for (int axis = 0; axis < 3; ++axis) {
-        eye[axis] = view.eye[axis];
-        target[axis] = view.target[axis];
-    }
-    settings.startPosition = eye;
-    settings.startTarget = target;
-    settings.viewDepth = std::min(view.viewDepth, kMaxSceneViewDepth);
     long long patches = static_cast<long long>(layout.patchesAcross) * layout.patchesDown;
-    settings.renderer =
-        patches > kLodAbovePatches ? TerrainRenderer::Lod : TerrainRenderer::Designed;
-    // A first-time user flies into the hills: keep the camera above them, and let the end of
-    // the view melt into a horizon rather than a black edge.
-    settings.groundClearance = kImportGroundClearance;
-    settings.sky = true;
-    settings.speed = CrossingSpeed(layout);
-    settings.speedFollowsHeight = true;
-    settings.grid = false;
-    // Grey rather than hidden: the outline of the data stays in view against the ground
-    // around it, the camera's floor there is visible ground, and every renderer draws it the
-    // same way (the designed one cannot leave triangles out).
-    if (marksNodata) {
-        settings.nodata = NodataLook::Grey;
-    }
-    AddSceneFrame(source, window, layout, scale, &settings);
+    scene.settings = ImportedSceneSettings(
+        layout.ExtentX(), layout.ExtentZ(), highest,
+        patches > kLodAbovePatches ? TerrainRenderer::Lod : TerrainRenderer::Designed, marksNodata);
+    AddSceneFrame(source, window, layout, scale, &scene.settings);
     return scene;
 }
 
@@ -403,21 +371,15 @@ bool MakeScene(const ImportOptions& options, const ElevationSource& source,
     }
     progress.Report("writing", 0.0);
     AtomicOutput output(options.outputFolder);
-    for (const std::string& line : output.TidyAfterKilledImports(
-             {HeightmapFileEnding(1), HeightmapFileEnding(2), ".tga", ".scene"})) {
-        result->warnings.push_back(line);
-    }
-    std::string heightmapPath = output.Stage(result->heightmapFile);
-    std::string texturePath = output.Stage(result->textureFile);
-    std::string scenePath = output.Stage(result->sceneFile);
+    StagedScene staged = StageSceneFiles(&output, result);
     bool marksNodata = summary.voids.left > 0 && SampleBytes(options) == 2;
     SceneDescription scene =
         SceneFor(options, source, summary.window, layout, scale, dem, marksNodata);
     summary.scene = scene.settings;
     std::string text = FormatSceneFile(scene);
-    bool written = WriteHeightmap(heightmapPath, dem, layout, SampleBytes(options)) &&
-                   WriteTga(texturePath.c_str(), texture) &&
-                   WriteWholeFile(scenePath, text.data(), text.size());
+    bool written = WriteHeightmap(staged.heightmap, dem, layout, SampleBytes(options)) &&
+                   WriteTga(staged.texture.c_str(), texture) &&
+                   WriteWholeFile(staged.scene, text.data(), text.size());
     if (!written) {
         result->refusal =
             ImportRefusal{options.outputFolder, "cannot write the scene files (disk full?)"};
@@ -438,8 +400,53 @@ std::string AbsolutePath(const std::string& folder, const std::string& file) {
     return error ? folder + "/" + file : path.lexically_normal().string();
 }
 
-// Everything after the output folder's first check: the input opened and laid out, the checks
-// made before any work, the output folder made, then the scene.
+// The output folder made and the file names of the scene set; false with the refusal.
+bool PrepareOutput(const ImportOptions& options, ImportResult* result) {
+    std::string reason;
+    if (!MakeOutputFolder(options.outputFolder, &reason) ||
+        !IsWritableFolder(options.outputFolder, &reason)) {
+        result->refusal = OutputFolderRefusal(options, reason);
+        return false;
+    }
+    result->folder = options.outputFolder;
+    result->heightmapFile = HeightmapName(options);
+    result->textureFile = options.name + ".tga";
+    result->sceneFile = options.name + ".scene";
+    return true;
+}
+
+// The single map: laid out, the checks made before any work, the output folder made, then the
+// scene. False with the refusal.
+bool ImportSingleMap(const ImportOptions& options, const ElevationSource& source,
+                     const ImportProgress& progress, ImportResult* result) {
+    std::string reason;
+    if (!LayOut(options, source, WholeSource(source.width, source.height), result, &reason)) {
+        result->refusal = ImportRefusal{options.input, reason};
+        return false;
+    }
+    if (!FitsInMemory(result->summary.layout, source, result->summary.textureSize,
+                      SampleBytes(options), &reason)) {
+        result->refusal = ImportRefusal{options.input, reason};
+        return false;
+    }
+    return PrepareOutput(options, result) && MakeScene(options, source, progress, result);
+}
+
+// The tiled scene: the output folder made, then the scene (tools/import/tiled_scene.h).
+bool ImportTiledScene(const ImportOptions& options, const ElevationSource& source,
+                      const ImportProgress& progress, ImportResult* result) {
+    if (InputSideMemory(source) > MachineMemory() / 2.0) {
+        result->refusal = ImportRefusal{options.input, TooManyToResample(source)};
+        return false;
+    }
+    MapLayout none;
+    result->summary = SummaryOf(options, source, WholeSource(source.width, source.height), none);
+    result->summary.textureSize = 0;
+    return PrepareOutput(options, result) && MakeTiledScene(options, source, progress, result);
+}
+
+// Everything after the output folder's first check: the input opened, then the single map or
+// the tiled scene.
 ImportResult ImportInto(const ImportOptions& options, const ImportProgress& progress) {
     std::string reason;
     ElevationSource source;
@@ -447,25 +454,10 @@ ImportResult ImportInto(const ImportOptions& options, const ImportProgress& prog
         return Refused(options.input, reason);
     }
     ImportResult result;
-    if (!LayOut(options, source, WholeSource(source.width, source.height), &result, &reason)) {
-        return Refused(options.input, reason);
-    }
-    const MapLayout& layout = result.summary.layout;
-    if (!FitsInMemory(layout, source, result.summary.textureSize, SampleBytes(options), &reason)) {
-        result.refusal = ImportRefusal{options.input, reason};
-        return result;
-    }
-    if (!MakeOutputFolder(options.outputFolder, &reason) ||
-        !IsWritableFolder(options.outputFolder, &reason)) {
-        result.refusal = OutputFolderRefusal(options, reason);
-        return result;
-    }
-    result.folder = options.outputFolder;
-    result.heightmapFile = HeightmapName(options);
-    result.textureFile = options.name + ".tga";
-    result.sceneFile = options.name + ".scene";
     try {
-        result.imported = MakeScene(options, source, progress, &result);
+        result.imported = WritesTiledScene(options, source)
+                              ? ImportTiledScene(options, source, progress, &result)
+                              : ImportSingleMap(options, source, progress, &result);
     } catch (const std::bad_alloc&) {
         result.refusal = ImportRefusal{options.input, "is too large to resample within memory"};
     }

@@ -45,6 +45,9 @@ struct ImportSummary {
     SourceWindow window;
     MapLayout layout;
     int textureSize = 0;
+    // A tiled scene (tools/import/tiled_scene.h): the layout is its grid, the whole of it the
+    // terrain, and the colours are as large as the heights.
+    bool tiled = false;
     // The scene file's settings: the start view, view depth, renderer, clearance and sky.
     SceneSettings scene;
 };

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int kDefaultMaxPatches = 511;
 // The map and its heights are held in memory several times over; beyond this many samples the
 // import is refused rather than left to fail part way.
 constexpr std::int64_t kMaxMapSamples = std::int64_t{1} << 30;
@@ -54,8 +53,7 @@ bool PlanMapLayout(int width, int height, double sampleWidth, double sampleHeigh
     double groundZ = height * sampleHeight;
     bool alongX = groundX >= groundZ;
     int longSamples = alongX ? width : height;
-    int longPatches =
-        patches > 0 ? patches : std::min(kDefaultMaxPatches, PatchesFor(longSamples, step));
+    int longPatches = patches > 0 ? patches : PatchesFor(longSamples, step);
     double longGround = alongX ? groundX : groundZ;
     double shortGround = alongX ? groundZ : groundX;
     int longDem = longPatches * step + 1;

@@ -25,7 +25,7 @@ struct MapLayout {
 
 // Plans the layout for a source of `width` x `height` samples of `sampleWidth` x
 // `sampleHeight` ground units, with `patches` along the longer ground side (0: the source's
-// own resolution, at most 511). False with the reason when the map would be too large to hold,
+// own resolution). False with the reason when the map would be too large to hold,
 // or when the ground it covers or its true vertical scale is not a finite number.
 bool PlanMapLayout(int width, int height, double sampleWidth, double sampleHeight, int patches,
                    int step, MapLayout* layout, std::string* reason);

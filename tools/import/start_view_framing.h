@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/scene_file.h"
+
 // The start view an imported scene opens with: the whole map seen from the south, looking
 // north (away from the viewer, x to the right) and down, with the far plane beyond all of it.
 
@@ -18,3 +20,11 @@ struct FramedView {
 // corners lie inside the picture of a window of `aspect` under the viewer's perspective, as
 // large as the tilts tried allow.
 FramedView FrameWholeMap(double extentX, double extentZ, double highest, double aspect);
+
+// The settings of an imported scene over x 0 to extentX, z 0 to extentZ, y 0 to highest: the
+// start view framing it all, the far plane that reaches all of it, `renderer`, a ground
+// clearance, the sky, a speed that crosses the map in a few seconds and follows the height
+// above the ground, no reference grid and, when the heights mark nodata (`marksNodata`), how
+// it is drawn.
+SceneSettings ImportedSceneSettings(double extentX, double extentZ, double highest,
+                                    TerrainRenderer renderer, bool marksNodata);

@@ -22,7 +22,8 @@
 namespace {
 
 // Whether a refusal is shown in the viewer's error box as well as on standard error: with
-// --view where standard error reaches nobody, as from the desktop's "Open with".
+// --view where standard error reaches nobody, as from the desktop's "Open with", unless the
+// viewer itself started the import (--print-scene) and shows the refusal in its own box.
 bool refusalInBox = false;
 
 // The subject is a name from outside (a file, a folder); the reason escapes what it quotes.
@@ -41,9 +42,9 @@ int Fail(const std::string& subject, const std::string& reason) {
 }
 
 // One import with its progress line, its warnings and its summary, or its refusal. Returns the
-// exit code: 0 after the summary, 1 after the one-line refusal. With --print-scene the scene
-// file's path alone goes to standard output and the summary to standard error.
-int RunImport(const ImportOptions& options) {
+// exit code: 0 after the summary, 1 after the one-line refusal. With --print-scene the summary
+// goes to standard error, and the caller prints the scene file's path; `scenePath` is set to it.
+int RunImport(const ImportOptions& options, std::string* scenePath) {
     ProgressLine progress;
     ImportResult result = Import(options, ProgressLine::ShowOn, &progress);
     progress.Finish();
@@ -54,17 +55,15 @@ int RunImport(const ImportOptions& options) {
         return Fail(result.refusal.subject, result.refusal.reason);
     }
     PauseForTests("reporting");
-    if (options.printScene) {
-        PrintSummary(stderr, result);
-        std::printf("%s\n", EscapedText(result.scenePath, result.scenePath.size()).c_str());
-    } else {
-        PrintSummary(stdout, result);
-    }
+    PrintSummary(options.printScene ? stderr : stdout, result);
+    *scenePath = result.scenePath;
     return 0;
 }
 
 // Imports into the cache folder unless the import there is current, then replaces this process
-// with the viewer started in that folder on the scene. Returns only on failure, with 1.
+// with the viewer started in that folder on the scene; with --print-scene, prints the scene
+// file's path instead (the summary and the re-use going to standard error), for the viewer that
+// imports a file it was given. Returns the exit code: 1 on failure.
 int ViewInCache(ImportOptions options) {
     std::string reason;
     std::string folder = ViewCacheFolder(options, &reason);
@@ -76,11 +75,13 @@ int ViewInCache(ImportOptions options) {
         return Fail(options.input, reason);
     }
     options.outputFolder = folder;
+    std::FILE* report = options.printScene ? stderr : stdout;
     if (IsImportCurrent(folder, options, stamp)) {
-        std::printf("Re-using the import of %s in %s\n", EscapedText(options.input).c_str(),
-                    EscapedText(folder).c_str());
+        std::fprintf(report, "Re-using the import of %s in %s\n",
+                     EscapedText(options.input).c_str(), EscapedText(folder).c_str());
     } else {
-        int imported = RunImport(options);
+        std::string written;
+        int imported = RunImport(options, &written);
         if (imported != 0) {
             return imported;
         }
@@ -91,10 +92,17 @@ int ViewInCache(ImportOptions options) {
                          EscapedText(folder).c_str());
         }
     }
+    std::string scene = options.name + ".scene";
+    if (options.printScene) {
+        // The path is read back as it is: the cache folder is the user's own and the scene's
+        // name a safe one (SafeName), so nothing from outside the program is in it.
+        std::printf("%s/%s\n", folder.c_str(), scene.c_str());
+        return 0;
+    }
     std::fflush(stdout);
     std::string viewer = FindViewerProgram();
     std::string why;
-    PlatformBecomeProgram(folder, {viewer, options.name + ".scene"}, &why);
+    PlatformBecomeProgram(folder, {viewer, scene}, &why);
     return Fail(viewer, why);
 }
 
@@ -117,8 +125,13 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.view) {
-        refusalInBox = !PlatformIsErrorOutputSeen();
+        refusalInBox = !options.printScene && !PlatformIsErrorOutputSeen();
         return ViewInCache(options);
     }
-    return RunImport(options);
+    std::string scenePath;
+    int imported = RunImport(options, &scenePath);
+    if (imported == 0 && options.printScene) {
+        std::printf("%s\n", EscapedText(scenePath, scenePath.size()).c_str());
+    }
+    return imported;
 }

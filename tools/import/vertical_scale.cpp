@@ -95,6 +95,26 @@ VerticalScale ChooseVerticalScale(const ImportOptions& options, const HeightFiel
     return scale;
 }
 
+VerticalScale ScaleOnAFinerGrid(const ImportOptions& options, const VerticalScale& chosen,
+                                double chosenSample, double gridSample, double extent,
+                                double relief, bool groundKnown) {
+    VerticalScale scale = chosen;
+    if (options.vertical == VerticalMode::Fit) {
+        return scale;
+    }
+    double trueUnits = 1.0 / gridSample;
+    scale.unitsPerHeight *= chosenSample / gridSample;
+    if (options.vertical == VerticalMode::Auto && relief > 0.0) {
+        double most = std::min(kHighestByte, kReliefShareOfExtent * extent) / relief;
+        scale.unitsPerHeight = std::min(scale.unitsPerHeight, most);
+        if (groundKnown) {
+            scale.unitsPerHeight = std::max(scale.unitsPerHeight, trueUnits);
+        }
+    }
+    scale.exaggeration = scale.unitsPerHeight / trueUnits;
+    return scale;
+}
+
 long long QuantiseHeights(const HeightField& grid, const VerticalScale& scale, int sampleBytes,
                           std::vector<std::uint16_t>* samples) {
     double perUnit = sampleBytes == 2 ? kWordSamplesPerUnit : 1.0;

@@ -30,6 +30,15 @@ VerticalScale ChooseVerticalScale(const ImportOptions& options, const HeightFiel
                                   double groundSample, bool groundKnown, int extent,
                                   ThreadTeam* team);
 
+// The scale `chosen` on a grid of samples `chosenSample` height units apart, for the same
+// model on a finer grid of samples `gridSample` apart whose longer side is `extent` world units:
+// the same exaggeration (fit keeps its units per height), auto's relief of `relief` height
+// units still at most a fifth of the extent (at most 255) and never less than true when
+// `groundKnown`.
+VerticalScale ScaleOnAFinerGrid(const ImportOptions& options, const VerticalScale& chosen,
+                                double chosenSample, double gridSample, double extent,
+                                double relief, bool groundKnown);
+
 // The world heights of `grid` as the viewer's heightmap samples of `sampleBytes` bytes
 // (terrain/heightmap_format.h): rounded to whole units in one byte, to 1/256 of a unit in two.
 // Heights beyond what the samples hold (0 to 255, or to 65534 / 256) are clipped, not wrapped.

@@ -36,6 +36,14 @@ std::string ValidModel(const TempFolder& folder) {
     return WriteRaster(path, "GTiff", raster) ? path : "";
 }
 
+// A small projected model whose rows run from the south ("south-up.tif").
+std::string SouthUpModel(const TempFolder& folder) {
+    RasterContent raster = ProjectedModel(21, 21, 30.0, [](int x, int z) { return x + z; });
+    raster.geoTransform[5] = 30.0;
+    std::string path = folder.File("south-up.tif");
+    return WriteRaster(path, "GTiff", raster) ? path : "";
+}
+
 // A 3-band photograph or a palette image of `type` samples, "colour.tif" in `folder`.
 std::string ColourImage(const TempFolder& folder, int bands, bool rgb, bool palette,
                         GDALDataType type = GDT_Byte) {
@@ -792,12 +800,54 @@ INSTANTIATE_TEST_SUITE_P(Table, ImportErrors,
                                               "--view imports into the cache folder; --output "
                                               "does not apply to it",
                                               nullptr},
-                                    ErrorCase{"PrintSceneWithView",
-                                              [](const TempFolder& in, const std::string&) {
+                                    ErrorCase{"TwoInputsAfterTheOptionsEnd",
+                                              [](const TempFolder& in, const std::string& out) {
                                                   return std::vector<std::string>{
-                                                      ValidModel(in), "--view", "--print-scene"};
+                                                      "--output", out, "--", ValidModel(in),
+                                                      "--view"};
                                               },
-                                              "--print-scene does not apply to it", nullptr},
+                                              "more than one input file", nullptr},
+                                    ErrorCase{"TiledWithPatches",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  return std::vector<std::string>{
+                                                      ValidModel(in), "--output", out, "--tiled",
+                                                      "--patches", "10"};
+                                              },
+                                              "--patches makes a single map of that size; "
+                                              "--tiled does not apply with it",
+                                              nullptr},
+                                    ErrorCase{"SingleWithTiled",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  return std::vector<std::string>{
+                                                      ValidModel(in), "--output", out, "--tiled",
+                                                      "--single"};
+                                              },
+                                              "--single and --tiled ask for different scenes: "
+                                              "give one",
+                                              nullptr},
+                                    ErrorCase{"TiledWithTexture",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  return std::vector<std::string>{
+                                                      ValidModel(in), "--output", out, "--tiled",
+                                                      "--texture", ColourImage(in, 3, true, false)};
+                                              },
+                                              "--texture drapes an image over a single map; a "
+                                              "tiled scene is coloured from its heights",
+                                              [](const TempFolder& in, const std::string&) {
+                                                  return Input(in, "colour.tif");
+                                              }},
+                                    ErrorCase{"TiledFromTheSouth",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  return std::vector<std::string>{
+                                                      SouthUpModel(in), "--output", out,
+                                                      "--tiled"};
+                                              },
+                                              "is stored with its rows from the south or its "
+                                              "columns from the east, which a tiled scene does "
+                                              "not take",
+                                              [](const TempFolder& in, const std::string&) {
+                                                  return Input(in, "south-up.tif");
+                                              }},
                                     ErrorCase{"UnknownOption",
                                               [](const TempFolder& in, const std::string& out) {
                                                   return std::vector<std::string>{
@@ -1155,6 +1205,59 @@ TEST(ImportOutput, PrintSceneGivesTheScenesPathAloneAndTheSummaryOnStandardError
     EXPECT_EQ(printed.err, summarised.out);
 }
 
+// --view with --print-scene imports into the cache folder as --view does, or re-uses the
+// unchanged import there, and prints the scene file's full path alone on standard output in
+// place of starting the viewer; the summary, or the re-use, goes to standard error. After --,
+// the input is read as FILE.
+TEST(ImportOutput, ViewWithPrintSceneGivesTheCachedScenesPathInPlaceOfTheViewer) {
+    TempFolder folder;
+    std::string model = ValidModel(folder);
+    std::string cache = folder.File("cache");
+    std::string started = folder.File("viewer-started");
+    std::string viewer = folder.Write("viewer", "#!/bin/sh\ntouch '" + started + "'\n");
+    std::filesystem::permissions(viewer, std::filesystem::perms::owner_all);
+    ToolLaunch launch;
+    launch.environment = {"XDG_CACHE_HOME=" + cache, "VELTRA_VIEWER=" + viewer};
+    std::string scene = cache + "/veltra/valid/valid.scene";
+    for (bool again : {false, true}) {
+        SCOPED_TRACE(again ? "again" : "first");
+        ToolRun run = RunImportTool({"--view", "--print-scene", "--", model}, launch);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, scene + "\n");
+        EXPECT_FALSE(FileContents(scene).empty());
+        bool reused = run.err.find("Re-using the import of " + model + " in " + cache +
+                                   "/veltra/valid\n") != std::string::npos;
+        EXPECT_EQ(reused, again) << run.err;
+        EXPECT_EQ(run.err.find("\nView it: ") != std::string::npos, !again) << run.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(started));
+}
+
+// Every argument after -- is the input file, an option's name too; before it, as ever, options.
+TEST(ImportOptions, AfterTheEndOfTheOptionsEveryArgumentIsTheFile) {
+    struct Case {
+        std::vector<const char*> arguments;
+        const char* input;
+        bool view;
+    };
+    const Case cases[] = {
+        {{"--view", "--", "-hill.tif"}, "-hill.tif", true},
+        {{"--", "--view"}, "--view", false},
+        {{"--", "--"}, "--", false},
+        {{"dem.tif", "--"}, "dem.tif", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        ImportOptions options;
+        std::string reason;
+        ASSERT_TRUE(ParseImportOptions(static_cast<int>(c.arguments.size()), c.arguments.data(),
+                                       &options, &reason))
+            << reason;
+        EXPECT_EQ(options.input, c.input);
+        EXPECT_EQ(options.view, c.view);
+    }
+}
+
 // The lines of `text` that are not empty, from the one after the first that ends with `after`
 // to the one before the next that starts with `until`, each without `prefix`, the manual
 // page's "\-" read as "-".
@@ -1179,8 +1282,8 @@ std::vector<std::string> ListedLines(const std::string& text, const std::string&
     return lines;
 }
 
-// The formats the importer opens are the ones --help, the manual page and the README list, in
-// the same words and order.
+// The formats the importer opens are the ones --help, the manual page, the README and the
+// Windows users' README.txt list, in the same words and order.
 TEST(ImportUsage, HelpManualPageAndReadmeListTheFormatsOpened) {
     int count = 0;
     const InputFormat* formats = InputFormats(&count);
@@ -1199,6 +1302,9 @@ TEST(ImportUsage, HelpManualPageAndReadmeListTheFormatsOpened) {
         names);
     std::string readme = FileContents(std::string(VELTRA_SOURCE_DIR) + "/README.md");
     EXPECT_EQ(ListedLines(readme, "converts them):", "and headerless", "- "), names);
+    std::string windowsReadme =
+        FileContents(std::string(VELTRA_SOURCE_DIR) + "/packaging/windows/README.txt.in");
+    EXPECT_EQ(ListedLines(windowsReadme, "The formats:", "Or run the importer", "    "), names);
 }
 
 // The options a manual page's OPTIONS section describes: the names on each line after .TP.

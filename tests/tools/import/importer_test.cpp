@@ -64,6 +64,7 @@ TEST(Importer, ReturnsTheScenesPathsAndSummaryAndReportsProgressInOrder) {
     TempFolder inputs;
     TempFolder output;
     ImportOptions options = OptionsFor(Hills(inputs, 1100), output.Path());
+    options.patches = 511;
     options.textureSize = 64;
     std::vector<ProgressCall> calls;
     ImportResult result = Import(options, RecordProgress, &calls);

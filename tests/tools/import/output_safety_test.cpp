@@ -106,12 +106,14 @@ TEST(ImportReplacement, ASuccessfulImportReplacesEveryFileAndLeavesNoOther) {
     EXPECT_EQ(FileContents(folder.File("scene.r16")).size(), 122u * 122u * 2u);
 }
 
-// Waits up to a generous limit for `path` to hold `bytes` bytes.
-bool WaitForFile(const std::string& path, std::uintmax_t bytes) {
+// Waits up to a generous limit for `path` to hold `bytes` bytes (more than `bytes` when
+// `orMore`).
+bool WaitForFile(const std::string& path, std::uintmax_t bytes, bool orMore = false) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (std::chrono::steady_clock::now() < deadline) {
         std::error_code missing;
-        if (std::filesystem::file_size(path, missing) == bytes && !missing) {
+        std::uintmax_t size = std::filesystem::file_size(path, missing);
+        if (!missing && (size == bytes || (orMore && size > bytes))) {
             return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -120,26 +122,55 @@ bool WaitForFile(const std::string& path, std::uintmax_t bytes) {
 }
 
 TEST(ImportInterrupted, EachEndingSignalWhileWritingLeavesNoFile) {
-    // The texture's temporary name is taken by a FIFO before the tool starts, so that the tool
-    // waits there with its heightmap written: the signal comes while it writes, every time.
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(strsignal(signal));
-        TempFolder inputs;
-        TempFolder output;
-        std::string model = WriteModel(inputs);
-        std::string heightmap;
-        ToolLaunch launch;
-        launch.beforeStart = [&](pid_t pid) {
-            std::string id = std::to_string(pid);
-            heightmap = output.File(".scene.r16." + id + ".tmp");
-            ASSERT_EQ(mkfifo(output.File(".scene.tga." + id + ".tmp").c_str(), 0644), 0);
-        };
-        ToolProcess tool({model, "--output", output.Path(), "--name", "scene"}, launch);
-        ASSERT_TRUE(WaitForFile(heightmap, 42u * 42u * 2u)) << heightmap;
-        tool.Signal(signal);
-        ToolRun run = tool.WaitForEnd(60000);
-        EXPECT_EQ(run.endingSignal, signal) << run.err;
-        EXPECT_EQ(FolderContents(output.Path()), std::vector<std::string>{});
+    // A file's temporary name is taken by a FIFO before the tool starts, so that the tool waits
+    // there with an earlier file written: the signal comes while it writes, every time. A
+    // single map waits at its texture, its heightmap written; a tiled scene at its scene file,
+    // its heights and colours written, and the scratch files of its samples and colours there.
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        int side;
+        const char* fifo;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"a single map", {}, 21, ".scene.tga.", ".scene.r16."},
+        {"a tiled scene", {"--tiled"}, 300, ".scene.scene.", ".scene-colours.tif."},
+    };
+    for (const Case& c : cases) {
+        for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + strsignal(signal));
+            TempFolder inputs;
+            TempFolder output;
+            std::string model = inputs.File("model.tif");
+            ASSERT_TRUE(WriteRaster(model, "GTiff", Model(0, c.side, c.side)));
+            std::string written;
+            std::vector<std::string> scratch;
+            ToolLaunch launch;
+            launch.beforeStart = [&](pid_t pid) {
+                std::string id = std::to_string(pid);
+                written = output.File(c.written + id + ".tmp");
+                scratch = {output.File(".scene-samples.tif." + id + ".tmp"),
+                           output.File(".scene-colours-scratch.tif." + id + ".tmp")};
+                ASSERT_EQ(mkfifo(output.File(c.fifo + id + ".tmp").c_str(), 0644), 0);
+            };
+            std::vector<std::string> arguments = {model, "--output", output.Path(), "--name",
+                                                  "scene"};
+            arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+            ToolProcess tool(arguments, launch);
+            if (c.options.empty()) {
+                ASSERT_TRUE(WaitForFile(written, 42u * 42u * 2u)) << written;
+            } else {
+                ASSERT_TRUE(WaitForFile(written, 0, true)) << written;
+                for (const std::string& file : scratch) {
+                    ASSERT_TRUE(std::filesystem::exists(file)) << file;
+                }
+            }
+            tool.Signal(signal);
+            ToolRun run = tool.WaitForEnd(60000);
+            EXPECT_EQ(run.endingSignal, signal) << run.err;
+            EXPECT_EQ(FolderContents(output.Path()), std::vector<std::string>{});
+        }
     }
 }
 
@@ -211,6 +242,9 @@ TEST(ImportKilled, TheNextImportDealsWithAKilledImportsFilesUnlessItStillRuns) {
         std::string id = std::to_string(getpid());
         std::string texture = FileContents(folder.File("scene.tga"));
         std::string temporary = folder.Write(".scene.r16." + id + ".tmp", std::string(5000, 't'));
+        // GDAL's overviews of a tiled scene's heights while it builds them.
+        std::string overviews =
+            folder.Write(".scene.tif." + id + ".tmp.ovr.tmp", std::string(1000, 'o'));
         std::string movedTexture = folder.File(".scene.tga." + id + ".old");
         std::filesystem::rename(folder.File("scene.tga"), movedTexture);
         std::string secondName = folder.File(".scene.scene." + id + ".old");
@@ -240,13 +274,13 @@ TEST(ImportKilled, TheNextImportDealsWithAKilledImportsFilesUnlessItStillRuns) {
             continue;
         }
         EXPECT_EQ(FileContents(folder.File("scene.tga")), texture);
-        for (const std::string& gone : {temporary, movedTexture, secondName, lock}) {
+        for (const std::string& gone : {temporary, overviews, movedTexture, secondName, lock}) {
             EXPECT_FALSE(std::filesystem::exists(gone)) << gone;
         }
         EXPECT_EQ(FileContents(onlyCopy), "previous heights");
         EXPECT_EQ(FileContents(other), "not an import's");
         for (const std::string& line :
-             {std::string("removed 1 temporary file (4.88 KiB) that an import which was killed "
+             {std::string("removed 2 temporary files (5.86 KiB) that an import which was killed "
                           "left\n"),
               "put back scene.tga, which an import that was killed had left as .scene.tga." + id +
                   ".old\n",

@@ -66,8 +66,8 @@ void ExpectTheFirstFiles(const std::vector<std::string>& files,
 }
 
 // Every stage that runs on the team (reading, resampling, void filling, slope survey,
-// colouring, draping) gives the same bytes on one thread as on two or fifteen, also when the
-// machine has fewer cores than that.
+// colouring, draping, a tiled scene's pass and its pyramids' compression) gives the same bytes
+// on one thread as on two or fifteen, also when the machine has fewer cores than that.
 TEST(ImportThreads, TheFilesAreTheSameOnAnyNumberOfThreads) {
     TempFolder inputs;
     std::string hills = HillsWithVoids(inputs);
@@ -77,25 +77,33 @@ TEST(ImportThreads, TheFilesAreTheSameOnAnyNumberOfThreads) {
     struct Case {
         const char* name;
         std::vector<std::string> options;
+        const char* heightmap;
+        const char* texture;
     };
-    const std::vector<Case> cases = {{"computed colouring", {}},
-                                     {"draped photo, 8-bit", {"--texture", photo, "--bits", "8"}}};
+    // A tiled scene keeps every void as nodata; the others fill those that data surrounds.
+    const std::vector<Case> cases = {
+        {"computed colouring", {}, "hills.r16", "hills.tga"},
+        {"draped photo, 8-bit", {"--texture", photo, "--bits", "8"}, "hills.raw", "hills.tga"},
+        {"tiled scene", {"--tiled"}, "hills.tif", "hills-colours.tif"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string heightmap = c.options.empty() ? "hills.r16" : "hills.raw";
+        bool tiled = c.options == std::vector<std::string>{"--tiled"};
         std::vector<std::string> reference;
         for (const char* threads : {"1", "2", "15"}) {
             SCOPED_TRACE(threads);
             TempFolder output;
             // A small texture keeps the sanitized runs quick; its rows still go to the team.
-            std::vector<std::string> arguments = {
-                hills, "--output", output.Path(), "--threads", threads, "--texture-size", "256"};
+            std::vector<std::string> arguments = {hills, "--output", output.Path(), "--threads",
+                                                  threads};
+            if (!tiled) {
+                arguments.insert(arguments.end(), {"--texture-size", "256"});
+            }
             arguments.insert(arguments.end(), c.options.begin(), c.options.end());
             ToolRun run = RunImportTool(arguments);
             ASSERT_EQ(run.exitCode, 0) << run.err;
-            ASSERT_GT(SummaryNumber(run.out, "Voids:"), 0.5) << run.out;
-            std::vector<std::string> files = {FileContents(output.File(heightmap)),
-                                              FileContents(output.File("hills.tga")),
+            EXPECT_EQ(SummaryNumber(run.out, "Voids:") > 0.5, !tiled) << run.out;
+            std::vector<std::string> files = {FileContents(output.File(c.heightmap)),
+                                              FileContents(output.File(c.texture)),
                                               FileContents(output.File("hills.scene"))};
             ASSERT_FALSE(files[0].empty());
             ASSERT_FALSE(files[1].empty());

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Times veltra-import writing a tiled scene of a large elevation model (a generated rough 1/f^2
+# fractal, SIDE x SIDE Int16 samples uncompressed in strips, by default 32768 x 32768: 1 G
+# samples, 2 GiB) against GDAL's own COG conversion of the same input into the same heights
+# profile on every core (gdal_translate -of COG, 256 x 256 tiles, DEFLATE with the predictor,
+# AVERAGE overviews, NUM_THREADS=ALL_CPUS). The two run in turn, RUNS times each (default 1),
+# each from an empty output folder, under GNU time: wall time and peak resident memory. Then
+# the sizes of the files written, in bytes a sample. The model and every output are removed
+# at the end (VELTRA_TILED_BENCH_KEEP=1 keeps the model). Results go to
+# BUILD_DIR/tiled_import_results.md as well.
+# Usage: bench/run_tiled_import_benchmark.sh [BUILD_DIR]      (BUILD_DIR defaults to build/bench)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${1:-build/bench}
+side=${VELTRA_TILED_BENCH_SIDE:-32768}
+runs=${VELTRA_TILED_BENCH_RUNS:-1}
+cmake --preset bench -B "$build" >/dev/null
+cmake --build "$build" -j "${VELTRA_BUILD_JOBS:-3}" --target veltra-import make_large_dem
+
+work="$build/tiled_import_bench"
+mkdir -p "$work"
+input="$work/fractal_$side.tif"
+cleanup() {
+    rm -rf "$work/out"
+    [ "${VELTRA_TILED_BENCH_KEEP:-0}" = 1 ] || rm -f "$input"
+}
+trap cleanup EXIT
+if [ ! -s "$input" ]; then
+    /usr/bin/time -f 'model made in %e s' "$build/bench/make_large_dem" "$input" "$side" fractal
+fi
+
+# Runs a command once into an empty output folder; prints "seconds peak-KiB".
+run_once() {
+    rm -rf "$work/out" && mkdir -p "$work/out"
+    /usr/bin/time -o "$work/time.txt" -f '%e %M' "$@" >/dev/null 2>"$work/err.txt" ||
+        { cat "$work/err.txt" >&2; exit 1; }
+    tail -n 1 "$work/time.txt"
+}
+
+run_import() {
+    run_once "$build/tools/import/veltra-import" "$input" --output "$work/out" --name fractal
+}
+
+run_gdal() {
+    run_once gdal_translate -q -of COG -co BLOCKSIZE=256 -co COMPRESS=DEFLATE -co PREDICTOR=YES \
+        -co OVERVIEW_RESAMPLING=AVERAGE -co BIGTIFF=IF_SAFER -co NUM_THREADS=ALL_CPUS \
+        -ot UInt16 -a_nodata 65535 "$input" "$work/out/gdal.tif"
+}
+
+bytes_per_sample() {
+    awk -v bytes="$(stat -c %s "$1")" -v side="$side" 'BEGIN { printf "%.3f", bytes / side / side }'
+}
+
+cat "$input" >/dev/null
+rows=""
+for run in $(seq "$runs"); do
+    read -r gdal_s gdal_kib <<<"$(run_gdal)"
+    gdal_size=$(bytes_per_sample "$work/out/gdal.tif")
+    read -r import_s import_kib <<<"$(run_import)"
+    heights=$(bytes_per_sample "$work/out/fractal.tif")
+    colours=$(bytes_per_sample "$work/out/fractal-colours.tif")
+    ratio=$(awk -v a="$import_s" -v b="$gdal_s" 'BEGIN { printf "%.2f", a / b }')
+    rows+="| $run | $import_s | $gdal_s | $ratio | $((import_kib / 1024)) | $((gdal_kib / 1024)) | $heights | $colours | $gdal_size |"$'\n'
+done
+
+table="Tiled import of a ${side} x ${side} fractal ($(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg))
+
+| run | veltra-import s | gdal_translate -of COG s | ratio | import peak MiB | GDAL peak MiB | heights bytes/sample | colours bytes/sample | GDAL's heights bytes/sample |
+|---|---|---|---|---|---|---|---|---|
+$rows"
+printf '%s' "$table" | tee "$build/tiled_import_results.md"

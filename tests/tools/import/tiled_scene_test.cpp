@@ -1,0 +1,449 @@
+#include "app/scene_file.h"
+#include "tests/support/temp_folder.h"
+#include "tests/tools/import/import_fixtures.h"
+
+#include <gdal.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// The tiled scene as veltra-import writes it, read back through GDAL: the heights and colours
+// files' profile, the averages of the pyramid's levels, when the import writes one, and an
+// input that already is such a heights file.
+
+namespace {
+
+constexpr std::uint16_t kNodata = 65535;
+
+// A projected model with hills and, where `holes` says, nodata.
+RasterContent HoledModel(int width, int height, bool holes) {
+    RasterContent raster = ProjectedModel(width, height, 30.0, [](int x, int z) {
+        return 400.0 + 150.0 * std::sin(x / 17.0) * std::cos(z / 23.0);
+    });
+    raster.hasNodata = holes;
+    raster.nodata = -9999.0;
+    for (int z = 0; holes && z < height; ++z) {
+        for (int x = 0; x < width; ++x) {
+            // A square hole of 8 x 8 (whole coarse samples at every level), and scattered
+            // single samples (coarse samples of partly valid ones).
+            bool square = x >= 40 && x < 48 && z >= 16 && z < 24;
+            bool scattered = (x * 7 + z * 13) % 11 == 0;
+            if (square || scattered) {
+                raster.values[static_cast<std::size_t>(z) * width + x] = raster.nodata;
+            }
+        }
+    }
+    return raster;
+}
+
+// One level of a pyramid read back: its samples row by row.
+struct Level {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint16_t> samples;
+    std::uint16_t At(int x, int z) const {
+        return samples[static_cast<std::size_t>(z) * width + x];
+    }
+};
+
+bool ReadLevel(GDALRasterBandH band, Level* level) {
+    level->width = GDALGetRasterBandXSize(band);
+    level->height = GDALGetRasterBandYSize(band);
+    level->samples.resize(static_cast<std::size_t>(level->width) * level->height);
+    return GDALRasterIO(band, GF_Read, 0, 0, level->width, level->height, level->samples.data(),
+                        level->width, level->height, GDT_UInt16, 0, 0) == CE_None;
+}
+
+// Every level of the first band of the file at `path`, finest first.
+std::vector<Level> ReadPyramid(const std::string& path) {
+    std::vector<Level> levels;
+    GDALDatasetH file = GDALOpen(path.c_str(), GA_ReadOnly);
+    if (file == nullptr) {
+        return levels;
+    }
+    GDALRasterBandH band = GDALGetRasterBand(file, 1);
+    levels.emplace_back();
+    ReadLevel(band, &levels.back());
+    for (int i = 0; i < GDALGetOverviewCount(band); ++i) {
+        levels.emplace_back();
+        ReadLevel(GDALGetOverview(band, i), &levels.back());
+    }
+    GDALClose(file);
+    return levels;
+}
+
+std::string Item(GDALMajorObjectH object, const char* name) {
+    const char* value = GDALGetMetadataItem(object, name, "IMAGE_STRUCTURE");
+    return value != nullptr ? value : "";
+}
+
+// What the profile fixes of one file.
+struct Profile {
+    std::string driver;
+    int bands = 0;
+    GDALDataType type = GDT_Unknown;
+    int width = 0;
+    int height = 0;
+    int blockWidth = 0;
+    int blockHeight = 0;
+    std::string layout;
+    std::string compression;
+    std::string predictor;
+    bool hasNodata = false;
+    double nodata = 0.0;
+    std::vector<int> overviewWidths;
+    double geoTransform[6] = {};
+};
+
+Profile ProfileOf(const std::string& path) {
+    Profile profile;
+    GDALAllRegister();
+    GDALDatasetH file = GDALOpen(path.c_str(), GA_ReadOnly);
+    if (file == nullptr) {
+        return profile;
+    }
+    GDALRasterBandH band = GDALGetRasterBand(file, 1);
+    profile.driver = GDALGetDriverShortName(GDALGetDatasetDriver(file));
+    profile.bands = GDALGetRasterCount(file);
+    profile.type = GDALGetRasterDataType(band);
+    profile.width = GDALGetRasterXSize(file);
+    profile.height = GDALGetRasterYSize(file);
+    GDALGetBlockSize(band, &profile.blockWidth, &profile.blockHeight);
+    profile.layout = Item(file, "LAYOUT");
+    profile.compression = Item(file, "COMPRESSION");
+    profile.predictor = Item(file, "PREDICTOR");
+    int set = 0;
+    profile.nodata = GDALGetRasterNoDataValue(band, &set);
+    profile.hasNodata = set != 0;
+    for (int i = 0; i < GDALGetOverviewCount(band); ++i) {
+        profile.overviewWidths.push_back(GDALGetRasterBandXSize(GDALGetOverview(band, i)));
+    }
+    GDALGetGeoTransform(file, profile.geoTransform);
+    GDALClose(file);
+    return profile;
+}
+
+// A 600 x 300 model with holes, written as NAME.tif and imported with --tiled.
+struct TiledImport {
+    TempFolder inputs;
+    TempFolder output;
+    RasterContent model = HoledModel(600, 300, true);
+    ToolRun run;
+
+    explicit TiledImport(const std::string& name) {
+        std::string input = inputs.File(name + ".tif");
+        if (WriteRaster(input, "GTiff", model)) {
+            run = RunImportTool({input, "--tiled", "--output", output.Path()});
+        }
+    }
+};
+
+// The scene file at `path` through the viewer's reader: its five items and its settings.
+bool ReadScene(const std::string& path, SceneDescription* scene) {
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    if (file == nullptr) {
+        return false;
+    }
+    std::string why;
+    int items = ReadSceneFile(file, path.c_str(), scene, &why);
+    std::fclose(file);
+    return items == 5;
+}
+
+} // namespace
+
+// The heights: a COG of one UInt16 band, 256 x 256 tiles, DEFLATE with the predictor, NoData
+// 65535, overviews halving down to one tile, the input's georeference; the colours: three
+// bands of bytes, the same size, tiles and overviews, JPEG; the scene names both with the
+// heights' size, the lod renderer, a start view over the whole map and the flying of any
+// imported scene: a speed that crosses it in 20 s and follows the height, and no grid.
+TEST(TiledScene, TheHeightsAndColoursAreCloudOptimizedGeoTiffsOfTheProfile) {
+    TiledImport tiled("model");
+    const TempFolder& output = tiled.output;
+    ASSERT_EQ(tiled.run.exitCode, 0) << tiled.run.err;
+    EXPECT_NE(tiled.run.out.find("Map: 600 x 300 samples, tiled (3 levels of 256 x 256 tiles)"),
+              std::string::npos)
+        << tiled.run.out;
+
+    // What the two files share: the layout, size, tiles and overviews.
+    Profile heights = ProfileOf(output.File("model.tif"));
+    Profile colours = ProfileOf(output.File("model-colours.tif"));
+    for (const Profile* file : {&heights, &colours}) {
+        SCOPED_TRACE(file == &heights ? "heights" : "colours");
+        EXPECT_EQ(file->driver, "GTiff");
+        EXPECT_EQ(file->layout, "COG");
+        EXPECT_EQ(file->width, 600);
+        EXPECT_EQ(file->height, 300);
+        EXPECT_EQ(file->blockWidth, 256);
+        EXPECT_EQ(file->blockHeight, 256);
+        EXPECT_EQ(file->overviewWidths, (std::vector<int>{300, 150}));
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_DOUBLE_EQ(file->geoTransform[i], tiled.model.geoTransform[i]) << i;
+        }
+    }
+    EXPECT_EQ(heights.bands, 1);
+    EXPECT_EQ(heights.type, GDT_UInt16);
+    EXPECT_EQ(heights.compression, "DEFLATE");
+    EXPECT_EQ(heights.predictor, "2");
+    EXPECT_TRUE(heights.hasNodata);
+    EXPECT_EQ(heights.nodata, kNodata);
+    EXPECT_EQ(colours.bands, 3);
+    EXPECT_EQ(colours.type, GDT_Byte);
+    EXPECT_NE(colours.compression.find("JPEG"), std::string::npos) << colours.compression;
+
+    SceneDescription scene;
+    ASSERT_TRUE(ReadScene(output.File("model.scene"), &scene));
+    EXPECT_EQ(scene.heightmapFile, "model.tif");
+    EXPECT_EQ(scene.textureFile, "model-colours.tif");
+    EXPECT_EQ(scene.width, 600);
+    EXPECT_EQ(scene.height, 300);
+    EXPECT_EQ(scene.step, 2);
+    EXPECT_EQ(scene.settings.renderer, TerrainRenderer::Lod);
+    ASSERT_TRUE(scene.settings.startTarget.has_value());
+    EXPECT_NEAR((*scene.settings.startTarget)[0], 599.0 / 2.0, 1.0);
+    EXPECT_NEAR((*scene.settings.startTarget)[2], 299.0 / 2.0, 1.0);
+    ASSERT_TRUE(scene.settings.speed.has_value());
+    EXPECT_FLOAT_EQ(*scene.settings.speed, 599.0f / 20.0f);
+    EXPECT_EQ(scene.settings.speedFollowsHeight, true);
+    EXPECT_EQ(scene.settings.grid, false);
+    EXPECT_NE(tiled.run.out.find(" units a second following the height, ground clearance 2, "
+                                 "sky on, grid off\n"),
+              std::string::npos)
+        << tiled.run.out;
+}
+
+// Level 0 keeps the input's nodata where it was and its valid heights in order; each coarser
+// sample is the average of the valid samples of the four below it, and nodata only where all
+// four are. The colours show nodata grey.
+TEST(TiledScene, EachLevelIsTheAverageOfTheValidSamplesBelowIt) {
+    TiledImport tiled("holes");
+    const TempFolder& output = tiled.output;
+    const RasterContent& model = tiled.model;
+    ASSERT_EQ(tiled.run.exitCode, 0) << tiled.run.err;
+    // Three levels: 600 x 300, 300 x 150 and 150 x 75.
+    std::vector<Level> levels = ReadPyramid(output.File("holes.tif"));
+    ASSERT_EQ(levels.size(), 3u);
+    const Level& finest = levels[0];
+    ASSERT_EQ(finest.width, 600);
+    int nodataSamples = 0;
+    for (int z = 0; z < finest.height; ++z) {
+        for (int x = 0; x + 1 < finest.width; ++x) {
+            double here = model.values[static_cast<std::size_t>(z) * 600 + x];
+            double east = model.values[static_cast<std::size_t>(z) * 600 + x + 1];
+            bool hole = here == model.nodata;
+            nodataSamples += hole ? 1 : 0;
+            ASSERT_EQ(finest.At(x, z) == kNodata, hole) << x << ", " << z;
+            if (!hole && east != model.nodata && here < east) {
+                ASSERT_LE(finest.At(x, z), finest.At(x + 1, z)) << x << ", " << z;
+            }
+        }
+    }
+    EXPECT_GT(nodataSamples, 64);
+    std::vector<Level> colours = ReadPyramid(output.File("holes-colours.tif"));
+    ASSERT_FALSE(colours.empty());
+    // Red in the middle of the square hole, within JPEG's blur of the hills' colours around.
+    EXPECT_NEAR(colours[0].At(43, 19), 128, 12);
+
+    for (std::size_t k = 1; k < levels.size(); ++k) {
+        SCOPED_TRACE("level " + std::to_string(k));
+        const Level& fine = levels[k - 1];
+        const Level& coarse = levels[k];
+        ASSERT_EQ(coarse.width, (fine.width + 1) / 2);
+        int wholeHoles = 0;
+        int partlyValid = 0;
+        for (int z = 0; z < coarse.height; ++z) {
+            for (int x = 0; x < coarse.width; ++x) {
+                double sum = 0.0;
+                int valid = 0;
+                for (int dz = 0; dz < 2; ++dz) {
+                    for (int dx = 0; dx < 2; ++dx) {
+                        std::uint16_t below = fine.At(std::min(2 * x + dx, fine.width - 1),
+                                                      std::min(2 * z + dz, fine.height - 1));
+                        if (below != kNodata) {
+                            sum += below;
+                            ++valid;
+                        }
+                    }
+                }
+                SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(z));
+                if (valid == 0) {
+                    ++wholeHoles;
+                    EXPECT_EQ(coarse.At(x, z), kNodata);
+                } else {
+                    partlyValid += valid < 4 ? 1 : 0;
+                    EXPECT_NEAR(coarse.At(x, z), sum / valid, 1.0);
+                }
+            }
+        }
+        // The square hole is whole at every level; the scattered ones leave partly valid
+        // samples below the first overview.
+        EXPECT_GT(wholeHoles, 0);
+        if (k == 1) {
+            EXPECT_GT(partlyValid, 0);
+        }
+    }
+}
+
+// By default a model of more than the single map's most samples (lowered here for the test)
+// becomes a tiled scene and one of at most that many a single map; --patches, --single and
+// --texture keep a single map, --tiled makes a tiled scene of any model.
+TEST(TiledScene, TheDefaultChoosesBySizeAndTheOptionsForceEither) {
+    struct Case {
+        const char* name;
+        int side;
+        std::vector<std::string> options;
+        bool tiled;
+    };
+    const Case cases[] = {
+        {"at the most samples", 31, {}, false},
+        {"above the most samples", 32, {}, true},
+        {"above, with --patches", 32, {"--patches", "10"}, false},
+        {"above, with --single", 32, {"--single"}, false},
+        {"above, with --texture", 32, {"--texture", "TEXTURE"}, false},
+        {"at the most, with --tiled", 31, {"--tiled"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder inputs;
+        TempFolder output;
+        std::string input = inputs.File("model.tif");
+        ASSERT_TRUE(WriteRaster(input, "GTiff", HoledModel(c.side, c.side, false)));
+        std::string texture = inputs.File("photo.tif");
+        RasterContent photo = RasterOf(8, 8, GDT_Byte, [](int x, int z) { return x * 20 + z; });
+        ASSERT_TRUE(WriteRaster(texture, "GTiff", photo));
+        std::vector<std::string> arguments = {input, "--output", output.Path()};
+        for (const std::string& option : c.options) {
+            arguments.push_back(option == "TEXTURE" ? texture : option);
+        }
+        ToolLaunch launch;
+        launch.environment = {"VELTRA_TEST_SINGLE_MAP_MOST_SAMPLES=961"};
+        ToolRun run = RunImportTool(arguments, launch);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        bool tiledFiles = std::filesystem::exists(output.File("model.tif")) &&
+                          std::filesystem::exists(output.File("model-colours.tif"));
+        bool singleFiles = std::filesystem::exists(output.File("model.r16")) &&
+                           std::filesystem::exists(output.File("model.tga"));
+        EXPECT_EQ(tiledFiles, c.tiled);
+        EXPECT_EQ(singleFiles, !c.tiled);
+    }
+}
+
+// A heights file already in the profile (one the importer wrote) is taken as it is: the new
+// scene's heights are that very file, and only the colours and the scene file are written.
+TEST(TiledScene, AHeightsFileOfTheProfileIsTakenAsItIs) {
+    TempFolder inputs;
+    TempFolder first;
+    TempFolder second;
+    std::string input = inputs.File("model.tif");
+    ASSERT_TRUE(WriteRaster(input, "GTiff", HoledModel(600, 300, true)));
+    ASSERT_EQ(RunImportTool({input, "--tiled", "--output", first.Path()}).exitCode, 0);
+    std::string pyramid = first.File("model.tif");
+    ToolRun run = RunImportTool({pyramid, "--tiled", "--output", second.Path()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    struct stat original {};
+    struct stat taken {};
+    ASSERT_EQ(stat(pyramid.c_str(), &original), 0);
+    ASSERT_EQ(stat(second.File("model.tif").c_str(), &taken), 0);
+    EXPECT_EQ(taken.st_ino, original.st_ino);
+    EXPECT_EQ(taken.st_dev, original.st_dev);
+    EXPECT_TRUE(std::filesystem::exists(second.File("model-colours.tif")));
+    SceneDescription scene;
+    ASSERT_TRUE(ReadScene(second.File("model.scene"), &scene));
+    EXPECT_EQ(scene.heightmapFile, "model.tif");
+    // A model of another profile (the input itself, Float32 in strips) is converted.
+    TempFolder third;
+    ASSERT_EQ(RunImportTool({input, "--tiled", "--output", third.Path()}).exitCode, 0);
+    struct stat converted {};
+    struct stat source {};
+    ASSERT_EQ(stat(third.File("model.tif").c_str(), &converted), 0);
+    ASSERT_EQ(stat(input.c_str(), &source), 0);
+    EXPECT_NE(converted.st_ino, source.st_ino);
+}
+
+// As a single map is, a tiled scene is cropped to the smallest window that holds the valid
+// data, its georeference moved to the window's corner; every void in it stays nodata (a
+// surrounded hole too), grey in the colours, counted in the summary's Voids line, and the
+// scene says `nodata grey`. A model without voids is neither cropped nor marked.
+TEST(TiledScene, IsCroppedToTheValidDataAndSaysNodataGreyWhenNodataIsLeft) {
+    struct Case {
+        const char* name;
+        bool framed;
+        int width;
+        int height;
+        const char* cropped;
+        const char* voids;
+    };
+    // The framed model's valid data lies in columns 37 to 336 and rows 21 to 240, with a hole
+    // of 8 x 8 samples inside.
+    const Case cases[] = {
+        {"framed, with a hole", true, 300, 220,
+         "Cropped: to the valid data's 300 x 220 samples, from column 37, row 21\n",
+         "Voids: 0% filled, 0.097% left as nodata (0 and 64 samples)\n"},
+        {"no voids", false, 400, 300, nullptr,
+         "Voids: 0% filled, 0% left as nodata (0 and 0 samples)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder inputs;
+        TempFolder output;
+        RasterContent model = HoledModel(400, 300, false);
+        model.hasNodata = true;
+        model.nodata = -9999.0;
+        for (int z = 0; c.framed && z < model.height; ++z) {
+            for (int x = 0; x < model.width; ++x) {
+                bool outside = x < 37 || x >= 337 || z < 21 || z >= 241;
+                bool hole = x >= 100 && x < 108 && z >= 50 && z < 58;
+                if (outside || hole) {
+                    model.values[static_cast<std::size_t>(z) * model.width + x] = model.nodata;
+                }
+            }
+        }
+        std::string input = inputs.File("model.tif");
+        ASSERT_TRUE(WriteRaster(input, "GTiff", model));
+        ToolRun run = RunImportTool({input, "--tiled", "--output", output.Path()});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out.find("Cropped:") != std::string::npos, c.cropped != nullptr) << run.out;
+        if (c.cropped != nullptr) {
+            EXPECT_NE(run.out.find(c.cropped), std::string::npos) << run.out;
+        }
+        EXPECT_NE(run.out.find(c.voids), std::string::npos) << run.out;
+
+        Profile heights = ProfileOf(output.File("model.tif"));
+        EXPECT_EQ(heights.width, c.width);
+        EXPECT_EQ(heights.height, c.height);
+        int left = c.framed ? 37 : 0;
+        int top = c.framed ? 21 : 0;
+        EXPECT_DOUBLE_EQ(heights.geoTransform[0], model.geoTransform[0] + left * 30.0);
+        EXPECT_DOUBLE_EQ(heights.geoTransform[3], model.geoTransform[3] - top * 30.0);
+        EXPECT_DOUBLE_EQ(heights.geoTransform[1], 30.0);
+        std::vector<Level> levels = ReadPyramid(output.File("model.tif"));
+        std::vector<Level> colours = ReadPyramid(output.File("model-colours.tif"));
+        ASSERT_FALSE(levels.empty());
+        ASSERT_FALSE(colours.empty());
+        ASSERT_EQ(levels[0].width, c.width);
+        int nodataSamples = static_cast<int>(
+            std::count(levels[0].samples.begin(), levels[0].samples.end(), kNodata));
+        EXPECT_EQ(nodataSamples, c.framed ? 64 : 0);
+        if (c.framed) {
+            // The hole's middle, in the cropped grid.
+            EXPECT_EQ(levels[0].At(104 - left, 54 - top), kNodata);
+            EXPECT_NEAR(colours[0].At(104 - left, 54 - top), 128, 12);
+        }
+        SceneDescription scene;
+        ASSERT_TRUE(ReadScene(output.File("model.scene"), &scene));
+        EXPECT_EQ(scene.width, c.width);
+        EXPECT_EQ(scene.height, c.height);
+        EXPECT_EQ(scene.settings.nodata.has_value(), c.framed);
+        if (c.framed) {
+            EXPECT_EQ(*scene.settings.nodata, NodataLook::Grey);
+        }
+    }
+}
