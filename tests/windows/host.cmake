@@ -18,6 +18,17 @@ endif()
 
 set_property(DIRECTORY PROPERTY LABELS windows)
 
+# veltra.exe reads a tiled scene with libtiff built for Windows from Debian's source packages
+# of the versions the Linux viewer links (scripts/windows_tiff.sh): from scratch about 40 s on
+# 6 busy cores, once; then taken from its cache outside the build.
+execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/windows_tiff.sh
+    OUTPUT_VARIABLE windows_tiff_prefix OUTPUT_STRIP_TRAILING_WHITESPACE
+    RESULT_VARIABLE windows_tiff_failed)
+if(windows_tiff_failed)
+    message(FATAL_ERROR "libtiff for Windows could not be built (scripts/windows_tiff.sh, above); "
+        "-DVELTRA_WINDOWS_BUILD=OFF leaves the Windows build out")
+endif()
+
 # veltra-import.exe needs GDAL, PROJ and SQLite built for Windows from Debian's source packages
 # of the versions the Linux importer links (scripts/windows_gdal.sh): from scratch about 5
 # minutes on 15 busy cores and 8 on two, once; then taken from its cache outside the build in
@@ -46,7 +57,7 @@ ExternalProject_Add(windows_build
     BINARY_DIR ${windows_build}
     CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake
         -DCMAKE_BUILD_TYPE=Release -DVELTRA_HOST_DATA_DIR=${VELTRA_DATA_DIR} -DVELTRA_TESTS=ON
-        ${windows_gdal_arguments}
+        -DVELTRA_WINDOWS_TIFF_PREFIX=${windows_tiff_prefix} ${windows_gdal_arguments}
     BUILD_ALWAYS ON
     INSTALL_COMMAND ${CMAKE_CPACK_COMMAND} -G ZIP
         COMMAND ${CMAKE_COMMAND} -E rm -rf ${windows_unpacked}
@@ -122,6 +133,8 @@ add_executable(windows_e2e_tests
     ${PROJECT_SOURCE_DIR}/tests/e2e/input_checks.cpp
     ${PROJECT_SOURCE_DIR}/tests/e2e/shipped_view_checks.cpp
     ${PROJECT_SOURCE_DIR}/tests/e2e/start_up_agreement.cpp
+    ${PROJECT_SOURCE_DIR}/tests/e2e/tiled_scene_folder.cpp
+    ${PROJECT_SOURCE_DIR}/tests/media/image_fixtures.cpp
     wine_viewer_test.cpp)
 target_link_libraries(windows_e2e_tests PRIVATE veltra_media veltra_test_support GTest::gtest_main)
 target_compile_definitions(windows_e2e_tests PRIVATE
