@@ -88,10 +88,10 @@ TiledSceneFolder::TiledSceneFolder() {
     folder.Write("rgb.raw", rgb);
     folder.Write("rgb.hdr", EnviHeader(kSide, 3, 1));
     const std::string cog = "gdal_translate -q -of COG -co BLOCKSIZE=256 -co RESAMPLING=AVERAGE ";
-    CommandResult heights = RunShell(
-        "cd " + Quoted(folder.Path()) + " && " + cog +
-        "-co COMPRESS=DEFLATE -co PREDICTOR=YES -a_nodata 65535 map.raw heights.tif && " + cog +
-        "-co COMPRESS=JPEG -co QUALITY=90 rgb.raw colours.tif && rm *.raw *.hdr");
+    CommandResult heights =
+        RunShell("cd " + Quoted(folder.Path()) + " && " + cog +
+                 "-co COMPRESS=DEFLATE -co PREDICTOR=YES -a_nodata 65535 map.raw heights.tif && " +
+                 cog + "-co COMPRESS=JPEG -co QUALITY=90 rgb.raw colours.tif && rm *.raw *.hdr");
     EXPECT_EQ(heights.exitCode, 0) << heights.output;
     folder.Write("tiled.scene", "heights.tif 1024 1024 2 colours.tif\n" + std::string(kStartView));
 }

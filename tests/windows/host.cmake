@@ -18,31 +18,32 @@ endif()
 
 set_property(DIRECTORY PROPERTY LABELS windows)
 
-# veltra.exe reads a tiled scene with libtiff built for Windows from Debian's source packages
-# of the versions the Linux viewer links (scripts/windows_tiff.sh): from scratch about 40 s on
-# 6 busy cores, once; then taken from its cache outside the build.
-execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/windows_tiff.sh
-    OUTPUT_VARIABLE windows_tiff_prefix OUTPUT_STRIP_TRAILING_WHITESPACE
-    RESULT_VARIABLE windows_tiff_failed)
-if(windows_tiff_failed)
-    message(FATAL_ERROR "libtiff for Windows could not be built (scripts/windows_tiff.sh, above); "
-        "-DVELTRA_WINDOWS_BUILD=OFF leaves the Windows build out")
-endif()
+# Sets `variable` to the folder of the libraries `script` builds for Windows from Debian's
+# source packages (or takes from their cache outside the build, in a fraction of a second);
+# where it fails, the configuration ends with `way_out`.
+function(windows_libraries script what way_out variable)
+    execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/${script}
+        OUTPUT_VARIABLE prefix OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
+    if(failed)
+        message(FATAL_ERROR "${what} for Windows could not be built (scripts/${script}, above); "
+            "${way_out}")
+    endif()
+    set(${variable} ${prefix} PARENT_SCOPE)
+endfunction()
 
-# veltra-import.exe needs GDAL, PROJ and SQLite built for Windows from Debian's source packages
-# of the versions the Linux importer links (scripts/windows_gdal.sh): from scratch about 5
-# minutes on 15 busy cores and 8 on two, once; then taken from its cache outside the build in
-# a fraction of a second.
+# veltra.exe reads a tiled scene with libtiff and its codecs built for Windows from the
+# versions the Linux viewer links (scripts/windows_tiff.sh): from scratch under a minute, once.
+windows_libraries(windows_tiff.sh libtiff "-DVELTRA_WINDOWS_BUILD=OFF leaves the Windows build out"
+    windows_tiff_prefix)
+
+# veltra-import.exe needs GDAL, PROJ and SQLite built for Windows from the versions the Linux
+# importer links, GDAL on that libtiff (scripts/windows_gdal.sh): from scratch about 4 minutes
+# on 15 busy cores and 9 on two, once.
 option(VELTRA_WINDOWS_IMPORT "Build veltra-import.exe into the Windows build and test it" ON)
 set(windows_gdal_arguments)
 if(VELTRA_WINDOWS_IMPORT)
-    execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/windows_gdal.sh
-        OUTPUT_VARIABLE windows_gdal_prefix OUTPUT_STRIP_TRAILING_WHITESPACE
-        RESULT_VARIABLE windows_gdal_failed)
-    if(windows_gdal_failed)
-        message(FATAL_ERROR "GDAL for Windows could not be built (scripts/windows_gdal.sh, "
-            "above); -DVELTRA_WINDOWS_IMPORT=OFF leaves veltra-import.exe out")
-    endif()
+    windows_libraries(windows_gdal.sh GDAL
+        "-DVELTRA_WINDOWS_IMPORT=OFF leaves veltra-import.exe out" windows_gdal_prefix)
     set(windows_gdal_arguments -DVELTRA_WINDOWS_GDAL_PREFIX=${windows_gdal_prefix})
 else()
     message(STATUS "VELTRA_WINDOWS_IMPORT is OFF: veltra-import.exe is left out")
