@@ -2,6 +2,7 @@
 
 #include "app/app_context.h"
 #include "app/error_box.h"
+#include "app/own_files.h"
 #include "app/setting_lines.h"
 #include "app/settings.h"
 #include "media/diagnostics.h"
@@ -15,6 +16,29 @@
 const char* const kCantReadOptionsMessage = "Can't Read Options File, reverting to defaults.";
 
 namespace {
+
+// The problem on standard error, and the box with its designed text over the same words.
+void ReportInABox(const char* box, const char* what, const char* path, const std::string& cause) {
+    ReportFileProblem(what, path, cause);
+    ShowErrorBox(box, FileProblemText(what, path, cause));
+}
+
+// The scene shown when none is named or the named one cannot be used: the default landscape,
+// whose files the viewer's own scene folder gives where the working folder lacks them.
+SceneDescription DefaultScene() {
+    SceneDescription scene;
+    scene.heightmapFile = OwnFile(scene.heightmapFile);
+    scene.textureFile = OwnFile(scene.textureFile);
+    return scene;
+}
+
+// A scene that cannot be used: named on standard error and in the box, which says which scene
+// file and why under its designed text.
+SceneDescription RefuseScene(const char* path, const std::string& cause) {
+    ReportInABox(kCantReadOptionsMessage, "scene file", path,
+                 cause + "; the default scene is shown");
+    return DefaultScene();
+}
 
 // The settings start where the numbers stop: after the fifth, or at the first item that is not
 // a number. Counts the lines up to there so that warnings name the line as the file has it.
@@ -105,8 +129,8 @@ void ReadOptionsFile() {
     std::string why;
     InputFile file = OpenInputFile("options.txt", &why);
     if (file == nullptr) {
-        ReportFileProblem("options file", "options.txt", why + "; the defaults are used");
-        ShowErrorBox("Can't Open Options file, reverting to defaults.");
+        ReportInABox("Can't Open Options file, reverting to defaults.", "options file",
+                     "options.txt", why + "; the defaults are used");
         return;
     }
     SkipByteOrderMark(file.get());
@@ -120,9 +144,8 @@ void ReadOptionsFile() {
     };
     int read = ReadOptionsNumbers(file.get(), numbers);
     if (read == 0) {
-        ReportFileProblem("options file", "options.txt",
-                          "does not start with a number; the defaults are used");
-        ShowErrorBox(kCantReadOptionsMessage);
+        ReportInABox(kCantReadOptionsMessage, "options file", "options.txt",
+                     "does not start with a number; the defaults are used");
     } else {
         appContext.fullScreen = fullScreenSwitch == 1;
     }
@@ -134,37 +157,60 @@ void ReadOptionsFile() {
 
 SceneDescription DecideScene(const char* path) {
     if (path == nullptr) {
-        return SceneDescription{};
+        return DefaultScene();
     }
     // Each system refuses a long path in its own words, and Windows would not even start with
     // one beyond its command line's limit; one limit gives one account on both.
     std::size_t length = std::strlen(path);
     if (length > kMaxScenePath) {
-        ReportFileProblem("scene file", path,
-                          "is a path of " + std::to_string(length) + " characters, more than the " +
-                              std::to_string(kMaxScenePath) +
-                              " a path may have; the default scene is shown");
-        ShowErrorBox(kCantReadOptionsMessage);
-        return SceneDescription{};
+        return RefuseScene(path, "is a path of " + std::to_string(length) +
+                                     " characters, more than the " + std::to_string(kMaxScenePath) +
+                                     " a path may have");
     }
     std::string why;
     InputFile file = OpenInputFile(path, &why);
     if (file == nullptr) {
-        ReportFileProblem("scene file", path, why + "; the default scene is shown");
-        ShowErrorBox(kCantReadOptionsMessage);
-        return SceneDescription{};
+        return RefuseScene(path, why);
     }
     SkipByteOrderMark(file.get());
     SceneDescription scene;
     if (ReadSceneFile(file.get(), path, &scene, &why) == kSceneRefused) {
-        ReportFileProblem("scene file", path, why + "; the default scene is shown");
-        ShowErrorBox(kCantReadOptionsMessage);
-        return SceneDescription{};
+        return RefuseScene(path, why);
     }
+    scene.heightmapFile = SceneNamedFile(path, scene.heightmapFile);
+    scene.textureFile = SceneNamedFile(path, scene.textureFile);
     return scene;
 }
 
+namespace {
+
+// The scene's real-world frame into the settings. Points that make no grid give no geography,
+// with a warning: a scene edited by hand, since the importer writes a whole grid.
+void ApplySceneFrame(const SceneSettings& settings) {
+    RealWorldFrame& frame = appContext.settings.frame;
+    frame = RealWorldFrame{};
+    if (settings.frameGroundX && settings.frameGroundZ) {
+        frame.groundX = *settings.frameGroundX;
+        frame.groundZ = *settings.frameGroundZ;
+    }
+    if (settings.frameHeightScale) {
+        frame.heightScale = *settings.frameHeightScale;
+        frame.heightOffset = settings.frameHeightOffset.value_or(0.0f);
+    }
+    if (!settings.framePoints.empty() && !frame.grid.Build(settings.framePoints)) {
+        ReportFileProblem("scene file", sceneFilePath != nullptr ? sceneFilePath : "",
+                          "has frame-point lines that make no whole grid of at least 2 x 2 "
+                          "points; no latitude and longitude are shown");
+    }
+    if (settings.scaleBar && !SettingGiven(appContext.optionsGiven, kScaleBarSetting)) {
+        appContext.settings.scaleBar = *settings.scaleBar;
+    }
+}
+
+} // namespace
+
 bool ApplySceneSettings(const SceneSettings& settings) {
+    ApplySceneFrame(settings);
     if (settings.renderer && !SettingGiven(appContext.optionsGiven, kRendererSetting)) {
         appContext.settings.renderer = *settings.renderer;
     }

@@ -29,9 +29,12 @@ void ReadOptionsFile();
 // Windows starts no program whose command line is longer than 32767 characters.
 constexpr std::size_t kMaxScenePath = 4095;
 
-// The scene named by `path` (the default scene for a null path). Items missing from the file
-// keep their defaults; a file that cannot be opened or read, or a path longer than
-// kMaxScenePath, shows a message and gives the default scene. The scene's settings are read too
+// The scene named by `path` (the default scene for a null path, its files from the viewer's
+// own scene folder where the working folder lacks them: own_files.h). Items missing from the
+// file keep their defaults; the heightmap and texture it names are looked up beside it when
+// it was named with a folder (own_files.h); a file that cannot be opened or read, or a path
+// longer than kMaxScenePath, shows a message that names the scene file and why under its
+// designed text, and gives the default scene. The scene's settings are read too
 // (scene_file.h); bad ones give warnings on standard error.
 SceneDescription DecideScene(const char* path);
 

@@ -2,6 +2,7 @@
 
 #include "app/app_context.h"
 #include "app/key_overlays.h"
+#include "app/map_marks.h"
 #include "app/reference_grid.h"
 #include "app/renderer_table.h"
 #include "app/rendering_context.h"
@@ -31,18 +32,37 @@ const RendererEntry& FrameRenderer() {
 
 } // namespace
 
-// What the run-time keys asked for, after the designed overlay: the position line, then the
-// screenshot, which so leaves out the keys panel and hint drawn after it.
+// What the run-time keys asked for, after the designed overlay: the scale bar and north arrow
+// where the scene asks for them, the position line, then the screenshot, which so leaves out
+// the notice that it was saved, the keys panel and the hint, all drawn after it.
 void DrawRunTimeOverlays() {
     RunTimeView& asked = appContext.runTimeView;
+    const RealWorldFrame& frame = appContext.settings.frame;
+    if (appContext.settings.scaleBar && frame.Any()) {
+        DrawMapMarks(appContext.font, appContext.camera, terrain, appContext.verticalScale.Factor(),
+                     frame, appContext.settings.fieldOfView,
+                     static_cast<float>(appContext.viewDepth));
+    }
     if (asked.positionShown) {
         DrawPositionLine(appContext.font, appContext.camera, terrain,
                          appContext.verticalScale.Factor(), appContext.settings.sky);
+        DrawFrameLines(appContext.font, appContext.camera, terrain,
+                       appContext.verticalScale.Factor(), appContext.settings.frame,
+                       appContext.settings.sky);
     }
     if (asked.screenshotAsked) {
         asked.screenshotAsked = false;
-        TakeScreenshot(appContext.settings.screenshotFolder, appContext.clientRect.right,
-                       appContext.clientRect.bottom);
+        std::string saved =
+            TakeScreenshot(appContext.settings.screenshotFolder, appContext.clientRect.right,
+                           appContext.clientRect.bottom);
+        if (!saved.empty()) {
+            asked.savedName = saved;
+            asked.savedAt = PlatformReadMillisecondClock();
+        }
+    }
+    if (!asked.savedName.empty()) {
+        DrawSavedNotice(appContext.font, &asked, PlatformReadMillisecondClock(),
+                        appContext.settings.sky);
     }
     if (asked.keysShown) {
         DrawKeysPanel(appContext.font);

@@ -8,6 +8,7 @@
 
 #include "platform/gl.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -41,7 +42,8 @@ constexpr int kPanelLeft = 130;
 constexpr int kPanelTop = 480;
 constexpr float kPanelOpacity = 0.7f;
 
-// A translucent black rectangle in overlay units, blended over the picture.
+} // namespace
+
 void DrawBackdrop(int left, int bottom, int right, int top, float opacity) {
     glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT);
     glDisable(GL_TEXTURE_2D);
@@ -55,8 +57,6 @@ void DrawBackdrop(int left, int bottom, int right, int top, float opacity) {
     EndOverlay();
     glPopAttrib();
 }
-
-} // namespace
 
 void DrawTextBand(int x, int y, int characters) {
     constexpr int kBandMargin = 4;
@@ -73,6 +73,24 @@ void DrawPositionLine(const BitmapFont& font, const Camera& camera, const Terrai
         DrawTextBand(kMargin, kTopLine, static_cast<int>(std::strlen(line)));
     }
     font.Print(kMargin, kTopLine, "%s", line);
+}
+
+void DrawFrameLines(const BitmapFont& font, const Camera& camera, const Terrain& terrain,
+                    float verticalScale, const RealWorldFrame& frame, bool overSky) {
+    char lines[2][64];
+    FormatFrameLines(camera, MeasureWhereabouts(camera, terrain, verticalScale), frame, lines[0],
+                     lines[1], sizeof lines[0]);
+    int y = kTopLine;
+    for (const char* line : lines) {
+        if (line[0] == '\0') {
+            continue;
+        }
+        y -= kLineStep;
+        if (overSky) {
+            DrawTextBand(kMargin, y, static_cast<int>(std::strlen(line)));
+        }
+        font.Print(kMargin, y, "%s", line);
+    }
 }
 
 void DrawKeysPanel(const BitmapFont& font) {
@@ -95,4 +113,24 @@ void DrawKeysHint(const BitmapFont& font, RunTimeView* view, std::uint32_t now) 
     }
     const char* hint = "F1: keys";
     font.Print(kOverlayWidth - kMargin - 8 * kGlyph, kTopLine, "%s", hint);
+}
+
+void DrawSavedNotice(const BitmapFont& font, RunTimeView* view, std::uint32_t now, bool overSky) {
+    if (view->savedName.empty()) {
+        return;
+    }
+    if (now - view->savedAt >= kSavedNoticeMilliseconds) {
+        view->savedName.clear();
+        return;
+    }
+    char line[64];
+    int characters = std::snprintf(line, sizeof line, "Saved %s", view->savedName.c_str());
+    if (characters >= static_cast<int>(sizeof line)) {
+        characters = static_cast<int>(sizeof line) - 1;
+    }
+    int left = kOverlayWidth - kMargin - characters * kGlyph;
+    if (overSky) {
+        DrawTextBand(left, kMargin, characters);
+    }
+    font.Print(left, kMargin, "%s", line);
 }

@@ -1,5 +1,6 @@
 #include "app/position_line.h"
 
+#include "app/real_world_frame.h"
 #include "terrain/terrain.h"
 #include "view/angles.h"
 #include "view/camera.h"
@@ -53,4 +54,35 @@ void AppendVerticalScale(float verticalScale, char* text, std::size_t size) {
         return;
     }
     std::snprintf(text + used, size - used, " vertical x%.3g", static_cast<double>(verticalScale));
+}
+
+void FormatFrameLines(const Camera& camera, const CameraWhereabouts& where,
+                      const RealWorldFrame& frame, char* geography, char* metres,
+                      std::size_t size) {
+    geography[0] = '\0';
+    metres[0] = '\0';
+    if (frame.HasGeography()) {
+        double longitude = 0.0;
+        double latitude = 0.0;
+        frame.grid.At(where.x, where.z, &longitude, &latitude);
+        Vector3 direction = camera.view - camera.position;
+        int heading = frame.grid.TrueHeading(where.x, where.z, direction.x, direction.z);
+        std::snprintf(geography, size, "lat %.5f lon %.5f heading %d", latitude, longitude,
+                      heading);
+    }
+    if (frame.HasHeight()) {
+        char elevation[32] = "-";
+        char above[32] = "-";
+        if (where.overTerrain) {
+            // The heights are as drawn, stretched by the run's vertical exaggeration; the
+            // frame's metres are those of the scene's own heights.
+            double unstretched = 1.0 / static_cast<double>(where.verticalScale);
+            double ground =
+                (static_cast<double>(where.aboveZero) - where.aboveGround) * unstretched;
+            std::snprintf(elevation, sizeof elevation, "%.0f m", frame.Elevation(ground));
+            std::snprintf(above, sizeof above, "%.0f m",
+                          static_cast<double>(where.aboveGround) * unstretched * frame.heightScale);
+        }
+        std::snprintf(metres, size, "elevation %s above ground %s", elevation, above);
+    }
 }

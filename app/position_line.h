@@ -3,6 +3,7 @@
 #include <cstddef>
 
 struct Camera;
+struct RealWorldFrame;
 struct Terrain;
 
 // The F3 line: where the camera is, how high, which way it looks and how fast it flies.
@@ -34,6 +35,13 @@ int CompassHeading(float dx, float dz);
 // exaggeration other than 1 follows it (AppendVerticalScale).
 void FormatPositionLine(const CameraWhereabouts& where, char* text, std::size_t size);
 
+// The F3 lines a scene's real-world frame adds below that one, each empty when the frame
+// lacks what it shows: `geography` "lat 49.61234 lon 6.12345 heading 45", where the view's
+// heading is from true north; `metres` "elevation 312 m above ground 120 m" (each "-" when no
+// terrain lies under the camera), the heights of `where` taken back from its vertical
+// exaggeration.
+void FormatFrameLines(const Camera& camera, const CameraWhereabouts& where,
+                      const RealWorldFrame& frame, char* geography, char* metres, std::size_t size);
 // Adds " vertical x1.56" (the factor to three figures) to the line in `text` of `size`
 // characters while the factor is not 1, and nothing at 1, so that the line of a run that
 // never changed it, or that Home put back, is the one it always was.

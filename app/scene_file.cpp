@@ -3,6 +3,7 @@
 #include "app/setting_lines.h"
 #include "media/escaped_text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -62,6 +63,13 @@ constexpr SettingKind<SceneSettings> kSceneSettings[kSceneSettingCount] = {
     SettingOf<kSkySetting, &SceneSettings::sky>(),
     SettingOf<kMemoryBudgetSetting, &SceneSettings::memoryBudget>(),
     SettingOf<kNodataSetting, &SceneSettings::nodata>(),
+    SettingOf<kFrameGroundXSetting, &SceneSettings::frameGroundX>(),
+    SettingOf<kFrameGroundZSetting, &SceneSettings::frameGroundZ>(),
+    SettingOf<kFrameHeightScaleSetting, &SceneSettings::frameHeightScale>(),
+    SettingOf<kFrameHeightOffsetSetting, &SceneSettings::frameHeightOffset>(),
+    SettingOf<kFrameCrsSetting, &SceneSettings::frameCrs>(),
+    SettingOf<kFramePointSetting, &SceneSettings::framePoints>(),
+    SettingOf<kScaleBarSetting, &SceneSettings::scaleBar>(),
 };
 
 static_assert(ListsTheRowsOf(kInSceneFile, kSceneSettings),
@@ -73,7 +81,8 @@ constexpr int kStartTargetRow = RowIndex(kSceneSettings, kStartTargetSetting);
 
 bool SceneSettings::AnyGiven() const {
     return startPosition || startTarget || viewDepth || renderer || groundClearance || sky ||
-           memoryBudget || nodata;
+           memoryBudget || nodata || frameGroundX || frameGroundZ || frameHeightScale ||
+           frameHeightOffset || frameCrs || !framePoints.empty() || scaleBar;
 }
 
 int ReadSceneFile(std::FILE* file, const char* fileName, SceneDescription* scene,
@@ -95,8 +104,10 @@ std::string FormatSceneFile(const SceneDescription& scene) {
                        scene.textureFile + "\n";
     for (const SettingKind<SceneSettings>& kind : kSceneSettings) {
         std::string value = kind.format(scene.settings);
-        if (!value.empty()) {
-            text += std::string(kind.row->name) + " " + value + "\n";
+        for (std::size_t at = 0; at < value.size();) {
+            std::size_t end = std::min(value.find('\n', at), value.size());
+            text += std::string(kind.row->name) + " " + value.substr(at, end - at) + "\n";
+            at = end + 1;
         }
     }
     return text;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The scene description file: five items separated by white space (the heightmap file name,
 // its width and height, the mesh step and the texture file name), then optionally the scene's
@@ -18,6 +19,13 @@
 //     ground-clearance U|off   how far the camera keeps above the terrain
 //     sky on|off               a sky and fog behind the terrain
 //     nodata grey|hide         the 16-bit heightmap marks nodata, drawn so
+//     frame-...                the real-world frame (real_world_frame.h): frame-ground-x and
+//                              frame-ground-z M (metres a world unit along x and z),
+//                              frame-height-scale M and frame-height-offset M (elevation in
+//                              metres = world height x scale + offset), frame-crs NAME (the
+//                              source's reference system), frame-point X Z LON LAT (one line a
+//                              control point of the geographic grid)
+//     scale-bar on|off         a scale bar and a north arrow over a scene with a frame
 //
 // Each setting is a row of the setting table (setting_table.h), which gives its range. A file
 // holding only the items is read as it always was. This file pair is the one owner of
@@ -39,6 +47,14 @@ struct SceneSettings {
     // Given: the heightmap's kNodataSample marks nodata (terrain/heightmap_format.h), drawn
     // this way unless options.txt says otherwise.
     std::optional<NodataLook> nodata;
+    std::optional<float> frameGroundX;
+    std::optional<float> frameGroundZ;
+    std::optional<float> frameHeightScale;
+    std::optional<float> frameHeightOffset;
+    std::optional<std::string> frameCrs;
+    // Empty: none given.
+    std::vector<FramePoint> framePoints;
+    std::optional<bool> scaleBar;
     // The lines of the file that gave the start position and target (0: not given), for a
     // warning about the start view they make together.
     int startPositionLine = 0;
@@ -49,7 +65,7 @@ struct SceneSettings {
 };
 
 // The settings of a scene file, one for each row of the setting table that a scene may give.
-constexpr int kSceneSettingCount = 8;
+constexpr int kSceneSettingCount = 15;
 extern const SettingKind<SceneSettings> kSceneSettings[kSceneSettingCount];
 
 // What to load: the heightmap, its size and mesh step, the terrain texture and the settings.
@@ -80,5 +96,6 @@ constexpr int kMaxSceneViewDepth = static_cast<int>(kViewDepthSetting.most);
 int ReadSceneFile(std::FILE* file, const char* fileName, SceneDescription* scene, std::string* why);
 
 // The text of the scene file for `scene`: the items on the first line, then a line for each
-// setting given. ReadSceneFile reads it back to the same scene.
+// setting given (a line for each of the frame's points). ReadSceneFile reads it back to the same
+// scene.
 std::string FormatSceneFile(const SceneDescription& scene);

@@ -16,11 +16,13 @@ namespace {
 // More screenshots than this in one second are not told apart.
 constexpr int kMaxScreenshotsASecond = 1000;
 
+// Joined with the system's own separator, so that a Windows path has no forward slash among
+// its backslashes.
 std::string InFolder(const std::string& folder, const std::string& name) {
-    if (folder.empty() || folder.back() == '/') {
+    if (folder.empty() || folder.back() == '/' || folder.back() == kPathSeparator) {
         return folder + name;
     }
-    return folder + "/" + name;
+    return folder + kPathSeparator + name;
 }
 
 } // namespace
@@ -36,10 +38,6 @@ std::string ChooseScreenshotFolder(const std::string& setting) {
     std::string home = PlatformHomeFolder();
     if (!home.empty() && PlatformIsFolder(InFolder(home, "Pictures"))) {
         return InFolder(home, "Pictures");
-    }
-    std::string working = PlatformWorkingFolder();
-    if (PlatformCanMakeFilesIn(working)) {
-        return working;
     }
     return home;
 }
@@ -76,22 +74,22 @@ bool SaveScreenshot(const std::string& folder, const std::tm& time, int width, i
             continue;
         }
         if (file == nullptr || !WriteAndClose(file, path.c_str(), bytes, &reason)) {
-            *why = EscapedText(path) + " cannot be written: " + reason;
+            *why = EscapedPath(path) + " cannot be written: " + reason;
             return false;
         }
         *written = path;
         return true;
     }
     *why = "all " + std::to_string(kMaxScreenshotsASecond) + " names of this second are taken in " +
-           EscapedText(folder) + " (" + ScreenshotFileName(time, 1) + " to " +
+           EscapedPath(folder) + " (" + ScreenshotFileName(time, 1) + " to " +
            ScreenshotFileName(time, kMaxScreenshotsASecond) + "), and none is replaced";
     return false;
 }
 
-void TakeScreenshot(const std::string& folderSetting, int width, int height) {
+std::string TakeScreenshot(const std::string& folderSetting, int width, int height) {
     if (width < 1 || height < 1) {
         WriteDiagnostic("no screenshot written: the window has no pixels.");
-        return;
+        return "";
     }
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 3);
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
@@ -104,8 +102,9 @@ void TakeScreenshot(const std::string& folderSetting, int width, int height) {
     std::string why;
     if (SaveScreenshot(ChooseScreenshotFolder(folderSetting), local, width, height, pixels.data(),
                        &written, &why)) {
-        WriteDiagnostic("screenshot written to %s", EscapedText(written).c_str());
-    } else {
-        WriteDiagnostic("no screenshot written: %s", why.c_str());
+        WriteDiagnostic("screenshot written to %s", EscapedPath(written).c_str());
+        return written.substr(PlatformFolderPart(written).size());
     }
+    WriteDiagnostic("no screenshot written: %s", why.c_str());
+    return "";
 }

@@ -9,7 +9,8 @@
 
 // The folder screenshots go to: the screenshot-folder setting when it names one (relative to
 // the working folder); else the user's pictures folder; else $HOME/Pictures when it is a
-// folder; else the working folder when files can be made in it; else the home folder.
+// folder; else the home folder. Never the working folder by itself: the viewer often runs in
+// its installed scene folder, which it never writes into.
 std::string ChooseScreenshotFolder(const std::string& setting);
 
 // "veltra-YYYYMMDD-HHMMSS.png" for the first screenshot of a second (`number` 1), then
@@ -26,4 +27,5 @@ bool SaveScreenshot(const std::string& folder, const std::tm& time, int width, i
 
 // Reads the back buffer's `width` x `height` pixels and saves them in the folder the setting
 // gives; one line on standard error names the file written, or says why none could be.
-void TakeScreenshot(const std::string& folderSetting, int width, int height);
+// Returns the file's name without its folder, or "" when none was written.
+std::string TakeScreenshot(const std::string& folderSetting, int width, int height);

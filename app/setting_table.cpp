@@ -2,6 +2,8 @@
 
 #include "app/setting_lines.h"
 
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -92,6 +94,10 @@ std::string ExpectedValue(const SettingRow& row) {
         return "three numbers X Y Z";
     case SettingValue::Folder:
         return "a folder";
+    case SettingValue::Name:
+        return "a name";
+    case SettingValue::FramePoint:
+        return "four numbers X Z LONGITUDE LATITUDE, the degrees from -180 to 180 and -90 to 90";
     }
     return "";
 }
@@ -158,6 +164,29 @@ bool ParseSettingValue(const SettingRow&, const char* word, std::string* value) 
     return true;
 }
 
+bool ParseSettingValue(const SettingRow&, const char* word, std::vector<FramePoint>* value) {
+    double numbers[4];
+    const char* at = word;
+    for (double& number : numbers) {
+        char* end = nullptr;
+        number = std::strtod(at, &end);
+        bool separated = *end == '\0' || std::isspace(static_cast<unsigned char>(*end)) != 0;
+        if (end == at || !separated || !std::isfinite(number)) {
+            return false;
+        }
+        at = end;
+    }
+    while (std::isspace(static_cast<unsigned char>(*at)) != 0) {
+        ++at;
+    }
+    bool onTheEarth = std::fabs(numbers[2]) <= 180.0 && std::fabs(numbers[3]) <= 90.0;
+    if (*at != '\0' || !onTheEarth) {
+        return false;
+    }
+    value->push_back(FramePoint{numbers[0], numbers[1], numbers[2], numbers[3]});
+    return true;
+}
+
 std::string FormatSettingValue(const SettingRow& row, float value) {
     if (row.value == SettingValue::NumberOrOff && value < 0.0f) {
         return "off";
@@ -188,4 +217,16 @@ std::string FormatSettingValue(const SettingRow&, const SettingPoint& value) {
 
 std::string FormatSettingValue(const SettingRow&, const std::string& value) {
     return value;
+}
+
+std::string FormatSettingValue(const SettingRow&, const std::vector<FramePoint>& value) {
+    std::string lines;
+    for (const FramePoint& point : value) {
+        // Nine decimals of a degree are a tenth of a millimetre on the ground.
+        char line[128];
+        std::snprintf(line, sizeof line, "%s%.9g %.9g %.9f %.9f", lines.empty() ? "" : "\n",
+                      point.x, point.z, point.longitude, point.latitude);
+        lines += line;
+    }
+    return lines;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/real_world_frame.h"
 #include "view/camera.h"
 #include "view/projection.h"
 
@@ -50,6 +51,11 @@ enum class SettingValue {
     Point,
     // Any text but none.
     Folder,
+    // Any text but none, a name for the reader.
+    Name,
+    // A control point of the real-world frame, X Z LONGITUDE LATITUDE: a world position and
+    // where it lies on the Earth in degrees. Each line gives one more point.
+    FramePoint,
 };
 
 // How a number that may be "off" holds off.
@@ -114,14 +120,32 @@ inline constexpr SettingRow kMemoryBudgetSetting = {"memory-budget",
 inline constexpr SettingRow kNodataSetting = {"nodata", SettingValue::NodataLook,     0, 0, "",
                                               0,        kInOptionsFile | kInSceneFile};
 
+// The real-world frame (real_world_frame.h), written by the importer.
+inline constexpr SettingRow kFrameGroundXSetting = {
+    "frame-ground-x", SettingValue::Number, 0.0001, 10000000, "metres a unit", 0, kInSceneFile};
+inline constexpr SettingRow kFrameGroundZSetting = {
+    "frame-ground-z", SettingValue::Number, 0.0001, 10000000, "metres a unit", 0, kInSceneFile};
+inline constexpr SettingRow kFrameHeightScaleSetting = {
+    "frame-height-scale", SettingValue::Number, 0.0001, 10000000, "metres a unit", 0, kInSceneFile};
+inline constexpr SettingRow kFrameHeightOffsetSetting = {
+    "frame-height-offset", SettingValue::Number, -100000, 100000, "metres", 0, kInSceneFile};
+inline constexpr SettingRow kFrameCrsSetting = {"frame-crs", SettingValue::Name, 0, 0, "",
+                                                0,           kInSceneFile};
+inline constexpr SettingRow kFramePointSetting = {
+    "frame-point", SettingValue::FramePoint, 0, 0, "", 0, kInSceneFile};
+// A scale bar and a north arrow over the picture of a scene with a frame.
+inline constexpr SettingRow kScaleBarSetting = {"scale-bar", SettingValue::OnOff,          0, 0, "",
+                                                0,           kInOptionsFile | kInSceneFile};
+
 // Every setting of the viewer.
 inline constexpr const SettingRow* kViewerSettings[] = {
-    &kRendererSetting,         &kPixelErrorSetting,  &kSpeedSetting,
-    &kGroundClearanceSetting,  &kSkySetting,         &kScreenshotFolderSetting,
-    &kMouseSensitivitySetting, &kInvertMouseSetting, &kFieldOfViewSetting,
-    &kStartPositionSetting,    &kStartTargetSetting, &kViewDepthSetting,
-    &kMemoryBudgetSetting,
-    &kNodataSetting,
+    &kRendererSetting,          &kPixelErrorSetting,   &kSpeedSetting,
+    &kGroundClearanceSetting,   &kSkySetting,          &kScreenshotFolderSetting,
+    &kMouseSensitivitySetting,  &kInvertMouseSetting,  &kFieldOfViewSetting,
+    &kStartPositionSetting,     &kStartTargetSetting,  &kViewDepthSetting,
+    &kFrameGroundXSetting,      &kFrameGroundZSetting, &kFrameHeightScaleSetting,
+    &kFrameHeightOffsetSetting, &kFrameCrsSetting,     &kFramePointSetting,
+    &kScaleBarSetting,          &kMemoryBudgetSetting, &kNodataSetting,
 };
 
 // What a good value of the setting looks like, for its warning: "a number of units a second
@@ -140,6 +164,8 @@ bool ParseSettingValue(const SettingRow& row, const char* word, TerrainRenderer*
 bool ParseSettingValue(const SettingRow& row, const char* word, NodataLook* value);
 bool ParseSettingValue(const SettingRow& row, const char* word, SettingPoint* value);
 bool ParseSettingValue(const SettingRow& row, const char* word, std::string* value);
+// A frame point is added to those already read: each line gives one.
+bool ParseSettingValue(const SettingRow& row, const char* word, std::vector<FramePoint>* value);
 
 // A setting that a file may leave out: read, it holds the value.
 template <typename Value>
@@ -160,6 +186,8 @@ std::string FormatSettingValue(const SettingRow& row, TerrainRenderer value);
 std::string FormatSettingValue(const SettingRow& row, NodataLook value);
 std::string FormatSettingValue(const SettingRow& row, const SettingPoint& value);
 std::string FormatSettingValue(const SettingRow& row, const std::string& value);
+// The points one a line: the lines apart by '\n', each to follow the setting's name.
+std::string FormatSettingValue(const SettingRow& row, const std::vector<FramePoint>& value);
 
 // Empty for a setting that the record does not give.
 template <typename Value>

@@ -12,6 +12,7 @@ constexpr SettingKind<Settings> kOptionsSettings[kOptionsSettingCount] = {
     SettingOf<kFieldOfViewSetting, &Settings::fieldOfView>(),
     SettingOf<kMemoryBudgetSetting, &Settings::memoryBudget>(),
     SettingOf<kNodataSetting, &Settings::nodataLook>(),
+    SettingOf<kScaleBarSetting, &Settings::scaleBar>(),
 };
 
 static_assert(ListsTheRowsOf(kInOptionsFile, kOptionsSettings),

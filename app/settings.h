@@ -41,10 +41,14 @@ struct Settings {
     int memoryBudget = static_cast<int>(kMemoryBudgetSetting.byDefault);
     // How nodata is drawn in a scene that marks it; no sample is nodata in any other.
     NodataLook nodataLook = NodataLook::Grey;
+    // A scale bar and a north arrow over a scene whose frame gives the ground's metres.
+    bool scaleBar = false;
+    // The scene's real-world frame, from its settings (none for a scene that gives none).
+    RealWorldFrame frame;
 };
 
 // The settings of options.txt, one for each row of the setting table that options.txt may give.
-constexpr int kOptionsSettingCount = 11;
+constexpr int kOptionsSettingCount = 12;
 extern const SettingKind<Settings> kOptionsSettings[kOptionsSettingCount];
 
 // Reads "name value" lines from `file` up to its end into `settings`; the first line read is

@@ -3,8 +3,10 @@
 #include "app/app_context.h"
 #include "app/command_line.h"
 #include "app/configuration.h"
+#include "app/error_box.h"
 #include "app/main_loop.h"
 #include "app/main_window.h"
+#include "app/own_files.h"
 #include "app/renderer_table.h"
 #include "app/rendering_context.h"
 #include "app/run_time_keys.h"
@@ -28,8 +30,15 @@ char* CopyOfText(const char* text) {
     return copy;
 }
 
+// The box of a refused heightmap or texture: a program started from the desktop has no
+// standard error that anyone sees, and the picture alone (no terrain, a white one) does not
+// say which file is at fault.
+const char* const kCantReadHeightmapMessage = "Can't Read Heightmap File, drawing no terrain.";
+const char* const kCantReadTextureMessage = "Can't Read Texture File, drawing the terrain plain.";
+
 // A heightmap that is refused, or that loads but will not look as meant, is named on standard
-// error with the cause; the terrain is then drawn as it came out (nothing, when refused).
+// error with the cause, a refused one in a box too; the terrain is then drawn as it came out
+// (nothing, when refused).
 void LoadTerrain(const SceneDescription& scene) {
     const char* path = scene.heightmapFile.c_str();
     std::string why;
@@ -48,16 +57,30 @@ void LoadTerrain(const SceneDescription& scene) {
                       ? terrain.LoadMesh(path, scene.width, scene.height, scene.step, &why)
                       : terrain.LoadSamples(path, scene.width, scene.height, scene.step, &why);
     if (!loaded) {
-        ReportFileProblem("heightmap", path, why + "; no terrain is drawn");
+        std::string cause = why + "; no terrain is drawn";
+        ReportFileProblem("heightmap", path, cause);
+        ShowErrorBox(kCantReadHeightmapMessage, FileProblemText("heightmap", path, cause));
         return;
     }
     if (const char* warning = MeshStepWarning(scene.step)) {
         ReportFileProblem("heightmap", path, warning);
     }
     if (terrain.patchesAcross == 0 || terrain.patchesDown == 0) {
-        ReportFileProblem("heightmap", path,
-                          "is too small for one patch at step " + std::to_string(scene.step) +
-                              "; no terrain is drawn");
+        std::string cause = "is too small for one patch at step " + std::to_string(scene.step) +
+                            "; no terrain is drawn";
+        ReportFileProblem("heightmap", path, cause);
+        ShowErrorBox(kCantReadHeightmapMessage, FileProblemText("heightmap", path, cause));
+    }
+}
+
+// A texture that is refused leaves the terrain plain white, named on standard error and in a
+// box.
+void ApplyTerrainTexture(const SceneDescription& scene) {
+    const char* path = scene.textureFile.c_str();
+    std::string why;
+    terrain.ApplyTexture(path, terrain.patchesAcross, terrain.patchesDown, false, &why);
+    if (!why.empty()) {
+        ShowErrorBox(kCantReadTextureMessage, FileProblemText("texture", path, why));
     }
 }
 
@@ -168,11 +191,10 @@ void PrepareScene(PlatformWindow* window) {
     BringTheStartViewOntoTheMap(scene.settings);
     PlaceAtStartView(appContext.camera, appContext.startView);
     if (!IsTiledHeightmapName(scene.heightmapFile)) {
-        terrain.ApplyTexture(scene.textureFile.c_str(), terrain.patchesAcross, terrain.patchesDown,
-                             false);
+        ApplyTerrainTexture(scene);
     }
     StartRenderer();
-    appContext.font.Build("baseFont.tga", 16, 16);
+    appContext.font.Build(OwnFile("baseFont.tga").c_str(), 16, 16);
     appContext.runTimeView.hintArmed = appContext.settingsGiven;
     if (appContext.lighting) {
         glEnable(GL_LIGHT0);

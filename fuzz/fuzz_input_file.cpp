@@ -72,3 +72,7 @@ void Require(bool condition, const char* promise) {
         std::abort();
     }
 }
+
+bool BoxSays(const std::string& box, const char* designed) {
+    return box.substr(0, box.find('\n')) == designed;
+}

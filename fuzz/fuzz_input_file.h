@@ -30,3 +30,6 @@ const char* WriteInput(const char* name, const std::uint8_t* data, std::size_t s
 // Ends the process with a message when `condition` is false, so that libFuzzer keeps the
 // input that broke one of a reader's promises.
 void Require(bool condition, const char* promise);
+
+// Whether a box's text is `designed` on its first line, the line any cause follows.
+bool BoxSays(const std::string& box, const char* designed);

@@ -140,6 +140,13 @@ std::vector<Seed> Seeds(const std::filesystem::path& scratch) {
         {"scene",
          "dem.raw 1030 1030 2 dem.tga\nstart-position 257 512.5 1140\nstart-target 257 "
          "60 257\nview-depth 2430\nrenderer lod\nground-clearance 2\nsky on\nnodata grey\n"},
+        {"scene", "dem.raw 1030 1030 2 dem.tga\nstart-position 257 512.5 1140\nstart-target 257 "
+                  "60 257\nview-depth 2430\nrenderer lod\nground-clearance 2\nsky on\n"},
+        {"scene", "dem.r16 222 222 2 dem.tga\nframe-ground-x 89.99\nframe-ground-z 89.99\n"
+                  "frame-height-scale 12.87\nframe-height-offset -1\nframe-crs UTM Zone 25\n"
+                  "frame-point 0 0 -34.915759378 -7.950230784\nframe-point 110 0 -34.8259 -7.9506\n"
+                  "frame-point 0 110 -34.9163 -8.0485\nframe-point 110 110 -34.8264 -8.0490\n"
+                  "scale-bar on\n"},
         {"bmp", Bmp(4, 2)},
         {"bmp", Bmp(2, 2)},
         {"bmp", Bmp(8, 4)},

@@ -91,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(boxes.size() <= 1, "at most one message");
     bool refused = !StartsWithNumberOrEnds(data, size);
     Require(refused == !boxes.empty(), "a message exactly when the first item is not a number");
-    Require(boxes.empty() || boxes[0] == kCantReadOptionsMessage, "the unreadable-file message");
+    Require(boxes.empty() || BoxSays(boxes[0], kCantReadOptionsMessage),
+            "the unreadable-file message");
     Require(!refused || HoldsDefaults(), "a refused file leaves every default");
     Require(appContext.showFrameRate && !appContext.lighting && appContext.texturing,
             "the render flags keep their defaults");

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,14 +36,17 @@ bool IsDefaultScene(const SceneDescription& scene) {
 }
 
 // What the scene's settings promise: each is not given, or within its row's range (finite
-// points, a view depth and a ground clearance in range): the value it holds, written as the file
-// would write it, is one its parser takes.
+// points, a view depth and a ground clearance in range, frame points on the Earth): the value it
+// holds, written as the file would write it (a line for each frame point), is one its parser
+// takes.
 bool SettingsInRange(const SceneSettings& settings) {
     SceneSettings read = settings;
     for (const SettingKind<SceneSettings>& kind : kSceneSettings) {
-        std::string value = kind.format(settings);
-        if (!value.empty() && !kind.parse(value.c_str(), &read)) {
-            return false;
+        std::istringstream lines(kind.format(settings));
+        for (std::string line; std::getline(lines, line);) {
+            if (!kind.parse(line.c_str(), &read)) {
+                return false;
+            }
         }
     }
     return true;
@@ -61,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SceneDescription scene = DecideScene(path);
     const std::vector<std::string>& boxes = Script().errorBoxes;
     Require(boxes.size() <= 1, "at most one message");
-    Require(boxes.empty() || boxes[0] == kCantReadOptionsMessage, "the unreadable-file message");
+    Require(boxes.empty() || BoxSays(boxes[0], kCantReadOptionsMessage),
+            "the unreadable-file message");
     Require(boxes.empty() || IsDefaultScene(scene), "a refused file gives the default scene");
     Require(IsUsableName(scene.heightmapFile) && IsUsableName(scene.textureFile),
             "file names of at most 254 characters without white space");

@@ -43,5 +43,9 @@ void WriteDiagnostic(const char* format, ...) {
 
 // The path comes from the user or from a file's bytes, so it is escaped before it is echoed.
 void ReportFileProblem(const char* what, const char* path, const std::string& cause) {
-    WriteDiagnostic("%s \"%s\": %s", what, EscapedText(path).c_str(), cause.c_str());
+    WriteDiagnostic("%s", FileProblemText(what, path, cause).c_str());
+}
+
+std::string FileProblemText(const char* what, const char* path, const std::string& cause) {
+    return std::string(what) + " \"" + EscapedPath(path) + "\": " + cause;
 }

@@ -24,6 +24,9 @@ __attribute__((format(printf, 1, 2)))
 #endif
 void WriteDiagnostic(const char* format, ...);
 
-// Writes `<what> "<path>": <cause>`, the path escaped. A cause that quotes outside text
-// escapes it itself.
+// Writes FileProblemText's line. A cause that quotes outside text escapes it itself.
 void ReportFileProblem(const char* what, const char* path, const std::string& cause);
+
+// `<what> "<path>": <cause>`, the path escaped (EscapedPath), as ReportFileProblem writes it
+// and a box gives it as its second line.
+std::string FileProblemText(const char* what, const char* path, const std::string& cause);

@@ -1,5 +1,7 @@
 #include "media/escaped_text.h"
 
+#include "platform/files.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -53,14 +55,14 @@ void AppendEscape(unsigned char byte, std::string* escaped) {
     }
 }
 
-} // namespace
-
-std::string EscapedText(const std::string& text, std::size_t maxBytes) {
+// EscapedText, with `kept` (a printable ASCII character or 0 for none) never escaped.
+std::string EscapedKeeping(const std::string& text, std::size_t maxBytes, char kept) {
     std::string escaped;
     std::size_t end = text.size() < maxBytes ? text.size() : maxBytes;
     for (std::size_t at = 0; at < end;) {
         unsigned char byte = static_cast<unsigned char>(text[at]);
-        if (byte >= 0x20 && byte < 0x7F && byte != '\\' && byte != '"') {
+        bool plain = byte >= 0x20 && byte < 0x7F && byte != '\\' && byte != '"';
+        if (plain || (kept != 0 && byte == static_cast<unsigned char>(kept))) {
             escaped += static_cast<char>(byte);
             ++at;
         } else if (std::size_t length = PrintableCharacterLength(text, at)) {
@@ -75,6 +77,16 @@ std::string EscapedText(const std::string& text, std::size_t maxBytes) {
         escaped += "...";
     }
     return escaped;
+}
+
+} // namespace
+
+std::string EscapedText(const std::string& text, std::size_t maxBytes) {
+    return EscapedKeeping(text, maxBytes, 0);
+}
+
+std::string EscapedPath(const std::string& path, std::size_t maxBytes) {
+    return EscapedKeeping(path, maxBytes, kPathSeparator);
 }
 
 std::string ShellWord(const std::string& text) {

@@ -9,6 +9,10 @@
 // `maxBytes` bytes of `text` are echoed; a longer text ends in "...".
 std::string EscapedText(const std::string& text, std::size_t maxBytes = 300);
 
+// A path escaped as EscapedText escapes it, except that the system's separator (a backslash
+// on Windows) stays as it is, written once: a Windows path reads as the system writes it.
+std::string EscapedPath(const std::string& path, std::size_t maxBytes = 300);
+
 // `text` as one shell word that a shell reads back as `text` when the line it is in is pasted,
 // and that is as safe to echo as EscapedText: bare when it holds only characters the shell
 // leaves alone, in single quotes when it echoes as it is, and otherwise in $'...' (bash, zsh and

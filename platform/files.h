@@ -3,8 +3,24 @@
 #include <cstdio>
 #include <string>
 
-// Opening the files the user names, refusing what is not a regular file, and making new files
-// that replace nothing.
+// Opening the files the user names, refusing what is not a regular file, making new files
+// that replace nothing, and the system's way of writing a path.
+
+// The separator the system writes between a path's folders: a slash, or on Windows a
+// backslash (a slash works there too, but the system's own programs write backslashes).
+#ifdef _WIN32
+constexpr char kPathSeparator = '\\';
+#else
+constexpr char kPathSeparator = '/';
+#endif
+
+// Whether `path` names its place from a root (a leading separator, or on Windows a drive
+// letter, a colon and a separator), not from the working folder.
+bool PlatformIsAbsolutePath(const std::string& path);
+
+// The folder part of `path` up to and with its last separator (a slash, or on Windows also a
+// backslash or a drive's colon); "" for a bare file name.
+std::string PlatformFolderPart(const std::string& path);
 
 // Opens the file for reading, in binary. Null when it cannot be opened or is not a regular
 // file: a FIFO, a device, a pipe or a folder is refused before anything is read from it, so

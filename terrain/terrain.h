@@ -110,8 +110,10 @@ struct Terrain {
     void Draw(const Frustum& frustum, bool texturing) const;
     // Loads the texture at `path` and switches the terrain to textured drawing, also when the
     // load fails (textureName is then -1). With `buildTable` the texture coordinates are
-    // computed once into a table. Always true.
-    bool ApplyTexture(const char* path, int patchesAcross, int patchesDown, bool buildTable);
+    // computed once into a table. Always true; `why`, when not null, is left empty or says why
+    // the texture was refused, as its line on standard error does.
+    bool ApplyTexture(const char* path, int patchesAcross, int patchesDown, bool buildTable,
+                      std::string* why = nullptr);
     // Fills the texture-coordinate table for the whole mesh. False, with the table empty and a
     // warning on standard error, when a mesh this large leaves no memory for it.
     bool BuildTexCoordTable();

@@ -39,7 +39,8 @@ void FillTexCoordTable(int across, int down, std::vector<TexCoord>* table) {
 
 } // namespace
 
-bool Terrain::ApplyTexture(const char* path, int across, int down, bool buildTable) {
+bool Terrain::ApplyTexture(const char* path, int across, int down, bool buildTable,
+                           std::string* refusal) {
     patchesAcross = across;
     patchesDown = down;
     // -1 asks for a new texture name; a failed load leaves -1, and the terrain is textured all
@@ -48,6 +49,9 @@ bool Terrain::ApplyTexture(const char* path, int across, int down, bool buildTab
     textureName = TextureManager::Instance()->LoadTexture(path, -1, false, &why);
     if (textureName == -1) {
         ReportFileProblem("texture", path, why);
+    }
+    if (refusal != nullptr) {
+        *refusal = textureName == -1 ? why : "";
     }
     hasTexCoordTable = buildTable && BuildTexCoordTable();
     textured = true;

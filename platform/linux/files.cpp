@@ -91,6 +91,15 @@ std::FILE* PlatformCreateNewFile(const char* path, bool* taken, std::string* why
     return file;
 }
 
+bool PlatformIsAbsolutePath(const std::string& path) {
+    return !path.empty() && path[0] == '/';
+}
+
+std::string PlatformFolderPart(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
 bool PlatformLinkFile(const char* from, const char* to) {
     return link(from, to) == 0;
 }

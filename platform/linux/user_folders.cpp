@@ -1,6 +1,5 @@
 #include "platform/user_folders.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,9 +44,15 @@ std::string PlatformHomeFolder() {
     return home == nullptr ? "" : home;
 }
 
-std::string PlatformWorkingFolder() {
+std::string PlatformProgramFolder() {
     char buffer[4096];
-    return getcwd(buffer, sizeof buffer) == nullptr ? "" : buffer;
+    ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length <= 0) {
+        return "";
+    }
+    std::string path(buffer, static_cast<std::size_t>(length));
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash == 0 ? 1 : slash);
 }
 
 bool PlatformIsFolder(const std::string& path) {
@@ -55,27 +60,7 @@ bool PlatformIsFolder(const std::string& path) {
     return !path.empty() && stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-bool PlatformCanMakeFilesIn(const std::string& path) {
-    if (!PlatformIsFolder(path)) {
-        return false;
-    }
-    std::string probe = path + "/.veltra-write-probe-" + std::to_string(getpid());
-    int file = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-    if (file < 0) {
-        return false;
-    }
-    close(file);
-    unlink(probe.c_str());
-    return true;
-}
-
-std::string PlatformProgramFolder() {
-    char path[4096];
-    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) {
-        return "";
-    }
-    std::string program(path, static_cast<std::size_t>(length));
-    std::size_t slash = program.find_last_of('/');
-    return slash == std::string::npos ? "" : program.substr(0, slash == 0 ? 1 : slash);
+bool PlatformExists(const std::string& path) {
+    struct stat status;
+    return !path.empty() && lstat(path.c_str(), &status) == 0;
 }

@@ -48,7 +48,8 @@ struct PlatformScript {
 
     // What the program asked of the platform.
     std::vector<std::string> errorBoxes;
-    std::vector<CursorPosition> cursorMoves; // each point the cursor was held at
+    std::vector<PlatformWindow*> errorBoxOwners; // each box's owner, null for none
+    std::vector<CursorPosition> cursorMoves;     // each point the cursor was held at
     std::vector<bool> cursorVisibility;
     std::vector<DisplayMode> displayModeChanges;
     int displayModeRestores = 0;

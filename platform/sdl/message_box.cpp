@@ -1,5 +1,7 @@
 #include "platform/message_box.h"
 
+#include "platform/sdl/sdl_video.h"
+
 #include <SDL.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -139,7 +141,10 @@ private:
 
 } // namespace
 
-bool PlatformShowErrorBox(const char* text) {
+// With a parent SDL makes the box a transient of the window, which the window manager keeps
+// above it.
+bool PlatformShowErrorBox(const char* text, PlatformWindow* owner) {
     BoxSignals signals;
-    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", text, nullptr) == 0;
+    SDL_Window* parent = owner != nullptr ? owner->window : nullptr;
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", text, parent) == 0;
 }

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include "platform/win32/system_error_words.h"
+#include "platform/win32/wide_text.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -50,13 +51,14 @@ void Explain(std::string* why, const std::string& cause) {
 // error as a file that may not be read. A pipe or a device (CON, NUL, a named pipe) is opened
 // but refused before anything is read from it, so that it cannot block the viewer.
 std::FILE* PlatformOpenRegularFile(const char* path, std::string* why) {
-    DWORD attributes = GetFileAttributesA(path);
+    std::wstring widePath = WideOf(path);
+    DWORD attributes = GetFileAttributesW(widePath.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         Explain(why, "is a folder, not a file");
         return nullptr;
     }
-    HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileW(widePath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         Explain(why, OpenFailure(GetLastError()));
         return nullptr;
@@ -84,12 +86,13 @@ std::FILE* PlatformOpenRegularFile(const char* path, std::string* why) {
 // CREATE_NEW fails on any name that exists; FILE_FLAG_OPEN_REPARSE_POINT keeps a link's target
 // out of it. A folder at the name fails as access denied, so what is there is asked after.
 std::FILE* PlatformCreateNewFile(const char* path, bool* taken, std::string* why) {
-    HANDLE handle = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    std::wstring widePath = WideOf(path);
+    HANDLE handle = CreateFileW(widePath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         *taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
-                 GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+                 GetFileAttributesW(widePath.c_str()) != INVALID_FILE_ATTRIBUTES;
         Explain(why, PosixWordsFor(error));
         return nullptr;
     }
@@ -98,18 +101,30 @@ std::FILE* PlatformCreateNewFile(const char* path, bool* taken, std::string* why
     if (descriptor < 0) {
         Explain(why, PosixWordsFor(GetLastError()));
         CloseHandle(handle);
-        DeleteFileA(path);
+        DeleteFileW(widePath.c_str());
         return nullptr;
     }
     std::FILE* file = _fdopen(descriptor, "wb");
     if (file == nullptr) {
         Explain(why, "out of file streams");
         _close(descriptor);
-        DeleteFileA(path);
+        DeleteFileW(widePath.c_str());
     }
     return file;
 }
 
+bool PlatformIsAbsolutePath(const std::string& path) {
+    bool drive = path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
+    return drive || (!path.empty() && (path[0] == '\\' || path[0] == '/'));
+}
+
+std::string PlatformFolderPart(const std::string& path) {
+    std::size_t separator = path.find_last_of("\\/:");
+    return separator == std::string::npos ? "" : path.substr(0, separator + 1);
+}
+
+// The importer's own file operations take its paths as its command line gives them, in the
+// ANSI code page.
 namespace {
 
 // The C library's errno for the system's error of a file operation.

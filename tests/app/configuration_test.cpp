@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -130,7 +131,7 @@ TEST(OptionsFile, ReadsFieldsAndShowsTheRightMessage) {
         EXPECT_EQ(appContext.viewDepth, c.viewDepth);
         EXPECT_EQ(appContext.colourBits, c.colourBits);
         EXPECT_EQ(appContext.fullScreen, c.fullScreen);
-        EXPECT_EQ(Script().errorBoxes, c.boxes);
+        EXPECT_EQ(FirstLinesOf(Script().errorBoxes), c.boxes);
         EXPECT_FALSE(appContext.lighting);
         EXPECT_TRUE(appContext.showFrameRate);
         EXPECT_TRUE(appContext.texturing);
@@ -338,7 +339,7 @@ TEST(OptionsFile, ReadsSettingsAfterTheNumbersAndWarnsNamingTheLine) {
         for (std::size_t i = 0; i < warnings.size(); ++i) {
             EXPECT_EQ(warnings[i].rfind(c.warnings[i], 0), 0u) << warnings[i];
         }
-        EXPECT_EQ(Script().errorBoxes, c.boxes);
+        EXPECT_EQ(FirstLinesOf(Script().errorBoxes), c.boxes);
     }
 }
 
@@ -504,7 +505,61 @@ TEST(SceneFile, ReadsItemsAndFallsBackToTheDefaultScene) {
         EXPECT_EQ(scene.height, c.expected.height);
         EXPECT_EQ(scene.step, c.expected.step);
         EXPECT_EQ(scene.textureFile, c.expected.textureFile);
-        EXPECT_EQ(Script().errorBoxes, c.boxes);
+        EXPECT_EQ(FirstLinesOf(Script().errorBoxes), c.boxes);
+    }
+}
+
+// A scene named with a folder finds its maps beside it: a map that is not there is the working
+// folder's, where the viewer always looked, and a refusal names it so; an absolute name, or a
+// scene named without a folder, keeps the name as written.
+TEST(SceneFile, FindsTheMapsItNamesBesideItWhenNamedWithAFolder) {
+    struct Case {
+        const char* what;
+        std::string scenePath;             // "{here}/" for the working folder's path
+        std::string mapName;               // as the scene names it; "{here}/" as above
+        std::vector<std::string> mapFiles; // where the map exists
+        std::string expected;              // "{here}/" as above
+    };
+    const std::vector<Case> cases = {
+        {"beside the scene", "maps/s.scene", "M.raw", {"maps/M.raw", "M.raw"}, "maps/M.raw"},
+        {"only in the working folder", "maps/s.scene", "M.raw", {"M.raw"}, "M.raw"},
+        {"nowhere: named as the working folder has it", "maps/s.scene", "M.raw", {}, "M.raw"},
+        {"in a folder of the scene's folder",
+         "maps/s.scene",
+         "sub/M.raw",
+         {"maps/sub/M.raw"},
+         "maps/sub/M.raw"},
+        {"a scene named by its absolute path",
+         "{here}/maps/s.scene",
+         "M.raw",
+         {"maps/M.raw"},
+         "{here}/maps/M.raw"},
+        {"an absolute name",
+         "maps/s.scene",
+         "{here}/M.raw",
+         {"maps/M.raw", "M.raw"},
+         "{here}/M.raw"},
+        {"a scene without a folder", "s.scene", "M.raw", {"M.raw"}, "M.raw"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetPlatformScript();
+        TempFolder folder;
+        InWorkingFolder inFolder(folder.Path());
+        auto placed = [&](std::string text) {
+            return text.rfind("{here}/", 0) == 0 ? folder.File(text.substr(7)) : text;
+        };
+        std::filesystem::create_directories(folder.File("maps/sub"));
+        for (const std::string& file : c.mapFiles) {
+            folder.Write(file, std::string(64 * 64, '\x20'));
+        }
+        std::string scene = placed(c.mapName) + " 64 64 4 " + placed(c.mapName);
+        folder.Write(c.scenePath.rfind("{here}/", 0) == 0 ? c.scenePath.substr(7) : c.scenePath,
+                     scene);
+        SceneDescription read = DecideScene(placed(c.scenePath).c_str());
+        EXPECT_EQ(read.heightmapFile, placed(c.expected));
+        EXPECT_EQ(read.textureFile, placed(c.expected));
+        EXPECT_TRUE(Script().errorBoxes.empty());
     }
 }
 

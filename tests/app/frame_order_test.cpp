@@ -266,8 +266,9 @@ TEST(FrameOrder, TheStatusLineIsPrintedOnlyWhileF3IsShown) {
 }
 
 // The panels add their drawing after the frame-rate overlay and nothing else; a screenshot
-// only reads the pixels there, before the swap. With settings, the keys hint is printed at
-// first.
+// only reads the pixels there, before the swap, and then prints "Saved NAME" at the bottom
+// right (32 glyphs: "Saved veltra-YYYYMMDD-HHMMSS.png") for two seconds. With settings, the
+// keys hint is printed at first.
 TEST(FrameOrder, PanelsScreenshotAndHintAddTheirCallsAfterTheOverlay) {
     TempFolder folder;
     WriteDesignedFiles(folder, "screenshot-folder " + folder.Path() + "\n");
@@ -282,14 +283,16 @@ TEST(FrameOrder, PanelsScreenshotAndHintAddTheirCallsAfterTheOverlay) {
         GlCall("glPixelStorei", {GL_PACK_ALIGNMENT, 1}),
         GlCall("glReadPixels", {0, 0, 320, 240, GL_RGB, GL_UNSIGNED_BYTE}),
         GlCall("glPopClientAttrib")};
+    std::vector<std::string> saved = PrintCalls(800 - 10 - 32 * 16, 10);
+    screenshot.insert(screenshot.end(), saved.begin(), saved.end());
     screenshot.insert(screenshot.end(), hint.begin(), hint.end());
     ExpectSameCalls(frames[2], DesignedFrame(TerrainVertices(frames[2]), screenshot));
-    // The keys panel: a backdrop and one line a key.
+    // The keys panel: a backdrop and one line a key, with the frame rate and the notice.
     const std::vector<std::string>& panel = frames[3];
     EXPECT_NE(std::find(panel.begin(), panel.end(), GlCall("glRecti", {120, 190, 680, 506})),
               panel.end());
     EXPECT_EQ(std::count(panel.begin(), panel.end(), GlCall("glCallLists", {GL_UNSIGNED_BYTE})),
-              1 + 15);
+              1 + 1 + 15);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "tests/media/image_fixtures.h"
 #include "tests/support/captured_diagnostics.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/text_lines.h"
 #include "tests/support/working_folder.h"
 
 #include <algorithm>
@@ -165,6 +166,15 @@ int RunProgramIn(const TempFolder& folder) {
     return ProgramMain("");
 }
 
+// The default landscape's two files, flat and white: a run of the default scene that refuses
+// neither (each refusal would add its box).
+void WriteDefaultLandscape(const TempFolder& folder) {
+    folder.Write("Terrain.raw", std::string(1024 * 1024, '\x20'));
+    const unsigned char header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0};
+    folder.Write("Terrain.tga", std::string(reinterpret_cast<const char*>(header), 18) +
+                                    std::string(2 * 2 * 3, '\xff'));
+}
+
 TEST(Program, RunsFromStartToShutDownWithTheRightExitCode) {
     const std::vector<RunCase> cases = {
         {"windowed", "320 240 1000 24 0", false, true, 0, 3, {}, {}, {}, 0, false, ""},
@@ -241,6 +251,7 @@ TEST(Program, RunsFromStartToShutDownWithTheRightExitCode) {
         Script().messagesAtSwap = {{3, Message(MessageKind::Close)}};
         TempFolder folder;
         folder.Write("options.txt", c.options);
+        WriteDefaultLandscape(folder);
         CapturedDiagnostics diagnostics;
         EXPECT_EQ(RunProgramIn(folder), c.exitCode);
         std::string errorOutput = diagnostics.Text();
@@ -250,7 +261,7 @@ TEST(Program, RunsFromStartToShutDownWithTheRightExitCode) {
             EXPECT_NE(errorOutput.find(c.failureLine), std::string::npos) << errorOutput;
         }
         EXPECT_EQ(Script().bufferSwaps, c.frames);
-        EXPECT_EQ(Script().errorBoxes, c.boxes);
+        EXPECT_EQ(FirstLinesOf(Script().errorBoxes), c.boxes);
         ASSERT_EQ(Script().displayModeChanges.size(), c.modeChanges.size());
         for (size_t i = 0; i < c.modeChanges.size(); ++i) {
             EXPECT_EQ(Script().displayModeChanges[i].width, c.modeChanges[i].width);

@@ -53,6 +53,20 @@ void ExpectSameSettings(const SceneSettings& got, const SceneSettings& expected)
     EXPECT_EQ(got.sky, expected.sky);
     EXPECT_EQ(got.memoryBudget, expected.memoryBudget);
     EXPECT_EQ(got.nodata, expected.nodata);
+    EXPECT_EQ(got.frameGroundX, expected.frameGroundX);
+    EXPECT_EQ(got.frameGroundZ, expected.frameGroundZ);
+    EXPECT_EQ(got.frameHeightScale, expected.frameHeightScale);
+    EXPECT_EQ(got.frameHeightOffset, expected.frameHeightOffset);
+    EXPECT_EQ(got.frameCrs, expected.frameCrs);
+    ASSERT_EQ(got.framePoints.size(), expected.framePoints.size());
+    for (std::size_t at = 0; at < got.framePoints.size(); ++at) {
+        EXPECT_EQ(got.framePoints[at].x, expected.framePoints[at].x);
+        EXPECT_EQ(got.framePoints[at].z, expected.framePoints[at].z);
+        // Written to nine decimals of a degree, a tenth of a millimetre on the ground.
+        EXPECT_NEAR(got.framePoints[at].longitude, expected.framePoints[at].longitude, 1e-9);
+        EXPECT_NEAR(got.framePoints[at].latitude, expected.framePoints[at].latitude, 1e-9);
+    }
+    EXPECT_EQ(got.scaleBar, expected.scaleBar);
 }
 
 SceneSettings Position(float x, float y, float z) {
@@ -97,9 +111,21 @@ SceneSettings Sky(bool on) {
     return settings;
 }
 
-SceneSettings Nodata(NodataLook look) {
+// A frame of metres alone.
+SceneSettings Metres(float groundX, float groundZ, float heightScale, float heightOffset) {
     SceneSettings settings;
-    settings.nodata = look;
+    settings.frameGroundX = groundX;
+    settings.frameGroundZ = groundZ;
+    settings.frameHeightScale = heightScale;
+    settings.frameHeightOffset = heightOffset;
+    return settings;
+}
+
+// Settings that give the one field `field`, as `value`.
+template <typename Field, typename Value>
+SceneSettings Given(Field SceneSettings::*field, Value value) {
+    SceneSettings settings;
+    settings.*field = value;
     return settings;
 }
 
@@ -175,12 +201,39 @@ TEST(SceneSettings, EachSettingAndItsBadValues) {
         {"sky on", items + "sky on\n", Sky(true), none},
         {"sky off", items + "sky off\n", Sky(false), none},
         {"sky blue", items + "sky blue\n", {}, "line 2: bad value for sky (on or off expected)"},
-        {"nodata grey", items + "nodata grey\n", Nodata(NodataLook::Grey), none},
-        {"nodata hide", items + "nodata hide\n", Nodata(NodataLook::Hide), none},
+        {"nodata grey", items + "nodata grey\n", Given(&SceneSettings::nodata, NodataLook::Grey), none},
+        {"nodata hide", items + "nodata hide\n", Given(&SceneSettings::nodata, NodataLook::Hide), none},
         {"nodata gray",
          items + "nodata gray\n",
          {},
          "line 2: bad value for nodata (grey or hide expected)"},
+        {"the frame's metres",
+         items + "frame-ground-x 29.5\nframe-ground-z 30.25\nframe-height-scale 4.5\n"
+                 "frame-height-offset -1437.5\n",
+         Metres(29.5f, 30.25f, 4.5f, -1437.5f), none},
+        {"the frame's reference system, blanks and all",
+         items + "frame-crs WGS 84 / UTM zone 32N  \n",
+         Given(&SceneSettings::frameCrs, std::string("WGS 84 / UTM zone 32N")), none},
+        {"frame points, each line one more, in the double precision of a degree",
+         items + "frame-point 0 0 6.123456789 49.987654321\nframe-point 64 0 -179.5 -89.25\n",
+         Given(&SceneSettings::framePoints,
+               std::vector<FramePoint>{{0, 0, 6.123456789, 49.987654321}, {64, 0, -179.5, -89.25}}),
+         none},
+        {"a frame point's longitude beyond 180",
+         items + "frame-point 0 0 180.5 49\n",
+         {},
+         "line 2: bad value for frame-point (four numbers X Z LONGITUDE LATITUDE"},
+        {"a frame point of three numbers",
+         items + "frame-point 0 0 6\n",
+         {},
+         "line 2: bad value for frame-point"},
+        {"a ground of no metres",
+         items + "frame-ground-x 0\n",
+         {},
+         "line 2: bad value for frame-ground-x (a number of metres a unit from 0.0001 to "
+         "10000000 expected)"},
+        {"scale-bar on", items + "scale-bar on\n", Given(&SceneSettings::scaleBar, true), none},
+        {"scale-bar big", items + "scale-bar big\n", {}, "line 2: bad value for scale-bar"},
         {"an unknown name", items + "haze blue\n", {}, "line 2: unknown setting \"haze\""},
         {"words after the texture name", "Map.raw 64 64 4 T.tga view-depth 900\n", Depth(900),
          none},
@@ -229,6 +282,20 @@ TEST(SceneSettings, AFormattedSceneReadsBackTheSame) {
     full.settings.sky = true;
     full.settings.memoryBudget = 3000;
     full.settings.nodata = NodataLook::Hide;
+    full.settings.frameGroundX = 30.000001f;
+    full.settings.frameGroundZ = 29.75f;
+    full.settings.frameHeightScale = 0.123456f;
+    full.settings.frameHeightOffset = -12.5f;
+    full.settings.frameCrs = "WGS 84 / UTM zone 25S";
+    // A grid of 9 x 9 points, as the importer writes for a map of up to 512 units a side.
+    for (int row = 0; row < 9; ++row) {
+        for (int column = 0; column < 9; ++column) {
+            full.settings.framePoints.push_back({column * 12.75, row * 128.0,
+                                                 -34.9157593779278 + column * 0.0112,
+                                                 -7.95023078406605 - row * 0.011187});
+        }
+    }
+    full.settings.scaleBar = true;
     TempFolder folder;
     std::string path = folder.Write("dem.scene", FormatSceneFile(full));
     std::vector<std::string> warnings;
@@ -253,6 +320,10 @@ std::vector<std::string> StartUp(const std::string& options, const std::string& 
                  shots == nullptr ? options : options + "\nscreenshot-folder " + shots->Path());
     folder.Write("Map.raw", std::string(64 * 64, '\x20'));
     folder.Write("map.scene", scene);
+    // A texture the viewer reads: 2 x 2 white pixels, so that the run shows no box.
+    const unsigned char header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0};
+    folder.Write("T.tga", std::string(reinterpret_cast<const char*>(header), 18) +
+                              std::string(2 * 2 * 3, '\xff'));
     ResetPlatformScript();
     ResetAppGlobals();
     WindowMessage close{nullptr, MessageKind::Close, 0, 0, 0};
@@ -437,6 +508,11 @@ TEST(SceneSettings, ClearanceAndSkyYieldToTheOptionsAndAnySceneSettingArmsTheKey
         {"options.txt's memory budget wins", "320 240 1000 24 0\nmemory-budget 100\n",
          items + "memory-budget 2000\n", kGroundClearanceOff, false, true, 100},
     };
+    const std::string scaled = items + "scale-bar on\n";
+    EXPECT_TRUE((StartUp("320 240 1000 24 0", scaled), appContext.settings.scaleBar));
+    EXPECT_FALSE(
+        (StartUp("320 240 1000 24 0\nscale-bar off\n", scaled), appContext.settings.scaleBar));
+    EXPECT_FALSE((StartUp("320 240 1000 24 0", items), appContext.settings.scaleBar));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StartUp(c.options, c.scene);
@@ -492,6 +568,40 @@ TEST(SceneSettings, OnlyTheSceneMarksNodataAndOptionsChoosesItsLook) {
         float height = 0.0f;
         ASSERT_TRUE(terrain.HeightAt(10.0f, 10.0f, &height));
         EXPECT_FLOAT_EQ(height, c.marked ? 10.0f : 65535.0f / 256.0f);
+    }
+}
+
+// The frame's points give the run its geography only when they make a whole grid; points
+// that do not are named once on standard error and give none, the frame's metres kept.
+TEST(SceneSettings, FramePointsThatMakeNoGridGiveNoGeographyWithAWarning) {
+    const std::string metres = std::string(kItems) + "frame-ground-x 30\nframe-ground-z 30\n";
+    const std::string square = "frame-point 0 0 6 50\nframe-point 60 0 6.1 50\n"
+                               "frame-point 0 60 6 49.9\n";
+    struct Case {
+        const char* name;
+        std::string scene;
+        bool geography;
+    };
+    const std::vector<Case> cases = {
+        {"a grid of 2 x 2", metres + square + "frame-point 60 60 6.1 49.9\n", true},
+        {"a corner missing", metres + square, false},
+        {"a point twice", metres + square + "frame-point 0 0 6 50\n", false},
+        {"one row alone", metres + "frame-point 0 0 6 50\nframe-point 60 0 6.1 50\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> warnings;
+        for (const std::string& line : StartUp("320 240 1000 24 0", c.scene)) {
+            if (line.find("frame-point") != std::string::npos) {
+                warnings.push_back(line);
+            }
+        }
+        EXPECT_EQ(appContext.settings.frame.HasGeography(), c.geography);
+        EXPECT_TRUE(appContext.settings.frame.HasGround());
+        const std::vector<std::string> warned = {
+            "veltra: scene file \"map.scene\": has frame-point lines that make no whole grid of at "
+            "least 2 x 2 points; no latitude and longitude are shown"};
+        EXPECT_EQ(warnings, c.geography ? std::vector<std::string>{} : warned);
     }
 }
 

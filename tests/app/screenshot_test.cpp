@@ -75,13 +75,13 @@ TEST(ScreenshotFolder, FollowsTheSettingThenThePicturesFolderThenTheFallbacks) {
          {"Pictures"},
          false,
          "home/Pictures"},
-        {"no Pictures either: the working folder", "", "Gone", {}, false, "work"},
-        {"the working folder cannot be written (it was removed): the home folder",
+        {"no Pictures either: the home folder, not the working folder",
          "",
-         "",
+         "Gone",
          {},
-         true,
+         false,
          "home"},
+        {"the working folder removed: the home folder", "", "", {}, true, "home"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -78,6 +78,14 @@ std::vector<Probe> ProbesOf(const SettingRow& row) {
     case SettingValue::Folder:
         probes = {{"shots", true}, {"", false}};
         break;
+    case SettingValue::Name:
+        probes = {{"WGS 84 / UTM zone 32N", true}, {"", false}};
+        break;
+    case SettingValue::FramePoint:
+        probes = {{"0 12.5 -180 90", true}, {"1e3 0 180 -90", true}, {"0 0 180.001 0", false},
+                  {"0 0 0 -90.001", false}, {"0 0 6.1", false},      {"0 0 6.1 49 2", false},
+                  {"0 nan 6.1 49", false}};
+        break;
     }
     return probes;
 }
@@ -116,6 +124,23 @@ const std::map<std::string, std::string>& BadValueWarnings() {
          "bad value for memory-budget (a whole number of MB from 32 to 1048576 expected), the "
          "setting is kept"},
         {"nodata", "bad value for nodata (grey or hide expected), the setting is kept"},
+        {"frame-ground-x",
+         "bad value for frame-ground-x (a number of metres a unit from 0.0001 to 10000000 "
+         "expected), the setting is kept"},
+        {"frame-ground-z",
+         "bad value for frame-ground-z (a number of metres a unit from 0.0001 to 10000000 "
+         "expected), the setting is kept"},
+        {"frame-height-scale",
+         "bad value for frame-height-scale (a number of metres a unit from 0.0001 to 10000000 "
+         "expected), the setting is kept"},
+        {"frame-height-offset",
+         "bad value for frame-height-offset (a number of metres from -100000 to 100000 "
+         "expected), the setting is kept"},
+        {"frame-crs", "bad value for frame-crs (a name expected), the setting is kept"},
+        {"frame-point",
+         "bad value for frame-point (four numbers X Z LONGITUDE LATITUDE, the degrees from -180 "
+         "to 180 and -90 to 90 expected), the setting is kept"},
+        {"scale-bar", "bad value for scale-bar (on or off expected), the setting is kept"},
     };
     return warnings;
 }

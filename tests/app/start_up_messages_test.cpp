@@ -4,6 +4,7 @@
 #include "tests/support/app_globals.h"
 #include "tests/support/captured_diagnostics.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/text_lines.h"
 #include "tests/support/working_folder.h"
 
 #include <gtest/gtest.h>
@@ -61,8 +62,33 @@ void MakeFile(const TempFolder& folder, const FileSpec& file) {
     }
 }
 
+// The boxes of a run: the designed ones, then a heightmap's box where its line says that no
+// terrain is drawn and a texture's box where its line refuses it, in that order, as the run
+// loads them after the options and the scene.
+std::vector<std::string> WithTerrainBoxes(std::vector<std::string> boxes,
+                                          const std::vector<std::string>& lines) {
+    auto said = [&](const char* start, const char* end) {
+        for (const std::string& line : lines) {
+            std::string ending(end);
+            if (line.rfind(start, 0) == 0 && line.size() >= ending.size() &&
+                line.compare(line.size() - ending.size(), ending.size(), ending) == 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (said("veltra: heightmap \"", "; no terrain is drawn")) {
+        boxes.push_back("Can't Read Heightmap File, drawing no terrain.");
+    }
+    if (said("veltra: texture \"", "")) {
+        boxes.push_back("Can't Read Texture File, drawing the terrain plain.");
+    }
+    return boxes;
+}
+
 // Every refusal at start-up, and every mesh step that spoils the terrain, is one diagnostics
-// line naming the file and the cause; the designed boxes stay as they were. A FIFO
+// line naming the file and the cause; the designed boxes stay as they were, and a refused
+// heightmap or texture adds its own box (WithTerrainBoxes). A FIFO
 // in any file's place is refused without blocking the start-up.
 TEST(StartUpMessages, NameTheFileAndTheCauseOnStandardError) {
     const std::string map64(64 * 64, '\x10');
@@ -274,7 +300,7 @@ TEST(StartUpMessages, NameTheFileAndTheCauseOnStandardError) {
             MakeFile(folder, file);
         }
         EXPECT_EQ(DiagnosticsOfRun(folder, c.commandLine), c.lines);
-        EXPECT_EQ(Script().errorBoxes, c.boxes);
+        EXPECT_EQ(FirstLinesOf(Script().errorBoxes), WithTerrainBoxes(c.boxes, c.lines));
     }
 }
 
@@ -290,10 +316,69 @@ TEST(StartUpMessages, WithoutBoxesTheirTextsAreDiagnosticsLines) {
         "veltra: scene file \"nope.scene\": does not exist; the default scene is shown",
         "veltra: Error: Can't Read Options File, reverting to defaults.",
         "veltra: heightmap \"Terrain.raw\": does not exist; no terrain is drawn",
+        "veltra: Error: Can't Read Heightmap File, drawing no terrain.",
         "veltra: texture \"Terrain.tga\": does not exist",
+        "veltra: Error: Can't Read Texture File, drawing the terrain plain.",
         "veltra: font image \"baseFont.tga\": does not exist"};
     EXPECT_EQ(lines, expected);
     EXPECT_TRUE(Script().errorBoxes.empty());
+}
+
+// Each box keeps its designed text as its first line and says on a second which file is at
+// fault and why, as the line on standard error does; a box shown once the main window is open
+// belongs to it (so that it stays in front), one shown before has no owner.
+TEST(StartUpMessages, BoxesNameTheFileAndTheCauseUnderTheirTextAndBelongToTheWindow) {
+    struct Case {
+        const char* what;
+        std::vector<FileSpec> files;
+        const char* commandLine;
+        std::string box;
+        bool owned;
+    };
+    const FileSpec options{"options.txt", "320 240 1000 24 0"};
+    const FileSpec font{"baseFont.tga", Tga(16)};
+    const std::vector<Case> cases = {
+        {"no options file",
+         {},
+         "",
+         "Can't Open Options file, reverting to defaults.\noptions file \"options.txt\": does not "
+         "exist; the defaults are used",
+         false},
+        {"a missing scene names the scene, not the options file",
+         {options, font},
+         "nope.scene",
+         "Can't Read Options File, reverting to defaults.\nscene file \"nope.scene\": does not "
+         "exist; the default scene is shown",
+         true},
+        {"a missing heightmap",
+         {options, font, {"T.tga", Tga(4)}, {"s", "Nope.raw 64 64 4 T.tga"}},
+         "s",
+         "Can't Read Heightmap File, drawing no terrain.\nheightmap \"Nope.raw\": does not exist; "
+         "no terrain is drawn",
+         true},
+        {"a texture that is not an image",
+         {options,
+          font,
+          {"Map.raw", std::string(64 * 64, '\x10')},
+          {"T.tga", "not a picture"},
+          {"s", "Map.raw 64 64 4 T.tga"}},
+         "s",
+         "Can't Read Texture File, drawing the terrain plain.\ntexture \"T.tga\": ",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        for (const FileSpec& file : c.files) {
+            MakeFile(folder, file);
+        }
+        DiagnosticsOfRun(folder, c.commandLine);
+        ASSERT_FALSE(Script().errorBoxes.empty());
+        const std::string& box = Script().errorBoxes[0];
+        EXPECT_EQ(box.substr(0, c.box.size()), c.box);
+        EXPECT_EQ(box.find('\n', box.find('\n') + 1), std::string::npos) << "two lines: " << box;
+        EXPECT_EQ(Script().errorBoxOwners[0] != nullptr, c.owned);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "tests/e2e/viewer_process.h"
 #include "tests/e2e/x_display.h"
+#include "tests/media/image_fixtures.h"
 #include "tests/support/process_group.h"
 #include "tests/support/temp_folder.h"
 
@@ -192,8 +193,8 @@ std::string LongFrameMap() {
     return bytes;
 }
 
-// Whether the window shows its first frame: the terrain, white without its texture, over a
-// fifth of the black background at least.
+// Whether the window shows its first frame: the terrain, white in its plain white texture,
+// over a fifth of the black background at least.
 bool ShowsTheTerrain(const XWindow& window) {
     std::optional<Screenshot> shot = TakeScreenshot(window);
     if (!shot) {
@@ -217,9 +218,12 @@ TEST(ViewerSignals, EndTheViewerWithinASecondOfTheRequestInALongFrame) {
     const Case cases[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"the window's close", 0}};
     TempFolder folder;
     folder.Write("options.txt", "640 480 20000 24 0");
-    folder.Write("long.scene", "Long.raw 1536 1536 2 None.tga\nstart-position 767 1100 -560\n"
+    folder.Write("long.scene", "Long.raw 1536 1536 2 White.tga\nstart-position 767 1100 -560\n"
                                "start-target 767 0 767\n");
     folder.Write("Long.raw", LongFrameMap());
+    // A texture the viewer reads, so that no box stands before the first frame.
+    TgaLayout white;
+    folder.Write("White.tga", TgaFile(white, std::string(TgaPixelBytes(white), '\xff')));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ViewerProcess viewer(folder.Path(), {"long.scene"});

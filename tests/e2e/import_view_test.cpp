@@ -1,3 +1,4 @@
+#include "tests/e2e/picture_measures.h"
 #include "tests/e2e/shipped_view_checks.h"
 #include "tests/e2e/viewer_process.h"
 #include "tests/e2e/x_display.h"
@@ -17,6 +18,7 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 namespace {
 
@@ -264,6 +266,90 @@ TEST(ImportedScene, ViewImportsIntoTheCacheOnceAndShowsIt) {
         EXPECT_TRUE(CloseAsUser(*window));
         EXPECT_EQ(tool.WaitForExit(10000), 0) << tool.Errors();
     }
+}
+
+// The parts of the 800 x 600 picture the real-world frame draws in: F3's two lines below its
+// first, the scale bar in the lower right corner, the north arrow in the upper right.
+constexpr PictureArea kFrameLines = {10, 32, 420, 68};
+constexpr PictureArea kFirstLine = {10, 8, 420, 28};
+constexpr PictureArea kScaleBar = {560, 550, 795, 590};
+constexpr PictureArea kNorthArrow = {705, 45, 800, 145};
+
+// A scene of the same import without its frame: the frame-... and scale-bar lines left out.
+std::string WithoutFrame(const std::string& scene) {
+    std::string plain;
+    std::istringstream lines(scene);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("frame-", 0) != 0 && line.rfind("scale-bar", 0) != 0) {
+            plain += line + "\n";
+        }
+    }
+    return plain;
+}
+
+// The viewer's pictures of `scene` in `folder` at its start view: before F3 and with F3's lines.
+struct FramePictures {
+    std::optional<Screenshot> start;
+    std::optional<Screenshot> located;
+};
+
+FramePictures PicturesOf(const std::string& folder, const std::string& scene) {
+    FramePictures pictures;
+    ViewerProcess viewer(folder, {scene});
+    std::optional<XWindow> window = FindViewerWindow(30000);
+    EXPECT_TRUE(window) << viewer.ErrorOutput();
+    if (!window) {
+        return pictures;
+    }
+    EXPECT_TRUE(WaitForFocus(*window, kPictureTimeoutMs));
+    pictures.start = SettledPicture(*window, kPictureTimeoutMs);
+    EXPECT_TRUE(pictures.start) << viewer.ErrorOutput();
+    if (pictures.start) {
+        PressKey("F3");
+        const Screenshot& before = *pictures.start;
+        pictures.located = StillPictureWhen(
+            *window,
+            [&before](const Screenshot& shot) {
+                return ShareOfDifferingPixelsWithin(shot, before, 48, kFirstLine) > 0.05;
+            },
+            kPictureTimeoutMs);
+        EXPECT_TRUE(pictures.located) << "F3 drew no line";
+    }
+    EXPECT_TRUE(CloseAsUser(*window));
+    EXPECT_EQ(viewer.WaitForExit(10000), 0) << viewer.ErrorOutput();
+    EXPECT_EQ(viewer.ErrorOutput(), "");
+    return pictures;
+}
+
+// An imported scene of a real georeferenced model shows its real-world frame in the real
+// viewer: a scale bar and a north arrow over the start view, and F3's latitude, longitude and
+// metres on two lines below its first. The same scene without the frame's lines draws none of
+// them, and F3 there is its first line alone, as before.
+TEST(ImportedScene, TheFrameShowsAScaleBarANorthArrowAndF3sRealUnits) {
+    SKIP_WITHOUT_DISPLAY();
+    TempFolder folder;
+    folder.Write("options.txt", "800 600 1000 24 0\n");
+    ToolRun run = RunImportTool(
+        {SampleDem("olinda_dem_utm25s.tif"), "--output", folder.Path(), "--name", "framed"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::string framedScene = FileContents(folder.File("framed.scene"));
+    ASSERT_NE(framedScene.find("\nframe-point "), std::string::npos) << framedScene;
+    ASSERT_NE(framedScene.find("\nscale-bar on\n"), std::string::npos) << framedScene;
+    folder.Write("plain.scene", WithoutFrame(framedScene));
+
+    FramePictures framed = PicturesOf(folder.Path(), "framed.scene");
+    FramePictures plain = PicturesOf(folder.Path(), "plain.scene");
+    ASSERT_TRUE(framed.start && framed.located && plain.start && plain.located);
+    // The frame's lines come with F3, and only with a frame.
+    EXPECT_GT(ShareOfDifferingPixelsWithin(*framed.located, *framed.start, 48, kFrameLines), 0.1);
+    EXPECT_LT(ShareOfDifferingPixelsWithin(*plain.located, *plain.start, 48, kFrameLines), 0.005);
+    // The scale bar and the north arrow: the same view but for them.
+    EXPECT_GT(ShareOfDifferingPixelsWithin(*framed.start, *plain.start, 48, kScaleBar), 0.1);
+    EXPECT_GT(ShareOfDifferingPixelsWithin(*framed.start, *plain.start, 48, kNorthArrow), 0.2);
+    // Between the marks and the overlay's lines the picture is the same.
+    constexpr PictureArea kBetween = {0, 150, 800, 540};
+    EXPECT_LT(ShareOfDifferingPixelsWithin(*framed.start, *plain.start, 48, kBetween), 0.005)
+        << "the frame changed the view itself";
 }
 
 } // namespace

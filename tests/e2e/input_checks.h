@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/e2e/viewer_process.h"
 #include "tests/e2e/x_display.h"
 
 // What the mouse and the movement keys do to the viewer's picture in its 800 x 600 window,
@@ -14,3 +15,9 @@ void ExpectMouseTurnsTheViewRight(const XWindow& window);
 // W held for 1.5 s flies about 75 units toward the grid, which then fills clearly more of the
 // picture.
 void ExpectHoldingWFliesTowardTheGrid(const XWindow& window);
+
+// The viewer started on the scene without terrain (viewer_session.h) shows the heightmap's
+// box over its open window. A click on the window beside the box leaves the box in front of it,
+// as the window manager keeps a window's own boxes; then the box is answered, and closing the
+// window ends the viewer with exit code 0.
+void ExpectTheBoxStaysInFrontOfTheClickedWindow(ViewerProcess* viewer, int timeoutMs);

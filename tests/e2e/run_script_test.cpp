@@ -31,6 +31,8 @@ TEST(RunScript, HeadlessRunsEndWithTheirScreenshotAndReadScenesInTheirFolder) {
     caller.Write("maps/options.txt", "640 480 1000 24 0");
     caller.Write("maps/Map.raw", std::string(64 * 64, '\x20'));
     caller.Write("maps/my.scene", "Map.raw 64 64 4 Map.tga");
+    std::filesystem::copy_file(std::string(VELTRA_DATA_FOLDER) + "/Terrain.tga",
+                               caller.File("maps/Map.tga"));
     const std::string screenshot =
         std::filesystem::path(VELTRA_VIEWER_PATH).parent_path().parent_path().string() +
         "/screenshot.png";
@@ -48,9 +50,8 @@ TEST(RunScript, HeadlessRunsEndWithTheirScreenshotAndReadScenesInTheirFolder) {
          {}},
         {"a scene file in a folder of its own",
          "maps/my.scene",
-         {"veltra: texture \"Map.tga\": does not exist",
-          "The viewer ran headless; its window is in " + screenshot + "\n", "exit status 0\n"},
-         {"veltra: heightmap", "error box"}},
+         {"The viewer ran headless; its window is in " + screenshot + "\n", "exit status 0\n"},
+         {"veltra: heightmap", "veltra: texture", "error box"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -33,6 +34,20 @@ TEST_F(ShippedScene, TexturedTerrainStandsInFrontOfTheGrid) {
 
 TEST_F(ShippedScene, LowerLeftCornerShowsAChangingFrameRate) {
     ExpectChangingFrameRate(window, viewer->Folder().File("baseFont.tga"));
+}
+
+// Started in a folder that holds only its options, the viewer draws the default landscape and
+// its text with its own files, from the build's scene folder.
+TEST(ViewerOwnFiles, AFolderWithOnlyTheOptionsShowsTheLandscapeAndTheFrameRate) {
+    SKIP_WITHOUT_DISPLAY();
+    TempFolder nothing;
+    ViewerLaunch launch;
+    launch.sceneFolder = nothing.Path();
+    ViewerSession viewer(launch, true);
+    ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
+    ExpectTheShippedLandscapeAndFrameRate(*viewer.Window());
+    EXPECT_EQ(viewer.ErrorOutput().find("veltra: "), std::string::npos)
+        << "no file is missing: " << viewer.ErrorOutput();
 }
 
 } // namespace

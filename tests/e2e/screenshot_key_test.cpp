@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -27,8 +28,25 @@ std::string WaitForPng(const std::string& folder, int timeoutMs) {
     return found;
 }
 
+// The mean difference of two pictures of the window over the band along the bottom right in
+// which "Saved NAME" shows (32 glyphs of 16 pixels, 10 pixels in from the corner).
+double NoticeBandDifference(const Screenshot& a, const Screenshot& b) {
+    long difference = 0;
+    long compared = 0;
+    for (int y = ViewerSession::kHeight - 30; y < ViewerSession::kHeight - 5; ++y) {
+        for (int x = ViewerSession::kWidth - 10 - 32 * 16; x < ViewerSession::kWidth - 5; ++x) {
+            difference += std::abs(a.Red(x, y) - b.Red(x, y)) +
+                          std::abs(a.Green(x, y) - b.Green(x, y)) +
+                          std::abs(a.Blue(x, y) - b.Blue(x, y));
+            compared += 3;
+        }
+    }
+    return static_cast<double>(difference) / compared;
+}
+
 // F12 in the real viewer writes the picture on the screen into the screenshot folder: the
-// shipped landscape, as the window shows it, with one line naming the file.
+// shipped landscape, as the window shows it, with one line naming the file. The window then
+// shows "Saved NAME" for two seconds, which the file leaves out.
 TEST(ViewerScreenshot, F12WritesAPngOfTheTerrainOnTheScreen) {
     SKIP_WITHOUT_DISPLAY();
     std::string options = std::string(ViewerSession::kOptions) + "\nscreenshot-folder shots\n";
@@ -38,8 +56,13 @@ TEST(ViewerScreenshot, F12WritesAPngOfTheTerrainOnTheScreen) {
     std::string shots = viewer.Folder().File("shots");
     ASSERT_EQ(mkdir(shots.c_str(), 0755), 0);
     // Started, and drawing the view that F12 is to write.
-    ASSERT_TRUE(SettledPicture(window, kPictureTimeoutMs));
+    std::optional<Screenshot> before = SettledPicture(window, kPictureTimeoutMs);
+    ASSERT_TRUE(before);
     RunCommand("xdotool windowactivate --sync " + std::to_string(window.id) + " key F12");
+    EXPECT_TRUE(PictureWhen(
+        window, [&](const Screenshot& now) { return NoticeBandDifference(now, *before) > 10; },
+        2000))
+        << "no notice in the window after F12";
     std::string path = WaitForPng(shots, 10000);
     ASSERT_FALSE(path.empty()) << viewer.ErrorOutput();
     std::optional<Screenshot> screen = TakeScreenshot(window);
@@ -78,6 +101,17 @@ TEST(ViewerScreenshot, F12WritesAPngOfTheTerrainOnTheScreen) {
     EXPECT_GT(lit, sampled / 3);
     EXPECT_GT(colours.size(), 500u);
     EXPECT_LT(static_cast<double>(difference) / compared, 2.0);
+    Screenshot file{static_cast<int>(shot.width), static_cast<int>(shot.height), {}};
+    for (int y = 0; y < ViewerSession::kHeight; ++y) {
+        for (int x = 0; x < ViewerSession::kWidth; ++x) {
+            file.rgb.insert(file.rgb.end(), shot.Pixel(x, y), shot.Pixel(x, y) + 3);
+        }
+    }
+    EXPECT_LT(NoticeBandDifference(file, *before), 2.0) << "the file holds no notice";
+    EXPECT_TRUE(PictureWhen(
+        window, [&](const Screenshot& now) { return NoticeBandDifference(now, *before) < 2.0; },
+        kPictureTimeoutMs))
+        << "the notice stays";
 }
 
 } // namespace

@@ -1,12 +1,14 @@
 #include "tests/e2e/shipped_view_checks.h"
 
 #include "media/texture_manager.h"
+#include "tests/e2e/viewer_process.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -116,4 +118,11 @@ void ExpectChangingFrameRate(const XWindow& window, const std::string& fontImage
         },
         20000);
     EXPECT_GE(rates.size(), 2u) << "the frame rate is published anew every second";
+}
+
+void ExpectTheShippedLandscapeAndFrameRate(const XWindow& window) {
+    std::optional<Screenshot> picture = SettledPicture(window, kPictureTimeoutMs);
+    ASSERT_TRUE(picture) << "no frame drawn";
+    ExpectTerrainInFrontOfTheGrid(*picture);
+    ExpectChangingFrameRate(window, ShippedDataFolder() + "/baseFont.tga");
 }

@@ -14,3 +14,8 @@ void ExpectTerrainInFrontOfTheGrid(const Screenshot& shot);
 // The lower left corner reads "FPS " and a whole number, drawn with the glyphs of the font image
 // at `fontImagePath`, and the number changes within seconds (up to about 20 on a loaded machine).
 void ExpectChangingFrameRate(const XWindow& window, const std::string& fontImagePath);
+
+// The shipped landscape in front of the grid (above) once the picture has settled, and the
+// changing frame rate drawn with the shipped font image: what the viewer shows of the default
+// scene wherever its files were found.
+void ExpectTheShippedLandscapeAndFrameRate(const XWindow& window);

@@ -1,12 +1,15 @@
 #include "tests/e2e/start_up_agreement.h"
 
+#include "tests/e2e/shipped_view_checks.h"
 #include "tests/e2e/viewer_session.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/text_lines.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <utility>
 
@@ -24,7 +27,89 @@ struct AgreementCase {
     int boxes;                      // error boxes answered before the window shows
     int width;                      // 0: no window, the run ends with exit code 1
     int height;
+    // The folder inside the run's (its working folder) that holds the shipped scene; "" for the
+    // working folder itself.
+    std::string sceneFolder = "";
 };
+
+// In a case's command line and lines, "{here}/" and the path after it (up to a quote or the
+// end) stand for that path in the run's folder, written as the viewer under test writes it.
+constexpr const char* kHere = "{here}/";
+
+// Where the viewer is started and how its scene is named: in the scene's folder or in another,
+// by a relative or an absolute path, with blanks (which Windows' launchers quote) or in a
+// Cyrillic folder. Every form finds the scene and the files it names beside it, and draws the
+// landscape; a missing scene shows its box and then the default landscape, whose files come
+// from the viewer's own scene folder when the working folder lacks them.
+std::vector<AgreementCase> LaunchCases() {
+    const std::string cyrillic = "\u043a\u0430\u0440\u0442\u044b";
+    return {
+        {"in the scene's folder, by its name",
+         ViewerSession::kOptions,
+         "valley.scene",
+         {},
+         0,
+         800,
+         600},
+        {"from a folder without the landscape, with no scene named",
+         ViewerSession::kOptions,
+         "",
+         {},
+         0,
+         800,
+         600,
+         "maps"},
+        {"a scene in a folder below",
+         ViewerSession::kOptions,
+         "maps/valley.scene",
+         {},
+         0,
+         800,
+         600,
+         "maps"},
+        {"a scene by its absolute path",
+         ViewerSession::kOptions,
+         std::string(kHere) + "maps/valley.scene",
+         {},
+         0,
+         800,
+         600,
+         "maps"},
+        {"a path with blanks",
+         ViewerSession::kOptions,
+         "my maps/valley.scene",
+         {},
+         0,
+         800,
+         600,
+         "my maps"},
+        {"an absolute path with blanks",
+         ViewerSession::kOptions,
+         std::string(kHere) + "my maps/valley.scene",
+         {},
+         0,
+         800,
+         600,
+         "my maps"},
+        {"a folder with a Cyrillic name",
+         ViewerSession::kOptions,
+         cyrillic + "/valley.scene",
+         {},
+         0,
+         800,
+         600,
+         cyrillic},
+        {"a missing scene in a Cyrillic folder, by its absolute path",
+         ViewerSession::kOptions,
+         std::string(kHere) + cyrillic + "/nope.scene",
+         {"veltra: scene file \"" + std::string(kHere) + cyrillic +
+          "/nope.scene\": does not exist; the default scene is shown"},
+         1,
+         800,
+         600,
+         cyrillic},
+    };
+}
 
 const std::string kLongPath(5000, 'a');
 
@@ -94,11 +179,23 @@ std::vector<std::string> ViewerLines(const std::string& errorOutput) {
     return lines;
 }
 
+// `text` with its "{here}/..." path in `folder`, as the viewer under test writes it.
+std::string Placed(const std::string& text, const std::string& folder, PathInViewer pathInViewer) {
+    std::size_t at = text.find(kHere);
+    if (at == std::string::npos) {
+        return text;
+    }
+    std::size_t start = at + std::string(kHere).size();
+    std::size_t end = std::min(text.find('"', start), text.size());
+    return text.substr(0, at) + pathInViewer(folder + "/" + text.substr(start, end - start)) +
+           text.substr(end);
+}
+
 // The lines of the table end where the viewer's own text begins: the size a window was made.
-void ExpectLines(const AgreementCase& c, const std::vector<std::string>& seen) {
-    ASSERT_EQ(seen.size(), c.lines.size()) << testing::PrintToString(seen);
+void ExpectLines(const std::vector<std::string>& lines, const std::vector<std::string>& seen) {
+    ASSERT_EQ(seen.size(), lines.size()) << testing::PrintToString(seen);
     for (std::size_t index = 0; index < seen.size(); ++index) {
-        EXPECT_EQ(seen[index].substr(0, c.lines[index].size()), c.lines[index]);
+        EXPECT_EQ(seen[index].substr(0, lines[index].size()), lines[index]);
     }
 }
 
@@ -122,13 +219,19 @@ void ExpectWindowSize(const AgreementCase& c, const XWindow& window,
     EXPECT_EQ(seen.back().substr(seen.back().size() - made.size()), made);
 }
 
-void RunCase(StartViewer start, int timeoutMs, const AgreementCase& c) {
+void RunCase(StartViewer start, PathInViewer pathInViewer, int timeoutMs, const AgreementCase& c) {
     TempFolder folder;
-    CopyShippedScene(folder.Path());
+    std::string sceneFolder = folder.File(c.sceneFolder);
+    std::filesystem::create_directories(sceneFolder);
+    CopyShippedScene(sceneFolder);
     folder.Write("options.txt", c.options);
     std::vector<std::string> arguments;
     if (!c.commandLine.empty()) {
-        arguments.push_back(c.commandLine);
+        arguments.push_back(Placed(c.commandLine, folder.Path(), pathInViewer));
+    }
+    std::vector<std::string> lines;
+    for (const std::string& line : c.lines) {
+        lines.push_back(Placed(line, folder.Path(), pathInViewer));
     }
     std::unique_ptr<ViewerProcess> viewer = start(folder.Path(), arguments);
     for (int answered = 0; answered < c.boxes; ++answered) {
@@ -138,24 +241,33 @@ void RunCase(StartViewer start, int timeoutMs, const AgreementCase& c) {
     }
     if (c.width == 0) {
         EXPECT_EQ(viewer->WaitForExit(timeoutMs), 1) << viewer->ErrorOutput();
-        ExpectLines(c, ViewerLines(viewer->ErrorOutput()));
+        ExpectLines(lines, ViewerLines(viewer->ErrorOutput()));
         return;
     }
     auto window = SettledViewerWindow(timeoutMs);
     ASSERT_TRUE(window) << viewer->ErrorOutput();
     EXPECT_FALSE(FindWindow("Error", 0)) << "no box beyond the table's";
     std::vector<std::string> seen = ViewerLines(viewer->ErrorOutput());
-    ExpectLines(c, seen);
+    ExpectLines(lines, seen);
     ExpectWindowSize(c, *window, seen);
+    // The start-up view's checks are made for the window of a session.
+    if (window->width == ViewerSession::kWidth && window->height == ViewerSession::kHeight) {
+        std::optional<Screenshot> picture = SettledPicture(*window, kPictureTimeoutMs);
+        ASSERT_TRUE(picture);
+        ExpectTerrainInFrontOfTheGrid(*picture);
+    }
     EXPECT_TRUE(CloseAsUser(*window));
     EXPECT_EQ(viewer->WaitForExit(timeoutMs), 0) << viewer->ErrorOutput();
 }
 
 } // namespace
 
-void ExpectTheStartUpAgreementTable(StartViewer start, int timeoutMs) {
-    for (const AgreementCase& c : Cases()) {
+void ExpectTheStartUpAgreementTable(StartViewer start, PathInViewer pathInViewer, int timeoutMs) {
+    std::vector<AgreementCase> cases = Cases();
+    std::vector<AgreementCase> launches = LaunchCases();
+    cases.insert(cases.end(), launches.begin(), launches.end());
+    for (const AgreementCase& c : cases) {
         SCOPED_TRACE(c.what);
-        RunCase(start, timeoutMs, c);
+        RunCase(start, pathInViewer, timeoutMs, c);
     }
 }

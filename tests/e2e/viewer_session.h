@@ -22,10 +22,19 @@ struct ViewerLaunch {
     bool settled = false;
 };
 
+// A scene whose heightmap is nowhere, with the shipped texture beside it: the viewer, which
+// takes the default landscape from its own scene folder wherever it starts, draws the
+// reference grid alone on it, after the one box that names the heightmap. (One box: a key
+// press repeated on a box that has just gone would answer the next one unseen.) Written into
+// `folder` under the name kSceneWithoutTerrain, which a command line then names.
+constexpr const char* kSceneWithoutTerrain = "no-terrain.scene";
+void WriteSceneWithoutTerrain(const TempFolder& folder);
+
 // The viewer running windowed at 800 x 600 with a view depth of 1000, in a working folder of
-// its own, optionally holding the shipped scene. The cursor rests at the centre point before
-// the viewer starts, or where `cursorAtStart` says. When the session ends the
-// window is closed as a user would, and the viewer must end with exit code 0.
+// its own, holding the shipped scene, or else started on the scene without terrain, so that it
+// draws the reference grid alone once the heightmap's box is answered. The cursor
+// rests at the centre point before the viewer starts, or where `cursorAtStart` says. When the
+// session ends the window is closed as a user would, and the viewer must end with exit code 0.
 class ViewerSession {
 public:
     static constexpr int kWidth = 800;

@@ -1,3 +1,4 @@
+#include "tests/e2e/input_checks.h"
 #include "tests/e2e/start_up_agreement.h"
 #include "tests/e2e/viewer_process.h"
 #include "tests/e2e/viewer_session.h"
@@ -158,6 +159,15 @@ TEST(ViewerWindow, ABoxPlacedLateIsStillAnswered) {
     EXPECT_EQ(viewer.WaitForExit(kExitTimeoutMs), 0);
 }
 
+TEST(ViewerWindow, ABoxOverTheWindowStaysInFrontWhenTheWindowIsClicked) {
+    SKIP_WITHOUT_DISPLAY();
+    TempFolder folder;
+    folder.Write("options.txt", ViewerSession::kOptions);
+    WriteSceneWithoutTerrain(folder);
+    ViewerProcess viewer(folder.Path(), {kSceneWithoutTerrain});
+    ExpectTheBoxStaysInFrontOfTheClickedWindow(&viewer, kWindowTimeoutMs);
+}
+
 TEST(ViewerFullScreen, CoversTheScreenInTheModeOfTheOptionsAndClosesWithZero) {
     SKIP_WITHOUT_DISPLAY();
     auto screen = ScreenSize();
@@ -210,7 +220,7 @@ TEST(ViewerWindow, StartsUpAsTheWindowsViewerDoesOnUnusualOptionsAndCommandLines
         [](const std::string& folder, const std::vector<std::string>& arguments) {
             return std::make_unique<ViewerProcess>(folder, arguments);
         },
-        kWindowTimeoutMs);
+        [](const std::string& path) { return path; }, kWindowTimeoutMs);
 }
 
 // A window that cannot be made ends the viewer with exit code 1 and SDL's cause on standard

@@ -201,6 +201,25 @@ std::optional<XWindow> FindPlacedWindow(const std::string& title, int timeoutMs)
     return std::nullopt;
 }
 
+std::vector<unsigned long> StackedWindows() {
+    // "_NET_CLIENT_LIST_STACKING(WINDOW): window id # 0x400007, 0x600003"
+    std::string list = RunCommand("xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null");
+    std::vector<unsigned long> windows;
+    std::size_t at = list.find('#');
+    while (at != std::string::npos && (at = list.find("0x", at)) != std::string::npos) {
+        windows.push_back(std::stoul(list.substr(at), nullptr, 16));
+        at += 2;
+    }
+    return windows;
+}
+
+bool StackedAbove(const XWindow& upper, const XWindow& lower) {
+    std::vector<unsigned long> stack = StackedWindows();
+    auto upperAt = std::find(stack.begin(), stack.end(), upper.id);
+    auto lowerAt = std::find(stack.begin(), stack.end(), lower.id);
+    return upperAt != stack.end() && lowerAt != stack.end() && upperAt > lowerAt;
+}
+
 bool AnswerBox(const XWindow& box) {
     return PressUntilGone(box, "Return");
 }

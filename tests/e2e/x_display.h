@@ -86,6 +86,13 @@ void PressKey(const std::string& key);
 // later; only a placed window's position is worth a click. Waits up to `timeoutMs`.
 std::optional<XWindow> FindPlacedWindow(const std::string& title, int timeoutMs);
 
+// The windows the window manager keeps, from the bottom of its stack to the top
+// (_NET_CLIENT_LIST_STACKING); empty when it names none.
+std::vector<unsigned long> StackedWindows();
+
+// Whether the window manager stacks `upper` above `lower`; false when it lacks either.
+bool StackedAbove(const XWindow& upper, const XWindow& lower);
+
 // Answers an error box as a user does from the keyboard, with Return on the box: its one
 // button, OK, takes it wherever the box stands. True once the box has gone.
 bool AnswerBox(const XWindow& box);

@@ -20,11 +20,13 @@ TEST(ViewerLeaks, StartDrawAndCloseLeaveNoLeak) {
         const char* what;
         std::vector<std::string> arguments;
         const char* options; // null: the shipped options.txt
+        bool box;            // a box over the window, owned by it, is answered first
     };
     const std::vector<Case> cases = {
-        {"the default scene", {}, nullptr},
-        {"a scene description file", {"valley.scene"}, nullptr},
-        {"the lod renderer", {}, "800 600 1000 24 0\nrenderer lod\n"},
+        {"the default scene", {}, nullptr, false},
+        {"a scene description file", {"valley.scene"}, nullptr, false},
+        {"the lod renderer", {}, "800 600 1000 24 0\nrenderer lod\n", false},
+        {"a scene whose heightmap is missing", {"missing.scene"}, nullptr, true},
     };
     // Unwatched __tls_get_addr, as in the test programs (tests/support/leak_suppressions.cpp):
     // watched, the leak check can scan a made-up range of a library's thread-local block and
@@ -38,10 +40,16 @@ TEST(ViewerLeaks, StartDrawAndCloseLeaveNoLeak) {
         if (c.options != nullptr) {
             folder.Write("options.txt", c.options);
         }
+        folder.Write("missing.scene", "Missing.raw 1024 1024 4 Terrain.tga");
         RunCommand("xdotool mousemove 400 300");
         ViewerProcess viewer(folder.Path(), c.arguments);
         auto window = FindViewerWindow(20000);
         ASSERT_TRUE(window) << viewer.ErrorOutput();
+        if (c.box) {
+            auto box = FindWindow("Error", 20000);
+            ASSERT_TRUE(box) << viewer.ErrorOutput();
+            ASSERT_TRUE(AnswerBox(*box));
+        }
         ASSERT_TRUE(SettledPicture(*window, kPictureTimeoutMs));
         ASSERT_TRUE(WaitForFocus(*window, kPictureTimeoutMs));
         MoveMouseBy(30, 10);

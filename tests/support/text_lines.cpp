@@ -12,3 +12,11 @@ std::vector<std::string> LinesOf(const std::string& text) {
     }
     return lines;
 }
+
+std::vector<std::string> FirstLinesOf(const std::vector<std::string>& texts) {
+    std::vector<std::string> firsts;
+    for (const std::string& text : texts) {
+        firsts.push_back(text.substr(0, text.find('\n')));
+    }
+    return firsts;
+}

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -32,6 +33,13 @@ const char* const kEnv = "/usr/bin/env";
 std::vector<std::string> WineArguments() {
     return {std::string("WINEPREFIX=") + VELTRA_WINE_PREFIX, VELTRA_WINE_RUN,
             ZipFolder() + "/veltra.exe"};
+}
+
+// The prefix's drive Z: is the root of this machine's files.
+std::string WindowsPath(const std::string& path) {
+    std::string windows = "Z:" + path;
+    std::replace(windows.begin(), windows.end(), '/', '\\');
+    return windows;
 }
 
 ViewerLaunch WindowsViewer() {
@@ -92,6 +100,18 @@ TEST(WindowsViewer, DrawsTheShippedSceneAsTheLinuxViewerDoesAndClosesWithZero) {
     ExpectTerrainInFrontOfTheGrid(*onWindows);
     PictureArea frameRate{0, ViewerSession::kHeight - 60, 200, ViewerSession::kHeight};
     EXPECT_LT(ShareOfDifferingPixels(*onLinux, *onWindows, 24, frameRate), 0.01);
+}
+
+// Started in a folder that holds only its options, veltra.exe draws the default landscape and
+// its text with its own files, from its own folder.
+TEST(WindowsViewer, AFolderWithOnlyTheOptionsShowsTheLandscapeAndTheFrameRate) {
+    SKIP_WITHOUT_DISPLAY();
+    TempFolder nothing;
+    ViewerLaunch launch = WindowsViewer();
+    launch.sceneFolder = nothing.Path();
+    ViewerSession viewer(launch, true);
+    ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
+    ExpectTheShippedLandscapeAndFrameRate(*viewer.Window());
 }
 
 // A tiled scene, its COG pair read with the libtiff linked into veltra.exe: under Wine the
@@ -164,6 +184,17 @@ TEST(WindowsViewer, WithoutOptionsShowsTheBoxThenADefaultWindow) {
     EXPECT_EQ(viewer.WaitForExit(20000), 0);
 }
 
+TEST(WindowsViewer, ABoxOverTheWindowStaysInFrontWhenTheWindowIsClicked) {
+    SKIP_WITHOUT_DISPLAY();
+    TempFolder folder;
+    folder.Write("options.txt", ViewerSession::kOptions);
+    WriteSceneWithoutTerrain(folder);
+    std::vector<std::string> arguments = WineArguments();
+    arguments.push_back(kSceneWithoutTerrain);
+    ViewerProcess viewer(kEnv, folder.Path(), arguments, false);
+    ExpectTheBoxStaysInFrontOfTheClickedWindow(&viewer, kWineTimeoutMs);
+}
+
 // Full screen in the display's own mode covers the screen and closes with 0; in another mode
 // the display may not change (Xvfb has one mode), and then the designed box comes and the
 // program ends before its first frame, with the exit code of a failed start-up, 1.
@@ -219,7 +250,7 @@ TEST(WindowsViewer, StartsUpAsTheLinuxViewerDoesOnUnusualOptionsAndCommandLines)
             wine.insert(wine.end(), arguments.begin(), arguments.end());
             return std::make_unique<ViewerProcess>(kEnv, folder, wine, false);
         },
-        kWineTimeoutMs);
+        WindowsPath, kWineTimeoutMs);
 }
 
 } // namespace

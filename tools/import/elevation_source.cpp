@@ -416,7 +416,8 @@ bool ElevationSource::Open(const ImportOptions& options, std::string* reason) {
         band = GDALGetRasterBand(dataset, 1);
         typeName = GDALGetDataTypeName(GDALGetRasterDataType(band));
         heightsInMetres = options.units == HeightUnits::Metres;
-        return true;
+        TakeGivenGround(options);
+        return CheckHeightRange(options, reason);
     }
     if (!OpenImage(options.input, reason) || !TakeBand(options.band, reason)) {
         return false;
@@ -424,7 +425,8 @@ bool ElevationSource::Open(const ImportOptions& options, std::string* reason) {
     heightsInMetres = options.units == HeightUnits::Metres ||
                       (georeferenced && IsMetreUnit(GDALGetRasterUnitType(band)));
     if (!georeferenced) {
-        return true;
+        TakeGivenGround(options);
+        return CheckHeightRange(options, reason);
     }
     if (!CheckNorthUp(geoTransform, width, height, reason) ||
         !CheckOnTheEarth(dataset, geoTransform, width, height, reason)) {
@@ -452,6 +454,42 @@ bool ElevationSource::Open(const ImportOptions& options, std::string* reason) {
         *reason = "has a geotransform with no ground size";
         return false;
     }
+    if (options.groundSpacing > 0.0) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "is georeferenced, %.6g x %.6g m a sample; --ground-spacing applies only "
+                      "to an input without georeference",
+                      sampleWidth, sampleHeight);
+        *reason = text;
+        return false;
+    }
+    groundKnown = true;
+    return CheckHeightRange(options, reason);
+}
+
+void ElevationSource::TakeGivenGround(const ImportOptions& options) {
+    if (options.groundSpacing > 0.0) {
+        sampleWidth = options.groundSpacing;
+        sampleHeight = options.groundSpacing;
+        groundKnown = true;
+        // The ground in metres makes the heights metres too (as --height-range maps them).
+        heightsInMetres = true;
+    }
+}
+
+bool ElevationSource::CheckHeightRange(const ImportOptions& options, std::string* reason) {
+    if (!options.heightRange) {
+        return true;
+    }
+    GDALDataType type = GDALGetRasterDataType(band);
+    if (type != GDT_Byte && type != GDT_UInt16) {
+        *reason = "holds " + typeName +
+                  " samples; --height-range maps the values of 8- and 16-bit unsigned samples "
+                  "(0 to 255, 0 to 65535)";
+        return false;
+    }
+    highestValue = type == GDT_Byte ? 255.0 : 65535.0;
+    heightsInMetres = true;
     return true;
 }
 

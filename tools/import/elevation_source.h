@@ -40,15 +40,20 @@ struct ElevationSource {
     bool geographic = false;
     double geoTransform[6] = {0.0, 1.0, 0.0, 0.0, 0.0, 1.0};
     // Ground size of one sample along the columns and along the rows: metres when
-    // georeferenced, else 1 (one height unit per sample).
+    // georeferenced, the --ground-spacing given, else 1 (one height unit per sample).
     double sampleWidth = 1.0;
     double sampleHeight = 1.0;
+    // The ground spacing is known in metres: georeferenced, or given with --ground-spacing.
+    bool groundKnown = false;
     // Rows run from south to north, or columns from east to west, in the file.
     bool rowsFromSouth = false;
     bool columnsFromEast = false;
     // The heights are metres above sea level: a georeferenced input whose band names no other
     // unit (elevation models give metres unless they say otherwise), or --units metres.
     bool heightsInMetres = false;
+    // With --height-range: the largest value of the band's type, which stands for the range's
+    // top as 0 stands for its bottom.
+    double highestValue = 0.0;
     // Latitude of the centre in degrees; 0 when not georeferenced.
     double centreLatitude = 0.0;
 
@@ -70,4 +75,17 @@ struct ElevationSource {
     bool TakeBand(int number, std::string* reason);
     // Reads the heights from band `number`, which exists.
     void UseBand(int number);
+    // The source height in metres of a band value, as --height-range maps it (the value itself
+    // without that option).
+    double HeightOf(double value, const ImportOptions& options) const {
+        return options.heightRange
+                   ? options.heightLow +
+                         value * (options.heightHigh - options.heightLow) / highestValue
+                   : value;
+    }
+    // Takes --ground-spacing for an input without georeference.
+    void TakeGivenGround(const ImportOptions& options);
+    // False with the reason when --height-range is given for a band that is not 8- or 16-bit
+    // unsigned.
+    bool CheckHeightRange(const ImportOptions& options, std::string* reason);
 };

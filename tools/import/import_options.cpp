@@ -65,6 +65,33 @@ bool ParseVertical(const char* text, ImportOptions* options) {
     return true;
 }
 
+// A finite number above 0.
+bool ParsePositive(const char* text, double* value) {
+    char* end = nullptr;
+    double number = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !std::isfinite(number) || number <= 0.0) {
+        return false;
+    }
+    *value = number;
+    return true;
+}
+
+// "LOW HIGH": two finite numbers, the first below the second.
+bool ParseHeightRange(const char* text, ImportOptions* options) {
+    char* middle = nullptr;
+    double low = std::strtod(text, &middle);
+    char* end = nullptr;
+    double high = middle != text && *middle == ' ' ? std::strtod(middle + 1, &end) : 0.0;
+    if (end == nullptr || end == middle + 1 || *end != '\0' || !std::isfinite(low) ||
+        !std::isfinite(high) || !(low < high)) {
+        return false;
+    }
+    options->heightRange = true;
+    options->heightLow = low;
+    options->heightHigh = high;
+    return true;
+}
+
 bool ParseStep(const char* text, int* step) {
     return ParseWhole(text, 2, kMaxStep, step) && *step % 2 == 0;
 }
@@ -153,9 +180,31 @@ const ImportOption kOptions[] = {
     {"--vertical", nullptr, "MODE", "auto, fit, true or a number above 0", ParseVertical,
      VerticalStamp, nullptr, nullptr, nullptr,
      "height scale: auto (default; readable relief without\n"
-     "spikes, never less than true), fit (lowest to 0, highest\n"
-     "to 255), true (the real ratio of relief to ground sample\n"
-     "size) or a number above 0 that multiplies the true scale"},
+     "spikes, never less than true where the ground spacing\n"
+     "is known: georeferenced or --ground-spacing; without\n"
+     "it the relief is made a fifth of the map's side, or\n"
+     "flatter for steep slopes, whatever the true scale), fit\n"
+     "(lowest to 0, highest to 255), true (the real ratio of\n"
+     "relief to ground sample size) or a number above 0 that\n"
+     "multiplies the true scale"},
+    {"--ground-spacing", nullptr, "METRES", "a number of metres above 0",
+     [](const char* v, ImportOptions* o) { return ParsePositive(v, &o->groundSpacing); },
+     [](const ImportOptions& o) { return NumberText(o.groundSpacing); }, nullptr, nullptr, nullptr,
+     "ground between samples of FILE without georeference (a\n"
+     "plain PNG heightmap), in metres; its heights are then\n"
+     "taken as metres (or as --height-range maps them), the\n"
+     "true scale is known and the scene gets metres on screen"},
+    {"--height-range", nullptr, "LOW HIGH", "two numbers of metres, LOW below HIGH",
+     ParseHeightRange,
+     [](const ImportOptions& o) {
+         return std::to_string(o.heightRange) + " " + NumberText(o.heightLow) + " " +
+                NumberText(o.heightHigh);
+     },
+     nullptr, nullptr, nullptr,
+     "the elevations in metres that the lowest and highest\n"
+     "sample value of 8- or 16-bit unsigned FILE stand for (0\n"
+     "and 255, or 0 and 65535), as terrain tools export them",
+     2},
     {"--units", nullptr, "auto|metres", "auto or metres",
      [](const char* v, ImportOptions* o) {
          return ParseWord(v, "auto", "metres", HeightUnits::Auto, HeightUnits::Metres, &o->units);
@@ -326,12 +375,19 @@ bool ParseImportOptions(int argc, const char* const* argv, ImportOptions* option
                 option.parse(nullptr, options);
                 continue;
             }
-            if (index + 1 >= argc) {
-                *reason = argument + " needs a value (" + option.allowed + ")";
+            if (index + option.valueWords >= argc) {
+                *reason = argument +
+                          (option.valueWords == 1
+                               ? " needs a value ("
+                               : " needs " + std::to_string(option.valueWords) + " values (") +
+                          option.allowed + ")";
                 return false;
             }
-            const char* value = argv[++index];
-            if (!option.parse(value, options)) {
+            std::string value = argv[++index];
+            for (int word = 1; word < option.valueWords; ++word) {
+                value += std::string(" ") + argv[++index];
+            }
+            if (!option.parse(value.c_str(), options)) {
                 *reason = "invalid value \"" + EscapedText(value) + "\" for " + argument +
                           " (allowed: " + option.allowed + ")";
                 return false;
@@ -403,11 +459,14 @@ std::string ImportUsage() {
            "FILE must be north-up: a rotated or sheared grid is refused (gdalwarp FILE\n"
            "OUT.tif warps it north-up), and so is one whose corners lie beyond the Earth.\n"
            "The north edge goes to z = 0 and the west edge to x = 0, one world unit per\n"
-           "ground sample; nodata and voids are filled from their surroundings. An import\n"
-           "whose memory would exceed half the machine's is refused before it starts. Every\n"
-           "file is written under a temporary name and renamed at the end, so a failed\n"
-           "import leaves nothing behind, and the next import into the folder cleans up\n"
-           "after one that was killed. A summary goes to standard output (standard error\n"
-           "with --print-scene), progress of long work to standard error. Exit code 0 on\n"
-           "success, 1 with a one-line message on standard error otherwise.\n";
+           "ground sample; the scene records the real-world frame (the ground's and the\n"
+           "heights' metres, and for georeferenced FILE latitude and longitude) for the\n"
+           "viewer's F3 line, scale bar and north arrow; nodata and voids are filled from\n"
+           "their surroundings. An import whose memory would exceed half the machine's is\n"
+           "refused before it starts. Every file is written under a temporary name and\n"
+           "renamed at the end, so a failed import leaves nothing behind, and the next\n"
+           "import into the folder cleans up after one that was killed. A summary goes to\n"
+           "standard output (standard error with --print-scene), progress of long work to\n"
+           "standard error. Exit code 0 on success, 1 with a one-line message on standard\n"
+           "error otherwise.\n";
 }

@@ -36,6 +36,13 @@ struct ImportOptions {
     // The band read as heights, from 1; 0 takes the first and refuses a colour image.
     int band = 0;
     HeightUnits units = HeightUnits::Auto;
+    // The ground between samples of an input without georeference, in metres; 0 when not given.
+    double groundSpacing = 0.0;
+    // The elevations in metres that the lowest and the highest sample value (0 and 65535 for
+    // 16 bits, 0 and 255 for 8) stand for, when heightRange is set.
+    bool heightRange = false;
+    double heightLow = 0.0;
+    double heightHigh = 0.0;
     // Import into the per-user cache and start the viewer there.
     bool view = false;
     // Print only the scene file's path on standard output, the summary on standard error.
@@ -65,6 +72,9 @@ struct ImportOption {
     const char* contradiction;
     // The description in the usage text: its lines apart by '\n', without their indent.
     const char* description;
+    // The words of its value: "--height-range LOW HIGH" takes two, given to `parse` joined by
+    // a space.
+    int valueWords = 1;
 
     bool TakesValue() const { return valueName != nullptr; }
     bool ChangesFiles() const { return stampValue != nullptr; }

@@ -30,14 +30,19 @@ void PrintSummary(std::FILE* out, const ImportResult& result) {
     if (summary.georeferenced) {
         std::fprintf(out, "Ground sample: %.6g x %.6g m in the input, %.6g m in the scene\n",
                      summary.sampleWidth, summary.sampleHeight, layout.groundSample);
+    } else if (summary.spacingGiven) {
+        std::fprintf(out,
+                     "Ground sample: not georeferenced, %.6g m as given, %.6g m in the scene\n",
+                     summary.sampleWidth, layout.groundSample);
     } else {
         std::fprintf(out,
                      "Ground sample: not georeferenced, one height unit per input sample, %.6g "
                      "in the scene\n",
                      layout.groundSample);
     }
-    std::fprintf(out, "Heights: %.6g to %.6g (input units)\n", summary.statistics.lowest,
-                 summary.statistics.highest);
+    std::fprintf(out, "Heights: %.6g to %.6g (%s)\n", summary.statistics.lowest,
+                 summary.statistics.highest,
+                 summary.heightRange ? "metres, as --height-range maps them" : "input units");
     std::fprintf(out, "Vertical exaggeration: %.6g (%s)\n", summary.exaggeration,
                  ModeName(summary.vertical));
     if (summary.clippedSamples > 0) {

@@ -16,6 +16,7 @@
 #include "tools/import/gdal_errors.h"
 #include "tools/import/map_layout.h"
 #include "tools/import/scene_folder.h"
+#include "tools/import/scene_frame.h"
 #include "tools/import/start_view_framing.h"
 #include "tools/import/vertical_scale.h"
 #include "tools/import/void_filling.h"
@@ -63,7 +64,7 @@ ImportResult Refused(const std::string& subject, const std::string& reason) {
 HeightMeaning ColouringFor(const ElevationSource& source) {
     HeightMeaning meaning;
     meaning.metres = source.heightsInMetres;
-    meaning.groundKnown = source.georeferenced;
+    meaning.groundKnown = source.groundKnown;
     meaning.latitude = source.centreLatitude;
     return meaning;
 }
@@ -167,10 +168,13 @@ std::uint16_t HighestHeightSample(const std::vector<std::uint16_t>& dem, bool ma
 }
 
 // The scene file: the five items, the start view framing the whole map, the far plane that
-// reaches all of it, for a large map the lod renderer, a ground clearance, the sky and, when
-// the heightmap marks nodata, how it is drawn.
-SceneDescription SceneFor(const ImportOptions& options, const MapLayout& layout,
-                          const std::vector<std::uint16_t>& dem, bool marksNodata) {
+// reaches all of it, for a large map the lod renderer, a ground clearance, the sky, the
+// real-world frame of the map's part of the source (`window`) and, when the heightmap marks
+// nodata, how it is drawn.
+SceneDescription SceneFor(const ImportOptions& options, const ElevationSource& source,
+                          const SourceWindow& window, const MapLayout& layout,
+                          const VerticalScale& scale, const std::vector<std::uint16_t>& dem,
+                          bool marksNodata) {
     SceneDescription scene{HeightmapName(options), layout.mapWidth,
                            layout.mapHeight,       layout.step,
                            options.name + ".tga",  {}};
@@ -200,6 +204,7 @@ SceneDescription SceneFor(const ImportOptions& options, const MapLayout& layout,
     if (marksNodata) {
         settings.nodata = NodataLook::Grey;
     }
+    AddSceneFrame(source, window, layout, scale, &settings);
     return scene;
 }
 
@@ -225,6 +230,16 @@ bool WriteHeightmap(const std::string& path, const std::vector<std::uint16_t>& d
     return std::fclose(file) == 0 && written;
 }
 
+// The band's values as the elevations --height-range says they stand for; voids stay voids.
+void MapHeightRange(const ElevationSource& source, const ImportOptions& options, HeightField* grid,
+                    SourceStatistics* statistics) {
+    for (float& height : grid->heights) {
+        height = static_cast<float>(source.HeightOf(height, options));
+    }
+    statistics->lowest = source.HeightOf(statistics->lowest, options);
+    statistics->highest = source.HeightOf(statistics->highest, options);
+}
+
 // The summary's account of the input and its layout, before any work.
 ImportSummary SummaryOf(const ImportOptions& options, const ElevationSource& source,
                         const SourceWindow& window, const MapLayout& layout) {
@@ -237,6 +252,8 @@ ImportSummary SummaryOf(const ImportOptions& options, const ElevationSource& sou
         options.raw ? "raw" : GDALGetDriverShortName(GDALGetDatasetDriver(source.dataset));
     summary.geographic = source.geographic;
     summary.georeferenced = source.georeferenced;
+    summary.spacingGiven = !source.georeferenced && source.groundKnown;
+    summary.heightRange = options.heightRange;
     summary.sampleWidth = source.sampleWidth;
     summary.sampleHeight = source.sampleHeight;
     summary.vertical = options.vertical;
@@ -323,10 +340,13 @@ bool MakeScene(const ImportOptions& options, const ElevationSource& source,
             return false;
         }
     }
+    if (options.heightRange) {
+        MapHeightRange(source, options, &grid, &summary.statistics);
+    }
     progress.Report("filling voids", 0.0);
     summary.voids = FillSurroundedVoids(&grid, &team);
     VerticalScale scale =
-        ChooseVerticalScale(options, grid, layout.groundSample, source.georeferenced,
+        ChooseVerticalScale(options, grid, layout.groundSample, source.groundKnown,
                             std::max(layout.ExtentX(), layout.ExtentZ()), &team);
     summary.exaggeration = scale.exaggeration;
     if (!CheckVerticalScale(scale, summary.statistics.highest - summary.statistics.lowest,
@@ -359,7 +379,8 @@ bool MakeScene(const ImportOptions& options, const ElevationSource& source,
     std::string texturePath = output.Stage(result->textureFile);
     std::string scenePath = output.Stage(result->sceneFile);
     bool marksNodata = summary.voids.left > 0 && SampleBytes(options) == 2;
-    SceneDescription scene = SceneFor(options, layout, dem, marksNodata);
+    SceneDescription scene =
+        SceneFor(options, source, summary.window, layout, scale, dem, marksNodata);
     summary.scene = scene.settings;
     std::string text = FormatSceneFile(scene);
     bool written = WriteHeightmap(heightmapPath, dem, layout, SampleBytes(options)) &&

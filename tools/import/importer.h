@@ -27,6 +27,10 @@ struct ImportSummary {
     std::string driver;
     bool geographic = false;
     bool georeferenced = false;
+    // Not georeferenced, but its ground spacing given with --ground-spacing.
+    bool spacingGiven = false;
+    // The heights mapped to metres by --height-range.
+    bool heightRange = false;
     // Ground size of one input sample along the columns and the rows (1 when not
     // georeferenced).
     double sampleWidth = 1.0;

@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -334,6 +338,99 @@ TEST(VerticalAuto, WithoutGroundUnitsFitsTheReliefInsteadOfClipping) {
         EXPECT_NEAR(scene.HeightAt(x, 20), 1500.0 * x * exaggeration, 0.5 + 1e-6) << x;
     }
     EXPECT_GT(scene.HeightAt(40, 20), 0);
+}
+
+// A plain heightmap (a PNG of 41 x 41 samples, rising eastwards) with the ground spacing and
+// the height range given: the true scale is known, so auto never goes below it (the 16-bit
+// export's relief counts as metres over metres, not as 65535 height units over one sample),
+// the heights are the metres the range maps the values to, and the scene's frame says so in
+// metres (no latitude and longitude: the PNG has no georeference). With the range alone the
+// heights are metres but the ground is not known: no ground in the frame, auto unbounded.
+TEST(PlainHeightmap, GroundSpacingAndHeightRangeGiveTrueMetres) {
+    struct Case {
+        const char* name;
+        GDALDataType type;
+        std::function<double(int)> value;
+        std::vector<std::string> options;
+        // The elevation in metres of column x.
+        std::function<double(int)> metres;
+        bool groundKnown;
+    };
+    const std::vector<Case> cases = {
+        {"16-bit export of a known range",
+         GDT_UInt16,
+         [](int x) { return std::round(65535.0 * x / 40.0); },
+         {"--ground-spacing", "10", "--height-range", "100", "300"},
+         [](int x) { return 100.0 + 200.0 * std::round(65535.0 * x / 40.0) / 65535.0; },
+         true},
+        {"16-bit metres with the spacing alone",
+         GDT_UInt16,
+         [](int x) { return 5.0 * x; },
+         {"--ground-spacing", "10"},
+         [](int x) { return 5.0 * x; },
+         true},
+        {"8-bit of a known range",
+         GDT_Byte,
+         [](int x) { return 6.0 * x; },
+         {"--ground-spacing", "20", "--height-range", "-20", "235"},
+         [](int x) { return -20.0 + 255.0 * 6.0 * x / 255.0; },
+         true},
+        {"16-bit of a known range, spacing unknown",
+         GDT_UInt16,
+         [](int x) { return std::round(65535.0 * x / 40.0); },
+         {"--height-range", "0", "400"},
+         [](int x) { return 400.0 * std::round(65535.0 * x / 40.0) / 65535.0; },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RasterContent raster = RasterOf(41, 41, c.type, [&](int x, int) { return c.value(x); });
+        TempFolder folder;
+        std::string input = folder.File("export.png");
+        ASSERT_TRUE(WriteRaster(input, "PNG", raster));
+        std::vector<std::string> arguments = {input, "--output", folder.Path(), "--name", "map"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        ToolRun run = RunImportTool(arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        double exaggeration = SummaryNumber(run.out, "Vertical exaggeration:");
+        if (c.groundKnown) {
+            EXPECT_GE(exaggeration, 1.0) << run.out;
+            EXPECT_NE(run.out.find("Ground sample: not georeferenced, " + c.options[1] +
+                                   " m as given, " + c.options[1] + " m in the scene\n"),
+                      std::string::npos)
+                << run.out;
+        }
+        bool ranged = c.options.size() > 2 || c.options[0] == "--height-range";
+        char heights[96];
+        std::snprintf(heights, sizeof heights, "Heights: %.6g to %.6g (%s)\n", c.metres(0),
+                      c.metres(40), ranged ? "metres, as --height-range maps them" : "input units");
+        EXPECT_NE(run.out.find(heights), std::string::npos) << run.out;
+        ImportedScene scene;
+        std::string failure;
+        ASSERT_TRUE(LoadImportedScene(folder.Path(), "map", &scene, &failure)) << failure;
+        ASSERT_EQ(scene.ExtentX(), 40);
+        const SceneSettings& frame = scene.settings;
+        ASSERT_TRUE(frame.frameHeightScale && frame.frameHeightOffset);
+        EXPECT_TRUE(frame.framePoints.empty());
+        EXPECT_FALSE(frame.frameCrs);
+        EXPECT_EQ(frame.scaleBar, std::optional<bool>(true));
+        EXPECT_EQ(frame.frameGroundX.has_value(), c.groundKnown);
+        EXPECT_EQ(frame.frameGroundZ.has_value(), c.groundKnown);
+        if (c.groundKnown) {
+            double spacing = std::stod(c.options[1]);
+            EXPECT_NEAR(*frame.frameGroundX, spacing, 1e-5 * spacing);
+            EXPECT_NEAR(*frame.frameGroundZ, spacing, 1e-5 * spacing);
+            // The true scale: a world unit of height is a ground sample's metres.
+            EXPECT_NEAR(*frame.frameHeightScale * exaggeration, spacing, 1e-4 * spacing);
+        }
+        for (int x = 0; x <= 40; ++x) {
+            double elevation =
+                scene.HeightAt(x, 20) * *frame.frameHeightScale + *frame.frameHeightOffset;
+            // Within the 16-bit samples' 1/256 of a world unit.
+            EXPECT_NEAR(elevation, c.metres(x), 0.5 / 256.0 * *frame.frameHeightScale + 1e-3)
+                << "column " << x;
+        }
+    }
 }
 
 TEST(Resampling, ShrinkingAveragesTheSamplesACellCovers) {

@@ -728,6 +728,36 @@ INSTANTIATE_TEST_SUITE_P(Table, ImportErrors,
                                                       "--texture-size", "1000"};
                                               },
                                               "invalid value \"1000\" for --texture-size", nullptr},
+                                    ErrorCase{"GroundSpacingOfAGeoreferencedModel",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  std::string path = in.File("utm.tif");
+                                                  WriteRaster(path, "GTiff",
+                                                              ProjectedModel(21, 21, 30.0,
+                                                                             [](int x, int) {
+                                                                                 return 10.0 * x;
+                                                                             }));
+                                                  return std::vector<std::string>{
+                                                      path, "--output", out, "--ground-spacing",
+                                                      "5"};
+                                              },
+                                              "is georeferenced, 30 x 30 m a sample; "
+                                              "--ground-spacing applies only to an input "
+                                              "without georeference",
+                                              [](const TempFolder& in, const std::string&) {
+                                                  return in.File("utm.tif");
+                                              }},
+                                    ErrorCase{"HeightRangeOfSignedSamples",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  return std::vector<std::string>{
+                                                      ValidModel(in), "--output", out,
+                                                      "--height-range", "0", "100"};
+                                              },
+                                              "holds Int16 samples; --height-range maps the "
+                                              "values of 8- and 16-bit unsigned samples (0 to "
+                                              "255, 0 to 65535)",
+                                              [](const TempFolder& in, const std::string&) {
+                                                  return in.File("valid.tif");
+                                              }},
                                     ErrorCase{"TwoInputs",
                                               [](const TempFolder& in, const std::string& out) {
                                                   return std::vector<std::string>{ValidModel(in),
@@ -983,6 +1013,9 @@ TEST(ImportOptions, EveryInvalidValueSaysWhatIsAllowed) {
         {"--threads", "0", "a whole number from 1 to 256"},
         {"--name", "", "a name of 1 to 200 characters"},
         {"--patches", kTitleSequence, "a whole number from 1 to 8192", kTitleSequenceShown},
+        {"--ground-spacing", "0", "a number of metres above 0"},
+        {"--ground-spacing", "-30", "a number of metres above 0"},
+        {"--ground-spacing", "inf", "a number of metres above 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.option);
@@ -995,6 +1028,18 @@ TEST(ImportOptions, EveryInvalidValueSaysWhatIsAllowed) {
     ToolRun missing = RunImportTool({model, "--patches"});
     EXPECT_EQ(missing.err, "veltra-import: --patches needs a value (a whole number from 1 to "
                            "8192)\n");
+    // The height range takes its two numbers as two words.
+    const std::vector<std::string> ranges[] = {{"300", "100"}, {"5", "5"}, {"low", "100"}};
+    for (const std::vector<std::string>& range : ranges) {
+        ToolRun run = RunImportTool({model, "--height-range", range[0], range[1]});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, "veltra-import: invalid value \"" + range[0] + " " + range[1] +
+                               "\" for --height-range (allowed: two numbers of metres, LOW "
+                               "below HIGH)\n");
+    }
+    ToolRun half = RunImportTool({model, "--height-range", "100"});
+    EXPECT_EQ(half.err, "veltra-import: --height-range needs 2 values (two numbers of metres, "
+                        "LOW below HIGH)\n");
 }
 
 // The scene opens ready to fly: its start view frames the whole map from the south looking
@@ -1208,9 +1253,10 @@ TEST(ImportOutput, OutsideNamesInTheSummaryAreEscaped) {
 TEST(ImportUsage, HelpNamesEveryOption) {
     ToolRun run = RunImportTool({"--help"});
     EXPECT_EQ(run.exitCode, 0);
-    for (const char* option : {"--view", "--output", "--name", "--patches", "--step", "--bits",
-                               "--vertical", "--units", "--band", "--texture ", "--texture-size",
-                               "--raw", "--byte-order", "--threads", "--print-scene", "--help"}) {
+    for (const char* option :
+         {"--view", "--output", "--name", "--patches", "--step", "--bits", "--vertical", "--units",
+          "--band", "--texture ", "--texture-size", "--raw", "--byte-order", "--threads",
+          "--print-scene", "--help", "--ground-spacing", "--height-range"}) {
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
     }
 }

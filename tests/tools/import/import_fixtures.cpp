@@ -6,6 +6,7 @@
 #include "terrain/heightmap_format.h"
 #include "terrain/terrain.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/text_lines.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -17,6 +18,8 @@
 #include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 
@@ -124,13 +127,25 @@ ToolProcess::ToolProcess(const std::vector<std::string>& arguments, const ToolLa
     }
     argv.push_back(nullptr);
     std::vector<std::string> settings = launch.environment;
-    // The added entries first: a name the test's environment has too is read from them.
+    // The added entries replace the test's own of the same name: a program that reads the last
+    // of two (Wine, making a Windows program's environment) must see the test's value too.
     std::vector<char*> environment;
     for (std::string& setting : settings) {
         environment.push_back(setting.data());
     }
+    auto isAdded = [&settings](const char* entry) {
+        for (const std::string& setting : settings) {
+            std::size_t name = setting.find('=') + 1;
+            if (std::strncmp(entry, setting.c_str(), name) == 0) {
+                return true;
+            }
+        }
+        return false;
+    };
     for (char** entry = environ; *entry != nullptr; ++entry) {
-        environment.push_back(*entry);
+        if (!isAdded(*entry)) {
+            environment.push_back(*entry);
+        }
     }
     environment.push_back(nullptr);
     std::string outPath = logs.File("out");
@@ -214,6 +229,15 @@ RasterContent ProjectedModel(int width, int height, double pixel,
     });
     raster.epsg = 32632;
     double transform[6] = {400000.0 + pixel * west, pixel, 0.0, 6000000.0, 0.0, -pixel};
+    std::copy(transform, transform + 6, raster.geoTransform);
+    return raster;
+}
+
+RasterContent LambertModel(int width, int height, double pixel, double west, double north,
+                           const std::function<double(int, int)>& heightAt) {
+    RasterContent raster = RasterOf(width, height, GDT_Float32, heightAt);
+    raster.epsg = 3035;
+    double transform[6] = {west, pixel, 0.0, north, 0.0, -pixel};
     std::copy(transform, transform + 6, raster.geoTransform);
     return raster;
 }
@@ -384,6 +408,88 @@ bool LoadImportedScene(const std::string& folder, const std::string& name, Impor
                          texels.get() + static_cast<std::size_t>(scene->textureWidth) *
                                             scene->textureHeight * scene->textureChannels);
     return true;
+}
+
+namespace {
+
+// The lines a GDAL tool prints for `command` (the tool and its arguments) given one pair of
+// numbers a line on its standard input, or none when it fails.
+std::vector<std::string> GdalLinesFor(const std::string& command,
+                                      const std::vector<std::array<double, 2>>& pairs) {
+    TempFolder folder;
+    std::string input;
+    for (const std::array<double, 2>& pair : pairs) {
+        char line[96];
+        std::snprintf(line, sizeof line, "%.17g %.17g\n", pair[0], pair[1]);
+        input += line;
+    }
+    CommandResult run = RunShell(command + " < " + Quoted(folder.Write("input.txt", input)));
+    std::vector<std::string> lines = LinesOf(run.output);
+    return run.exitCode == 0 && lines.size() == pairs.size() ? lines : std::vector<std::string>{};
+}
+
+} // namespace
+
+std::vector<LonLat> GdalLonLat(const std::string& path,
+                               const std::vector<std::array<double, 2>>& positions) {
+    std::vector<LonLat> places;
+    for (const std::string& line :
+         GdalLinesFor("gdaltransform -t_srs EPSG:4326 " + Quoted(path), positions)) {
+        LonLat place;
+        if (std::sscanf(line.c_str(), "%lf %lf", &place.longitude, &place.latitude) == 2) {
+            places.push_back(place);
+        }
+    }
+    return places.size() == positions.size() ? places : std::vector<LonLat>{};
+}
+
+std::vector<double> GdalValuesAt(const std::string& path, const std::vector<LonLat>& places) {
+    std::vector<std::array<double, 2>> pairs;
+    for (const LonLat& place : places) {
+        pairs.push_back({place.longitude, place.latitude});
+    }
+    std::vector<double> values;
+    for (const std::string& line :
+         GdalLinesFor("gdallocationinfo -valonly -wgs84 " + Quoted(path), pairs)) {
+        char* end = nullptr;
+        double value = std::strtod(line.c_str(), &end);
+        values.push_back(end != line.c_str() ? value : NAN);
+    }
+    return values.size() == places.size() ? values : std::vector<double>{};
+}
+
+double GroundDistance(LonLat a, LonLat b) {
+    constexpr double kEarthRadius = 6371008.8;
+    constexpr double kRadians = 3.14159265358979323846 / 180.0;
+    double dLat = (b.latitude - a.latitude) * kRadians;
+    double dLon = (b.longitude - a.longitude) * kRadians;
+    double h = std::sin(dLat / 2) * std::sin(dLat / 2) +
+               std::cos(a.latitude * kRadians) * std::cos(b.latitude * kRadians) *
+                   std::sin(dLon / 2) * std::sin(dLon / 2);
+    return 2.0 * kEarthRadius * std::asin(std::sqrt(h));
+}
+
+std::array<double, 2> SourcePosition(double x, double z, int extentX, int extentZ, int width,
+                                     int height) {
+    return {(x + 0.5) * width / (extentX + 1), (z + 0.5) * height / (extentZ + 1)};
+}
+
+HeldWindow HeldWindowOf(const std::string& summary, int width, int height) {
+    HeldWindow window{0, 0, width, height};
+    std::size_t at = summary.find("Cropped: to the valid data's ");
+    if (at != std::string::npos) {
+        std::sscanf(summary.c_str() + at,
+                    "Cropped: to the valid data's %d x %d samples, from column %d, row %d",
+                    &window.width, &window.height, &window.left, &window.top);
+    }
+    return window;
+}
+
+std::array<double, 2> SourcePositionIn(const HeldWindow& window, double x, double z, int extentX,
+                                       int extentZ, bool rowsFromSouth) {
+    std::array<double, 2> at = SourcePosition(x, z, extentX, extentZ, window.width, window.height);
+    double line = rowsFromSouth ? window.height - at[1] : at[1];
+    return {window.left + at[0], window.top + line};
 }
 
 double Correlation(const std::vector<double>& a, const std::vector<double>& b) {

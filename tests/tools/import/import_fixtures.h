@@ -110,6 +110,13 @@ RasterContent RasterOf(int width, int height, GDALDataType type,
 RasterContent ProjectedModel(int width, int height, double pixel,
                              const std::function<double(int, int)>& heightAt, int west = 0);
 
+// A Float32 model in the EU's Lambert equal-area system (EPSG 3035), whose meridians converge
+// visibly across a map away from its central meridian (10 E, at easting 4321000): `width` x
+// `height` square samples `pixel` metres apart from the north-west corner (west, north),
+// sample (column, row) `heightAt(column, row)` high.
+RasterContent LambertModel(int width, int height, double pixel, double west, double north,
+                           const std::function<double(int, int)>& heightAt);
+
 // Writes `raster` with the GDAL driver `driver` ("GTiff", "AAIGrid", "PNG", "SRTMHGT", ...).
 bool WriteRaster(const std::string& path, const char* driver, const RasterContent& raster);
 
@@ -155,6 +162,46 @@ struct ImportedScene {
 // False, with the reason in `failure`, when a file is missing or the viewer's loaders refuse it.
 bool LoadImportedScene(const std::string& folder, const std::string& name, ImportedScene* scene,
                        std::string* failure);
+
+// A place on the Earth in degrees of WGS 84.
+struct LonLat {
+    double longitude = 0.0;
+    double latitude = 0.0;
+};
+
+// GDAL's own answer for where the source positions (pixel, line: sample i covers i to i + 1)
+// of the georeferenced raster at `path` lie: gdaltransform's to WGS 84, one for each position,
+// or none when it fails.
+std::vector<LonLat> GdalLonLat(const std::string& path,
+                               const std::vector<std::array<double, 2>>& positions);
+
+// GDAL's own reading of the raster at `path` at each place: gdallocationinfo -wgs84's values,
+// or none when it fails.
+std::vector<double> GdalValuesAt(const std::string& path, const std::vector<LonLat>& places);
+
+// The distance in metres between two places on a sphere of the Earth's mean radius.
+double GroundDistance(LonLat a, LonLat b);
+
+// The source position (pixel, line) under world position (x, z) of a scene of `extentX` x
+// `extentZ` mesh units imported from a north-up raster of `width` x `height` samples: map
+// sample k of n covers the source's k / n to (k + 1) / n along each axis.
+std::array<double, 2> SourcePosition(double x, double z, int extentX, int extentZ, int width,
+                                     int height);
+
+// The part of a source of `width` x `height` samples that an import's map holds: the valid
+// data's window that the import's summary names on its "Cropped:" line, else the whole source.
+struct HeldWindow {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+HeldWindow HeldWindowOf(const std::string& summary, int width, int height);
+
+// SourcePosition over the held window, in the whole source's pixel and line; with
+// `rowsFromSouth` the map's first row is the window's last.
+std::array<double, 2> SourcePositionIn(const HeldWindow& window, double x, double z, int extentX,
+                                       int extentZ, bool rowsFromSouth);
 
 // Pearson's correlation of two equally long series.
 double Correlation(const std::vector<double>& a, const std::vector<double>& b);

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -117,6 +119,8 @@ std::map<std::string, std::string> ExampleValues(const TempFolder& folder) {
         {"--raw", "10x20"},
         {"--byte-order", "big"},
         {"--threads", "3"},
+        {"--ground-spacing", "30"},
+        {"--height-range", "-20 1500"},
     };
 }
 
@@ -154,7 +158,14 @@ TEST(ViewStamp, EachDeclaredOptionChangesItExactlyWhenItChangesTheFiles) {
         after.push_back(option.name);
         if (option.TakesValue()) {
             ASSERT_EQ(examples.count(option.name), 1u) << "no example value for " << option.name;
-            after.push_back(examples[option.name]);
+            // An option of several words takes them as separate arguments.
+            std::istringstream words(examples[option.name]);
+            for (std::string word; option.valueWords > 1 && words >> word;) {
+                after.push_back(word);
+            }
+            if (option.valueWords == 1) {
+                after.push_back(examples[option.name]);
+            }
         }
         std::string reason;
         std::string stampBefore = ImportStamp(Parsed(before), &reason);
