@@ -37,8 +37,8 @@ windows_libraries(windows_tiff.sh libtiff "-DVELTRA_WINDOWS_BUILD=OFF leaves the
     windows_tiff_prefix)
 
 # veltra-import.exe needs GDAL, PROJ and SQLite built for Windows from the versions the Linux
-# importer links, GDAL on that libtiff (scripts/windows_gdal.sh): from scratch about 4 minutes
-# on 15 busy cores and 9 on two, once.
+# importer links, GDAL on that libtiff (scripts/windows_gdal.sh): from scratch about 3 to 4
+# minutes on 15 busy cores and 8 on two, once.
 option(VELTRA_WINDOWS_IMPORT "Build veltra-import.exe into the Windows build and test it" ON)
 set(windows_gdal_arguments)
 if(VELTRA_WINDOWS_IMPORT)
