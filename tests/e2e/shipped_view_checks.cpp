@@ -76,6 +76,15 @@ std::string OverlayText(const Screenshot& shot, const FontImage& font) {
     return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
+std::optional<int> RateOfText(const std::string& text) {
+    std::string digits = text.rfind("FPS ", 0) == 0 ? text.substr(4) : "";
+    if (digits.empty() || digits.size() > 6 ||
+        digits.find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    return std::stoi(digits);
+}
+
 } // namespace
 
 void ExpectTerrainInFrontOfTheGrid(const Screenshot& shot) {
@@ -103,12 +112,12 @@ void ExpectChangingFrameRate(const XWindow& window, const std::string& fontImage
         window,
         [&](const Screenshot& picture) {
             std::string text = OverlayText(picture, font);
-            std::string digits = text.rfind("FPS ", 0) == 0 ? text.substr(4) : "";
-            if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) {
+            std::optional<int> shown = RateOfText(text);
+            if (!shown) {
                 ADD_FAILURE() << text;
                 return true;
             }
-            int rate = std::stoi(digits);
+            int rate = *shown;
             EXPECT_GE(rate, 1);
             EXPECT_LT(rate, 100000);
             if (rate != 1 || !rates.empty()) {
@@ -118,6 +127,14 @@ void ExpectChangingFrameRate(const XWindow& window, const std::string& fontImage
         },
         20000);
     EXPECT_GE(rates.size(), 2u) << "the frame rate is published anew every second";
+}
+
+std::optional<int> FrameRateShown(const Screenshot& shot, const std::string& fontImagePath) {
+    FontImage font(fontImagePath);
+    if (!font.Usable()) {
+        return std::nullopt;
+    }
+    return RateOfText(OverlayText(shot, font));
 }
 
 void ExpectTheShippedLandscapeAndFrameRate(const XWindow& window) {
