@@ -8,12 +8,15 @@
 #include "app/rendering_context.h"
 #include "app/screenshot.h"
 #include "app/sky.h"
+#include "media/escaped_text.h"
+#include "media/overlay.h"
 #include "platform/clock.h"
 #include "platform/end_request.h"
 #include "platform/gl.h"
 #include "platform/gl_context.h"
 
 #include <cstddef>
+#include <filesystem>
 
 // The bands behind the frame-rate overlay's lines are this many glyphs long: the longest frame
 // rate a machine shows, and a renderer's status line.
@@ -69,6 +72,13 @@ void DrawRunTimeOverlays() {
     } else if (asked.hintArmed) {
         DrawKeysHint(appContext.font, &asked, PlatformReadMillisecondClock());
     }
+}
+
+void DrawLoadingFrame(const std::string& heightmapFile) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    std::string name = std::filesystem::path(heightmapFile).filename().string();
+    appContext.font.Print(10, kOverlayHeight / 2, "Loading %s...", EscapedText(name).c_str());
+    PlatformSwapWindowBuffers(appContext.window);
 }
 
 // Over the sky the frame-rate overlay and the status line sit on dark bands: the additive text

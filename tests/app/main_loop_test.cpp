@@ -331,6 +331,44 @@ TEST(Program, RunsFromStartToShutDownWithTheRightExitCode) {
     }
 }
 
+// A map of more than 2048 x 2048 samples takes a second or more to build: start-up shows one
+// frame, saying so, before the build. Smaller maps, the default landscape among them, have no
+// frame before the message loop's first.
+TEST(Program, OnlyAMapOfMoreThan2048By2048SamplesShowsAFrameBeforeItsBuild) {
+    struct Case {
+        const char* what;
+        int width;
+        int height;
+        int swaps;
+    };
+    const std::vector<Case> cases = {
+        {"2048 x 2048", 2048, 2048, 0},
+        {"2049 x 2048", 2049, 2048, 1},
+        {"2048 x 2049", 2048, 2049, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetPlatformScript();
+        ResetAppGlobals();
+        TempFolder folder;
+        folder.Write("options.txt", "320 240 1000 24 0");
+        WriteDefaultLandscape(folder);
+        folder.Write("map.raw", std::string(static_cast<std::size_t>(c.width) * c.height, '\x20'));
+        folder.Write("map.scene", "map.raw " + std::to_string(c.width) + " " +
+                                      std::to_string(c.height) + " 16 Terrain.tga\n");
+        InWorkingFolder work(folder.Path());
+        PlatformWindow* window = OpenConfiguredWindow();
+        ASSERT_NE(window, nullptr);
+        static char name[] = "map.scene";
+        sceneFilePath = name;
+        PrepareScene(window);
+        EXPECT_EQ(Script().bufferSwaps, c.swaps);
+        EXPECT_GT(terrain.patchesAcross, 0) << "the map is built";
+        sceneFilePath = nullptr;
+        ShutDown();
+    }
+}
+
 TEST(Program, AsksForTheWindowAndPixelFormatOfTheOptions) {
     ResetPlatformScript();
     ResetAppGlobals();

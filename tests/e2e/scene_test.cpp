@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -48,6 +49,40 @@ TEST(ViewerOwnFiles, AFolderWithOnlyTheOptionsShowsTheLandscapeAndTheFrameRate) 
     ExpectTheShippedLandscapeAndFrameRate(*viewer.Window());
     EXPECT_EQ(viewer.ErrorOutput().find("veltra: "), std::string::npos)
         << "no file is missing: " << viewer.ErrorOutput();
+}
+
+// A map of more than 2048 x 2048 samples takes seconds to build: the viewer's first picture
+// says it is loading, on the cleared window, until the terrain takes its place.
+TEST(ViewerLoading, ABigMapShowsLoadingUntilItsTerrainIsReady) {
+    SKIP_WITHOUT_DISPLAY();
+    TempFolder folder;
+    const int side = 4096;
+    folder.Write("big.raw", std::string(static_cast<std::size_t>(side) * side, '\x40'));
+    folder.Write("big.scene", "big.raw 4096 4096 4 Terrain.tga\n");
+    folder.Write("options.txt", ViewerSession::kOptions);
+    std::filesystem::copy_file(ShippedDataFolder() + "/Terrain.tga", folder.File("Terrain.tga"));
+    const std::string font = ShippedDataFolder() + "/baseFont.tga";
+    const std::string loading = "Loading big.raw...";
+    ViewerProcess viewer(folder.Path(), {"big.scene"});
+    std::optional<XWindow> window = FindViewerWindow(kPictureTimeoutMs);
+    ASSERT_TRUE(window) << viewer.ErrorOutput();
+    auto shows = [&](const Screenshot& shot) {
+        return TextShown(shot, font, 10, kHeight / 2, 20) == loading;
+    };
+    std::optional<Screenshot> first = PictureWhen(*window, shows, kPictureTimeoutMs);
+    ASSERT_TRUE(first) << "no picture said the map is loading";
+    PixelTally cleared = TallyPixels(*first, 0, 0, kWidth, kHeight / 2 - 20);
+    EXPECT_EQ(cleared.black, cleared.total) << "the text stands on the cleared window";
+    std::optional<Screenshot> ready = PictureWhen(
+        *window,
+        [&](const Screenshot& shot) {
+            PixelTally below = TallyPixels(shot, 420, 300, 780, 560);
+            return !shows(shot) && below.black < below.total / 2;
+        },
+        kPictureTimeoutMs);
+    EXPECT_TRUE(ready) << "the terrain took the text's place";
+    ASSERT_TRUE(CloseAsUser(*window));
+    EXPECT_EQ(viewer.WaitForExit(10000), 0) << viewer.ErrorOutput();
 }
 
 } // namespace

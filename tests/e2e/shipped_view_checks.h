@@ -16,6 +16,13 @@ void ExpectTerrainInFrontOfTheGrid(const Screenshot& shot);
 // at `fontImagePath`, and the number changes within seconds (up to about 20 on a loaded machine).
 void ExpectChangingFrameRate(const XWindow& window, const std::string& fontImagePath);
 
+// The text of `cells` glyph cells (16 x 16 pixels) from the one whose lower left corner is
+// `left` pixels from the picture's left and `bottom` from its bottom, as the overlay places
+// text, read with the glyphs of the font image at `fontImagePath` (its printable characters),
+// trailing spaces left out.
+std::string TextShown(const Screenshot& shot, const std::string& fontImagePath, int left,
+                      int bottom, int cells);
+
 // The whole number after "FPS " in the lower left corner, read with the glyphs of the font
 // image at `fontImagePath`; nothing where the corner reads otherwise.
 std::optional<int> FrameRateShown(const Screenshot& shot, const std::string& fontImagePath);
