@@ -16,6 +16,7 @@
 #include "platform/gl_context.h"
 
 #include <cstddef>
+#include <cstring>
 #include <filesystem>
 
 // The bands behind the frame-rate overlay's lines are this many glyphs long: the longest frame
@@ -31,6 +32,22 @@ namespace {
 const RendererEntry& FrameRenderer() {
     const RendererEntry& chosen = RendererEntryOf(appContext.renderers.current);
     return chosen.isBuilt() ? chosen : kRenderers[0];
+}
+
+} // namespace
+
+namespace {
+
+// Above the frame rate and the renderer's status line, on a dark band: a slow renderer's
+// picture is mostly terrain, over which the additive text alone would hardly show.
+void DrawSlowRendererWarning() {
+    char line[64];
+    if (!appContext.renderers.rates.WarningLine(PlatformReadMillisecondClock(), line,
+                                                sizeof line)) {
+        return;
+    }
+    DrawTextBand(10, 50, static_cast<int>(std::strlen(line)));
+    appContext.font.Print(10, 50, "%s", line);
 }
 
 } // namespace
@@ -62,6 +79,9 @@ void DrawRunTimeOverlays() {
             asked.savedName = saved;
             asked.savedAt = PlatformReadMillisecondClock();
         }
+    }
+    if (appContext.renderers.rates.warned) {
+        DrawSlowRendererWarning();
     }
     if (!asked.savedName.empty()) {
         DrawSavedNotice(appContext.font, &asked, PlatformReadMillisecondClock(),

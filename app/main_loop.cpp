@@ -37,6 +37,7 @@ std::uint32_t WaitBeforeFrame(std::optional<std::uint32_t>* unfocusedFrameAt) {
 
 void RunFrame() {
     appContext.frameTimer.Tick();
+    appContext.renderers.rates.NoteFrame(appContext.frameTimer, appContext.renderers.current);
     // The cursor is held at the centre of the client area as it is now, which a resize of
     // the window changes.
     int width = appContext.clientRect.right;
