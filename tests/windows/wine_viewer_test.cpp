@@ -264,6 +264,20 @@ TEST(WindowsViewer, HoldingWFliesTowardTheGrid) {
     ExpectHoldingWFliesTowardTheGrid(*viewer.Window());
 }
 
+TEST(WindowsViewer, MinimisedUsesNoProcessorTime) {
+    SKIP_WITHOUT_DISPLAY();
+    ViewerSession viewer(WindowsViewer(), true);
+    ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
+    ExpectNoProcessorTimeWhileMinimised(*viewer.Window(), viewer.ProcessGroup());
+}
+
+TEST(WindowsViewer, BehindAnotherWindowDrawsAtMostThirtyFramesASecond) {
+    SKIP_WITHOUT_DISPLAY();
+    ViewerSession viewer(WindowsViewer(), true);
+    ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
+    ExpectAtMostThirtyFramesASecondUnfocused(*viewer.Window(), ZipFolder() + "/baseFont.tga");
+}
+
 TEST(WindowsViewer, WithoutOptionsShowsTheBoxThenADefaultWindow) {
     SKIP_WITHOUT_DISPLAY();
     TempFolder folder;
