@@ -22,13 +22,17 @@ if [ "${1:-}" = windows ]; then
     # The scene is made by the generator built for this machine.
     cmake --preset release >/dev/null
     cmake --build --preset release --target scene_data -j "$(nproc)"
+    # The viewer reads tiled scenes with libtiff built for Windows (or taken from its cache).
+    tiff=$(scripts/windows_tiff.sh)
     # veltra-import.exe goes into the zip where GDAL for Windows can be built (or is in its
     # cache): scripts/windows_gdal.sh says why not otherwise.
     if gdal=$(scripts/windows_gdal.sh); then
-        cmake --preset windows -DVELTRA_WINDOWS_GDAL_PREFIX="$gdal" >/dev/null
+        cmake --preset windows -DVELTRA_WINDOWS_TIFF_PREFIX="$tiff" \
+            -DVELTRA_WINDOWS_GDAL_PREFIX="$gdal" >/dev/null
     else
         echo "The zip is made without veltra-import.exe" >&2
-        cmake --preset windows -DVELTRA_WINDOWS_GDAL_PREFIX= >/dev/null
+        cmake --preset windows -DVELTRA_WINDOWS_TIFF_PREFIX="$tiff" \
+            -DVELTRA_WINDOWS_GDAL_PREFIX= >/dev/null
     fi
     cmake --build --preset windows -j "$(nproc)"
     (cd build/windows && rm -f Veltra-*-win64.zip Veltra-*-win64-setup.exe &&

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/mouse_hold.h"
+#include "app/renderer_rates.h"
 #include "app/run_time_view.h"
 #include "app/settings.h"
 #include "app/tiled_scene.h"
@@ -33,6 +34,8 @@ struct Renderers {
     // In a tiled scene, what the lod renderer's row draws instead of `lod`: only it draws
     // such a scene.
     TiledSceneDrawing tiled;
+    // The frame rate each has had on this map, for the warning of a slow one after F2.
+    RendererRates rates;
 };
 
 // The one application record: the settings from options.txt, the window and its rendering

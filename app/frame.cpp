@@ -8,12 +8,16 @@
 #include "app/rendering_context.h"
 #include "app/screenshot.h"
 #include "app/sky.h"
+#include "media/escaped_text.h"
+#include "media/overlay.h"
 #include "platform/clock.h"
 #include "platform/end_request.h"
 #include "platform/gl.h"
 #include "platform/gl_context.h"
 
 #include <cstddef>
+#include <cstring>
+#include <filesystem>
 
 // The bands behind the frame-rate overlay's lines are this many glyphs long: the longest frame
 // rate a machine shows, and a renderer's status line.
@@ -28,6 +32,22 @@ namespace {
 const RendererEntry& FrameRenderer() {
     const RendererEntry& chosen = RendererEntryOf(appContext.renderers.current);
     return chosen.isBuilt() ? chosen : kRenderers[0];
+}
+
+} // namespace
+
+namespace {
+
+// Above the frame rate and the renderer's status line, on a dark band: a slow renderer's
+// picture is mostly terrain, over which the additive text alone would hardly show.
+void DrawSlowRendererWarning() {
+    char line[64];
+    if (!appContext.renderers.rates.WarningLine(PlatformReadMillisecondClock(), line,
+                                                sizeof line)) {
+        return;
+    }
+    DrawTextBand(10, 50, static_cast<int>(std::strlen(line)));
+    appContext.font.Print(10, 50, "%s", line);
 }
 
 } // namespace
@@ -60,6 +80,9 @@ void DrawRunTimeOverlays() {
             asked.savedAt = PlatformReadMillisecondClock();
         }
     }
+    if (appContext.renderers.rates.warned) {
+        DrawSlowRendererWarning();
+    }
     if (!asked.savedName.empty()) {
         DrawSavedNotice(appContext.font, &asked, PlatformReadMillisecondClock(),
                         appContext.settings.sky);
@@ -69,6 +92,13 @@ void DrawRunTimeOverlays() {
     } else if (asked.hintArmed) {
         DrawKeysHint(appContext.font, &asked, PlatformReadMillisecondClock());
     }
+}
+
+void DrawLoadingFrame(const std::string& heightmapFile) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    std::string name = std::filesystem::path(heightmapFile).filename().string();
+    appContext.font.Print(10, kOverlayHeight / 2, "Loading %s...", EscapedText(name).c_str());
+    PlatformSwapWindowBuffers(appContext.window);
 }
 
 // Over the sky the frame-rate overlay and the status line sit on dark bands: the additive text

@@ -68,6 +68,9 @@ void SwitchRenderer() {
     while (next != current && !UseRenderer(next)) {
         next = NextRenderer(next);
     }
+    if (next != current) {
+        appContext.renderers.rates.NoteSwitch(next);
+    }
 }
 
 namespace {

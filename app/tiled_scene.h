@@ -9,9 +9,9 @@ struct SceneDescription;
 
 // A tiled scene (a scene whose heightmap item names a ".tif" heights file, with its colours
 // file as the texture item) drawn by the lod renderer's row in place of the single map: its
-// store of tiles and the tiled renderer (terrain/tiled_lod.h), behind function pointers so
-// that a build without the tiles' reader (the Windows build, which has no libtiff yet) has
-// none of it. Empty (no state) for a designed scene.
+// store of tiles and the tiled renderer (terrain/tiled_lod.h), behind function pointers over
+// the open scene, so that the renderer table and the terrain's heights reach it without its
+// parts' headers. Empty (no state) for a designed scene.
 struct TiledSceneDrawing {
     void* state = nullptr;
     void (*update)(void* state, const LodView& view, const Frustum& frustum) = nullptr;
@@ -28,8 +28,7 @@ struct TiledSceneDrawing {
 // before this returns, so that the first picture shows the whole terrain) and the renderer,
 // sharing `budgetBytes` between them (ShareTiledMemory, terrain/tiled_lod.h).
 // False, with `drawing` empty and `why` in a user's words, when a file cannot be read or is not
-// a tiled scene's, when its size is not the scene's width and height, or where this build
-// reads no tiled scenes.
+// a tiled scene's, or when its size is not the scene's width and height.
 bool OpenTiledScene(const SceneDescription& scene, std::size_t budgetBytes,
                     TiledSceneDrawing* drawing, std::string* why);
 

@@ -5,6 +5,7 @@
 #include "app/configuration.h"
 #include "app/elevation_import.h"
 #include "app/error_box.h"
+#include "app/frame.h"
 #include "app/height_speed.h"
 #include "app/main_loop.h"
 #include "app/main_window.h"
@@ -85,6 +86,16 @@ void ApplyTerrainTexture(const SceneDescription& scene) {
     if (!why.empty()) {
         ShowErrorBox(kCantReadTextureMessage, FileProblemText("texture", path, why));
     }
+}
+
+// A map of more samples than this (2048 x 2048) takes a second or more to build, mesh and
+// renderer: its first frame, before the build, says that it is loading. The default landscape
+// and the shipped scenes are well below it, so their frames stay as they are.
+constexpr long long kLoadingFrameSamples = 2048LL * 2048LL;
+
+bool ShowsLoadingFrame(const SceneDescription& scene) {
+    return !IsTiledHeightmapName(scene.heightmapFile) &&
+           static_cast<long long>(scene.width) * scene.height > kLoadingFrameSamples;
 }
 
 // What a start view's correction says of the setting that made it.
@@ -203,6 +214,12 @@ void PrepareScene(PlatformWindow* window) {
     WarnOfAMovedNearPlane(appContext.viewDepth);
     AimTheStartView(scene.settings);
     PlaceAtStartView(appContext.camera, appContext.startView);
+    // The font that says a big map is loading is the font of every frame, built once.
+    bool loadingShown = ShowsLoadingFrame(scene);
+    if (loadingShown) {
+        appContext.font.Build(OwnFile("baseFont.tga").c_str(), 16, 16);
+        DrawLoadingFrame(scene.heightmapFile);
+    }
     // The heightmap and the texture serve every renderer (and the heights under the camera);
     // the structures of the starting renderer alone are built, the others' at their first F2.
     LoadTerrain(scene);
@@ -216,7 +233,9 @@ void PrepareScene(PlatformWindow* window) {
         ApplyTerrainTexture(scene);
     }
     StartRenderer();
-    appContext.font.Build(OwnFile("baseFont.tga").c_str(), 16, 16);
+    if (!loadingShown) {
+        appContext.font.Build(OwnFile("baseFont.tga").c_str(), 16, 16);
+    }
     appContext.runTimeView.hintArmed = appContext.settingsGiven;
     if (appContext.lighting) {
         glEnable(GL_LIGHT0);

@@ -2,6 +2,8 @@
 
 #include "platform/window.h"
 
+#include <cstdint>
+
 // What a backend of the platform layer must provide, and what the shared part gives it.
 //
 // The platform layer is the headers of this folder: clock.h, display_mode.h, gl_context.h,
@@ -24,6 +26,10 @@
 // Takes the backend's next waiting message without blocking, its window filled in; false when
 // none waits. Quit messages come from the shared part, never from here.
 bool BackendTakeMessage(WindowMessage* message);
+
+// Waits without using the processor until the system may have a message for the program or
+// `milliseconds` have passed.
+void BackendWaitForMessage(std::uint32_t milliseconds);
 
 // Told of every window class as it is registered and unregistered, for a backend whose system
 // keeps classes of its own (Win32's RegisterClass), so that windows of the class can be made.

@@ -27,6 +27,12 @@ bool PlatformPeekMessage(WindowMessage* message) {
     return false;
 }
 
+void PlatformWaitForMessage(std::uint32_t milliseconds) {
+    if (!quitRequest.pending) {
+        BackendWaitForMessage(milliseconds);
+    }
+}
+
 int PlatformDispatchMessage(const WindowMessage& message) {
     BackendNoteDispatch(message);
     if (message.window == nullptr) {

@@ -75,3 +75,7 @@ void PlatformSetWindowTitle(PlatformWindow* window, const char* title);
 
 // True while the window has the keyboard focus, so that the mouse is the viewer's to use.
 bool PlatformHasKeyboardFocus(PlatformWindow* window);
+
+// True while the window is minimised (shown as its task-bar button or icon alone), when nothing
+// drawn in it can be seen.
+bool PlatformIsMinimised(PlatformWindow* window);

@@ -2,6 +2,8 @@
 #include "platform/scripted/platform_script.h"
 #include "platform/scripted/scripted_window.h"
 
+#include <string>
+
 namespace {
 
 const char* KindName(MessageKind kind) {
@@ -42,6 +44,17 @@ bool BackendTakeMessage(WindowMessage* message) {
         message->window->clientHeight = message->height;
     }
     return true;
+}
+
+// A wait lets the scripted clock run on by its whole length, as if no message came sooner.
+void BackendWaitForMessage(std::uint32_t milliseconds) {
+    PlatformScript& script = Script();
+    script.waits++;
+    script.events.push_back("wait " + std::to_string(milliseconds));
+    script.clock += milliseconds;
+    if (script.waits == script.restoredAtWait) {
+        script.minimised = false;
+    }
 }
 
 // Scripted windows need no class of the system's.

@@ -28,6 +28,8 @@ struct PlatformScript {
     CursorPosition cursor{0, 0};
     bool cursorReadable = true;
     bool keyboardFocus = true; // whether the windows have the keyboard focus
+    bool minimised = false;    // whether the windows are minimised
+    int restoredAtWait = 0;    // the wait for messages that ends `minimised` (1 = first); 0: none
     std::vector<Key> heldKeys;
     std::uint32_t clock = 0;                   // reading returned once `clockReadings` is empty
     std::deque<std::uint32_t> clockReadings;   // consumed one per reading, front first
@@ -57,8 +59,9 @@ struct PlatformScript {
     std::vector<WindowRequest> openedWindows;
     int bufferSwaps = 0;
     int endLooks = 0; // how many times PlatformIsEndAsked was asked
-    // "dispatch <kind>" ("dispatch KeyPress <key>" for a key press) and "swap", in the order
-    // they happened.
+    int waits = 0;    // how many times the program waited for messages
+    // "dispatch <kind>" ("dispatch KeyPress <key>" for a key press), "swap" and "wait <ms>", in
+    // the order they happened.
     std::vector<std::string> events;
 };
 

@@ -61,3 +61,7 @@ void PlatformReadClientSize(PlatformWindow* window, int* width, int* height) {
 bool PlatformHasKeyboardFocus(PlatformWindow*) {
     return Script().keyboardFocus;
 }
+
+bool PlatformIsMinimised(PlatformWindow*) {
+    return Script().minimised;
+}

@@ -80,6 +80,12 @@ bool BackendTakeMessage(WindowMessage* message) {
     return false;
 }
 
+// SDL waits on the display's connection itself (SDL 2.0.16 on), so the wait takes no processor
+// time; with no event pointer the event stays queued for BackendTakeMessage.
+void BackendWaitForMessage(std::uint32_t milliseconds) {
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(milliseconds));
+}
+
 // SDL windows need no class of the system's.
 void BackendRegisterWindowClass(const char*) {}
 

@@ -149,3 +149,7 @@ void PlatformReadClientSize(PlatformWindow* window, int* width, int* height) {
 bool PlatformHasKeyboardFocus(PlatformWindow* window) {
     return window != nullptr && (SDL_GetWindowFlags(window->window) & SDL_WINDOW_INPUT_FOCUS) != 0;
 }
+
+bool PlatformIsMinimised(PlatformWindow* window) {
+    return window != nullptr && (SDL_GetWindowFlags(window->window) & SDL_WINDOW_MINIMIZED) != 0;
+}

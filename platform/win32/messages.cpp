@@ -101,6 +101,14 @@ bool BackendTakeMessage(WindowMessage* message) {
     return true;
 }
 
+// MWMO_INPUTAVAILABLE ends the wait for input already in the queue too, which a PeekMessage
+// has seen but not removed.
+void BackendWaitForMessage(std::uint32_t milliseconds) {
+    if (Translated().empty()) {
+        MsgWaitForMultipleObjectsEx(0, nullptr, milliseconds, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    }
+}
+
 const char* BackendClassNameOf(const PlatformWindow* window) {
     return window->className.c_str();
 }

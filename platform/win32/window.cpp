@@ -122,3 +122,7 @@ void PlatformReadClientSize(PlatformWindow* window, int* width, int* height) {
 bool PlatformHasKeyboardFocus(PlatformWindow* window) {
     return window != nullptr && GetFocus() == window->handle;
 }
+
+bool PlatformIsMinimised(PlatformWindow* window) {
+    return window != nullptr && IsIconic(window->handle) != 0;
+}

@@ -66,6 +66,62 @@ TEST_F(MainLoop, HandlesEveryWaitingMessageBeforeTheNextFrame) {
     EXPECT_EQ(Script().quitRequests, std::vector<int>{0});
 }
 
+// Minimised, the loop draws nothing and waits for messages (looking again every 100 ms for a
+// signal's request to end), and still handles what comes, a close included; behind another
+// window's focus frames start 34 ms apart at least (at most 30 a second), with the messages
+// handled between them. With the focus the loop never waits. The scripted clock moves only
+// by the waits, so each wait is the whole time left before the next frame.
+TEST_F(MainLoop, DrawsNothingMinimisedAndAtMostThirtyFramesASecondUnfocused) {
+    struct Case {
+        const char* what;
+        bool focus;
+        bool minimised;
+        int restoredAtWait;
+        std::vector<WindowMessage> waiting;
+        std::vector<std::pair<int, WindowMessage>> atSwap;
+        std::vector<std::string> events;
+    };
+    const WindowMessage paint = Message(MessageKind::Paint);
+    const WindowMessage close = Message(MessageKind::Close);
+    const std::vector<Case> cases = {
+        {"focused", true, false, 0, {}, {{3, close}}, {"swap", "swap", "swap", "dispatch Close"}},
+        {"minimised until the third wait",
+         true,
+         true,
+         3,
+         {},
+         {{2, close}},
+         {"wait 100", "wait 100", "wait 100", "swap", "swap", "dispatch Close"}},
+        {"a message while minimised",
+         true,
+         true,
+         2,
+         {paint},
+         {{1, close}},
+         {"dispatch Paint", "wait 100", "wait 100", "swap", "dispatch Close"}},
+        {"closed while minimised", true, true, 0, {close}, {}, {"dispatch Close"}},
+        {"unfocused",
+         false,
+         false,
+         0,
+         {},
+         {{1, paint}, {3, close}},
+         {"swap", "dispatch Paint", "wait 34", "swap", "wait 34", "swap", "dispatch Close"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        Script().keyboardFocus = c.focus;
+        Script().minimised = c.minimised;
+        Script().restoredAtWait = c.restoredAtWait;
+        Script().waitingMessages.assign(c.waiting.begin(), c.waiting.end());
+        Script().messagesAtSwap = c.atSwap;
+        EXPECT_EQ(RunMessageLoop(), 0);
+        EXPECT_EQ(Script().events, c.events);
+    }
+}
+
 // In a window the mouse turns the view only while the window has the keyboard focus and
 // Escape has not let the cursor go; taken back, the cursor is re-centred without a turn. Full
 // screen the mouse always turns the view. The cursor rests 40 pixels right of the client
@@ -272,6 +328,44 @@ TEST(Program, RunsFromStartToShutDownWithTheRightExitCode) {
         EXPECT_EQ(Script().displayModeRestores, c.modeRestores);
         // Without a window the program ends at once: no shutdown step runs.
         EXPECT_EQ(PlatformIsWindowClassRegistered(kWindowTitle), c.windowFails);
+    }
+}
+
+// A map of more than 2048 x 2048 samples takes a second or more to build: start-up shows one
+// frame, saying so, before the build. Smaller maps, the default landscape among them, have no
+// frame before the message loop's first.
+TEST(Program, OnlyAMapOfMoreThan2048By2048SamplesShowsAFrameBeforeItsBuild) {
+    struct Case {
+        const char* what;
+        int width;
+        int height;
+        int swaps;
+    };
+    const std::vector<Case> cases = {
+        {"2048 x 2048", 2048, 2048, 0},
+        {"2049 x 2048", 2049, 2048, 1},
+        {"2048 x 2049", 2048, 2049, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetPlatformScript();
+        ResetAppGlobals();
+        TempFolder folder;
+        folder.Write("options.txt", "320 240 1000 24 0");
+        WriteDefaultLandscape(folder);
+        folder.Write("map.raw", std::string(static_cast<std::size_t>(c.width) * c.height, '\x20'));
+        folder.Write("map.scene", "map.raw " + std::to_string(c.width) + " " +
+                                      std::to_string(c.height) + " 16 Terrain.tga\n");
+        InWorkingFolder work(folder.Path());
+        PlatformWindow* window = OpenConfiguredWindow();
+        ASSERT_NE(window, nullptr);
+        static char name[] = "map.scene";
+        sceneFilePath = name;
+        PrepareScene(window);
+        EXPECT_EQ(Script().bufferSwaps, c.swaps);
+        EXPECT_GT(terrain.patchesAcross, 0) << "the map is built";
+        sceneFilePath = nullptr;
+        ShutDown();
     }
 }
 

@@ -3,6 +3,10 @@
 #include "tests/e2e/viewer_process.h"
 #include "tests/e2e/x_display.h"
 
+#include <sys/types.h>
+
+#include <string>
+
 // What the mouse and the movement keys do to the viewer's picture in its 800 x 600 window,
 // checked on screenshots: shared by the end-to-end tests of the Linux and the Windows viewer.
 // Each waits for the window to have the keyboard focus and for its picture to settle first.
@@ -21,3 +25,13 @@ void ExpectHoldingWFliesTowardTheGrid(const XWindow& window);
 // as the window manager keeps a window's own boxes; then the box is answered, and closing the
 // window ends the viewer with exit code 0.
 void ExpectTheBoxStaysInFrontOfTheClickedWindow(ViewerProcess* viewer, int timeoutMs);
+
+// Minimised (by the window manager, as its minimise button does), the viewer whose processes
+// are the group `group` uses less than a tenth of a second of processor time in two seconds;
+// brought back, it draws again and uses it again.
+void ExpectNoProcessorTimeWhileMinimised(const XWindow& window, pid_t group);
+
+// While another window has the keyboard focus, the frame rate the viewer shows (read with the
+// font image at `fontImagePath`) is 30 or less for three seconds on end.
+void ExpectAtMostThirtyFramesASecondUnfocused(const XWindow& window,
+                                              const std::string& fontImagePath);

@@ -43,15 +43,13 @@ private:
     bool usable = false;
 };
 
-// The character drawn in overlay cell `n` of the "FPS %i" text at (10, 10): the glyph whose
-// coverage best matches the red channel there, where the background behind the overlay (black
-// or the green grid) has none of its own.
-char CharacterInCell(const Screenshot& shot, const FontImage& font, int n) {
-    const std::string candidates = " 0123456789FPS";
+// The character drawn in the glyph cell whose top-left corner is (left, top) of the picture:
+// the glyph of `candidates` whose coverage best matches the red channel there, where the
+// background behind the overlay (black or the green grid) has none of its own.
+char CharacterInCell(const Screenshot& shot, const FontImage& font, int left, int top,
+                     const std::string& candidates) {
     char best = '?';
     long bestDifference = LONG_MAX;
-    int left = 10 + kGlyph * n;
-    int top = kHeight - 10 - kGlyph;
     for (char candidate : candidates) {
         long difference = 0;
         for (int y = 0; y < kGlyph; ++y) {
@@ -68,12 +66,28 @@ char CharacterInCell(const Screenshot& shot, const FontImage& font, int n) {
     return best;
 }
 
-std::string OverlayText(const Screenshot& shot, const FontImage& font) {
+// The text of `cells` glyph cells from (left, top) on, trailing spaces left out.
+std::string TextInCells(const Screenshot& shot, const FontImage& font, int left, int top, int cells,
+                        const std::string& candidates) {
     std::string text;
-    for (int n = 0; n < 12; ++n) {
-        text += CharacterInCell(shot, font, n);
+    for (int n = 0; n < cells; ++n) {
+        text += CharacterInCell(shot, font, left + kGlyph * n, top, candidates);
     }
     return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+// The "FPS %i" text at (10, 10) from the bottom.
+std::string OverlayText(const Screenshot& shot, const FontImage& font) {
+    return TextInCells(shot, font, 10, kHeight - 10 - kGlyph, 12, " 0123456789FPS");
+}
+
+std::optional<int> RateOfText(const std::string& text) {
+    std::string digits = text.rfind("FPS ", 0) == 0 ? text.substr(4) : "";
+    if (digits.empty() || digits.size() > 6 ||
+        digits.find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    return std::stoi(digits);
 }
 
 } // namespace
@@ -103,12 +117,12 @@ void ExpectChangingFrameRate(const XWindow& window, const std::string& fontImage
         window,
         [&](const Screenshot& picture) {
             std::string text = OverlayText(picture, font);
-            std::string digits = text.rfind("FPS ", 0) == 0 ? text.substr(4) : "";
-            if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) {
+            std::optional<int> shown = RateOfText(text);
+            if (!shown) {
                 ADD_FAILURE() << text;
                 return true;
             }
-            int rate = std::stoi(digits);
+            int rate = *shown;
             EXPECT_GE(rate, 1);
             EXPECT_LT(rate, 100000);
             if (rate != 1 || !rates.empty()) {
@@ -118,6 +132,27 @@ void ExpectChangingFrameRate(const XWindow& window, const std::string& fontImage
         },
         20000);
     EXPECT_GE(rates.size(), 2u) << "the frame rate is published anew every second";
+}
+
+std::string TextShown(const Screenshot& shot, const std::string& fontImagePath, int left,
+                      int bottom, int cells) {
+    FontImage font(fontImagePath);
+    if (!font.Usable() || left + cells * kGlyph > shot.width || bottom > shot.height) {
+        return "";
+    }
+    std::string printable;
+    for (char code = ' '; code <= '~'; ++code) {
+        printable += code;
+    }
+    return TextInCells(shot, font, left, shot.height - bottom - kGlyph, cells, printable);
+}
+
+std::optional<int> FrameRateShown(const Screenshot& shot, const std::string& fontImagePath) {
+    FontImage font(fontImagePath);
+    if (!font.Usable()) {
+        return std::nullopt;
+    }
+    return RateOfText(OverlayText(shot, font));
 }
 
 void ExpectTheShippedLandscapeAndFrameRate(const XWindow& window) {

@@ -66,6 +66,21 @@ TEST(ViewerInput, EscapeFreesTheCursorUntilTheWindowIsClicked) {
     ExpectMouseTurnsTheViewRight(window);
 }
 
+TEST(ViewerIdling, MinimisedUsesNoProcessorTime) {
+    SKIP_WITHOUT_DISPLAY();
+    ViewerSession viewer(true);
+    ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
+    ExpectNoProcessorTimeWhileMinimised(*viewer.Window(), viewer.ProcessGroup());
+}
+
+TEST(ViewerIdling, BehindAnotherWindowDrawsAtMostThirtyFramesASecond) {
+    SKIP_WITHOUT_DISPLAY();
+    ViewerSession viewer(true);
+    ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
+    ExpectAtMostThirtyFramesASecondUnfocused(*viewer.Window(),
+                                             viewer.Folder().File("baseFont.tga"));
+}
+
 TEST(ViewerInput, HoldingWFliesTowardTheGrid) {
     SKIP_WITHOUT_DISPLAY();
     ViewerSession viewer(false);

@@ -57,6 +57,8 @@ public:
     const std::optional<XWindow>& Window() const { return window; }
     const TempFolder& Folder() const { return folder; }
     std::string ErrorOutput() const { return viewer->ErrorOutput(); }
+    // The process group the viewer runs in (its own process id), with what it started.
+    pid_t ProcessGroup() const { return viewer->Pid(); }
 
 private:
     TempFolder folder;

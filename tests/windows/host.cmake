@@ -18,20 +18,32 @@ endif()
 
 set_property(DIRECTORY PROPERTY LABELS windows)
 
-# veltra-import.exe needs GDAL, PROJ and SQLite built for Windows from Debian's source packages
-# of the versions the Linux importer links (scripts/windows_gdal.sh): from scratch about 5
-# minutes on 15 busy cores and 8 on two, once; then taken from its cache outside the build in
-# a fraction of a second.
+# Sets `variable` to the folder of the libraries `script` builds for Windows from Debian's
+# source packages (or takes from their cache outside the build, in a fraction of a second);
+# where it fails, the configuration ends with `way_out`.
+function(windows_libraries script what way_out variable)
+    execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/${script}
+        OUTPUT_VARIABLE prefix OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
+    if(failed)
+        message(FATAL_ERROR "${what} for Windows could not be built (scripts/${script}, above); "
+            "${way_out}")
+    endif()
+    set(${variable} ${prefix} PARENT_SCOPE)
+endfunction()
+
+# veltra.exe reads a tiled scene with libtiff and its codecs built for Windows from the
+# versions the Linux viewer links (scripts/windows_tiff.sh): from scratch under a minute, once.
+windows_libraries(windows_tiff.sh libtiff "-DVELTRA_WINDOWS_BUILD=OFF leaves the Windows build out"
+    windows_tiff_prefix)
+
+# veltra-import.exe needs GDAL, PROJ and SQLite built for Windows from the versions the Linux
+# importer links, GDAL on that libtiff (scripts/windows_gdal.sh): from scratch about 3 to 4
+# minutes on 15 busy cores and 8 on two, once.
 option(VELTRA_WINDOWS_IMPORT "Build veltra-import.exe into the Windows build and test it" ON)
 set(windows_gdal_arguments)
 if(VELTRA_WINDOWS_IMPORT)
-    execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/windows_gdal.sh
-        OUTPUT_VARIABLE windows_gdal_prefix OUTPUT_STRIP_TRAILING_WHITESPACE
-        RESULT_VARIABLE windows_gdal_failed)
-    if(windows_gdal_failed)
-        message(FATAL_ERROR "GDAL for Windows could not be built (scripts/windows_gdal.sh, "
-            "above); -DVELTRA_WINDOWS_IMPORT=OFF leaves veltra-import.exe out")
-    endif()
+    windows_libraries(windows_gdal.sh GDAL
+        "-DVELTRA_WINDOWS_IMPORT=OFF leaves veltra-import.exe out" windows_gdal_prefix)
     set(windows_gdal_arguments -DVELTRA_WINDOWS_GDAL_PREFIX=${windows_gdal_prefix})
 else()
     message(STATUS "VELTRA_WINDOWS_IMPORT is OFF: veltra-import.exe is left out")
@@ -47,7 +59,7 @@ ExternalProject_Add(windows_build
     CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake
         -DCMAKE_BUILD_TYPE=Release -DVELTRA_HOST_DATA_DIR=${VELTRA_DATA_DIR}
         -DVELTRA_HOST_ICON_DIR=${VELTRA_ICON_DIR} -DVELTRA_TESTS=ON
-        ${windows_gdal_arguments}
+        -DVELTRA_WINDOWS_TIFF_PREFIX=${windows_tiff_prefix} ${windows_gdal_arguments}
     BUILD_ALWAYS ON
     INSTALL_COMMAND ${CMAKE_CPACK_COMMAND} -G ZIP
         COMMAND ${CMAKE_COMMAND} -E rm -rf ${windows_unpacked}
@@ -154,6 +166,8 @@ add_executable(windows_e2e_tests
     ${PROJECT_SOURCE_DIR}/tests/e2e/start_up_agreement.cpp
     ${PROJECT_SOURCE_DIR}/tests/e2e/hill_grid.cpp
     ${PROJECT_SOURCE_DIR}/tests/e2e/elevation_refusal_checks.cpp
+    ${PROJECT_SOURCE_DIR}/tests/e2e/tiled_scene_folder.cpp
+    ${PROJECT_SOURCE_DIR}/tests/media/image_fixtures.cpp
     wine_viewer_test.cpp)
 target_link_libraries(windows_e2e_tests PRIVATE veltra_media veltra_png veltra_test_support
     veltra_test_png

@@ -4,6 +4,7 @@
 #include "tests/e2e/picture_measures.h"
 #include "tests/e2e/shipped_view_checks.h"
 #include "tests/e2e/start_up_agreement.h"
+#include "tests/e2e/tiled_scene_folder.h"
 #include "tests/e2e/viewer_session.h"
 #include "tests/support/document_links.h"
 #include "tests/support/file_contents.h"
@@ -209,6 +210,46 @@ TEST(WindowsViewer, AFolderWithOnlyTheOptionsShowsTheLandscapeAndTheFrameRate) {
     ExpectTheShippedLandscapeAndFrameRate(*viewer.Window());
 }
 
+// A tiled scene, its COG pair read with the libtiff linked into veltra.exe: under Wine the
+// terrain is drawn as the Linux viewer draws it, once the finest tiles have come (the Linux
+// viewer's own picture waited for until it is the single map's, as its own test does).
+TEST(WindowsViewer, DrawsATiledSceneAsTheLinuxViewerDoes) {
+    SKIP_WITHOUT_DISPLAY();
+    TiledSceneFolder scenes;
+    const PictureArea ground{0, kTiledSceneFirstRow, ViewerSession::kWidth, kTiledSceneEndRow};
+    std::optional<Screenshot> single;
+    std::optional<Screenshot> onLinux;
+    for (const char* scene : {"single.scene", "tiled.scene"}) {
+        ViewerSession viewer(ViewerLaunch{"", {scene}, scenes.Path()}, true);
+        ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
+        if (!single) {
+            single = SettledPicture(*viewer.Window(), kPictureTimeoutMs);
+            ASSERT_TRUE(single);
+            continue;
+        }
+        onLinux = StillPictureWhen(
+            *viewer.Window(),
+            [&](const Screenshot& shot) {
+                return ShareOfDifferingPixelsWithin(*single, shot, 16, ground) < 0.001;
+            },
+            kPictureTimeoutMs);
+        ASSERT_TRUE(onLinux) << viewer.ErrorOutput();
+    }
+    std::vector<std::string> arguments = WineArguments();
+    arguments.push_back("tiled.scene");
+    ViewerSession viewer(ViewerLaunch{kEnv, arguments, scenes.Path(), kWineTimeoutMs, true}, true);
+    ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
+    std::optional<Screenshot> onWindows = StillPictureWhen(
+        *viewer.Window(),
+        [&](const Screenshot& shot) {
+            return ShareOfDifferingPixelsWithin(*onLinux, shot, 24, ground) < 0.01;
+        },
+        kWineTimeoutMs);
+    ASSERT_TRUE(onWindows) << viewer.ErrorOutput();
+    EXPECT_EQ(BackgroundPixels(*onWindows), 0) << "terrain in every pixel between the overlays";
+    EXPECT_EQ(viewer.ErrorOutput(), "");
+}
+
 TEST(WindowsViewer, MovingTheMouseRightTurnsTheViewRightAndTheCursorReturnsToTheCentre) {
     SKIP_WITHOUT_DISPLAY();
     ViewerSession viewer(WindowsViewer(), true);
@@ -221,6 +262,20 @@ TEST(WindowsViewer, HoldingWFliesTowardTheGrid) {
     ViewerSession viewer(WindowsViewer(), false);
     ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
     ExpectHoldingWFliesTowardTheGrid(*viewer.Window());
+}
+
+TEST(WindowsViewer, MinimisedUsesNoProcessorTime) {
+    SKIP_WITHOUT_DISPLAY();
+    ViewerSession viewer(WindowsViewer(), true);
+    ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
+    ExpectNoProcessorTimeWhileMinimised(*viewer.Window(), viewer.ProcessGroup());
+}
+
+TEST(WindowsViewer, BehindAnotherWindowDrawsAtMostThirtyFramesASecond) {
+    SKIP_WITHOUT_DISPLAY();
+    ViewerSession viewer(WindowsViewer(), true);
+    ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
+    ExpectAtMostThirtyFramesASecondUnfocused(*viewer.Window(), ZipFolder() + "/baseFont.tga");
 }
 
 TEST(WindowsViewer, WithoutOptionsShowsTheBoxThenADefaultWindow) {
