@@ -78,6 +78,9 @@ struct AppContext {
     // The vertical exaggeration of the run, which R and F change and Home puts back to 1; the
     // camera's heights and the start view's follow it (run_time_keys.h).
     VerticalScale verticalScale;
+    // With speed-follows-height on, the start view's height above the ground, at which the
+    // camera flies at its own speed (app/height_speed.h); 0: the speed does not follow.
+    float speedReferenceHeight = 0.0f;
 };
 
 extern AppContext appContext;

@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "app/error_box.h"
+#include "media/escaped_text.h"
 #include "media/file_name_ending.h"
 #include "media/input_file.h"
 
@@ -17,8 +19,10 @@ constexpr char kUsage[] =
     "An elevation model (GeoTIFF, PNG, ASCII grid, HGT) in place of SCENE-FILE is imported\n"
     "by veltra-import beside the viewer, as veltra-import --view FILE imports it, and shown.\n"
     "\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n";
+    "  --help            show this help and exit\n"
+    "  --version         show the version and exit\n"
+    "  --error-box TEXT  show TEXT in an error box and exit with 1 (veltra-import --view uses\n"
+    "                    it when started from the desktop)\n";
 
 struct Signature {
     const char* bytes;
@@ -90,6 +94,13 @@ bool AnswerCommandLine(const char* commandLine, std::FILE* out, int* exitCode) {
     if (std::strcmp(commandLine, "--version") == 0) {
         std::fprintf(out, "veltra %s\n", VELTRA_VERSION);
         *exitCode = 0;
+        return true;
+    }
+    std::size_t boxOption = std::strlen(kErrorBoxOption);
+    if (std::strncmp(commandLine, kErrorBoxOption, boxOption) == 0 &&
+        commandLine[boxOption] == ' ') {
+        ShowErrorBox(EscapedText(commandLine + boxOption + 1, kMostErrorBoxText).c_str());
+        *exitCode = 1;
         return true;
     }
     return false;

@@ -98,6 +98,15 @@ int ReadOptionsNumbers(std::FILE* file, const OptionsNumber (&numbers)[count]) {
     return count;
 }
 
+// A setting that both files may give: the scene's value, unless options.txt gave its own.
+template <typename Value>
+void TakeUnlessInTheOptions(const std::optional<Value>& scene, const SettingRow& row,
+                            Value* setting) {
+    if (scene && !SettingGiven(appContext.optionsGiven, row)) {
+        *setting = *scene;
+    }
+}
+
 } // namespace
 
 void GiveTheCameraItsSettings() {
@@ -202,31 +211,23 @@ void ApplySceneFrame(const SceneSettings& settings) {
                           "has frame-point lines that make no whole grid of at least 2 x 2 "
                           "points; no latitude and longitude are shown");
     }
-    if (settings.scaleBar && !SettingGiven(appContext.optionsGiven, kScaleBarSetting)) {
-        appContext.settings.scaleBar = *settings.scaleBar;
-    }
+    TakeUnlessInTheOptions(settings.scaleBar, kScaleBarSetting, &appContext.settings.scaleBar);
 }
 
 } // namespace
 
 bool ApplySceneSettings(const SceneSettings& settings) {
     ApplySceneFrame(settings);
-    if (settings.renderer && !SettingGiven(appContext.optionsGiven, kRendererSetting)) {
-        appContext.settings.renderer = *settings.renderer;
-    }
-    if (settings.groundClearance &&
-        !SettingGiven(appContext.optionsGiven, kGroundClearanceSetting)) {
-        appContext.settings.groundClearance = *settings.groundClearance;
-    }
-    if (settings.sky && !SettingGiven(appContext.optionsGiven, kSkySetting)) {
-        appContext.settings.sky = *settings.sky;
-    }
-    if (settings.memoryBudget && !SettingGiven(appContext.optionsGiven, kMemoryBudgetSetting)) {
-        appContext.settings.memoryBudget = *settings.memoryBudget;
-    }
-    if (settings.nodata && !SettingGiven(appContext.optionsGiven, kNodataSetting)) {
-        appContext.settings.nodataLook = *settings.nodata;
-    }
+    Settings& own = appContext.settings;
+    TakeUnlessInTheOptions(settings.renderer, kRendererSetting, &own.renderer);
+    TakeUnlessInTheOptions(settings.groundClearance, kGroundClearanceSetting, &own.groundClearance);
+    TakeUnlessInTheOptions(settings.sky, kSkySetting, &own.sky);
+    TakeUnlessInTheOptions(settings.speed, kSpeedSetting, &own.speed);
+    TakeUnlessInTheOptions(settings.speedFollowsHeight, kSpeedFollowsHeightSetting,
+                           &own.speedFollowsHeight);
+    TakeUnlessInTheOptions(settings.grid, kGridSetting, &own.grid);
+    TakeUnlessInTheOptions(settings.memoryBudget, kMemoryBudgetSetting, &own.memoryBudget);
+    TakeUnlessInTheOptions(settings.nodata, kNodataSetting, &own.nodataLook);
     appContext.settingsGiven = appContext.settingsGiven || settings.AnyGiven();
     StartView& start = appContext.startView;
     if (const std::optional<SettingPoint>& at = settings.startPosition) {

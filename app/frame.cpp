@@ -64,10 +64,10 @@ void DrawRunTimeOverlays() {
                      static_cast<float>(appContext.viewDepth));
     }
     if (asked.positionShown) {
-        DrawPositionLine(appContext.font, appContext.camera, terrain,
-                         appContext.verticalScale.Factor(), appContext.settings.sky);
+        int below = DrawPositionLine(appContext.font, appContext.camera, terrain,
+                                     appContext.verticalScale.Factor(), appContext.settings.sky);
         DrawFrameLines(appContext.font, appContext.camera, terrain,
-                       appContext.verticalScale.Factor(), appContext.settings.frame,
+                       appContext.verticalScale.Factor(), appContext.settings.frame, below,
                        appContext.settings.sky);
     }
     if (asked.screenshotAsked) {
@@ -152,7 +152,9 @@ void DrawFrame() {
         DrawSky(appContext.camera.position, appContext.viewDepth);
         BeginFog(appContext.viewDepth);
     }
-    DrawReferenceGrid();
+    if (appContext.settings.grid) {
+        DrawReferenceGrid();
+    }
     const RendererEntry& renderer = FrameRenderer();
     // The vertical exaggeration stretches the terrain alone, and only while it is not 1, so
     // that a frame at 1 makes the designed calls.

@@ -8,6 +8,8 @@
 
 #include "platform/gl.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -38,8 +40,9 @@ constexpr int kGlyph = 16;
 constexpr int kMargin = 10;
 constexpr int kLineStep = 20;
 constexpr int kTopLine = kOverlayHeight - kMargin - kGlyph;
+// The most characters a row of the F3 line holds.
+constexpr int kPositionRowCharacters = (kOverlayWidth - 2 * kMargin) / kGlyph;
 
-constexpr int kPanelLeft = 130;
 constexpr int kPanelTop = 480;
 constexpr float kPanelOpacity = 0.7f;
 
@@ -66,40 +69,80 @@ void DrawTextBand(int x, int y, int characters) {
                  y + kGlyph + kBandMargin, kBandOpacity);
 }
 
-void DrawPositionLine(const BitmapFont& font, const Camera& camera, const Terrain& terrain,
-                      float verticalScale, bool overSky) {
+int PositionRowLength(const char* text, int length) {
+    if (length <= kPositionRowCharacters) {
+        return length;
+    }
+    int anyBlank = 0;
+    for (int at = kPositionRowCharacters; at > 0; --at) {
+        if (text[at] != ' ') {
+            continue;
+        }
+        anyBlank = anyBlank == 0 ? at : anyBlank;
+        bool nameFollows = std::isalpha(static_cast<unsigned char>(text[at + 1])) != 0;
+        int word = at - 1;
+        while (word > 0 && text[word - 1] != ' ') {
+            --word;
+        }
+        bool valueBefore = std::isalpha(static_cast<unsigned char>(text[word])) == 0;
+        if (nameFollows && valueBefore) {
+            return at;
+        }
+    }
+    return anyBlank > 0 ? anyBlank : kPositionRowCharacters;
+}
+
+namespace {
+
+// Draws `text` in as many rows as PositionRowLength gives it, the first at `y`; over the sky
+// each row on a band. Returns where the row after its last is drawn.
+int DrawRows(const BitmapFont& font, int y, const char* text, bool overSky) {
+    int left = static_cast<int>(std::strlen(text));
+    for (; left > 0; y -= kLineStep) {
+        int row = PositionRowLength(text, left);
+        if (overSky) {
+            DrawTextBand(kMargin, y, row);
+        }
+        font.Print(kMargin, y, "%.*s", row, text);
+        // The blank the row ends at starts no row.
+        int taken = row < left && text[row] == ' ' ? row + 1 : row;
+        text += taken;
+        left -= taken;
+    }
+    return y;
+}
+
+} // namespace
+
+int DrawPositionLine(const BitmapFont& font, const Camera& camera, const Terrain& terrain,
+                     float verticalScale, bool overSky) {
     char line[128];
     FormatPositionLine(MeasureWhereabouts(camera, terrain, verticalScale), line, sizeof line);
-    if (overSky) {
-        DrawTextBand(kMargin, kTopLine, static_cast<int>(std::strlen(line)));
-    }
-    font.Print(kMargin, kTopLine, "%s", line);
+    return DrawRows(font, kTopLine, line, overSky);
 }
 
 void DrawFrameLines(const BitmapFont& font, const Camera& camera, const Terrain& terrain,
-                    float verticalScale, const RealWorldFrame& frame, bool overSky) {
+                    float verticalScale, const RealWorldFrame& frame, int top, bool overSky) {
     char lines[2][64];
     FormatFrameLines(camera, MeasureWhereabouts(camera, terrain, verticalScale), frame, lines[0],
                      lines[1], sizeof lines[0]);
-    int y = kTopLine;
     for (const char* line : lines) {
-        if (line[0] == '\0') {
-            continue;
-        }
-        y -= kLineStep;
-        if (overSky) {
-            DrawTextBand(kMargin, y, static_cast<int>(std::strlen(line)));
-        }
-        font.Print(kMargin, y, "%s", line);
+        top = DrawRows(font, top, line, overSky);
     }
 }
 
 void DrawKeysPanel(const BitmapFont& font) {
+    // The panel is as wide as its longest line, in the middle of the overlay.
+    int longest = 0;
+    for (const char* line : kKeysPanelLines) {
+        longest = std::max(longest, static_cast<int>(std::strlen(line)));
+    }
+    int panelLeft = (kOverlayWidth - longest * kGlyph) / 2;
     int bottom = kPanelTop - kLineStep * (kKeysPanelLineCount - 1) - kMargin;
-    DrawBackdrop(kPanelLeft - kMargin, bottom, kOverlayWidth - kPanelLeft + kMargin,
+    DrawBackdrop(panelLeft - kMargin, bottom, panelLeft + longest * kGlyph + kMargin,
                  kPanelTop + kGlyph + kMargin, kPanelOpacity);
     for (int index = 0; index < kKeysPanelLineCount; ++index) {
-        font.Print(kPanelLeft, kPanelTop - kLineStep * index, "%s", kKeysPanelLines[index]);
+        font.Print(panelLeft, kPanelTop - kLineStep * index, "%s", kKeysPanelLines[index]);
     }
 }
 

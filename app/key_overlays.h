@@ -21,14 +21,23 @@ void DrawBackdrop(int left, int bottom, int right, int top, float opacity);
 // additive text stays readable over the light sky.
 void DrawTextBand(int x, int y, int characters);
 
-// F3's line along the top of the picture; over the sky on a band.
-void DrawPositionLine(const BitmapFont& font, const Camera& camera, const Terrain& terrain,
-                      float verticalScale, bool overSky);
+// How many of the `length` characters of `text` (what is left of one of F3's lines) its next
+// row shows: all that fit in the overlay's width less a margin each side (48), else up to the
+// last blank within the row before a name (a word that starts with a letter after one that
+// does not: "... heading 45 | speed 50"), else up to the last blank, else a full row.
+int PositionRowLength(const char* text, int length);
+
+// F3's line along the top of the picture, in as many rows as it needs to stay within the
+// overlay's width; over the sky each row on a band. Returns the overlay height of the row
+// below its last, where DrawFrameLines starts.
+int DrawPositionLine(const BitmapFont& font, const Camera& camera, const Terrain& terrain,
+                     float verticalScale, bool overSky);
 
 // The lines a scene's real-world frame adds below F3's line (position_line.h), for the terrain
-// drawn at the vertical exaggeration `verticalScale`; none without a frame.
+// drawn at the vertical exaggeration `verticalScale`, from the overlay height `top` down, each
+// wrapped as that line is; none without a frame.
 void DrawFrameLines(const BitmapFont& font, const Camera& camera, const Terrain& terrain,
-                    float verticalScale, const RealWorldFrame& frame, bool overSky);
+                    float verticalScale, const RealWorldFrame& frame, int top, bool overSky);
 
 // F1's panel's lines: every key and what it does, in the panel's order. The Windows README
 // (packaging/windows/README.txt.in) lists the same lines.

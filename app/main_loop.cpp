@@ -3,6 +3,7 @@
 #include "app/app_context.h"
 #include "app/frame.h"
 #include "app/ground_clearance.h"
+#include "app/height_speed.h"
 #include "app/main_window.h"
 #include "app/orbit_view.h"
 #include "platform/clock.h"
@@ -45,6 +46,10 @@ void RunFrame() {
     bool looking = appContext.mouseHold.LooksThisFrame(appContext.window, appContext.fullScreen,
                                                        PlatformHasKeyboardFocus(appContext.window),
                                                        width, height);
+    if (appContext.settings.speedFollowsHeight) {
+        FollowHeightWithSpeed(appContext.camera, terrain, appContext.speedReferenceHeight,
+                              appContext.verticalScale.Factor());
+    }
     if (appContext.runTimeView.orbiting) {
         UpdateOrbit(looking);
     } else {

@@ -61,6 +61,9 @@ constexpr SettingKind<SceneSettings> kSceneSettings[kSceneSettingCount] = {
     SettingOf<kRendererSetting, &SceneSettings::renderer>(),
     SettingOf<kGroundClearanceSetting, &SceneSettings::groundClearance>(),
     SettingOf<kSkySetting, &SceneSettings::sky>(),
+    SettingOf<kSpeedSetting, &SceneSettings::speed>(),
+    SettingOf<kSpeedFollowsHeightSetting, &SceneSettings::speedFollowsHeight>(),
+    SettingOf<kGridSetting, &SceneSettings::grid>(),
     SettingOf<kMemoryBudgetSetting, &SceneSettings::memoryBudget>(),
     SettingOf<kNodataSetting, &SceneSettings::nodata>(),
     SettingOf<kFrameGroundXSetting, &SceneSettings::frameGroundX>(),
@@ -81,8 +84,9 @@ constexpr int kStartTargetRow = RowIndex(kSceneSettings, kStartTargetSetting);
 
 bool SceneSettings::AnyGiven() const {
     return startPosition || startTarget || viewDepth || renderer || groundClearance || sky ||
-           memoryBudget || nodata || frameGroundX || frameGroundZ || frameHeightScale ||
-           frameHeightOffset || frameCrs || !framePoints.empty() || scaleBar;
+           speed || speedFollowsHeight || grid || memoryBudget || nodata || frameGroundX ||
+           frameGroundZ || frameHeightScale || frameHeightOffset || frameCrs ||
+           !framePoints.empty() || scaleBar;
 }
 
 int ReadSceneFile(std::FILE* file, const char* fileName, SceneDescription* scene,

@@ -18,6 +18,9 @@
 //     renderer designed|lod    the terrain's renderer
 //     ground-clearance U|off   how far the camera keeps above the terrain
 //     sky on|off               a sky and fog behind the terrain
+//     speed U                  the flying speed, in units a second
+//     speed-follows-height on|off  the speed grows and shrinks with the height above the ground
+//     grid on|off              the green reference grid at height 0
 //     nodata grey|hide         the 16-bit heightmap marks nodata, drawn so
 //     frame-...                the real-world frame (real_world_frame.h): frame-ground-x and
 //                              frame-ground-z M (metres a world unit along x and z),
@@ -43,6 +46,9 @@ struct SceneSettings {
     // Off is kGroundClearanceOff.
     std::optional<float> groundClearance;
     std::optional<bool> sky;
+    std::optional<float> speed;
+    std::optional<bool> speedFollowsHeight;
+    std::optional<bool> grid;
     std::optional<int> memoryBudget;
     // Given: the heightmap's kNodataSample marks nodata (terrain/heightmap_format.h), drawn
     // this way unless options.txt says otherwise.
@@ -65,7 +71,7 @@ struct SceneSettings {
 };
 
 // The settings of a scene file, one for each row of the setting table that a scene may give.
-constexpr int kSceneSettingCount = 15;
+constexpr int kSceneSettingCount = 18;
 extern const SettingKind<SceneSettings> kSceneSettings[kSceneSettingCount];
 
 // What to load: the heightmap, its size and mesh step, the terrain texture and the settings.

@@ -75,8 +75,8 @@ struct SettingRow {
     double most;
     // What a number counts, in a user's words ("units a second"); empty for a plain number.
     const char* unit;
-    // The default of a number; the other kinds default to their record's first value (off, the
-    // designed renderer, no folder).
+    // The default of a number; the other kinds default to the value their record's field
+    // starts with (off but for the grid, the designed renderer, no folder).
     double byDefault;
     // The SettingFiles that may give it.
     unsigned files;
@@ -86,9 +86,9 @@ inline constexpr SettingRow kRendererSetting = {"renderer", SettingValue::Render
                                                 0,          kInOptionsFile | kInSceneFile};
 inline constexpr SettingRow kPixelErrorSetting = {
     "pixel-error", SettingValue::Number, 0, kNoUpperBound, "pixels", 1, kInOptionsFile};
-inline constexpr SettingRow kSpeedSetting = {"speed",       SettingValue::Number, 0.001,
-                                             1000000,       "units a second",     kDesignedSpeed,
-                                             kInOptionsFile};
+inline constexpr SettingRow kSpeedSetting = {
+    "speed",        SettingValue::Number,         0.001, 1000000, "units a second",
+    kDesignedSpeed, kInOptionsFile | kInSceneFile};
 inline constexpr SettingRow kGroundClearanceSetting = {
     "ground-clearance", SettingValue::NumberOrOff,    0, 1000000, "units",
     kSettingOff,        kInOptionsFile | kInSceneFile};
@@ -108,6 +108,11 @@ inline constexpr SettingRow kStartTargetSetting = {"start-target", SettingValue:
                                                    kInSceneFile};
 inline constexpr SettingRow kViewDepthSetting = {
     "view-depth", SettingValue::WholeNumber, 1, 10000000, "units", 0, kInSceneFile};
+inline constexpr SettingRow kSpeedFollowsHeightSetting = {
+    "speed-follows-height", SettingValue::OnOff, 0, 0, "", 0, kInOptionsFile | kInSceneFile};
+inline constexpr SettingRow kGridSetting = {"grid", SettingValue::OnOff,          0, 0, "",
+                                            0,      kInOptionsFile | kInSceneFile};
+
 // The memory a tiled scene's tiles may take, in megabytes (a tile of 256 x 256 samples with
 // its colours takes 320 KB).
 inline constexpr SettingRow kMemoryBudgetSetting = {"memory-budget",
@@ -139,13 +144,29 @@ inline constexpr SettingRow kScaleBarSetting = {"scale-bar", SettingValue::OnOff
 
 // Every setting of the viewer.
 inline constexpr const SettingRow* kViewerSettings[] = {
-    &kRendererSetting,          &kPixelErrorSetting,   &kSpeedSetting,
-    &kGroundClearanceSetting,   &kSkySetting,          &kScreenshotFolderSetting,
-    &kMouseSensitivitySetting,  &kInvertMouseSetting,  &kFieldOfViewSetting,
-    &kStartPositionSetting,     &kStartTargetSetting,  &kViewDepthSetting,
-    &kFrameGroundXSetting,      &kFrameGroundZSetting, &kFrameHeightScaleSetting,
-    &kFrameHeightOffsetSetting, &kFrameCrsSetting,     &kFramePointSetting,
-    &kScaleBarSetting,          &kMemoryBudgetSetting, &kNodataSetting,
+    &kRendererSetting,
+    &kPixelErrorSetting,
+    &kSpeedSetting,
+    &kGroundClearanceSetting,
+    &kSkySetting,
+    &kScreenshotFolderSetting,
+    &kMouseSensitivitySetting,
+    &kInvertMouseSetting,
+    &kFieldOfViewSetting,
+    &kStartPositionSetting,
+    &kStartTargetSetting,
+    &kViewDepthSetting,
+    &kSpeedFollowsHeightSetting,
+    &kGridSetting,
+    &kFrameGroundXSetting,
+    &kFrameGroundZSetting,
+    &kFrameHeightScaleSetting,
+    &kFrameHeightOffsetSetting,
+    &kFrameCrsSetting,
+    &kFramePointSetting,
+    &kScaleBarSetting,
+    &kMemoryBudgetSetting,
+    &kNodataSetting,
 };
 
 // What a good value of the setting looks like, for its warning: "a number of units a second

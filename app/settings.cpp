@@ -10,6 +10,8 @@ constexpr SettingKind<Settings> kOptionsSettings[kOptionsSettingCount] = {
     SettingOf<kMouseSensitivitySetting, &Settings::mouseSensitivity>(),
     SettingOf<kInvertMouseSetting, &Settings::invertMouse>(),
     SettingOf<kFieldOfViewSetting, &Settings::fieldOfView>(),
+    SettingOf<kSpeedFollowsHeightSetting, &Settings::speedFollowsHeight>(),
+    SettingOf<kGridSetting, &Settings::grid>(),
     SettingOf<kMemoryBudgetSetting, &Settings::memoryBudget>(),
     SettingOf<kNodataSetting, &Settings::nodataLook>(),
     SettingOf<kScaleBarSetting, &Settings::scaleBar>(),

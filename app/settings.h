@@ -37,6 +37,11 @@ struct Settings {
     bool invertMouse = false;
     // The perspective's vertical field of view, in degrees.
     float fieldOfView = static_cast<float>(kFieldOfViewSetting.byDefault);
+    // The flying speed grows and shrinks with the eye's height above the ground
+    // (app/height_speed.h).
+    bool speedFollowsHeight = false;
+    // The green reference grid at height 0, as designed.
+    bool grid = true;
     // The memory a tiled scene's tiles may take, in megabytes.
     int memoryBudget = static_cast<int>(kMemoryBudgetSetting.byDefault);
     // How nodata is drawn in a scene that marks it; no sample is nodata in any other.
@@ -48,7 +53,7 @@ struct Settings {
 };
 
 // The settings of options.txt, one for each row of the setting table that options.txt may give.
-constexpr int kOptionsSettingCount = 12;
+constexpr int kOptionsSettingCount = 14;
 extern const SettingKind<Settings> kOptionsSettings[kOptionsSettingCount];
 
 // Reads "name value" lines from `file` up to its end into `settings`; the first line read is

@@ -6,6 +6,7 @@
 #include "app/elevation_import.h"
 #include "app/error_box.h"
 #include "app/frame.h"
+#include "app/height_speed.h"
 #include "app/main_loop.h"
 #include "app/main_window.h"
 #include "app/own_files.h"
@@ -224,6 +225,10 @@ void PrepareScene(PlatformWindow* window) {
     LoadTerrain(scene);
     BringTheStartViewOntoTheMap(scene.settings);
     PlaceAtStartView(appContext.camera, appContext.startView);
+    if (appContext.settings.speedFollowsHeight) {
+        appContext.speedReferenceHeight =
+            SpeedReferenceHeight(appContext.camera, terrain, appContext.verticalScale.Factor());
+    }
     if (!IsTiledHeightmapName(scene.heightmapFile)) {
         ApplyTerrainTexture(scene);
     }

@@ -13,6 +13,11 @@
 void PlatformBecomeProgram(const std::string& folder, const std::vector<std::string>& arguments,
                            std::string* why);
 
+// Whether standard error reaches someone: a terminal, or on Windows a console. A program
+// started from the desktop's menu or a file manager's "Open with" has neither, and shows what
+// it must say some other way.
+bool PlatformIsErrorOutputSeen();
+
 // A program started beside this one by PlatformStartProgram, whose standard output and standard
 // error this one reads.
 struct PlatformProgram;

@@ -5,7 +5,8 @@
 # stays well under 100 KB. The pictures are kept in the tree, in docs/screenshots beside the
 # README that shows them: run this again when the viewer's picture of them changes.
 # The models come from Debian packages through scripts/fetch_sample_dems.sh; the Jacksboro
-# fault scarp (a NumPy archive) is first written as an Esri ASCII grid in degrees.
+# fault scarp (a NumPy archive) is first written as an Esri ASCII grid in degrees by
+# scripts/jacksboro_grid.sh.
 # Usage: scripts/sample_screenshots.sh [BUILD_DIR] [OUT]
 #        (BUILD_DIR defaults to build/release, the release preset's, OUT to docs/screenshots)
 set -euo pipefail
@@ -23,32 +24,7 @@ out=$(cd "$out" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# elevation (little-endian int16, north row first), xmin, ymin, ymax, dx and dy (float64) of the
-# archive.
-python3 - "$dems/jacksboro_fault_dem.npz" "$work/jacksboro_fault_dem.asc" <<'PYTHON'
-import ast, struct, sys, zipfile
-archive = zipfile.ZipFile(sys.argv[1])
-def array(name):
-    data = archive.read(name + ".npy")
-    length = struct.unpack("<H", data[8:10])[0]
-    header = ast.literal_eval(data[10:10 + length].decode("latin1"))
-    kind = {"<f8": ("d", 8), "<i2": ("h", 2)}[header["descr"]]
-    assert not header["fortran_order"]
-    count = (len(data) - 10 - length) // kind[1]
-    return header["shape"], struct.unpack("<%d%s" % (count, kind[0]), data[10 + length:])
-(rows, columns), heights = array("elevation")
-west = array("xmin")[1][0]
-south = min(array("ymin")[1][0], array("ymax")[1][0])
-dx, dy = array("dx")[1][0], array("dy")[1][0]
-with open(sys.argv[2], "w") as grid:
-    grid.write("ncols %d\nnrows %d\nxllcorner %r\nyllcorner %r\ndx %r\ndy %r\n"
-               % (columns, rows, west, south, dx, dy))
-    for row in range(rows):
-        grid.write(" ".join("%g" % v for v in heights[row * columns:(row + 1) * columns]) + "\n")
-with open(sys.argv[2][:-4] + ".prj", "w") as projection:
-    projection.write('GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]],'
-                     'PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]]')
-PYTHON
+scripts/jacksboro_grid.sh "$dems/jacksboro_fault_dem.npz" "$work/jacksboro_fault_dem.asc"
 
 viewer=$(readlink -f "$build/app/veltra")
 for input in "$dems/elev.tif" "$dems/olinda_dem_utm25s.tif" "$work/jacksboro_fault_dem.asc"; do

@@ -42,7 +42,7 @@ bool IsHeld(Key letter, Key arrow) {
 } // namespace
 
 Camera::Camera()
-    : speed(kDesignedSpeed), position(0.0f, 0.0f, 0.0f), view(0.0f, 1.0f, 0.5f),
+    : speed(kDesignedSpeed), speedFactor(1.0f), position(0.0f, 0.0f, 0.0f), view(0.0f, 1.0f, 0.5f),
       up(0.0f, 0.0f, 1.0f), strafe(0.0f, 0.0f, 0.0f), mouseSensitivity(1.0f), invertMouse(false) {}
 
 void Camera::Place(float px, float py, float pz, float vx, float vy, float vz, float ux, float uy,
@@ -86,7 +86,7 @@ void Camera::Rise(float amount) {
 // Each test is made whatever the others found, so opposite keys cancel; a letter and its
 // arrow are alternatives and move once.
 void Camera::KeyboardMove() {
-    float amount = moveInterval * speed;
+    float amount = moveInterval * speed * speedFactor;
     if (IsHeld(Key::W, Key::Up)) {
         MoveForward(amount);
     }
@@ -160,7 +160,7 @@ void Camera::OrbitLook(PlatformWindow* window) {
 // Forward is the view's heading across the ground, so that a view looking down at the point
 // moves it as one looking level does.
 void Camera::OrbitKeyboardMove() {
-    float amount = moveInterval * speed;
+    float amount = moveInterval * speed * speedFactor;
     Vector3 direction = view - position;
     Vector3 ahead = Vector3(direction.x, 0.0f, direction.z).Normalized();
     float forward = 0.0f;

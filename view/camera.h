@@ -20,6 +20,9 @@ constexpr float kDesignedSpeed = 50.0f;
 struct Camera {
     // The flying speed in world units a second, which the speed keys change during the run.
     float speed;
+    // The camera moves at `speed` times this: 1 unless the speed follows the eye's height above
+    // the ground (app/height_speed.h), which sets it every frame.
+    float speedFactor;
     // The eye point.
     Vector3 position;
     // The point looked at; the view direction is view - position.

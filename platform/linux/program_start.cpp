@@ -26,6 +26,10 @@ void PlatformBecomeProgram(const std::string& folder, const std::vector<std::str
     *why = std::string("cannot be started (") + std::strerror(errno) + ")";
 }
 
+bool PlatformIsErrorOutputSeen() {
+    return isatty(STDERR_FILENO) == 1;
+}
+
 struct PlatformProgram {
     pid_t process = -1;
     // The reading ends of the output's and the errors' pipes; -1 once each has ended.

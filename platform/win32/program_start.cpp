@@ -2,7 +2,10 @@
 
 #include "platform/win32/system_error_words.h"
 
+#include <io.h>
 #include <windows.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -67,6 +70,10 @@ void PlatformBecomeProgram(const std::string& folder, const std::vector<std::str
     GetExitCodeProcess(started.hProcess, &exitCode);
     CloseHandle(started.hProcess);
     ExitProcess(exitCode);
+}
+
+bool PlatformIsErrorOutputSeen() {
+    return GetConsoleWindow() != nullptr || _isatty(_fileno(stderr)) != 0;
 }
 
 struct PlatformProgram {

@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -71,6 +72,40 @@ TEST(CommandLine, SceneFilesAndAnythingElseGoToTheViewer) {
         EXPECT_FALSE(answer.ends);
         EXPECT_EQ(answer.out + answer.err, "");
     }
+}
+
+// --error-box shows the rest of the line in the start-up box, escaped, and ends the run with 1;
+// where no box can be shown the text is the "Error:" line instead. Only the option followed by
+// a blank does: "--error-boxes" is a scene path as ever.
+TEST(CommandLine, ErrorBoxShowsTheTextInTheBoxAndEndsWithOne) {
+    struct Case {
+        const char* what;
+        std::string line;
+        bool boxesFail;
+        std::vector<std::string> boxes;
+        std::string err;
+    };
+    const std::string refusal = "veltra-import: /home/me/photo.jpg: is not an elevation model";
+    const Case cases[] = {
+        {"a refusal", "--error-box " + refusal, false, {refusal}, ""},
+        {"a control character", "--error-box bell\a here", false, {"bell\\x07 here"}, ""},
+        {"no display", "--error-box " + refusal, true, {}, "veltra: Error: " + refusal + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetPlatformScript();
+        Script().errorBoxesFail = c.boxesFail;
+        Answer answer = AnswerFor(c.line);
+        EXPECT_TRUE(answer.ends);
+        EXPECT_EQ(answer.exitCode, 1);
+        EXPECT_EQ(answer.out, "");
+        EXPECT_EQ(answer.err, c.err);
+        EXPECT_EQ(Script().errorBoxes, c.boxes);
+    }
+    ResetPlatformScript();
+    Answer plain = AnswerFor("--error-boxes");
+    EXPECT_FALSE(plain.ends);
+    EXPECT_TRUE(Script().errorBoxes.empty());
 }
 
 // An elevation model is known by its first bytes (or an SRTM tile by its name) and goes to the

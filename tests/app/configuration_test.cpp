@@ -371,6 +371,11 @@ TEST(OptionsFile, ReadsTheViewAndMouseSettings) {
         {"field-of-view 60", [](Settings* s) { s->fieldOfView = 60.0f; }, false},
         {"field-of-view 180", nullptr, true},
         {"field-of-view 0.5", nullptr, true},
+        {"speed-follows-height on", [](Settings* s) { s->speedFollowsHeight = true; }, false},
+        {"speed-follows-height yes", nullptr, true},
+        {"grid off", [](Settings* s) { s->grid = false; }, false},
+        {"grid on", nullptr, false},
+        {"grid 0", nullptr, true},
         {"memory-budget 2048", [](Settings* s) { s->memoryBudget = 2048; }, false},
         {"memory-budget 31", nullptr, true},
         {"memory-budget 1.5", nullptr, true},
@@ -397,6 +402,8 @@ TEST(OptionsFile, ReadsTheViewAndMouseSettings) {
         EXPECT_FLOAT_EQ(read.mouseSensitivity, expected.mouseSensitivity);
         EXPECT_EQ(read.invertMouse, expected.invertMouse);
         EXPECT_FLOAT_EQ(read.fieldOfView, expected.fieldOfView);
+        EXPECT_EQ(read.speedFollowsHeight, expected.speedFollowsHeight);
+        EXPECT_EQ(read.grid, expected.grid);
         EXPECT_EQ(read.memoryBudget, expected.memoryBudget);
         EXPECT_EQ(warnings.size(), c.warned ? 1u : 0u);
         EXPECT_EQ(appContext.settingsGiven, !c.warned);

@@ -287,9 +287,10 @@ TEST(FrameOrder, PanelsScreenshotAndHintAddTheirCallsAfterTheOverlay) {
     screenshot.insert(screenshot.end(), saved.begin(), saved.end());
     screenshot.insert(screenshot.end(), hint.begin(), hint.end());
     ExpectSameCalls(frames[2], DesignedFrame(TerrainVertices(frames[2]), screenshot));
-    // The keys panel: a backdrop and one line a key, with the frame rate and the notice.
+    // The keys panel: a backdrop as wide as its longest line (35 glyphs, centred) with a margin,
+    // and one line a key, with the frame rate and the notice.
     const std::vector<std::string>& panel = frames[3];
-    EXPECT_NE(std::find(panel.begin(), panel.end(), GlCall("glRecti", {120, 190, 680, 506})),
+    EXPECT_NE(std::find(panel.begin(), panel.end(), GlCall("glRecti", {110, 190, 690, 506})),
               panel.end());
     EXPECT_EQ(std::count(panel.begin(), panel.end(), GlCall("glCallLists", {GL_UNSIGNED_BYTE})),
               1 + 1 + 15);

@@ -51,6 +51,9 @@ void ExpectSameSettings(const SceneSettings& got, const SceneSettings& expected)
     EXPECT_EQ(got.renderer, expected.renderer);
     EXPECT_EQ(got.groundClearance, expected.groundClearance);
     EXPECT_EQ(got.sky, expected.sky);
+    EXPECT_EQ(got.speed, expected.speed);
+    EXPECT_EQ(got.speedFollowsHeight, expected.speedFollowsHeight);
+    EXPECT_EQ(got.grid, expected.grid);
     EXPECT_EQ(got.memoryBudget, expected.memoryBudget);
     EXPECT_EQ(got.nodata, expected.nodata);
     EXPECT_EQ(got.frameGroundX, expected.frameGroundX);
@@ -201,8 +204,29 @@ TEST(SceneSettings, EachSettingAndItsBadValues) {
         {"sky on", items + "sky on\n", Sky(true), none},
         {"sky off", items + "sky off\n", Sky(false), none},
         {"sky blue", items + "sky blue\n", {}, "line 2: bad value for sky (on or off expected)"},
-        {"nodata grey", items + "nodata grey\n", Given(&SceneSettings::nodata, NodataLook::Grey), none},
-        {"nodata hide", items + "nodata hide\n", Given(&SceneSettings::nodata, NodataLook::Hide), none},
+        {"speed", items + "speed 12.5\n", Given(&SceneSettings::speed, 12.5f), none},
+        {"speed at its bottom", items + "speed 0.001\n", Given(&SceneSettings::speed, 0.001f),
+         none},
+        {"speed 0",
+         items + "speed 0\n",
+         {},
+         "line 2: bad value for speed (a number of units a second from 0.001 to 1000000 "
+         "expected)"},
+        {"speed-follows-height on", items + "speed-follows-height on\n",
+         Given(&SceneSettings::speedFollowsHeight, true), none},
+        {"speed-follows-height off", items + "speed-follows-height off\n",
+         Given(&SceneSettings::speedFollowsHeight, false), none},
+        {"speed-follows-height 2",
+         items + "speed-follows-height 2\n",
+         {},
+         "line 2: bad value for speed-follows-height (on or off expected)"},
+        {"grid off", items + "grid off\n", Given(&SceneSettings::grid, false), none},
+        {"grid on", items + "grid on\n", Given(&SceneSettings::grid, true), none},
+        {"grid fine", items + "grid fine\n", {}, "line 2: bad value for grid (on or off expected)"},
+        {"nodata grey", items + "nodata grey\n", Given(&SceneSettings::nodata, NodataLook::Grey),
+         none},
+        {"nodata hide", items + "nodata hide\n", Given(&SceneSettings::nodata, NodataLook::Hide),
+         none},
         {"nodata gray",
          items + "nodata gray\n",
          {},
@@ -280,6 +304,9 @@ TEST(SceneSettings, AFormattedSceneReadsBackTheSame) {
     full.settings.renderer = TerrainRenderer::Lod;
     full.settings.groundClearance = 2.5f;
     full.settings.sky = true;
+    full.settings.speed = 12.34f;
+    full.settings.speedFollowsHeight = true;
+    full.settings.grid = false;
     full.settings.memoryBudget = 3000;
     full.settings.nodata = NodataLook::Hide;
     full.settings.frameGroundX = 30.000001f;
@@ -602,6 +629,44 @@ TEST(SceneSettings, FramePointsThatMakeNoGridGiveNoGeographyWithAWarning) {
             "veltra: scene file \"map.scene\": has frame-point lines that make no whole grid of at "
             "least 2 x 2 points; no latitude and longitude are shown"};
         EXPECT_EQ(warnings, c.geography ? std::vector<std::string>{} : warned);
+    }
+}
+
+// The scene's speed, speed-follows-height and grid, as the importer writes them, yield to
+// options.txt's; the camera starts at the speed taken, and a speed that follows the height takes
+// the start view's height above the ground (the map's 32, under an eye at 40) as its reference.
+TEST(SceneSettings, SpeedAndGridYieldToTheOptionsAndTheStartViewGivesTheReferenceHeight) {
+    const std::string items = kItems;
+    const std::string imported = items +
+                                 "start-position 30 40 30\nstart-target 30 32 20\nspeed 7.5\n"
+                                 "speed-follows-height on\ngrid off\n";
+    struct Case {
+        const char* name;
+        std::string options;
+        std::string scene;
+        float speed;
+        bool follows;
+        bool grid;
+        float referenceHeight;
+    };
+    const std::vector<Case> cases = {
+        {"the designed files", "320 240 1000 24 0", items, kDesignedSpeed, false, true, 0.0f},
+        {"the importer's", "320 240 1000 24 0", imported, 7.5f, true, false, 8.0f},
+        {"options.txt's win", "320 240 1000 24 0\nspeed 20\nspeed-follows-height off\ngrid on\n",
+         imported, 20.0f, false, true, 0.0f},
+        {"options.txt's speed, the scene's following", "320 240 1000 24 0\nspeed 20\n", imported,
+         20.0f, true, false, 8.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& line : StartUp(c.options, c.scene)) {
+            EXPECT_EQ(line.find("line "), std::string::npos) << "a setting refused: " << line;
+        }
+        EXPECT_FLOAT_EQ(appContext.settings.speed, c.speed);
+        EXPECT_FLOAT_EQ(appContext.camera.speed, c.speed);
+        EXPECT_EQ(appContext.settings.speedFollowsHeight, c.follows);
+        EXPECT_EQ(appContext.settings.grid, c.grid);
+        EXPECT_FLOAT_EQ(appContext.speedReferenceHeight, c.referenceHeight);
     }
 }
 

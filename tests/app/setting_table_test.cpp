@@ -104,6 +104,9 @@ const std::map<std::string, std::string>& BadValueWarnings() {
          "bad value for ground-clearance (off or a number of units from 0 to 1000000 expected), "
          "the setting is kept"},
         {"sky", "bad value for sky (on or off expected), the setting is kept"},
+        {"speed-follows-height",
+         "bad value for speed-follows-height (on or off expected), the setting is kept"},
+        {"grid", "bad value for grid (on or off expected), the setting is kept"},
         {"screenshot-folder",
          "bad value for screenshot-folder (a folder expected), the setting is kept"},
         {"mouse-sensitivity",

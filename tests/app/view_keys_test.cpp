@@ -1,5 +1,7 @@
 #include "app/frame.h"
 #include "app/ground_clearance.h"
+#include "app/height_speed.h"
+#include "app/key_overlays.h"
 #include "app/main_loop.h"
 #include "app/orbit_view.h"
 #include "app/position_line.h"
@@ -89,6 +91,19 @@ TEST_F(ViewKeys, HeightAndHeadingAtKnownPositions) {
     EXPECT_STREQ(line, "x -5 z 6 ground - zero 50 heading 90 speed 50");
 }
 
+// Runs the message loop for 20 frames of 20 ms with W held, then closes the window.
+void FlyWithWHeld() {
+    Script().heldKeys = {Key::W};
+    Script().clockReadings.clear();
+    for (std::uint32_t frame = 0; frame < 21; ++frame) {
+        Script().clockReadings.push_back(1000 + 20 * frame); // the frame timer's tick
+        Script().clockReadings.push_back(1000 + 20 * frame); // the move interval
+    }
+    Script().messagesAtSwap = {
+        {Script().bufferSwaps + 20, WindowMessage{nullptr, MessageKind::Close, 0, 0, 0}}};
+    EXPECT_EQ(RunMessageLoop(), 0);
+}
+
 // W held for 20 frames of 20 ms at 50 units a second, diving down the slope's rising side, and
 // east past its far edge: with a clearance of 2 the camera ends 2 above the ground, having slid
 // on along it, and beside the map 2 above the nearest edge's ground; without one it ends below
@@ -114,15 +129,7 @@ TEST_F(ViewKeys, GroundClearanceKeepsTheCameraAboveTheSlope) {
             appContext.settings.groundClearance = clearance;
             appContext.camera.Place(dive.eye.x, dive.eye.y, dive.eye.z, dive.lookAt.x,
                                     dive.lookAt.y, dive.lookAt.z, 0, 1, 0);
-            Script().heldKeys = {Key::W};
-            Script().clockReadings.clear();
-            for (std::uint32_t frame = 0; frame < 21; ++frame) {
-                Script().clockReadings.push_back(1000 + 20 * frame); // the frame timer's tick
-                Script().clockReadings.push_back(1000 + 20 * frame); // the move interval
-            }
-            Script().messagesAtSwap = {
-                {Script().bufferSwaps + 20, WindowMessage{nullptr, MessageKind::Close, 0, 0, 0}}};
-            EXPECT_EQ(RunMessageLoop(), 0);
+            FlyWithWHeld();
             const Vector3& eye = appContext.camera.position;
             EXPECT_GT(eye.x, dive.beyondX);
             // On along the dive's heading.
@@ -137,6 +144,106 @@ TEST_F(ViewKeys, GroundClearanceKeepsTheCameraAboveTheSlope) {
             }
         }
     }
+}
+
+// W held for 20 frames of 20 ms flying level over a flat map at height 0 (18 moves of 20 ms:
+// the first frames have no interval measured yet): with speed-follows-height the camera flies at
+// its speed times the eye's height over the reference height of 10, held from 1/20 to 4 times; the
+// speed keys' doubling multiplies it; with the setting off, or no reference height, the speed is
+// the camera's at any height.
+TEST_F(ViewKeys, SpeedFollowsTheHeightAboveTheGroundWithinItsLimits) {
+    struct Case {
+        const char* what;
+        bool follows;
+        float referenceHeight;
+        float eyeHeight;
+        PressedKey speedKey; // pressed before the flight; None for none
+        float speed;
+        float factor;
+    };
+    const PressedKey none = PressedKey::None;
+    const Case cases[] = {
+        {"at the reference height", true, 10.0f, 10.0f, none, 50.0f, 1.0f},
+        {"half as high", true, 10.0f, 5.0f, none, 50.0f, 0.5f},
+        {"twice as high", true, 10.0f, 20.0f, none, 50.0f, 2.0f},
+        {"near the ground: 1/20 at least", true, 10.0f, 0.1f, none, 50.0f, 0.05f},
+        {"high above: 4 times at most", true, 10.0f, 400.0f, none, 50.0f, 4.0f},
+        {"doubled by PageUp", true, 10.0f, 5.0f, PressedKey::PageUp, 100.0f, 0.5f},
+        {"halved by PageDown", true, 10.0f, 400.0f, PressedKey::PageDown, 25.0f, 4.0f},
+        {"no reference height", true, 0.0f, 5.0f, none, 50.0f, 1.0f},
+        {"off, as designed", false, 10.0f, 400.0f, none, 50.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        TempFolder folder;
+        std::string map = folder.Write("flat.raw", std::string(256 * 256, '\0'));
+        ASSERT_TRUE(LoadHeightmap(&terrain, map.c_str(), 256, 256, 4));
+        appContext.settings.speedFollowsHeight = c.follows;
+        appContext.speedReferenceHeight = c.referenceHeight;
+        if (c.speedKey != none) {
+            Press(c.speedKey);
+        }
+        appContext.camera.Place(100, c.eyeHeight, 500, 100, c.eyeHeight, 400, 0, 1, 0);
+        FlyWithWHeld();
+        float distance = 18 * 0.02f * c.speed * c.factor;
+        EXPECT_NEAR(500.0f - appContext.camera.position.z, distance, 1e-3f * distance);
+        EXPECT_FLOAT_EQ(appContext.camera.position.y, c.eyeHeight);
+        EXPECT_FLOAT_EQ(appContext.camera.speed, c.speed) << "the speed keys' speed, unscaled";
+    }
+}
+
+// The reference height is the eye's height above the floor, beside the map the nearest edge's,
+// and none below the ground or over no terrain.
+TEST_F(ViewKeys, TheSpeedsReferenceHeightIsTheEyesHeightAboveTheFloor) {
+    EXPECT_EQ(SpeedReferenceHeight(appContext.camera, terrain, 1.0f), 0.0f) << "no terrain";
+    LoadSlope();
+    struct Case {
+        const char* what;
+        Vector3 eye;
+        float verticalScale;
+        float reference;
+    };
+    const Case cases[] = {
+        {"over the slope", {8, 50, 12}, 1.0f, 30.0f},
+        {"over the slope stretched twice", {8, 50, 12}, 2.0f, 10.0f},
+        {"beside the map", {40, 80, 10}, 1.0f, 42.0f},
+        {"below the ground", {3, 2, 5}, 1.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        appContext.camera.Place(c.eye.x, c.eye.y, c.eye.z, c.eye.x, c.eye.y, c.eye.z - 1, 0, 1, 0);
+        EXPECT_NEAR(SpeedReferenceHeight(appContext.camera, terrain, c.verticalScale), c.reference,
+                    1e-4f);
+    }
+}
+
+// The green pixels of a picture: the reference grid's.
+int GreenPixels(const std::vector<GLubyte>& picture) {
+    int green = 0;
+    for (std::size_t at = 0; at + 2 < picture.size(); at += 3) {
+        green += picture[at + 1] > 100 && picture[at] < 60 && picture[at + 2] < 60 ? 1 : 0;
+    }
+    return green;
+}
+
+// With no terrain the designed view shows the reference grid alone; grid off leaves it out and
+// draws nothing else differently; on again, the designed picture comes back bit for bit.
+TEST_F(ViewKeys, TheReferenceGridOnlyWithTheSetting) {
+    appContext.showFrameRate = false;
+    appContext.camera.Place(0, 20, 30, 0, 0, 0, 0, 1, 0);
+    DrawFrame();
+    std::vector<GLubyte> designed = Picture(kWidth, kHeight);
+    EXPECT_GT(GreenPixels(designed), kWidth * kHeight / 20);
+    appContext.settings.grid = false;
+    DrawFrame();
+    std::vector<GLubyte> without = Picture(kWidth, kHeight);
+    EXPECT_EQ(std::count(without.begin(), without.end(), 0), static_cast<long>(without.size()))
+        << "a black picture";
+    appContext.settings.grid = true;
+    DrawFrame();
+    EXPECT_EQ(Picture(kWidth, kHeight), designed);
 }
 
 // The font image of these tests: every texel lit, so that each glyph draws a solid quad.
@@ -196,6 +303,118 @@ TEST_F(ViewKeys, F1AndF3OverlaysAreDrawnAndHiddenAgain) {
         DrawFrame();
         EXPECT_EQ(Picture(kWidth, kHeight), plain);
     }
+}
+
+// The F3 line's rows: a line that fits is one row; a longer one breaks before a name within
+// the overlay's 48 characters, else at a blank, else at 48.
+TEST(PositionRows, ALongLineBreaksBeforeANameWithinTheWidth) {
+    struct Case {
+        const char* line;
+        int row;
+    };
+    const Case cases[] = {
+        {"x 10 z 6 ground 34 zero 50 heading 0 speed 50", 45},
+        {"x 1234 z 1234 ground 1234 zero 1234 heading 359 speed 1000", 47},
+        {"x 1234 z 1234 ground - zero 1234 heading 0 speed 1000 vertical x1.56", 42},
+        {"x -12345 z -12345 ground 12345 zero 12345 heading 359", 41},
+        {"aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk", 44},
+        {"0123456789012345678901234567890123456789012345678901234567", 48},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(PositionRowLength(c.line, static_cast<int>(std::strlen(c.line))), c.row);
+    }
+}
+
+// The pixels of `after` brighter than the same pixels of `before`, and those darker: where text
+// and where a backdrop were drawn.
+struct PictureChanges {
+    int left = 1 << 30;
+    int right = -1;
+    int bottom = 1 << 30;
+    int top = -1;
+    void Take(int x, int y) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        bottom = std::min(bottom, y);
+        top = std::max(top, y);
+    }
+};
+
+void CompareBrightness(const std::vector<GLubyte>& before, const std::vector<GLubyte>& after,
+                       int width, int height, PictureChanges* brighter, PictureChanges* darker) {
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::size_t at = (static_cast<std::size_t>(y) * width + x) * 3;
+            int was = before[at] + before[at + 1] + before[at + 2];
+            int is = after[at] + after[at + 1] + after[at + 2];
+            if (is > was + 60) {
+                brighter->Take(x, y);
+            } else if (is * 10 < was * 8) {
+                darker->Take(x, y);
+            }
+        }
+    }
+}
+
+// What pressing `key` changes in the frame's picture: where it grew brighter and darker.
+void ChangesOfAKey(PressedKey key, int width, int height, PictureChanges* brighter,
+                   PictureChanges* darker) {
+    DrawFrame();
+    std::vector<GLubyte> before = Picture(width, height);
+    Press(key);
+    DrawFrame();
+    CompareBrightness(before, Picture(width, height), width, height, brighter, darker);
+}
+
+// F3's line at four-digit numbers stays inside the picture's width, in two rows; F1's text
+// stays inside its backdrop, which the sky shows darkened.
+TEST_F(ViewKeys, TheF3LineAndTheF1PanelStayInsideThePicture) {
+    BuildLitFont();
+    appContext.showFrameRate = false;
+    appContext.camera.Place(1234, 1234, 1234, 1234, 1230, 1200, 0, 1, 0);
+    appContext.camera.speed = 1000;
+    PictureChanges text;
+    PictureChanges unused;
+    ChangesOfAKey(PressedKey::F3, kWidth, kHeight, &text, &unused);
+    ASSERT_GE(text.right, 0) << "no line drawn";
+    // The overlay's right margin, 10 of its 800 units.
+    EXPECT_LT(text.right, kWidth - kWidth * 10 / 800) << "the line runs off the picture";
+    // Two rows of 16 overlay units, 20 apart, from 10 below the top.
+    EXPECT_LT(text.bottom, kHeight - kHeight * (10 + 16 + 20) / 600) << "one row only";
+    Press(PressedKey::F3);
+
+    appContext.settings.sky = true;
+    PictureChanges letters;
+    PictureChanges backdrop;
+    ChangesOfAKey(PressedKey::F1, kWidth, kHeight, &letters, &backdrop);
+    ASSERT_GE(letters.right, 0) << "no panel drawn";
+    ASSERT_GE(backdrop.right, 0) << "no backdrop drawn";
+    EXPECT_GT(letters.left, backdrop.left);
+    EXPECT_LT(letters.right, backdrop.right) << "the text sticks out of the panel";
+    EXPECT_GT(letters.bottom, backdrop.bottom);
+    EXPECT_LT(letters.top, backdrop.top);
+}
+
+// With a scene's real-world frame, F3's metres line follows the two rows of a long line with
+// its vertical factor, on a third row of its own, and all of it stays inside the width.
+TEST_F(ViewKeys, F3sFrameLinesFollowTheRowsOfItsWrappedLine) {
+    BuildLitFont();
+    appContext.showFrameRate = false;
+    appContext.camera.Place(1234, 1234, 1234, 1234, 1230, 1200, 0, 1, 0);
+    appContext.camera.speed = 1000;
+    appContext.verticalScale.Step(3);
+    appContext.settings.frame.heightScale = 12.5;
+    PictureChanges text;
+    PictureChanges unused;
+    ChangesOfAKey(PressedKey::F3, kWidth, kHeight, &text, &unused);
+    ASSERT_GE(text.right, 0) << "no line drawn";
+    EXPECT_LT(text.right, kWidth - kWidth * 10 / 800) << "a row runs off the picture";
+    // Rows of 16 overlay units, 20 apart, from 10 below the top: the third row's bottom lies
+    // half a step below the second's.
+    EXPECT_LT(text.bottom, kHeight - kHeight * (10 + 16 + 20 + 10) / 600)
+        << "the metres line is drawn over the second row";
+    EXPECT_GT(text.bottom, kHeight - kHeight * (10 + 16 + 40 + 10) / 600) << "a fourth row";
 }
 
 // Eye 10 above a flat green map that reaches beyond the view depth of 100, looking along it.

@@ -279,6 +279,28 @@ TEST(ImportedScene, ViewImportsIntoTheCacheOnceAndShowsIt) {
     }
 }
 
+// Started from the desktop's "Open with" (standard error reaching no terminal), --view on a
+// file that is no elevation model shows its refusal in the viewer's error box: the box holds
+// the run until it is answered, and the line is on standard error too, once.
+TEST(ImportedScene, ViewWithNoTerminalShowsTheRefusalInTheViewersBox) {
+    SKIP_WITHOUT_DISPLAY();
+    TempFolder home;
+    std::string photo = home.Write("photo.jpg", "a holiday snapshot, not an elevation model\n");
+    std::vector<std::pair<std::string, std::string>> environment = {
+        {"XDG_CACHE_HOME", home.File("cache")}, {"VELTRA_VIEWER", VELTRA_VIEWER_PATH}};
+    ProgramGroup tool({VELTRA_IMPORT_PATH, "--view", photo}, home.Path(), environment);
+    std::optional<XWindow> box = FindWindow("Error", 30000);
+    ASSERT_TRUE(box) << tool.Errors();
+    EXPECT_FALSE(tool.WaitForExit(0)) << "the box holds the run until it is answered";
+    ASSERT_TRUE(AnswerBox(*box));
+    EXPECT_EQ(tool.WaitForExit(20000), 1);
+    std::string errors = tool.Errors();
+    std::string refusal = "veltra-import: " + photo + ": ";
+    EXPECT_EQ(errors.rfind(refusal, 0), 0u) << errors;
+    EXPECT_EQ(errors.find(refusal, 1), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("Error: "), std::string::npos) << "the box was shown: " << errors;
+}
+
 // The first child process of `parent`, or -1.
 pid_t ChildOf(pid_t parent) {
     std::string path =
@@ -454,12 +476,23 @@ TEST(ImportedScene, AnElevationModelThatIsNotImportedIsExplainedAndTheDefaultSce
         60000);
 }
 
-// The parts of the 800 x 600 picture the real-world frame draws in: F3's two lines below its
-// first, the scale bar in the lower right corner, the north arrow in the upper right.
-constexpr PictureArea kFrameLines = {10, 32, 420, 68};
+// The parts of the 800 x 600 picture: F3's first row, the scale bar in the lower right corner
+// and the north arrow in the upper right, which the real-world frame draws in.
 constexpr PictureArea kFirstLine = {10, 8, 420, 28};
 constexpr PictureArea kScaleBar = {560, 550, 795, 590};
 constexpr PictureArea kNorthArrow = {705, 45, 800, 145};
+
+// The lowest row of the upper left part of the picture (F3's, left of the north arrow) in
+// which `after` differs from `before`; -1 for none.
+int LowestChangedRow(const Screenshot& after, const Screenshot& before) {
+    int lowest = -1;
+    for (int y = 0; y < 200; ++y) {
+        if (ShareOfDifferingPixelsWithin(after, before, 48, {10, y, 420, y + 1}) > 0.0) {
+            lowest = y;
+        }
+    }
+    return lowest;
+}
 
 // A scene of the same import without its frame: the frame-... and scale-bar lines left out.
 std::string WithoutFrame(const std::string& scene) {
@@ -509,8 +542,8 @@ FramePictures PicturesOf(const std::string& folder, const std::string& scene) {
 
 // An imported scene of a real georeferenced model shows its real-world frame in the real
 // viewer: a scale bar and a north arrow over the start view, and F3's latitude, longitude and
-// metres on two lines below its first. The same scene without the frame's lines draws none of
-// them, and F3 there is its first line alone, as before.
+// metres on two lines below the rows of its first. The same scene without the frame's lines
+// draws none of them, and F3 there is its first line alone, as before.
 TEST(ImportedScene, TheFrameShowsAScaleBarANorthArrowAndF3sRealUnits) {
     SKIP_WITHOUT_DISPLAY();
     TempFolder folder;
@@ -526,9 +559,17 @@ TEST(ImportedScene, TheFrameShowsAScaleBarANorthArrowAndF3sRealUnits) {
     FramePictures framed = PicturesOf(folder.Path(), "framed.scene");
     FramePictures plain = PicturesOf(folder.Path(), "plain.scene");
     ASSERT_TRUE(framed.start && framed.located && plain.start && plain.located);
-    // The frame's lines come with F3, and only with a frame.
-    EXPECT_GT(ShareOfDifferingPixelsWithin(*framed.located, *framed.start, 48, kFrameLines), 0.1);
-    EXPECT_LT(ShareOfDifferingPixelsWithin(*plain.located, *plain.start, 48, kFrameLines), 0.005);
+    // F3's own line, in as many rows as it needs, is the same in both; the frame's two lines
+    // come below its last row, and only with a frame.
+    int ownBottom = LowestChangedRow(*plain.located, *plain.start);
+    ASSERT_GE(ownBottom, kFirstLine.top);
+    // Less the 8 rows where the band behind a row meets the band of the row after it.
+    const PictureArea own = {10, 0, 420, ownBottom + 1 - 8};
+    const PictureArea below = {10, ownBottom + 1, 420, ownBottom + 1 + 2 * 20};
+    EXPECT_LT(ShareOfDifferingPixelsWithin(*framed.located, *plain.located, 48, own), 0.005)
+        << "a line of the frame is drawn over F3's own rows";
+    EXPECT_GT(ShareOfDifferingPixelsWithin(*framed.located, *framed.start, 48, below), 0.1);
+    EXPECT_LT(ShareOfDifferingPixelsWithin(*plain.located, *plain.start, 48, below), 0.005);
     // The scale bar and the north arrow: the same view but for them.
     EXPECT_GT(ShareOfDifferingPixelsWithin(*framed.start, *plain.start, 48, kScaleBar), 0.1);
     EXPECT_GT(ShareOfDifferingPixelsWithin(*framed.start, *plain.start, 48, kNorthArrow), 0.2);

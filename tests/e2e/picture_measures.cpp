@@ -1,5 +1,6 @@
 #include "tests/e2e/picture_measures.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -81,4 +82,39 @@ double ShareOfDifferingPixels(const Screenshot& a, const Screenshot& b, int tole
 double ShareOfDifferingPixelsWithin(const Screenshot& a, const Screenshot& b, int tolerance,
                                     const PictureArea& area) {
     return ShareWhere(a, b, tolerance, [&](int x, int y) { return Inside(area, x, y); });
+}
+
+namespace {
+
+// Grows `area` (empty: right 0) to hold the pixel (x, y).
+void Hold(PictureArea* area, int x, int y) {
+    if (area->right == 0) {
+        *area = PictureArea{x, y, x + 1, y + 1};
+        return;
+    }
+    area->left = std::min(area->left, x);
+    area->top = std::min(area->top, y);
+    area->right = std::max(area->right, x + 1);
+    area->bottom = std::max(area->bottom, y + 1);
+}
+
+} // namespace
+
+BrightnessChanges CompareBrightness(const Screenshot& before, const Screenshot& after,
+                                    const PictureArea& within) {
+    BrightnessChanges changes;
+    int bottom = std::min({before.height, after.height, within.bottom});
+    int right = std::min({before.width, after.width, within.right});
+    for (int y = std::max(within.top, 0); y < bottom; ++y) {
+        for (int x = std::max(within.left, 0); x < right; ++x) {
+            int was = before.Red(x, y) + before.Green(x, y) + before.Blue(x, y);
+            int is = after.Red(x, y) + after.Green(x, y) + after.Blue(x, y);
+            if (is > was + 60) {
+                Hold(&changes.brighter, x, y);
+            } else if (is * 5 < was * 4) {
+                Hold(&changes.darker, x, y);
+            }
+        }
+    }
+    return changes;
 }

@@ -28,3 +28,14 @@ double ShareOfDifferingPixels(const Screenshot& a, const Screenshot& b, int tole
 // The same share over the pixels inside `area` alone.
 double ShareOfDifferingPixelsWithin(const Screenshot& a, const Screenshot& b, int tolerance,
                                     const PictureArea& area);
+
+// Where, inside `within`, the pixels of `after` are brighter than those of `before` (their
+// channels' sum more than 60 above), as text drawn over the picture is, and where darker (by
+// more than a fifth), as under a translucent backdrop: each as the smallest area holding them,
+// empty (right 0) when there are none.
+struct BrightnessChanges {
+    PictureArea brighter{0, 0, 0, 0};
+    PictureArea darker{0, 0, 0, 0};
+};
+BrightnessChanges CompareBrightness(const Screenshot& before, const Screenshot& after,
+                                    const PictureArea& within);

@@ -163,22 +163,23 @@ TEST_F(Installed, NoFileNamesABuildPath) {
                                       kIcons.size() + ExpectedDocuments().size()));
 }
 
-// The desktop entry is valid and starts the launcher with the installed icon (both are among
-// the files checked above).
+// The desktop entry is valid, is named for what it starts, and starts the launcher with the
+// installed icon (both are among the files checked above).
 TEST_F(Installed, DesktopEntryStartsTheLauncherWithTheInstalledIcon) {
     std::string entry = Path("usr/share/applications/veltra.desktop");
     CommandResult validation = RunShell("desktop-file-validate " + Quoted(entry) + " 2>&1");
     EXPECT_EQ(validation.exitCode, 0) << validation.output;
     EXPECT_EQ(validation.output, "");
     std::string text = ReadContents(entry);
+    EXPECT_NE(text.find("\nName=Veltra terrain viewer\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nTryExec=veltra-demo\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nExec=veltra-demo\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nIcon=veltra\n"), std::string::npos) << text;
 }
 
-// The import tool's desktop entry is valid and offers Veltra for the formats the importer reads
-// that have a MIME type, GeoTIFF and PNG, and for no other, opening the file with
-// veltra-import --view.
+// The import tool's desktop entry is valid, is named apart from the viewer's, and offers Veltra
+// for the formats the importer reads that have a MIME type, GeoTIFF and PNG, and for no other,
+// opening the file with veltra-import --view.
 TEST_F(Installed, ImportDesktopEntryOffersVeltraForElevationModels) {
     if (!VELTRA_HAS_IMPORT) {
         GTEST_SKIP() << "this build has no veltra-import";
@@ -188,6 +189,7 @@ TEST_F(Installed, ImportDesktopEntryOffersVeltraForElevationModels) {
     EXPECT_EQ(validation.exitCode, 0) << validation.output;
     EXPECT_EQ(validation.output, "");
     std::string text = ReadContents(entry);
+    EXPECT_NE(text.find("\nName=Veltra: import and view terrain\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nExec=veltra-import --view %f\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nMimeType=image/tiff;image/png;\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nIcon=veltra\n"), std::string::npos) << text;

@@ -384,7 +384,7 @@ bool IsWritableFolder(const std::string& folder, std::string* reason) {
         return false;
     }
     if (access(folder.c_str(), W_OK | X_OK) != 0) {
-        *reason = "is not writable";
+        *reason = kUnwritableFolder;
         return false;
     }
     return true;

@@ -76,5 +76,8 @@ struct AtomicOutput {
     bool Commit(std::string* reason);
 };
 
+// The reason IsWritableFolder gives for a folder this process may not write to.
+constexpr char kUnwritableFolder[] = "is not writable";
+
 // False with the reason when `folder` is not a folder this process can write to.
 bool IsWritableFolder(const std::string& folder, std::string* reason);

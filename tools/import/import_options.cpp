@@ -257,7 +257,7 @@ const ImportOption kOptions[] = {
      nullptr,
      "side of the square texture, a power of two from 2 to\n"
      "8192 (default: the smallest power of two at least FILE's\n"
-     "longer side, at most 8192)"},
+     "longer side and at least 1024, at most 8192)"},
     {"--raw", nullptr, "WIDTHxHEIGHT", "WIDTHxHEIGHT, each from 1 to 1048576",
      [](const char* v, ImportOptions* o) {
          o->raw = true;

@@ -94,9 +94,12 @@ void PrintSummary(std::FILE* out, const ImportResult& result) {
                  static_cast<double>(target[1]), static_cast<double>(target[2]),
                  scene.viewDepth.value_or(0),
                  RendererName(scene.renderer.value_or(TerrainRenderer::Designed)));
-    std::fprintf(out, "Flying: ground clearance %g, sky %s\n",
+    std::fprintf(out, "Flying: speed %s units a second%s, ground clearance %g, sky %s, grid %s\n",
+                 FormatSettingValue(kSpeedSetting, scene.speed.value_or(kDesignedSpeed)).c_str(),
+                 scene.speedFollowsHeight.value_or(false) ? " following the height" : "",
                  static_cast<double>(scene.groundClearance.value_or(kGroundClearanceOff)),
-                 scene.sky.value_or(false) ? "on" : "off");
+                 FormatSettingValue(kSkySetting, scene.sky.value_or(false)).c_str(),
+                 FormatSettingValue(kGridSetting, scene.grid.value_or(true)).c_str());
     std::fprintf(out, "Written: %s/%s, %s, %s\n", EscapedText(result.folder).c_str(),
                  result.heightmapFile.c_str(), result.textureFile.c_str(),
                  result.sceneFile.c_str());

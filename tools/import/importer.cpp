@@ -38,6 +38,9 @@ namespace {
 
 // The default texture follows the input's resolution up to this side.
 constexpr int kMaxDefaultTextureSize = 8192;
+// The default texture has at least this side: more texels than the framed start view's pixels
+// take of the map, however few samples the input has.
+constexpr int kLeastDefaultTextureSize = 1024;
 // An output more than this many times the input's resolution along a side only interpolates.
 constexpr int kEnlargingWarning = 4;
 // Above this many patches the scene starts with the lod renderer. Measured with the frame
@@ -60,6 +63,19 @@ ImportResult Refused(const std::string& subject, const std::string& reason) {
     return result;
 }
 
+// The output folder's refusal; for a folder that may not be written to (a read-only folder, the
+// working folder by default), with the ways round it. --view writes into the cache folder, for
+// which neither is one.
+ImportRefusal OutputFolderRefusal(const ImportOptions& options, const std::string& reason) {
+    if (options.view || reason != kUnwritableFolder) {
+        return ImportRefusal{options.outputFolder, reason};
+    }
+    return ImportRefusal{options.outputFolder,
+                         reason + "; write the scene into another folder with --output DIR, or "
+                                  "view the model at once with --view, which writes into the "
+                                  "cache folder"};
+}
+
 HeightMeaning ColouringFor(const ElevationSource& source) {
     HeightMeaning meaning;
     meaning.metres = source.heightsInMetres;
@@ -69,12 +85,14 @@ HeightMeaning ColouringFor(const ElevationSource& source) {
 }
 
 // The given size, or the smallest power of two at least the longer side of the input's part
-// the map covers.
+// the map covers and at least kLeastDefaultTextureSize, so that a small model's coloured edges
+// (coasts, the tint's bands, computed from heights interpolated at each texel) are smooth at
+// the framed start view.
 int TextureSizeFor(const ImportOptions& options, const SourceWindow& window) {
     if (options.textureSize > 0) {
         return options.textureSize;
     }
-    int side = std::max(window.width, window.height);
+    int side = std::max({window.width, window.height, kLeastDefaultTextureSize});
     int size = 2;
     while (size < side && size < kMaxDefaultTextureSize) {
         size *= 2;
@@ -387,7 +405,7 @@ bool PrepareOutput(const ImportOptions& options, ImportResult* result) {
     std::string reason;
     if (!MakeOutputFolder(options.outputFolder, &reason) ||
         !IsWritableFolder(options.outputFolder, &reason)) {
-        result->refusal = ImportRefusal{options.outputFolder, reason};
+        result->refusal = OutputFolderRefusal(options, reason);
         return false;
     }
     result->folder = options.outputFolder;
@@ -464,7 +482,9 @@ ImportResult Import(const ImportOptions& options, ImportProgressFunction progres
     std::error_code error;
     bool folderThere = std::filesystem::exists(options.outputFolder, error);
     if (folderThere && !IsWritableFolder(options.outputFolder, &reason)) {
-        return Refused(options.outputFolder, reason);
+        ImportResult refused;
+        refused.refusal = OutputFolderRefusal(options, reason);
+        return refused;
     }
     ImportResult result = ImportInto(options, ImportProgress{progress, context});
     if (!result.imported && !folderThere) {

@@ -1,5 +1,6 @@
 #include "tools/import/start_view_framing.h"
 
+#include "app/settings.h"
 #include "view/angles.h"
 #include "view/projection.h"
 
@@ -10,6 +11,9 @@ namespace {
 
 // How far above the terrain an imported scene keeps the camera, in world units.
 constexpr float kImportGroundClearance = 2.0f;
+// An imported scene's speed crosses the map's longer side in this many seconds from the start
+// view, and follows the height above the ground from there.
+constexpr float kImportCrossingSeconds = 20.0f;
 
 // The corners stay this share of the half picture from its centre, a margin all round.
 constexpr double kFill = 0.92;
@@ -127,6 +131,13 @@ double PictureShare(const Point& eye, const Axes& axes, const Point& target, dou
     return std::fabs(twiceArea) / 2.0 / 4.0;
 }
 
+// The speed that crosses the longer side of the map in kImportCrossingSeconds, within the speed
+// setting's range.
+float CrossingSpeed(double extentX, double extentZ) {
+    float side = static_cast<float>(std::max(extentX, extentZ));
+    return std::clamp(side / kImportCrossingSeconds, kMinSpeed, kMaxSpeed);
+}
+
 } // namespace
 
 FramedView FrameWholeMap(double extentX, double extentZ, double highest, double aspect) {
@@ -180,6 +191,10 @@ SceneSettings ImportedSceneSettings(double extentX, double extentZ, double highe
     // the view melt into a horizon rather than a black edge.
     settings.groundClearance = kImportGroundClearance;
     settings.sky = true;
+    settings.speed = CrossingSpeed(extentX, extentZ);
+    settings.speedFollowsHeight = true;
+    // The reference grid lies at height 0 and would jut out of the terrain.
+    settings.grid = false;
     // Grey rather than hidden: the outline of the data stays in view against the ground
     // around it, the camera's floor there is visible ground, and every renderer draws it the
     // same way (the designed one cannot leave triangles out).

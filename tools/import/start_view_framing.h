@@ -23,6 +23,8 @@ FramedView FrameWholeMap(double extentX, double extentZ, double highest, double 
 
 // The settings of an imported scene over x 0 to extentX, z 0 to extentZ, y 0 to highest: the
 // start view framing it all, the far plane that reaches all of it, `renderer`, a ground
-// clearance, the sky and, when the heights mark nodata (`marksNodata`), how it is drawn.
+// clearance, the sky, a speed that crosses the map in a few seconds and follows the height
+// above the ground, no reference grid and, when the heights mark nodata (`marksNodata`), how
+// it is drawn.
 SceneSettings ImportedSceneSettings(double extentX, double extentZ, double highest,
                                     TerrainRenderer renderer, bool marksNodata);

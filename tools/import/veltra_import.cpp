@@ -1,3 +1,4 @@
+#include "app/command_line.h"
 #include "media/escaped_text.h"
 #include "platform/program_start.h"
 #include "tools/import/import_options.h"
@@ -20,9 +21,23 @@
 
 namespace {
 
+// Whether a refusal is shown in the viewer's error box as well as on standard error: with
+// --view where standard error reaches nobody, as from the desktop's "Open with", unless the
+// viewer itself started the import (--print-scene) and shows the refusal in its own box.
+bool refusalInBox = false;
+
 // The subject is a name from outside (a file, a folder); the reason escapes what it quotes.
+// With refusalInBox this process becomes the viewer showing the line in its box, once: a
+// viewer that cannot be started is said on standard error alone.
 int Fail(const std::string& subject, const std::string& reason) {
-    std::fprintf(stderr, "veltra-import: %s: %s\n", EscapedText(subject).c_str(), reason.c_str());
+    std::string line = "veltra-import: " + EscapedText(subject) + ": " + reason;
+    std::fprintf(stderr, "%s\n", line.c_str());
+    if (refusalInBox) {
+        refusalInBox = false;
+        std::fflush(stdout);
+        std::string why;
+        PlatformBecomeProgram(".", {FindViewerProgram(), kErrorBoxOption, line}, &why);
+    }
     return 1;
 }
 
@@ -94,6 +109,11 @@ int ViewInCache(ImportOptions options) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Run with nothing, as a first try, the tool says how it is used.
+    if (argc < 2) {
+        std::fputs(ImportUsage().c_str(), stdout);
+        return 0;
+    }
     ImportOptions options;
     std::string reason;
     if (!ParseImportOptions(argc - 1, argv + 1, &options, &reason)) {
@@ -105,6 +125,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.view) {
+        refusalInBox = !options.printScene && !PlatformIsErrorOutputSeen();
         return ViewInCache(options);
     }
     std::string scenePath;

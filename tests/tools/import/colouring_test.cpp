@@ -4,8 +4,10 @@
 #include <gdal_utils.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -114,6 +116,71 @@ TEST(ImportColours, SnowLiesAboveTheSnowLineOfTheLatitude) {
             EXPECT_EQ(RockTexels(scene), 0);
         }
     }
+}
+
+// A small model's coast as the viewer shows it: a 120 x 91 model in metres around the equator
+// whose heights rise along a slanted line through sea level gets a texture of at least 1024
+// texels a side, and wherever a fine grid of points over the mesh sees water against land
+// wrongly (the texel under the point against the model's heights at the point, interpolated
+// bilinearly, which for heights along a line is the line itself), the point lies within one
+// texel of 1024 along the longer side from the coast.
+TEST(ImportColours, ASmallModelsCoastIsSmoothToATexelOf1024) {
+    constexpr int kWidth = 120;
+    constexpr int kHeight = 91;
+    // Metres a sample across and down: the coast runs slanted through the middle.
+    constexpr double kRiseAcross = 40.0;
+    constexpr double kRiseDown = 25.0;
+    RasterContent raster = RasterOf(kWidth, kHeight, GDT_Float32, [&](int column, int row) {
+        return kRiseAcross * (column - 60.0) + kRiseDown * (row - 45.0);
+    });
+    raster.epsg = 4326;
+    double transform[6] = {10.0, 0.01, 0.0, 0.45, 0.0, -0.01};
+    std::copy(transform, transform + 6, raster.geoTransform);
+    TempFolder folder;
+    std::string input = folder.File("coast.tif");
+    ASSERT_TRUE(WriteRaster(input, "GTiff", raster));
+    ToolRun run = RunImportTool({input, "--output", folder.Path()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ImportedScene scene;
+    std::string failure;
+    ASSERT_TRUE(LoadImportedScene(folder.Path(), "coast", &scene, &failure)) << failure;
+    int size = scene.textureWidth;
+    EXPECT_GE(size, 1024);
+    // The model's height at world (x, z), its sample centres spread over the mesh as the
+    // importer lays them (sample k of n covers k / n to (k + 1) / n of the extent).
+    double across = kRiseAcross * kWidth / (scene.ExtentX() + 1);
+    double down = kRiseDown * kHeight / (scene.ExtentZ() + 1);
+    auto heightAt = [&](double x, double z) {
+        double column = (x + 0.5) * kWidth / (scene.ExtentX() + 1) - 0.5;
+        double row = (z + 0.5) * kHeight / (scene.ExtentZ() + 1) - 0.5;
+        return kRiseAcross * (column - 60.0) + kRiseDown * (row - 45.0);
+    };
+    double texelOf1024 = std::max(scene.ExtentX(), scene.ExtentZ()) / 1024.0;
+    constexpr int kPoints = 2048;
+    int water = 0;
+    int land = 0;
+    double farthestWrong = 0.0;
+    for (int j = 0; j < kPoints; ++j) {
+        double z = (j + 0.5) / kPoints * scene.ExtentZ();
+        int row = std::min(size - 1, static_cast<int>((1.0 - z / scene.ExtentZ()) * size));
+        for (int i = 0; i < kPoints; ++i) {
+            double x = (i + 0.5) / kPoints * scene.ExtentX();
+            int column = std::min(size - 1, static_cast<int>(x / scene.ExtentX() * size));
+            const std::uint8_t* texel =
+                &scene.texels[(static_cast<std::size_t>(row) * size + column) * 3];
+            bool shownWater = texel[0] == 54 && texel[1] == 104 && texel[2] == 168;
+            double height = heightAt(x, z);
+            water += shownWater ? 1 : 0;
+            land += shownWater ? 0 : 1;
+            if (shownWater != (height <= 0.0)) {
+                farthestWrong =
+                    std::max(farthestWrong, std::fabs(height) / std::hypot(across, down));
+            }
+        }
+    }
+    EXPECT_GT(water, kPoints * kPoints / 4);
+    EXPECT_GT(land, kPoints * kPoints / 4);
+    EXPECT_LE(farthestWrong, texelOf1024) << "world units from the coast";
 }
 
 // A palette image of `width` x `height` Byte samples, `indexAt(column, row)` each, with

@@ -627,6 +627,20 @@ INSTANTIATE_TEST_SUITE_P(Table, ImportErrors,
                                               [](const TempFolder& in, const std::string&) {
                                                   return in.File(kTitleSequenceShown);
                                               }},
+                                    ErrorCase{"ReadOnlyOutputFolder",
+                                              [](const TempFolder& in, const std::string& out) {
+                                                  chmod(in.Path().c_str(), 0755);
+                                                  chmod(out.c_str(), 0555);
+                                                  return std::vector<std::string>{
+                                                      ValidModel(in), "--output", out};
+                                              },
+                                              "is not writable; write the scene into another "
+                                              "folder with --output DIR, or view the model at "
+                                              "once with --view",
+                                              [](const TempFolder&, const std::string& out) {
+                                                  return out;
+                                              },
+                                              true},
                                     ErrorCase{"OutputUnderAFile",
                                               [](const TempFolder& in, const std::string&) {
                                                   return std::vector<std::string>{
@@ -1094,8 +1108,9 @@ TEST(ImportOptions, EveryInvalidValueSaysWhatIsAllowed) {
 
 // The scene opens ready to fly: its start view frames the whole map from the south looking
 // north and down, its view depth reaches the farthest corner, the lod renderer is chosen above
-// 1024 patches; the texture follows the input's resolution. It keeps the camera 2 units above
-// the ground and has a sky.
+// 1024 patches; the texture has at least 1024 texels a side. It keeps the camera 2 units above
+// the ground, has a sky, flies across the longer side in 20 s at a speed that follows the
+// height, and leaves out the reference grid.
 TEST(ImportOutput, TheSceneFramesTheMapAndChoosesItsRendererAndTexture) {
     TempFolder folder;
     RasterContent raster;
@@ -1114,9 +1129,9 @@ TEST(ImportOutput, TheSceneFramesTheMapAndChoosesItsRendererAndTexture) {
         int textureSide;
     };
     const std::vector<Case> cases = {
-        {{}, TerrainRenderer::Designed, 128},
-        {{"--patches", "54"}, TerrainRenderer::Designed, 128},
-        {{"--patches", "58"}, TerrainRenderer::Lod, 128},
+        {{}, TerrainRenderer::Designed, 1024},
+        {{"--patches", "54"}, TerrainRenderer::Designed, 1024},
+        {{"--patches", "58"}, TerrainRenderer::Lod, 1024},
         {{"--texture-size", "64"}, TerrainRenderer::Designed, 64},
     };
     for (const Case& c : cases) {
@@ -1155,9 +1170,20 @@ TEST(ImportOutput, TheSceneFramesTheMapAndChoosesItsRendererAndTexture) {
         ASSERT_TRUE(settings.groundClearance);
         EXPECT_FLOAT_EQ(*settings.groundClearance, 2.0f);
         EXPECT_EQ(settings.sky, true);
+        ASSERT_TRUE(settings.speed);
+        EXPECT_FLOAT_EQ(*settings.speed, scene.ExtentX() / 20.0f);
+        EXPECT_EQ(settings.speedFollowsHeight, true);
+        EXPECT_EQ(settings.grid, false);
         std::string text = FileContents(folder.File("out/wide.scene"));
-        EXPECT_NE(text.find("\nground-clearance 2\nsky on\n"), std::string::npos) << text;
-        EXPECT_NE(run.out.find("\nFlying: ground clearance 2, sky on\n"), std::string::npos)
+        std::string speed = FormatSettingValue(kSpeedSetting, scene.ExtentX() / 20.0f);
+        EXPECT_NE(text.find("\nground-clearance 2\nsky on\nspeed " + speed +
+                            "\nspeed-follows-height on\ngrid off\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(run.out.find("\nFlying: speed " + speed +
+                               " units a second following the height, ground clearance 2, sky "
+                               "on, grid off\n"),
+                  std::string::npos)
             << run.out;
     }
 }
@@ -1354,6 +1380,16 @@ TEST(ImportOutput, OutsideNamesInTheSummaryAreEscaped) {
     ASSERT_EQ(printed.exitCode, 0) << printed.err;
     EXPECT_EQ(printed.out, folder.File(shown) + "/out/valid.scene\n");
     EXPECT_EQ(printed.err.find('\x1b'), std::string::npos) << printed.err;
+}
+
+// Run with no arguments at all, the tool prints its usage, as --help does, and writes nothing.
+TEST(ImportUsage, NoArgumentsPrintTheUsage) {
+    ToolRun help = RunImportTool({"--help"});
+    ToolRun bare = RunImportTool({});
+    EXPECT_EQ(bare.exitCode, 0);
+    EXPECT_EQ(bare.err, "");
+    EXPECT_EQ(bare.out.rfind("Usage: veltra-import", 0), 0u) << bare.out;
+    EXPECT_EQ(bare.out, help.out);
 }
 
 TEST(ImportUsage, HelpNamesEveryOption) {

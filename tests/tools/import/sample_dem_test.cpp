@@ -1,4 +1,5 @@
 #include "terrain/patch_grid.h"
+#include "tests/support/process_group.h"
 #include "tests/support/temp_folder.h"
 #include "tests/tools/import/import_fixtures.h"
 
@@ -81,6 +82,17 @@ std::string JacksboroGeoTiff(const TempFolder& folder) {
     std::copy(transform, transform + 6, raster.geoTransform);
     std::string path = folder.File("jacksboro_fault_dem.tif");
     return WriteRaster(path, "GTiff", raster) ? path : "";
+}
+
+// The archive as the README's step writes it, an Esri ASCII grid in degrees
+// (scripts/jacksboro_grid.sh).
+std::string JacksboroGrid(const TempFolder& folder) {
+    std::string grid = folder.File("jacksboro_fault_dem.asc");
+    CommandResult converted =
+        RunShell(Quoted(VELTRA_SOURCE_DIR "/scripts/jacksboro_grid.sh") + " " +
+                 Quoted(SampleDem("jacksboro_fault_dem.npz")) + " " + Quoted(grid) + " 2>&1");
+    EXPECT_EQ(converted.exitCode, 0) << converted.output;
+    return converted.exitCode == 0 ? grid : "";
 }
 
 struct SampleCase {
@@ -180,11 +192,19 @@ TEST_P(SampleDemImport, CoversTheMeshInPlaceAndLoadsInTheViewer) {
     EXPECT_GT(CorrelationWithSource(scene, band, 1.0), 0.98);
     EXPECT_GT(CorrelationWithSource(scene, band, 0.3), 0.95);
 
-    // A square power-of-two texture of at least the mesh's size.
+    // A square power-of-two texture of at least the mesh's size and at least 1024.
+    int textureAtLeast = std::max(longer - 1, 1024);
     EXPECT_EQ(scene.textureWidth, scene.textureHeight);
     EXPECT_EQ(scene.textureChannels, 3);
-    EXPECT_GE(scene.textureWidth, longer - 1);
-    EXPECT_LT(scene.textureWidth / 2, longer - 1);
+    EXPECT_GE(scene.textureWidth, textureAtLeast);
+    EXPECT_LT(scene.textureWidth / 2, textureAtLeast);
+
+    // The speed crosses the longer side in 20 s and follows the height; no reference grid.
+    const SceneSettings& settings = scene.settings;
+    ASSERT_TRUE(settings.speed);
+    EXPECT_NEAR(*settings.speed * 20.0f, static_cast<float>(longer - 1), 1e-4f * (longer - 1));
+    EXPECT_EQ(settings.speedFollowsHeight, true);
+    EXPECT_EQ(settings.grid, false);
 }
 
 std::string Installed(const char* name) {
@@ -197,7 +217,8 @@ INSTANTIATE_TEST_SUITE_P(
         SampleCase{"elev", [](const TempFolder&) { return Installed("elev.tif"); }, 95, 90, 90},
         SampleCase{"olinda", [](const TempFolder&) { return Installed("olinda_dem_utm25s.tif"); },
                    111, 111, 111},
-        SampleCase{"jacksboro", JacksboroGeoTiff, 403, 344, 344}),
+        SampleCase{"jacksboro", JacksboroGeoTiff, 403, 344, 344},
+        SampleCase{"jacksboro_grid", JacksboroGrid, 403, 344, 344}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A texture image of `width` x `height` grey samples made by `shade` from the map position of

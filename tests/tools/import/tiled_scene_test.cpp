@@ -163,7 +163,8 @@ bool ReadScene(const std::string& path, SceneDescription* scene) {
 // The heights: a COG of one UInt16 band, 256 x 256 tiles, DEFLATE with the predictor, NoData
 // 65535, overviews halving down to one tile, the input's georeference; the colours: three
 // bands of bytes, the same size, tiles and overviews, JPEG; the scene names both with the
-// heights' size, the lod renderer and a start view over the whole map.
+// heights' size, the lod renderer, a start view over the whole map and the flying of any
+// imported scene: a speed that crosses it in 20 s and follows the height, and no grid.
 TEST(TiledScene, TheHeightsAndColoursAreCloudOptimizedGeoTiffsOfTheProfile) {
     TiledImport tiled("model");
     const TempFolder& output = tiled.output;
@@ -209,6 +210,14 @@ TEST(TiledScene, TheHeightsAndColoursAreCloudOptimizedGeoTiffsOfTheProfile) {
     ASSERT_TRUE(scene.settings.startTarget.has_value());
     EXPECT_NEAR((*scene.settings.startTarget)[0], 599.0 / 2.0, 1.0);
     EXPECT_NEAR((*scene.settings.startTarget)[2], 299.0 / 2.0, 1.0);
+    ASSERT_TRUE(scene.settings.speed.has_value());
+    EXPECT_FLOAT_EQ(*scene.settings.speed, 599.0f / 20.0f);
+    EXPECT_EQ(scene.settings.speedFollowsHeight, true);
+    EXPECT_EQ(scene.settings.grid, false);
+    EXPECT_NE(tiled.run.out.find(" units a second following the height, ground clearance 2, "
+                                 "sky on, grid off\n"),
+              std::string::npos)
+        << tiled.run.out;
 }
 
 // Level 0 keeps the input's nodata where it was and its valid heights in order; each coarser
