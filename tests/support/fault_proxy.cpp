@@ -27,8 +27,8 @@
 // server of its own, so the server's log shows which requests a client sent on one connection.
 // POSIX sockets, one thread per connection; nothing but 127.0.0.1 is ever reached.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include "tests/support/loopback_address.h"
+
 #include <signal.h>
 #include <strings.h>
 #include <sys/socket.h>
@@ -298,18 +298,10 @@ void Reset(Connection& connection) {
     Close(connection);
 }
 
-sockaddr_in Loopback(int port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
 bool ConnectUpstream(int port, Connection& upstream) {
     Close(upstream);
     upstream.socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = Loopback(port);
+    sockaddr_in address = LoopbackAddress(port);
     if (upstream.socket < 0 ||
         connect(upstream.socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         Close(upstream);
@@ -606,7 +598,7 @@ void Serve(Proxy& proxy, int socket) {
 
 int Listen(int* port) {
     int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = Loopback(0);
+    sockaddr_in address = LoopbackAddress(0);
     socklen_t length = sizeof address;
     if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
         listen(listener, 128) != 0 ||
