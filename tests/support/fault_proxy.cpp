@@ -10,7 +10,8 @@
 // port file. A SPEC is KIND[=VALUE][,match=TEXT][,times=N]:
 //   delay=MS     each request held MS before it goes on, and its answer MS before it comes back
 //   status=CODE  the proxy answers CODE itself (404, 500, 503...), the server never asked
-//   reset=BYTES  the answer's head and BYTES of its body, then the connection reset
+//   reset=BYTES  the answer's head and BYTES of its body (all of a shorter one), then the
+//                connection reset
 //   short=BYTES  the head and BYTES of the body (fewer than its Content-Length), then closed
 //   norange      Range and If-Range taken out of the request: the server answers 200 with the
 //                whole file
@@ -29,6 +30,7 @@
 
 #include "tests/support/loopback_address.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <strings.h>
 #include <sys/socket.h>
@@ -167,11 +169,39 @@ bool ParseFault(const std::string& spec, Fault* fault) {
     return true;
 }
 
-// The faults of the control file's lines; those that cannot be read are named and left out.
-std::vector<Fault> ReadControlFile(const std::string& path) {
+ControlFileState StateOf(const struct stat& status) {
+    return {true, status.st_ino,
+            static_cast<long long>(status.st_mtim.tv_sec) * 1000000000LL + status.st_mtim.tv_nsec,
+            status.st_size};
+}
+
+// The control file as it is now: no state for a missing one.
+ControlFileState StateOf(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 ? StateOf(status) : ControlFileState{};
+}
+
+// The faults of the control file's lines (those that cannot be read are named and left out),
+// and in `state` the state of the file they were read from: one open file for both, so that a
+// file put in its place meanwhile is read the next time.
+std::vector<Fault> ReadControlFile(const std::string& path, ControlFileState* state) {
     std::vector<Fault> faults;
-    std::ifstream file(path);
-    for (std::string line; std::getline(file, line);) {
+    std::string text;
+    int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat status {};
+    *state = {};
+    if (file >= 0 && fstat(file, &status) == 0) {
+        *state = StateOf(status);
+        char chunk[4096];
+        for (ssize_t got = 0; (got = read(file, chunk, sizeof chunk)) > 0;) {
+            text.append(chunk, static_cast<std::size_t>(got));
+        }
+    }
+    if (file >= 0) {
+        close(file);
+    }
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
         line = line.substr(0, line.find('#'));
         while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) {
             line.pop_back();
@@ -189,28 +219,17 @@ std::vector<Fault> ReadControlFile(const std::string& path) {
     return faults;
 }
 
-ControlFileState StateOf(const std::string& path) {
-    struct stat status {};
-    ControlFileState state;
-    if (stat(path.c_str(), &status) == 0) {
-        state = {true, status.st_ino,
-                 static_cast<long long>(status.st_mtim.tv_sec) * 1000000000LL +
-                     status.st_mtim.tv_nsec,
-                 status.st_size};
-    }
-    return state;
-}
-
 // The faults in force for a request with this target and Range header, each one that applies
 // counted; the control file read first when it has changed.
 RequestFaults FaultsFor(Proxy& proxy, const std::string& target, const std::string& range) {
     std::lock_guard<std::mutex> hold(proxy.faultsLock);
     if (!proxy.settings.controlFile.empty()) {
-        ControlFileState state = StateOf(proxy.settings.controlFile);
+        const std::string& path = proxy.settings.controlFile;
+        ControlFileState state = StateOf(path);
         if (!(state == proxy.control)) {
             proxy.control = state;
             proxy.faults =
-                state.exists ? ReadControlFile(proxy.settings.controlFile) : proxy.settings.faults;
+                state.exists ? ReadControlFile(path, &proxy.control) : proxy.settings.faults;
         }
     }
     RequestFaults applied;

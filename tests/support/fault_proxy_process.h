@@ -13,7 +13,8 @@
 // is one of the proxy's SPECs, KIND[=VALUE][,match=TEXT][,times=N]:
 //   "delay=MS"     each request and each answer held MS on its way
 //   "status=CODE"  the proxy answers CODE itself (404, 500...), the server never asked
-//   "reset=BYTES"  the answer's head and BYTES of its body, then the connection reset
+//   "reset=BYTES"  the answer's head and BYTES of its body (all of a shorter one), then the
+//                  connection reset
 //   "short=BYTES"  the head and BYTES of the body (fewer than its Content-Length), then closed
 //   "norange"      the Range header taken out: the server answers 200 with the whole file
 //   "stall"        no answer, until the client gives up and closes the connection
