@@ -1,11 +1,20 @@
 #include "tests/support/fault_proxy_process.h"
+#include "tests/support/loopback_address.h"
 #include "tests/support/process_group.h"
 #include "tests/support/web_fixture_checks.h"
 #include "tests/support/web_server.h"
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -17,11 +26,55 @@ struct ServedFile {
     std::string bytes = PatternBytes(kFileSize);
     std::unique_ptr<WebServer> server;
 
-    ServedFile() {
+    explicit ServedFile(const WebServerOptions& options = {}) {
         folder.Write("data.bin", bytes);
-        server = std::make_unique<WebServer>(folder.Path());
+        server = std::make_unique<WebServer>(folder.Path(), options);
     }
 };
+
+// One answer read off a connection of the test's own.
+struct RawAnswer {
+    std::string statusLine;
+    std::string body;
+};
+
+// Sends a request for bytes [first, last] of /data.bin on `socket` and reads the answer, for at
+// most 10 s; an empty status line when none came.
+RawAnswer AskRange(int socket, int first, int last) {
+    std::string request =
+        "GET /data.bin HTTP/1.1\r\nHost: 127.0.0.1\r\nRange: bytes=" + std::to_string(first) + "-" +
+        std::to_string(last) + "\r\n\r\n";
+    RawAnswer answer;
+    if (send(socket, request.data(), request.size(), MSG_NOSIGNAL) !=
+        static_cast<ssize_t>(request.size())) {
+        return answer;
+    }
+    std::string received;
+    std::size_t headEnd = std::string::npos;
+    std::size_t wanted = std::string::npos;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (received.size() < wanted && std::chrono::steady_clock::now() < deadline) {
+        pollfd ready{socket, POLLIN, 0};
+        char chunk[65536];
+        ssize_t got = poll(&ready, 1, 100) == 1 ? recv(socket, chunk, sizeof chunk, 0) : -1;
+        if (got == 0) {
+            break;
+        }
+        received.append(chunk, static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+        if (headEnd == std::string::npos &&
+            (headEnd = received.find("\r\n\r\n")) != std::string::npos) {
+            wanted =
+                headEnd + 4 +
+                std::strtoull(HeaderValue(received.substr(0, headEnd), "Content-Length").c_str(),
+                              nullptr, 10);
+        }
+    }
+    if (headEnd != std::string::npos) {
+        answer.statusLine = received.substr(0, received.find("\r\n"));
+        answer.body = received.substr(headEnd + 4);
+    }
+    return answer;
+}
 
 TEST(FaultProxy, PutsInEachFault) {
     ServedFile served;
@@ -143,6 +196,37 @@ TEST(FaultProxy, RedirectsLeadBackThroughTheProxy) {
     FaultProxyStats stats = proxy.WaitForFinished(2);
     EXPECT_EQ(stats.requests, 2u);
     EXPECT_EQ(stats.faulted, 1u);
+}
+
+// A client that keeps its connection to the proxy past the server's keep-alive time: the proxy
+// finds its own connection to the server closed and sends the request again on a new one.
+TEST(FaultProxy, SendsAgainOnANewConnectionWhenTheServerClosedAKeptOne) {
+    WebServerOptions options;
+    options.keepAliveSeconds = 1;
+    ServedFile served(options);
+    ASSERT_TRUE(served.server->Running()) << served.server->Failure();
+    FaultProxy proxy(served.server->Port());
+    ASSERT_TRUE(proxy.Running()) << proxy.Failure();
+    int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = LoopbackAddress(proxy.Port());
+    ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    RawAnswer first = AskRange(client, 0, 99);
+    EXPECT_EQ(first.statusLine, "HTTP/1.1 206 Partial Content");
+    EXPECT_TRUE(first.body == served.bytes.substr(0, 100));
+    // The time is what is tested: nginx closes the idle connection after its second.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    RawAnswer second = AskRange(client, 100, 199);
+    EXPECT_EQ(second.statusLine, "HTTP/1.1 206 Partial Content");
+    EXPECT_TRUE(second.body == served.bytes.substr(100, 100));
+    close(client);
+
+    FaultProxyStats stats = proxy.WaitForFinished(2);
+    EXPECT_EQ(stats.connections, 1u);
+    EXPECT_EQ(stats.upstreamRequests, 2u);
+    std::vector<ServedRequest> requests = served.server->WaitForRequests(2);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_NE(requests[0].connection, requests[1].connection);
 }
 
 TEST(FaultProxy, RefusesAFaultItDoesNotKnow) {

@@ -91,6 +91,7 @@ error_log "@HOME@/error.log" notice;
 events { worker_connections 1024; }
 http {
     default_type application/octet-stream;
+    keepalive_timeout @KEEPALIVE@s;
     log_format tests '$request\t$http_range\t$status\t$body_bytes_sent\t$connection\t$connection_requests';
     access_log "@HOME@/access.log" tests;
     client_body_temp_path "@HOME@/temp/body";
@@ -228,6 +229,7 @@ bool WebServer::WriteConfiguration(const std::string& servedFolder,
     std::string text = Replaced(kConfiguration, "@TLS@", options.https ? kTlsConfiguration : "");
     text = Replaced(text, "@SSL@", options.https ? " ssl" : "");
     text = Replaced(text, "@PORT@", std::to_string(port));
+    text = Replaced(text, "@KEEPALIVE@", std::to_string(options.keepAliveSeconds));
     text = Replaced(text, "@ROOT@", ConfigPath(servedFolder));
     home.Write("nginx.conf", Replaced(text, "@HOME@", ConfigPath(home.Path())));
     return true;

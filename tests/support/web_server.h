@@ -28,6 +28,8 @@ struct WebServerOptions {
     // HTTPS in place of HTTP, with a server certificate for 127.0.0.1 and localhost signed by a
     // test certificate authority made for this server alone (CaFile()).
     bool https = false;
+    // How long nginx keeps an idle connection open for a client's next request (nginx's default).
+    int keepAliveSeconds = 75;
 };
 
 // One request as nginx's access log has it, taken down when nginx has answered it.
