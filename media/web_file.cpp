@@ -143,8 +143,9 @@ int MillisecondsLeft(Clock::time_point deadline) {
     return static_cast<int>(std::max<long long>(left.count(), 0));
 }
 
-// Sends the request until its answer is good, it fails for good, or the attempts or the read's
-// time run out. Each problem met is named once, but for the open's last, which is its `why`.
+// Sends the request until its answer is good, it fails for good, or the attempts run out; an
+// attempt starts only when it can end, wait and request included, within the read's time. Each
+// problem met is named once, but for the open's last, which is its `why`.
 bool Fetch(WebFile* file, const Wanted& wanted, std::uint8_t* into, HttpRangeResponse* response,
            std::string* why, bool opening) {
     const WebFileOptions& options = file->options;
@@ -161,10 +162,9 @@ bool Fetch(WebFile* file, const Wanted& wanted, std::uint8_t* into, HttpRangeRes
         request.ifModifiedSince =
             file->head.lastModified.empty() ? nullptr : file->head.lastModified.c_str();
     }
+    request.connectTimeoutMs = options.connectTimeoutMs;
+    request.transferTimeoutMs = options.transferTimeoutMs;
     for (int attempt = 1;; ++attempt) {
-        int left = std::max(MillisecondsLeft(deadline), 1);
-        request.connectTimeoutMs = std::min(options.connectTimeoutMs, left);
-        request.transferTimeoutMs = std::min(options.transferTimeoutMs, left);
         HttpGetRange(file->transport, request, into, wanted.length, response);
         file->fetched += response->bodyBytes;
         Verdict verdict = Judge(*file, wanted, *response, why);
@@ -173,7 +173,7 @@ bool Fetch(WebFile* file, const Wanted& wanted, std::uint8_t* into, HttpRangeRes
             return true;
         }
         bool again = verdict == Verdict::kTryAgain && attempt < attempts &&
-                     MillisecondsLeft(deadline) > delayMs;
+                     MillisecondsLeft(deadline) >= delayMs + options.transferTimeoutMs;
         if (again || !opening) {
             ReportOnce(file, *why);
         }

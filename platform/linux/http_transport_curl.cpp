@@ -168,9 +168,10 @@ std::string FailureWords(CURLcode code, CURL* handle, const HttpRangeRequest& re
     case CURLE_COULDNT_CONNECT:
         return "the server could not be reached";
     case CURLE_OPERATION_TIMEDOUT: {
-        double connected = 0;
-        curl_easy_getinfo(handle, CURLINFO_CONNECT_TIME, &connected);
-        return connected > 0
+        // Set once a connection, new or kept from before, was ready for the request.
+        curl_off_t readyAfter = 0;
+        curl_easy_getinfo(handle, CURLINFO_PRETRANSFER_TIME_T, &readyAfter);
+        return readyAfter > 0
                    ? "the server did not send its answer within " +
                          Seconds(request.transferTimeoutMs)
                    : "the server could not be reached within " + Seconds(request.connectTimeoutMs);

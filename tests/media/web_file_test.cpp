@@ -2,6 +2,7 @@
 
 #include "media/range_cache.h"
 #include "tests/support/captured_diagnostics.h"
+#include "tests/support/fault_proxy_process.h"
 #include "tests/support/web_fixture_checks.h"
 #include "tests/support/web_server.h"
 
@@ -276,6 +277,118 @@ TEST(WebFile, AServerThatIsNotThereIsTriedABoundedNumberOfTimes) {
     EXPECT_GE(seconds, 0.2 + 0.4 + 0.8);
     EXPECT_LT(seconds, 5.0);
     EXPECT_EQ(diagnostics.Lines().size(), 1u) << diagnostics.Text();
+}
+
+// Faults that pass are tried again until the read has the file's bytes: the tries each fault
+// takes, one message for it, within a bounded time.
+TEST_F(WebFileTest, FaultsThatPassAreTriedAgain) {
+    struct Case {
+        const char* fault;
+        std::uint64_t requests; // for the read
+        const char* named;
+    };
+    const Case cases[] = {
+        {"status=500,times=1", 2, "the server answered 500 (a fault on the server)"},
+        {"status=503,times=3", 4, "the server answered 503 (the server is busy or down)"},
+        {"reset=1000,times=2", 3, "the connection to the server was broken"},
+        {"short=1000,times=1", 2, "the server sent less than it said it would"},
+        {"stall,times=1", 2, "the server did not send its answer within 1 s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        FaultProxy proxy(server->Port());
+        ASSERT_TRUE(proxy.Running()) << proxy.Failure();
+        WebFileOptions options = QuickOptions();
+        options.transferTimeoutMs = 1000;
+        OpenedFile file(proxy.Url("/data.bin"), options);
+        ASSERT_TRUE(file.opened) << file.why;
+        proxy.SetFaults({c.fault});
+        CapturedDiagnostics diagnostics;
+        auto start = Clock::now();
+        EXPECT_TRUE(SameBytes(file.Read(100000, 20000), bytes.substr(100000, 20000))) << file.why;
+        EXPECT_LT(SecondsSince(start), 4.0);
+        EXPECT_EQ(proxy.WaitForFinished(1 + c.requests).requests, 1 + c.requests);
+        EXPECT_EQ(diagnostics.Text(),
+                  "veltra: web file \"" + proxy.Url("/data.bin") + "\": " + c.named + "\n");
+    }
+}
+
+// A fault that stays: the read gives up after its four tries, and each later read too, with one
+// message for them all. A slow server is cut off at the request's timeout, tried again only
+// while another try fits in the read's time, and once it has not answered a read, later reads
+// try it once.
+TEST_F(WebFileTest, FaultsThatStayAreTriedABoundedNumberOfTimes) {
+    struct Case {
+        const char* fault;
+        int timeLimitMs;
+        std::uint64_t requests; // for the two reads
+        const char* why;
+        double atLeast;
+        double atMost;
+    };
+    const Case cases[] = {
+        {"status=500", 30000, 8, "the server answered 500 (a fault on the server)", 0.3, 3},
+        {"reset=100", 30000, 8, "the connection to the server was broken", 0.3, 3},
+        {"stall", 2500, 3, "the server did not send its answer within 1 s", 3.0, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        FaultProxy proxy(server->Port());
+        ASSERT_TRUE(proxy.Running()) << proxy.Failure();
+        WebFileOptions options = QuickOptions();
+        options.transferTimeoutMs = 1000;
+        options.readTimeLimitMs = c.timeLimitMs;
+        OpenedFile file(proxy.Url("/data.bin"), options);
+        ASSERT_TRUE(file.opened) << file.why;
+        proxy.SetFaults({c.fault});
+        CapturedDiagnostics diagnostics;
+        auto start = Clock::now();
+        for (std::uint64_t offset : {100000, 200000}) {
+            EXPECT_EQ(file.Read(offset, 20000), "");
+            EXPECT_EQ(file.why.rfind(c.why, 0), 0u) << file.why;
+        }
+        double seconds = SecondsSince(start);
+        EXPECT_GE(seconds, c.atLeast);
+        EXPECT_LT(seconds, c.atMost);
+        EXPECT_EQ(proxy.WaitForFinished(1 + c.requests).requests, 1 + c.requests);
+        EXPECT_EQ(diagnostics.Lines().size(), 1u) << diagnostics.Text();
+    }
+}
+
+// Answers that will not change fail at once: one request, the reason.
+TEST_F(WebFileTest, AnswersThatStayFailAtOnce) {
+    struct Case {
+        const char* fault;
+        bool opening; // the fault meets the open, else a read
+        const char* why;
+    };
+    const Case cases[] = {
+        {"norange", true, "the server does not serve byte ranges"},
+        {"norange", false, "the server does not serve byte ranges"},
+        {"status=404", true, "the server has no such file (404)"},
+        {"status=403", false, "the server refuses access to it (403)"},
+        {"status=416", false, "the server says the bytes asked for are outside the file (416)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fault) + (c.opening ? " at the open" : " on a read"));
+        FaultProxy proxy(server->Port(), c.opening ? std::vector<std::string>{c.fault}
+                                                   : std::vector<std::string>{});
+        ASSERT_TRUE(proxy.Running()) << proxy.Failure();
+        CapturedDiagnostics diagnostics;
+        OpenedFile file(proxy.Url("/data.bin"), QuickOptions());
+        std::uint64_t requests = 1;
+        if (!c.opening) {
+            ASSERT_TRUE(file.opened) << file.why;
+            proxy.SetFaults({c.fault});
+            EXPECT_EQ(file.Read(100000, 1000), "");
+            requests = 2;
+        } else {
+            EXPECT_FALSE(file.opened);
+        }
+        EXPECT_EQ(file.why, c.why);
+        EXPECT_EQ(proxy.WaitForFinished(requests).requests, requests);
+        EXPECT_EQ(diagnostics.Lines().size(), c.opening ? 0u : 1u) << diagnostics.Text();
+    }
 }
 
 class WebFileCacheTest : public WebFileTest {

@@ -1,5 +1,6 @@
 #include "platform/http_transport.h"
 
+#include "tests/support/fault_proxy_process.h"
 #include "tests/support/web_fixture_checks.h"
 #include "tests/support/web_server.h"
 
@@ -194,6 +195,42 @@ TEST_F(HttpTransportTest, ConnectionsAreReusedAndThreadsShareTheTransport) {
         firstOnConnection += request.requestOnConnection == 1;
     }
     EXPECT_LE(firstOnConnection, kThreads + 1);
+}
+
+// A fault on the way is a failure in a user's words, and a slow server is cut off at the
+// request's timeout.
+TEST_F(HttpTransportTest, FaultsSayWhatWentWrong) {
+    struct Case {
+        const char* fault;
+        int status;
+        std::size_t bodyBytes;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"reset=3000", 206, 3000, "the connection to the server was broken"},
+        {"short=3000", 206, 3000, "the server sent less than it said it would"},
+        {"stall", 0, 0, "the server did not send its answer within 1 s"},
+        {"status=503", 503, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        FaultProxy proxy(server.Port(), {c.fault});
+        ASSERT_TRUE(proxy.Running()) << proxy.Failure();
+        std::string url = proxy.Url("/data.bin");
+        HttpRangeRequest request = RangeOf(url, 0, 50000);
+        request.transferTimeoutMs = 1000;
+        std::string body;
+        auto start = std::chrono::steady_clock::now();
+        HttpRangeResponse response = transport.Get(request, 50000, &body);
+        double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(response.status, c.status);
+        EXPECT_EQ(response.bodyBytes, c.bodyBytes);
+        EXPECT_EQ(body, bytes.substr(0, c.bodyBytes));
+        EXPECT_EQ(response.bodyComplete, *c.failure == '\0');
+        EXPECT_EQ(response.failure, c.failure);
+        EXPECT_LT(seconds, 3.0);
+    }
 }
 
 // HTTPS is verified against the named CA file, and against the system's store without one,
