@@ -78,6 +78,16 @@ testing::AssertionResult SameBytes(const std::string& got, const std::string& wa
                                        << ", the first difference at " << at;
 }
 
+// The file served through a fault proxy, opened before any fault is put in.
+struct ProxiedFile {
+    FaultProxy proxy;
+    OpenedFile file;
+
+    ProxiedFile(int serverPort, const WebFileOptions& options,
+                const std::vector<std::string>& faults = {})
+        : proxy(serverPort, faults), file(proxy.Url("/data.bin"), options) {}
+};
+
 class WebFileTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -258,19 +268,14 @@ TEST(WebFile, HttpsNeedsATrustedCertificate) {
 
 // A server that is not there: the open tries four times, the waits between doubling, and gives
 // the reason within its bounds; the problem is named once.
-TEST(WebFile, AServerThatIsNotThereIsTriedABoundedNumberOfTimes) {
-    int port = 0;
-    {
-        TempFolder served;
-        WebServer server(served.Path());
-        ASSERT_TRUE(server.Running()) << server.Failure();
-        port = server.Port();
-    }
+TEST_F(WebFileTest, AServerThatIsNotThereIsTriedABoundedNumberOfTimes) {
+    std::string url = server->Url("/data.bin");
+    server.reset();
     WebFileOptions options = QuickOptions();
     options.firstRetryDelayMs = 200;
     CapturedDiagnostics diagnostics;
     auto start = Clock::now();
-    OpenedFile file("http://127.0.0.1:" + std::to_string(port) + "/data.bin", options);
+    OpenedFile file(url, options);
     double seconds = SecondsSince(start);
     EXPECT_FALSE(file.opened);
     EXPECT_EQ(file.why, "the server could not be reached");
@@ -279,79 +284,61 @@ TEST(WebFile, AServerThatIsNotThereIsTriedABoundedNumberOfTimes) {
     EXPECT_EQ(diagnostics.Lines().size(), 1u) << diagnostics.Text();
 }
 
-// Faults that pass are tried again until the read has the file's bytes: the tries each fault
-// takes, one message for it, within a bounded time.
-TEST_F(WebFileTest, FaultsThatPassAreTriedAgain) {
+// Faults that pass are tried again until the read has the file's bytes. A fault that stays:
+// the read gives up after its four tries, and a later read too. A slow server is cut off at the
+// request's timeout, tried again only while another try fits in the read's time, and once it
+// has not answered a read, a later read tries it once. Each fault is named once, with the
+// number of tries it takes, within a bounded time.
+TEST_F(WebFileTest, FaultsAreTriedABoundedNumberOfTimes) {
     struct Case {
         const char* fault;
-        std::uint64_t requests; // for the read
-        const char* named;
-    };
-    const Case cases[] = {
-        {"status=500,times=1", 2, "the server answered 500 (a fault on the server)"},
-        {"status=503,times=3", 4, "the server answered 503 (the server is busy or down)"},
-        {"reset=1000,times=2", 3, "the connection to the server was broken"},
-        {"short=1000,times=1", 2, "the server sent less than it said it would"},
-        {"stall,times=1", 2, "the server did not send its answer within 1 s"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.fault);
-        FaultProxy proxy(server->Port());
-        ASSERT_TRUE(proxy.Running()) << proxy.Failure();
-        WebFileOptions options = QuickOptions();
-        options.transferTimeoutMs = 1000;
-        OpenedFile file(proxy.Url("/data.bin"), options);
-        ASSERT_TRUE(file.opened) << file.why;
-        proxy.SetFaults({c.fault});
-        CapturedDiagnostics diagnostics;
-        auto start = Clock::now();
-        EXPECT_TRUE(SameBytes(file.Read(100000, 20000), bytes.substr(100000, 20000))) << file.why;
-        EXPECT_LT(SecondsSince(start), 4.0);
-        EXPECT_EQ(proxy.WaitForFinished(1 + c.requests).requests, 1 + c.requests);
-        EXPECT_EQ(diagnostics.Text(),
-                  "veltra: web file \"" + proxy.Url("/data.bin") + "\": " + c.named + "\n");
-    }
-}
-
-// A fault that stays: the read gives up after its four tries, and each later read too, with one
-// message for them all. A slow server is cut off at the request's timeout, tried again only
-// while another try fits in the read's time, and once it has not answered a read, later reads
-// try it once.
-TEST_F(WebFileTest, FaultsThatStayAreTriedABoundedNumberOfTimes) {
-    struct Case {
-        const char* fault;
-        int timeLimitMs;
-        std::uint64_t requests; // for the two reads
-        const char* why;
+        bool passes;            // the first read has the bytes; else two reads fail
+        int timeLimitMs;        // a read's
+        std::uint64_t requests; // for the reads
+        const char* problem;
         double atLeast;
         double atMost;
     };
     const Case cases[] = {
-        {"status=500", 30000, 8, "the server answered 500 (a fault on the server)", 0.3, 3},
-        {"reset=100", 30000, 8, "the connection to the server was broken", 0.3, 3},
-        {"stall", 2500, 3, "the server did not send its answer within 1 s", 3.0, 6},
+        {"status=500,times=1", true, 30000, 2, "the server answered 500 (a fault on the server)",
+         0.05, 3},
+        {"status=503,times=3", true, 30000, 4,
+         "the server answered 503 (the server is busy or down)", 0.35, 3},
+        {"reset=1000,times=2", true, 30000, 3, "the connection to the server was broken", 0.15, 3},
+        {"short=1000,times=1", true, 30000, 2, "the server sent less than it said it would", 0.05,
+         3},
+        {"stall,times=1", true, 30000, 2, "the server did not send its answer within 1 s", 1.0, 4},
+        {"status=500", false, 30000, 8, "the server answered 500 (a fault on the server)", 0.7, 4},
+        {"reset=100", false, 30000, 8, "the connection to the server was broken", 0.7, 4},
+        {"stall", false, 2500, 3, "the server did not send its answer within 1 s", 3.0, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
-        FaultProxy proxy(server->Port());
-        ASSERT_TRUE(proxy.Running()) << proxy.Failure();
         WebFileOptions options = QuickOptions();
         options.transferTimeoutMs = 1000;
         options.readTimeLimitMs = c.timeLimitMs;
-        OpenedFile file(proxy.Url("/data.bin"), options);
-        ASSERT_TRUE(file.opened) << file.why;
-        proxy.SetFaults({c.fault});
+        ProxiedFile proxied(server->Port(), options);
+        ASSERT_TRUE(proxied.proxy.Running()) << proxied.proxy.Failure();
+        ASSERT_TRUE(proxied.file.opened) << proxied.file.why;
+        OpenedFile& file = proxied.file;
+        proxied.proxy.SetFaults({c.fault});
         CapturedDiagnostics diagnostics;
         auto start = Clock::now();
-        for (std::uint64_t offset : {100000, 200000}) {
+        if (c.passes) {
+            EXPECT_TRUE(SameBytes(file.Read(100000, 20000), bytes.substr(100000, 20000)))
+                << file.why;
+        }
+        for (std::uint64_t offset :
+             c.passes ? std::vector<std::uint64_t>{} : std::vector<std::uint64_t>{100000, 200000}) {
             EXPECT_EQ(file.Read(offset, 20000), "");
-            EXPECT_EQ(file.why.rfind(c.why, 0), 0u) << file.why;
+            EXPECT_EQ(file.why, c.problem);
         }
         double seconds = SecondsSince(start);
         EXPECT_GE(seconds, c.atLeast);
         EXPECT_LT(seconds, c.atMost);
-        EXPECT_EQ(proxy.WaitForFinished(1 + c.requests).requests, 1 + c.requests);
-        EXPECT_EQ(diagnostics.Lines().size(), 1u) << diagnostics.Text();
+        EXPECT_EQ(proxied.proxy.WaitForFinished(1 + c.requests).requests, 1 + c.requests);
+        EXPECT_EQ(diagnostics.Text(), "veltra: web file \"" + proxied.proxy.Url("/data.bin") +
+                                          "\": " + c.problem + "\n");
     }
 }
 
@@ -371,11 +358,13 @@ TEST_F(WebFileTest, AnswersThatStayFailAtOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fault) + (c.opening ? " at the open" : " on a read"));
-        FaultProxy proxy(server->Port(), c.opening ? std::vector<std::string>{c.fault}
-                                                   : std::vector<std::string>{});
-        ASSERT_TRUE(proxy.Running()) << proxy.Failure();
         CapturedDiagnostics diagnostics;
-        OpenedFile file(proxy.Url("/data.bin"), QuickOptions());
+        ProxiedFile proxied(server->Port(), QuickOptions(),
+                            c.opening ? std::vector<std::string>{c.fault}
+                                      : std::vector<std::string>{});
+        ASSERT_TRUE(proxied.proxy.Running()) << proxied.proxy.Failure();
+        const FaultProxy& proxy = proxied.proxy;
+        OpenedFile& file = proxied.file;
         std::uint64_t requests = 1;
         if (!c.opening) {
             ASSERT_TRUE(file.opened) << file.why;
