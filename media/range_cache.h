@@ -47,6 +47,7 @@ struct RangeCache {
     // brings the whole cache within `limitBytes`; false with `why` when the folder cannot be made.
     bool Open(const std::string& root, const std::string& url, std::uint64_t limitBytes,
               std::string* why);
+    // The head kept for the URL; false when none is or it does not check out.
     bool LoadHead(CachedHead* head);
     void StoreHead(const CachedHead& head);
     // Removes every range the URL's folder holds: they belong to a version of the file that the
@@ -57,7 +58,8 @@ struct RangeCache {
     // Keeps [offset, offset + length); nothing for a range too large for the cache's limit, or
     // when the entry cannot be written (the cache is only a copy).
     void Store(std::uint64_t offset, const std::uint8_t* bytes, std::size_t length);
-
+    // Counts an entry about to be written, and trims the whole cache first when the program's
+    // writes since the last trim would fill the part of the limit that the trim left free.
     void MakeRoomFor(std::uint64_t entryBytes);
 };
 
