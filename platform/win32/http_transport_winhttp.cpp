@@ -12,13 +12,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-
-// The transport on the system's WinHTTP: one session for the program, whose pool keeps the
-// connections to each server for the next request; each request has a connection and a request
-// handle of its own, so that requests from several threads never share a handle.
-struct HttpTransport {
-    HINTERNET session = nullptr;
-};
+#include <list>
+#include <mutex>
 
 namespace {
 
@@ -52,12 +47,32 @@ struct CertificateStore {
     }
 };
 
+// The certificates of one CA file, read at the first request that names it.
+struct CaFile {
+    std::string path;
+    CertificateStore certificates;
+};
+
+} // namespace
+
+// The transport on the system's WinHTTP: one session, whose pool keeps the connections to each
+// server for the next request, and the CA files named so far; each request has a connection and
+// a request handle of its own, so that requests from several threads never share a handle.
+struct HttpTransport {
+    HINTERNET session = nullptr;
+    std::mutex caFilesLock;
+    std::list<CaFile> caFiles;
+};
+
+namespace {
+
 // What the status callback learns about one request while WinHTTP sends it: the flags of a
 // failed TLS check, and, for a request verified against a CA file, whether a server's chain
 // did not end in that file.
 struct RequestWatch {
     HCERTSTORE caStore = nullptr; // null: the system's store verifies
     std::wstring host;
+    bool secure = false; // the address it goes to now, after its redirects so far, is https://
     DWORD secureFailureFlags = 0;
     std::string certificateRefusal;
 };
@@ -278,7 +293,7 @@ std::string CaFileRefusal(HINTERNET request, const RequestWatch& watch) {
     DWORD size = sizeof server;
     if (!WinHttpQueryOption(request, WINHTTP_OPTION_SERVER_CERT_CONTEXT, &server, &size) ||
         server == nullptr) {
-        return "the server sent no certificate";
+        return watch.secure ? "the server sent no certificate" : "";
     }
     char serverUse[] = szOID_PKIX_KP_SERVER_AUTH;
     LPSTR uses[] = {serverUse};
@@ -326,10 +341,23 @@ std::string CaFileRefusal(HINTERNET request, const RequestWatch& watch) {
     return refusal;
 }
 
+// The server and scheme that a redirect to `url` leads the request to, for the check of the
+// next server's certificate.
+void WatchTheRedirect(const wchar_t* url, RequestWatch* watch) {
+    URL_COMPONENTS parts{};
+    parts.dwStructSize = sizeof parts;
+    parts.dwHostNameLength = static_cast<DWORD>(-1);
+    if (WinHttpCrackUrl(url, 0, 0, &parts)) {
+        watch->secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
+        watch->host.assign(parts.lpszHostName, parts.dwHostNameLength);
+    }
+}
+
 // WinHTTP's report of each request's progress, on the thread that sends it: the reasons of a
-// failed TLS check, and, with a CA file, the check of every server's chain once its TLS
-// connection is made and before the request goes (redirects included). A refusal is kept for
-// the request to fail with; its answer is then never read.
+// failed TLS check, the address a redirect leads to, and, with a CA file, the check of every
+// server's chain once its TLS connection is made, as the request goes (redirects included).
+// A refusal is kept for the request to fail with: the request has been sent, but its answer is
+// never read.
 void CALLBACK WatchRequest(HINTERNET handle, DWORD_PTR context, DWORD status, LPVOID information,
                            DWORD) {
     RequestWatch* watch = reinterpret_cast<RequestWatch*>(context);
@@ -338,6 +366,9 @@ void CALLBACK WatchRequest(HINTERNET handle, DWORD_PTR context, DWORD status, LP
     }
     if (status == WINHTTP_CALLBACK_STATUS_SECURE_FAILURE && information != nullptr) {
         watch->secureFailureFlags |= *static_cast<DWORD*>(information);
+    }
+    if (status == WINHTTP_CALLBACK_STATUS_REDIRECT && information != nullptr) {
+        WatchTheRedirect(static_cast<const wchar_t*>(information), watch);
     }
     if (status == WINHTTP_CALLBACK_STATUS_SENDING_REQUEST && watch->caStore != nullptr &&
         watch->certificateRefusal.empty()) {
@@ -439,7 +470,7 @@ void ReadBody(HINTERNET request, const HttpRangeRequest& asked, Clock::time_poin
 
 // The request's options: redirects followed at most 5 times and never from https:// to
 // http://, and with a CA file the system's check of the chain's authority left to our own.
-bool SetRequestOptions(HINTERNET request, bool secure, bool withCaFile) {
+bool SetRequestOptions(HINTERNET request, bool withCaFile) {
     DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP;
     DWORD redirects = kMostRedirects;
     if (!WinHttpSetOption(request, WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy) ||
@@ -447,15 +478,39 @@ bool SetRequestOptions(HINTERNET request, bool secure, bool withCaFile) {
                           sizeof redirects)) {
         return false;
     }
-    if (secure && withCaFile) {
+    if (withCaFile) {
         // WinHTTP has no option for a CA file: the unknown authority is the one check left out
-        // of the system's, and WatchRequest accepts only a chain ending in the file's
-        // certificates before the request goes.
+        // of the system's, and WatchRequest then requires every server's chain to end in the
+        // file's certificates. Where the flag cannot be set (a plain http:// request, before a
+        // redirect to https://) the system's whole check stays, which refuses the file's CA.
         DWORD flags = SECURITY_FLAG_IGNORE_UNKNOWN_CA;
-        return WinHttpSetOption(request, WINHTTP_OPTION_SECURITY_FLAGS, &flags, sizeof flags) !=
-               FALSE;
+        WinHttpSetOption(request, WINHTTP_OPTION_SECURITY_FLAGS, &flags, sizeof flags);
+        // Such a connection is not kept: a request that the system's store verifies could be
+        // sent on it later unchecked (Wine, for one, pools connections by server alone).
+        DWORD keepNothing = WINHTTP_DISABLE_KEEP_ALIVE;
+        return WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &keepNothing,
+                                sizeof keepNothing) != FALSE;
     }
     return true;
+}
+
+// The certificates of `path` (null: none, the system's store verifies), read at the first
+// request that names the file; null with `why` when it cannot be read (it is tried again at the
+// next request).
+HCERTSTORE CaCertificates(HttpTransport* transport, const char* path, std::string* why) {
+    std::lock_guard<std::mutex> hold(transport->caFilesLock);
+    for (const CaFile& file : transport->caFiles) {
+        if (file.path == path) {
+            return file.certificates.store;
+        }
+    }
+    CaFile& file = transport->caFiles.emplace_back();
+    file.path = path;
+    if (!LoadCaFile(path, &file.certificates, why)) {
+        transport->caFiles.pop_back();
+        return nullptr;
+    }
+    return file.certificates.store;
 }
 
 } // namespace
@@ -464,18 +519,19 @@ HttpTransport* StartHttpTransport(std::string* why) {
     const std::wstring agent = WideOf("veltra/" VELTRA_VERSION);
     HINTERNET session = WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
                                     WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
-    if (session == nullptr) {
+    const DWORD watched = WINHTTP_CALLBACK_FLAG_SECURE_FAILURE |
+                          WINHTTP_CALLBACK_FLAG_SEND_REQUEST | WINHTTP_CALLBACK_FLAG_REDIRECT;
+    if (session == nullptr || WinHttpSetStatusCallback(session, WatchRequest, watched, 0) ==
+                                  WINHTTP_INVALID_STATUS_CALLBACK) {
         *why = "WinHTTP could not be started (" + FailureWords(GetLastError()) + ")";
+        if (session != nullptr) {
+            WinHttpCloseHandle(session);
+        }
         return nullptr;
     }
-    const DWORD watched = WINHTTP_CALLBACK_FLAG_SECURE_FAILURE | WINHTTP_CALLBACK_FLAG_SEND_REQUEST;
-    if (WinHttpSetStatusCallback(session, WatchRequest, watched, 0) ==
-        WINHTTP_INVALID_STATUS_CALLBACK) {
-        *why = "WinHTTP could not be started (" + FailureWords(GetLastError()) + ")";
-        WinHttpCloseHandle(session);
-        return nullptr;
-    }
-    return new HttpTransport{session};
+    HttpTransport* transport = new HttpTransport;
+    transport->session = session;
+    return transport;
 }
 
 void StopHttpTransport(HttpTransport* transport) {
@@ -499,14 +555,14 @@ void HttpGetRange(HttpTransport* transport, const HttpRangeRequest& request, std
         response->failure = "a validator to send holds a line break";
         return;
     }
-    CertificateStore ca;
     RequestWatch watch;
     watch.host = address.host;
-    if (request.caFile != nullptr && address.secure) {
-        if (!LoadCaFile(request.caFile, &ca, &response->failure)) {
+    watch.secure = address.secure;
+    if (request.caFile != nullptr) {
+        watch.caStore = CaCertificates(transport, request.caFile, &response->failure);
+        if (watch.caStore == nullptr) {
             return;
         }
-        watch.caStore = ca.store;
     }
     InternetHandle connection(
         WinHttpConnect(transport->session, address.host.c_str(), address.port, 0));
@@ -521,7 +577,7 @@ void HttpGetRange(HttpTransport* transport, const HttpRangeRequest& request, std
     if (exchange.handle == nullptr ||
         !WinHttpSetOption(exchange.handle, WINHTTP_OPTION_CONTEXT_VALUE, &context,
                           sizeof context) ||
-        !SetRequestOptions(exchange.handle, address.secure, watch.caStore != nullptr)) {
+        !SetRequestOptions(exchange.handle, watch.caStore != nullptr)) {
         FailWithLastError(watch, response);
         return;
     }
