@@ -80,12 +80,16 @@ struct RequestWatch {
 std::string FailureWords(DWORD error) {
     switch (error) {
     case ERROR_WINHTTP_TIMEOUT:
+    case WSAETIMEDOUT:
         return "the server did not answer in time";
     case ERROR_WINHTTP_NAME_NOT_RESOLVED:
         return "the server's name was not found";
     case ERROR_WINHTTP_CANNOT_CONNECT:
+    case WSAECONNREFUSED:
         return "the server could not be reached";
     case ERROR_WINHTTP_CONNECTION_ERROR:
+    case WSAECONNRESET: // Wine gives the socket's own error for a reset
+    case WSAECONNABORTED:
         return "the connection to the server was broken";
     case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
     case ERROR_WINHTTP_HEADER_NOT_FOUND:
@@ -107,8 +111,9 @@ std::string FailureWords(DWORD error) {
         return "the server's certificate is not one for a web server";
     case ERROR_WINHTTP_SECURE_INVALID_CERT:
         return "the server's certificate is not valid";
-    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
     case ERROR_WINHTTP_SECURE_FAILURE:
+        return "the server's certificate could not be verified";
+    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
         return "the secure connection to the server failed";
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:
@@ -392,7 +397,10 @@ bool LimitTheWait(HINTERNET request, int connectTimeoutMs, Clock::time_point dea
         return false;
     }
     const int connect = std::max(1, std::min(connectTimeoutMs, left));
-    return WinHttpSetTimeouts(request, connect, connect, left, left) != FALSE;
+    DWORD answer = static_cast<DWORD>(left);
+    return WinHttpSetTimeouts(request, connect, connect, left, left) &&
+           WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &answer,
+                            sizeof answer);
 }
 
 // A header of the answer as UTF-8; empty when the server sent none.
