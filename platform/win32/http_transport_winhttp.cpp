@@ -67,8 +67,8 @@ struct HttpTransport {
 namespace {
 
 // What the status callback learns about one request while WinHTTP sends it: the flags of a
-// failed TLS check, and, for a request verified against a CA file, whether a server's chain
-// did not end in that file.
+// failed TLS check, the server and scheme its redirects lead to, and, for a request verified
+// against a CA file, why a server's chain was refused.
 struct RequestWatch {
     HCERTSTORE caStore = nullptr; // null: the system's store verifies
     std::wstring host;
@@ -622,6 +622,8 @@ void HttpGetRange(HttpTransport* transport, const HttpRangeRequest& request, std
     ReadBody(exchange.handle, request, deadline, into, capacity, response);
     if (response->status >= 300 && response->status < 400 && response->status != 304 &&
         response->failure.empty()) {
-        response->failure = "the server's redirect was not followed (from https:// to http://)";
+        response->failure =
+            "the server's redirect was not followed (one from https:// to http://, or one "
+            "without an address)";
     }
 }

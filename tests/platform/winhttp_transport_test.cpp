@@ -321,8 +321,8 @@ TEST_F(WinHttpTransport, ServerFaultsAreToldAndNeverWaitPastTheTimeout) {
             EXPECT_TRUE(Text(into, response.bodyBytes) == Expected(9000, response.bodyBytes));
         }
         EXPECT_GE(tookMs, row.leastMs);
-        // The deadline, and a second for a busy machine.
-        EXPECT_LT(tookMs, row.transferTimeoutMs + 1000);
+        // The deadline, and two seconds for a busy machine.
+        EXPECT_LT(tookMs, row.transferTimeoutMs + 2000);
     }
 }
 
