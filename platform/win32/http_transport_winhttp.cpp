@@ -123,28 +123,26 @@ std::string FailureWords(DWORD error) {
     }
 }
 
-// A failed TLS check in the words of its first reason, as the secure-failure callback gave it.
+// The reasons a failed TLS check may give in the secure-failure callback, each with its error,
+// the first that applies named.
+constexpr struct {
+    DWORD flag;
+    DWORD error;
+} kSecureFailureReasons[] = {
+    {WINHTTP_CALLBACK_STATUS_FLAG_CERT_REVOKED, ERROR_WINHTTP_SECURE_CERT_REVOKED},
+    {WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CA, ERROR_WINHTTP_SECURE_INVALID_CA},
+    {WINHTTP_CALLBACK_STATUS_FLAG_CERT_CN_INVALID, ERROR_WINHTTP_SECURE_CERT_CN_INVALID},
+    {WINHTTP_CALLBACK_STATUS_FLAG_CERT_DATE_INVALID, ERROR_WINHTTP_SECURE_CERT_DATE_INVALID},
+    {WINHTTP_CALLBACK_STATUS_FLAG_CERT_WRONG_USAGE, ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE},
+    {WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CERT, ERROR_WINHTTP_SECURE_INVALID_CERT},
+    {WINHTTP_CALLBACK_STATUS_FLAG_CERT_REV_FAILED, ERROR_WINHTTP_SECURE_CERT_REV_FAILED},
+};
+
 DWORD SecureFailureError(DWORD flags) {
-    if (flags & WINHTTP_CALLBACK_STATUS_FLAG_CERT_REVOKED) {
-        return ERROR_WINHTTP_SECURE_CERT_REVOKED;
-    }
-    if (flags & WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CA) {
-        return ERROR_WINHTTP_SECURE_INVALID_CA;
-    }
-    if (flags & WINHTTP_CALLBACK_STATUS_FLAG_CERT_CN_INVALID) {
-        return ERROR_WINHTTP_SECURE_CERT_CN_INVALID;
-    }
-    if (flags & WINHTTP_CALLBACK_STATUS_FLAG_CERT_DATE_INVALID) {
-        return ERROR_WINHTTP_SECURE_CERT_DATE_INVALID;
-    }
-    if (flags & WINHTTP_CALLBACK_STATUS_FLAG_CERT_WRONG_USAGE) {
-        return ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE;
-    }
-    if (flags & WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CERT) {
-        return ERROR_WINHTTP_SECURE_INVALID_CERT;
-    }
-    if (flags & WINHTTP_CALLBACK_STATUS_FLAG_CERT_REV_FAILED) {
-        return ERROR_WINHTTP_SECURE_CERT_REV_FAILED;
+    for (const auto& reason : kSecureFailureReasons) {
+        if (flags & reason.flag) {
+            return reason.error;
+        }
     }
     return ERROR_WINHTTP_SECURE_FAILURE;
 }

@@ -11,29 +11,15 @@
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <set>
 #include <string>
 
 namespace {
 
-// A port of 127.0.0.1 that nothing listens on: one the system gave and then took back.
-int ClosedPort() {
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    close(listener);
-    return port;
+// A port of 127.0.0.1 that nothing listens on: the port of a server that has ended.
+int ClosedPort(const std::string& folder) {
+    WebServer ended(folder);
+    return ended.Port();
 }
 
 // The server's address by name: Wine's TLS check matches a certificate's DNS names only, not
@@ -57,15 +43,15 @@ TEST(WindowsHttpTransport, FetchesRangesFromNginxUnderWine) {
                       "short=500,match=short", "status=500,match=error", "norange,match=whole"});
     ASSERT_TRUE(proxy.Running()) << proxy.Failure();
 
-    const std::string command = "VELTRA_TEST_HTTP_URL=" + Quoted(http.Url("/")) +
-                                " VELTRA_TEST_HTTPS_URL=" + Quoted(ByName(https.Url("/"))) +
-                                " VELTRA_TEST_PROXY_URL=" + Quoted(proxy.Url("/")) +
-                                " VELTRA_TEST_HTTP_FOLDER=" + Quoted(served.Path()) +
-                                " VELTRA_TEST_CA_FILE=" + Quoted(https.CaFile()) +
-                                " VELTRA_TEST_OTHER_CA_FILE=" + Quoted(otherHttps.CaFile()) +
-                                " VELTRA_TEST_CLOSED_PORT=" + std::to_string(ClosedPort()) + " " +
-                                Quoted(VELTRA_WINE_RUN) + " " + Quoted(VELTRA_WINDOWS_HTTP_TESTS) +
-                                " 2>&1";
+    const std::string command =
+        "VELTRA_TEST_HTTP_URL=" + Quoted(http.Url("/")) +
+        " VELTRA_TEST_HTTPS_URL=" + Quoted(ByName(https.Url("/"))) +
+        " VELTRA_TEST_PROXY_URL=" + Quoted(proxy.Url("/")) +
+        " VELTRA_TEST_HTTP_FOLDER=" + Quoted(served.Path()) +
+        " VELTRA_TEST_CA_FILE=" + Quoted(https.CaFile()) +
+        " VELTRA_TEST_OTHER_CA_FILE=" + Quoted(otherHttps.CaFile()) +
+        " VELTRA_TEST_CLOSED_PORT=" + std::to_string(ClosedPort(served.Path())) + " " +
+        Quoted(VELTRA_WINE_RUN) + " " + Quoted(VELTRA_WINDOWS_HTTP_TESTS) + " 2>&1";
     const CommandResult run = RunShell(command, 120000);
     EXPECT_EQ(run.exitCode, 0) << run.output;
 
