@@ -66,24 +66,24 @@ struct HttpTransport {
 
 namespace {
 
-// What the status callback learns about one request while WinHTTP sends it: the flags of a
-// failed TLS check, the server and scheme its redirects lead to, and, for a request verified
-// against a CA file, why a server's chain was refused.
+// One request as it goes: its deadline, and what the status callback learns while WinHTTP sends
+// it: the flags of a failed TLS check, the server and scheme its redirects lead to, and, for a
+// request verified against a CA file, why a server's chain was refused.
 struct RequestWatch {
+    Clock::time_point deadline;
+    int connectTimeoutMs = 0;
     HCERTSTORE caStore = nullptr; // null: the system's store verifies
     std::wstring host;
     bool secure = false; // the address it goes to now, after its redirects so far, is https://
     DWORD secureFailureFlags = 0;
     std::string certificateRefusal;
+    std::string timedOut; // what a timeout of the request's present wait means
 };
 
 std::string FailureWords(DWORD error) {
     switch (error) {
-    case ERROR_WINHTTP_TIMEOUT:
-    case WSAETIMEDOUT:
-        return "the server did not answer in time";
     case ERROR_WINHTTP_NAME_NOT_RESOLVED:
-        return "the server's name was not found";
+        return "the server's name could not be found";
     case ERROR_WINHTTP_CANNOT_CONNECT:
     case WSAECONNREFUSED:
         return "the server could not be reached";
@@ -95,29 +95,32 @@ std::string FailureWords(DWORD error) {
     case ERROR_WINHTTP_HEADER_NOT_FOUND:
         return "the server's answer was not understood";
     case ERROR_WINHTTP_REDIRECT_FAILED:
-        return "the server redirected more than 5 times or to an address that is not http:// or "
-               "https://";
+        return "the server redirected more than 5 times or to an address that is not http or "
+               "https";
     case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
-        return "the server's certificate has expired or is not valid yet";
+        return "the server's certificate could not be verified (it has expired or is not valid "
+               "yet)";
     case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
-        return "the server's certificate is for another name";
+        return "the server's certificate could not be verified (it is for another name)";
     case ERROR_WINHTTP_SECURE_INVALID_CA:
-        return "the server's certificate is not signed by a trusted authority";
+        return "the server's certificate could not be verified (it is not signed by a trusted "
+               "authority)";
     case ERROR_WINHTTP_SECURE_CERT_REVOKED:
-        return "the server's certificate has been revoked";
+        return "the server's certificate could not be verified (it has been revoked)";
     case ERROR_WINHTTP_SECURE_CERT_REV_FAILED:
-        return "the revocation of the server's certificate could not be checked";
+        return "the server's certificate could not be verified (its revocation could not be "
+               "checked)";
     case ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE:
-        return "the server's certificate is not one for a web server";
+        return "the server's certificate could not be verified (it is not one for a web server)";
     case ERROR_WINHTTP_SECURE_INVALID_CERT:
-        return "the server's certificate is not valid";
+        return "the server's certificate could not be verified (it is not valid)";
     case ERROR_WINHTTP_SECURE_FAILURE:
         return "the server's certificate could not be verified";
     case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
-        return "the secure connection to the server failed";
+        return "the secure connection to the server could not be made";
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:
-        return "there was not enough memory";
+        return "there is not enough memory";
     default:
         return "WinHTTP error " + std::to_string(error);
     }
@@ -147,13 +150,25 @@ DWORD SecureFailureError(DWORD flags) {
     return ERROR_WINHTTP_SECURE_FAILURE;
 }
 
-// The failure of the last WinHTTP call, in a user's words; a failed TLS check names its reason.
+// The failure of the last WinHTTP call, in a user's words: a failed TLS check names its reason,
+// a timeout what was waited for.
 void FailWithLastError(const RequestWatch& watch, HttpRangeResponse* response) {
     DWORD error = GetLastError();
+    if (error == ERROR_WINHTTP_TIMEOUT || error == WSAETIMEDOUT) {
+        response->failure = watch.timedOut;
+        return;
+    }
     if (error == ERROR_WINHTTP_SECURE_FAILURE && watch.secureFailureFlags != 0) {
         error = SecureFailureError(watch.secureFailureFlags);
     }
     response->failure = FailureWords(error);
+}
+
+// A time in seconds as the failures give it: "1.5 s".
+std::string Seconds(int milliseconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", milliseconds / 1000.0);
+    return text;
 }
 
 // The host, port and path (with its query, without a fragment) of an http:// or https:// URL.
@@ -175,12 +190,12 @@ bool ReadWebAddress(const char* url, WebAddress* address, std::string* why) {
     if (wide.empty() ||
         !WinHttpCrackUrl(wide.c_str(), static_cast<DWORD>(wide.size()), 0, &parts)) {
         *why = GetLastError() == ERROR_WINHTTP_UNRECOGNIZED_SCHEME
-                   ? "only http:// and https:// addresses can be read"
+                   ? "only http and https addresses can be read"
                    : "the address is not a valid web address";
         return false;
     }
     if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) {
-        *why = "only http:// and https:// addresses can be read";
+        *why = "only http and https addresses can be read";
         return false;
     }
     if (parts.dwHostNameLength == 0) {
@@ -226,7 +241,7 @@ bool LoadCaFile(const char* path, CertificateStore* ca, std::string* why) {
     std::string cause;
     std::FILE* file = PlatformOpenRegularFile(path, &cause);
     if (file == nullptr) {
-        *why = "the CA file cannot be read (" + cause + ")";
+        *why = "the CA file could not be read (" + cause + ")";
         return false;
     }
     std::string text;
@@ -238,7 +253,7 @@ bool LoadCaFile(const char* path, CertificateStore* ca, std::string* why) {
     std::fclose(file);
     ca->store = CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, 0, nullptr);
     if (ca->store == nullptr) {
-        *why = "the CA file's certificates cannot be kept";
+        *why = "there is not enough memory for the CA file's certificates";
         return false;
     }
     const std::string begin = "-----BEGIN CERTIFICATE-----";
@@ -296,7 +311,7 @@ std::string CaFileRefusal(HINTERNET request, const RequestWatch& watch) {
     DWORD size = sizeof server;
     if (!WinHttpQueryOption(request, WINHTTP_OPTION_SERVER_CERT_CONTEXT, &server, &size) ||
         server == nullptr) {
-        return watch.secure ? "the server sent no certificate" : "";
+        return watch.secure ? "the server's certificate could not be verified (it sent none)" : "";
     }
     char serverUse[] = szOID_PKIX_KP_SERVER_AUTH;
     LPSTR uses[] = {serverUse};
@@ -310,7 +325,7 @@ std::string CaFileRefusal(HINTERNET request, const RequestWatch& watch) {
                                                0, nullptr, &chain) != FALSE;
     CertFreeCertificateContext(server);
     if (!built) {
-        return "the server's certificate chain could not be built";
+        return "the server's certificate could not be verified (its chain could not be built)";
     }
     // The SSL policy checks the name, the dates and the use; an unknown root is allowed here
     // only because the root is then required to be one of the CA file's.
@@ -326,7 +341,7 @@ std::string CaFileRefusal(HINTERNET request, const RequestWatch& watch) {
     status.cbSize = sizeof status;
     std::string refusal;
     if (!CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy, &status)) {
-        refusal = "the server's certificate could not be checked";
+        refusal = "the server's certificate could not be verified";
     } else if (status.dwError != 0) {
         refusal = FailureWords(PolicyFailureError(static_cast<HRESULT>(status.dwError)));
     } else {
@@ -335,7 +350,8 @@ std::string CaFileRefusal(HINTERNET request, const RequestWatch& watch) {
         PCCERT_CONTEXT known = CertFindCertificateInStore(watch.caStore, X509_ASN_ENCODING, 0,
                                                           CERT_FIND_EXISTING, root, nullptr);
         if (known == nullptr) {
-            refusal = "the server's certificate is not signed by the CA file's certificates";
+            refusal = "the server's certificate could not be verified (it is not signed by the CA "
+                      "file's certificates)";
         } else {
             CertFreeCertificateContext(known);
         }
@@ -387,18 +403,24 @@ int MillisecondsLeft(Clock::time_point deadline) {
 }
 
 // Limits the request's next wait to the time left (the name's lookup and the connection each to
-// the connect timeout too); false when no time is left. WinHTTP's timeouts are for each wait, so
-// they are set again before each one, and the request ends by its deadline.
-bool LimitTheWait(HINTERNET request, int connectTimeoutMs, Clock::time_point deadline) {
-    const int left = MillisecondsLeft(deadline);
+// the connect timeout too); false with the timeout's failure when no time is left. WinHTTP's
+// timeouts are for each wait, so they are set again before each one, and the request ends by
+// its deadline.
+bool LimitTheWait(HINTERNET request, const RequestWatch& watch, HttpRangeResponse* response) {
+    const int left = MillisecondsLeft(watch.deadline);
     if (left == 0) {
+        response->failure = watch.timedOut;
         return false;
     }
-    const int connect = std::max(1, std::min(connectTimeoutMs, left));
+    const int connect = std::max(1, std::min(watch.connectTimeoutMs, left));
     DWORD answer = static_cast<DWORD>(left);
-    return WinHttpSetTimeouts(request, connect, connect, left, left) &&
-           WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &answer,
-                            sizeof answer);
+    if (!WinHttpSetTimeouts(request, connect, connect, left, left) ||
+        !WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &answer,
+                          sizeof answer)) {
+        FailWithLastError(watch, response);
+        return false;
+    }
+    return true;
 }
 
 // A header of the answer as UTF-8; empty when the server sent none.
@@ -434,41 +456,39 @@ void ReadContentRange(const std::string& range, HttpRangeResponse* response) {
 // Reads the body into `into` until it ends, the capacity is full or the deadline passes. The
 // body is complete when it ended as long as Content-Length said (or, without one, when the
 // server ended it).
-void ReadBody(HINTERNET request, const HttpRangeRequest& asked, Clock::time_point deadline,
-              std::uint8_t* into, std::size_t capacity, HttpRangeResponse* response) {
+void ReadBody(HINTERNET request, const RequestWatch& watch, std::uint8_t* into,
+              std::size_t capacity, HttpRangeResponse* response) {
     const std::string declared = AnswerHeader(request, WINHTTP_QUERY_CONTENT_LENGTH);
     const bool hasLength = !declared.empty();
     const unsigned long long length = std::strtoull(declared.c_str(), nullptr, 10);
     for (;;) {
-        if (!LimitTheWait(request, asked.connectTimeoutMs, deadline)) {
-            response->failure = FailureWords(ERROR_WINHTTP_TIMEOUT);
+        DWORD waiting = 0;
+        if (!LimitTheWait(request, watch, response)) {
             return;
         }
-        DWORD waiting = 0;
         if (!WinHttpQueryDataAvailable(request, &waiting)) {
-            response->failure = FailureWords(GetLastError());
+            FailWithLastError(watch, response);
             return;
         }
         if (waiting == 0) {
             break;
         }
         if (response->bodyBytes == capacity) {
-            response->failure = "the server's answer is longer than the " +
-                                std::to_string(capacity) + " bytes asked for";
+            response->failure = "the server sent more than was asked for";
             return;
         }
         const DWORD room =
             static_cast<DWORD>(std::min<std::size_t>(capacity - response->bodyBytes, MAXDWORD));
         DWORD got = 0;
         if (!WinHttpReadData(request, into + response->bodyBytes, std::min(waiting, room), &got)) {
-            response->failure = FailureWords(GetLastError());
+            FailWithLastError(watch, response);
             return;
         }
         response->bodyBytes += got;
     }
     if (hasLength && response->bodyBytes != length) {
-        response->failure = "the server's answer ended after " +
-                            std::to_string(response->bodyBytes) + " of its " + declared + " bytes";
+        response->failure = "the server sent less than it said it would (" +
+                            std::to_string(response->bodyBytes) + " of " + declared + " bytes)";
         return;
     }
     response->bodyComplete = true;
@@ -562,6 +582,10 @@ void HttpGetRange(HttpTransport* transport, const HttpRangeRequest& request, std
         return;
     }
     RequestWatch watch;
+    watch.deadline = deadline;
+    watch.connectTimeoutMs = request.connectTimeoutMs;
+    watch.timedOut = "the server could not be reached within " +
+                     Seconds(std::min(request.connectTimeoutMs, request.transferTimeoutMs));
     watch.host = address.host;
     watch.secure = address.secure;
     if (request.caFile != nullptr) {
@@ -588,8 +612,7 @@ void HttpGetRange(HttpTransport* transport, const HttpRangeRequest& request, std
         return;
     }
     const std::wstring headers = RequestHeaders(request);
-    if (!LimitTheWait(exchange.handle, request.connectTimeoutMs, deadline)) {
-        response->failure = FailureWords(ERROR_WINHTTP_TIMEOUT);
+    if (!LimitTheWait(exchange.handle, watch, response)) {
         return;
     }
     if (!WinHttpSendRequest(exchange.handle, headers.c_str(), static_cast<DWORD>(headers.size()),
@@ -601,8 +624,9 @@ void HttpGetRange(HttpTransport* transport, const HttpRangeRequest& request, std
         response->failure = watch.certificateRefusal;
         return;
     }
-    if (!LimitTheWait(exchange.handle, request.connectTimeoutMs, deadline)) {
-        response->failure = FailureWords(ERROR_WINHTTP_TIMEOUT);
+    watch.timedOut =
+        "the server did not send its answer within " + Seconds(request.transferTimeoutMs);
+    if (!LimitTheWait(exchange.handle, watch, response)) {
         return;
     }
     if (!WinHttpReceiveResponse(exchange.handle, nullptr)) {
@@ -617,7 +641,7 @@ void HttpGetRange(HttpTransport* transport, const HttpRangeRequest& request, std
     ReadContentRange(AnswerHeader(exchange.handle, WINHTTP_QUERY_CONTENT_RANGE), response);
     response->etag = AnswerHeader(exchange.handle, WINHTTP_QUERY_ETAG);
     response->lastModified = AnswerHeader(exchange.handle, WINHTTP_QUERY_LAST_MODIFIED);
-    ReadBody(exchange.handle, request, deadline, into, capacity, response);
+    ReadBody(exchange.handle, watch, into, capacity, response);
     if (response->status >= 300 && response->status < 400 && response->status != 304 &&
         response->failure.empty()) {
         response->failure =

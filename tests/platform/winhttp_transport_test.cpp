@@ -168,7 +168,7 @@ TEST_F(WinHttpTransport, ABodyLongerThanTheCapacityIsCutThere) {
     EXPECT_EQ(response.status, 206);
     EXPECT_EQ(response.bodyBytes, into.size());
     EXPECT_FALSE(response.bodyComplete);
-    EXPECT_NE(response.failure, "");
+    EXPECT_EQ(response.failure, "the server sent more than was asked for");
     EXPECT_TRUE(Text(into, into.size()) == Expected(500, into.size()));
 }
 
@@ -199,9 +199,9 @@ TEST_F(WinHttpTransport, RefusesAddressesThatAreNotHttp) {
         const char* failure;
     };
     const AddressCase cases[] = {
-        {"ftp://127.0.0.1/heights.bin", "only http:// and https:// addresses can be read"},
-        {"file:///C:/windows/win.ini", "only http:// and https:// addresses can be read"},
-        {"heights.bin", "only http:// and https:// addresses can be read"},
+        {"ftp://127.0.0.1/heights.bin", "only http and https addresses can be read"},
+        {"file:///C:/windows/win.ini", "only http and https addresses can be read"},
+        {"heights.bin", "only http and https addresses can be read"},
         {"http://127.0.0.1:70000/heights.bin", "the address is not a valid web address"},
         {"", "the address is not a valid web address"},
         {closed, "the server could not be reached"},
@@ -235,11 +235,12 @@ TEST_F(WinHttpTransport, VerifiesTheServerAgainstTheCaFileOnly) {
     const RefusalCase cases[] = {
         // WinHTTP names the reason on Windows; Wine's tells only that the secure connection
         // failed.
-        {"the system's store", nullptr, "the secure connection to the server failed"},
+        {"the system's store", nullptr, "the secure connection to the server could not be made"},
         {"another CA", otherCaFile.c_str(),
-         "the server's certificate is not signed by the CA file's certificates"},
+         "the server's certificate could not be verified (it is not signed by the CA file's "
+         "certificates)"},
         {"a CA file that is not there", "C:/no/such/ca.pem",
-         "the CA file cannot be read (does not exist)"},
+         "the CA file could not be read (does not exist)"},
     };
     for (const RefusalCase& row : cases) {
         SCOPED_TRACE(row.what);
@@ -263,10 +264,10 @@ struct FaultCase {
 
 TEST_F(WinHttpTransport, ServerFaultsAreToldAndNeverWaitPastTheTimeout) {
     const std::size_t length = 4000;
-    const std::string timedOut = "the server did not answer in time";
+    const std::string timedOut = "the server did not send its answer within ";
     const FaultCase cases[] = {
-        {"stall", 1500, {0}, 0, 0, false, {timedOut}, 1400},
-        {"slow", 1000, {0}, 0, 0, false, {timedOut}, 900},
+        {"stall", 1500, {0}, 0, 0, false, {timedOut + "1.5 s"}, 1400},
+        {"slow", 1000, {0}, 0, 0, false, {timedOut + "1 s"}, 900},
         {"slow", 20000, {206}, length, length, true, {""}, 2900},
         // The reset may reach the client before the bytes sent ahead of it (the head among
         // them), which are then lost.
@@ -277,8 +278,8 @@ TEST_F(WinHttpTransport, ServerFaultsAreToldAndNeverWaitPastTheTimeout) {
          1000,
          false,
          {"the connection to the server was broken",
-          "the server's answer ended after 0 of its 4000 bytes",
-          "the server's answer ended after 1000 of its 4000 bytes"},
+          "the server sent less than it said it would (0 of 4000 bytes)",
+          "the server sent less than it said it would (1000 of 4000 bytes)"},
          0},
         {"short",
          20000,
@@ -286,7 +287,7 @@ TEST_F(WinHttpTransport, ServerFaultsAreToldAndNeverWaitPastTheTimeout) {
          500,
          500,
          false,
-         {"the server's answer ended after 500 of its 4000 bytes"},
+         {"the server sent less than it said it would (500 of 4000 bytes)"},
          0},
         {"error", 20000, {500}, 0, length, true, {""}, 0},
     };
