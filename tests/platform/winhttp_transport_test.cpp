@@ -7,6 +7,7 @@
 // and VELTRA_TEST_CLOSED_PORT (a port of 127.0.0.1 that nobody listens on).
 #include "platform/http_transport.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -140,6 +141,17 @@ TEST_F(WinHttpTransport, AMatchingValidatorGives304AndAStaleOneTheRange) {
         EXPECT_TRUE(response.bodyComplete);
         EXPECT_EQ(response.etag, first.etag);
     }
+
+    // A validator is sent as one header line, never as more.
+    HttpRangeRequest request;
+    const std::string url = httpUrl + "heights.bin";
+    request.url = url.c_str();
+    request.length = into.size();
+    request.ifNoneMatch = "\"a\"\r\nRange: bytes=0-9";
+    HttpRangeResponse response;
+    HttpGetRange(transport, request, into.data(), into.size(), &response);
+    EXPECT_EQ(response.status, 0);
+    EXPECT_EQ(response.failure, "a validator to send holds a line break");
 }
 
 TEST_F(WinHttpTransport, AnswersThatAreNotTheRange) {
@@ -220,6 +232,9 @@ TEST_F(WinHttpTransport, VerifiesTheServerAgainstTheCaFileOnly) {
     const std::string url = httpsUrl + "heights.bin";
     const std::string caFile = Given("VELTRA_TEST_CA_FILE");
     const std::string otherCaFile = Given("VELTRA_TEST_OTHER_CA_FILE");
+    TempFolder folder;
+    const std::string noCertificate =
+        folder.Write("key.pem", "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n");
     std::vector<std::uint8_t> into(5000);
 
     const HttpRangeResponse trusted = Get(url, 777, into.size(), &into, caFile.c_str());
@@ -241,6 +256,8 @@ TEST_F(WinHttpTransport, VerifiesTheServerAgainstTheCaFileOnly) {
          "certificates)"},
         {"a CA file that is not there", "C:/no/such/ca.pem",
          "the CA file could not be read (does not exist)"},
+        {"a file that holds no certificate", noCertificate.c_str(),
+         "the CA file holds no PEM certificate"},
     };
     for (const RefusalCase& row : cases) {
         SCOPED_TRACE(row.what);
@@ -338,18 +355,22 @@ TEST_F(WinHttpTransport, AServerWithoutRangesAnswersTheWholeFile) {
     EXPECT_TRUE(Text(into, into.size()) == Expected(0, into.size()));
 }
 
+// Eight threads over HTTP and four over HTTPS verified against the CA file, at once.
 TEST_F(WinHttpTransport, ServesSeveralThreadsAtOnce) {
-    constexpr int kThreads = 8;
+    constexpr int kThreads = 12;
     constexpr int kRangesEach = 12;
     std::vector<int> wrong(kThreads, 0);
     std::vector<std::thread> threads;
-    const std::string url = httpUrl + "heights.bin";
+    const std::string caFile = Given("VELTRA_TEST_CA_FILE");
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
+            const bool secure = t % 3 == 2;
+            const std::string url = (secure ? httpsUrl : httpUrl) + "heights.bin";
             for (int i = 0; i < kRangesEach; ++i) {
                 const std::uint64_t offset = (t * 7919 + i * 104729) % (file.size() - 4096);
                 std::vector<std::uint8_t> into(4096);
-                const HttpRangeResponse response = Get(url, offset, into.size(), &into);
+                const HttpRangeResponse response =
+                    Get(url, offset, into.size(), &into, secure ? caFile.c_str() : nullptr);
                 if (response.status != 206 || !response.bodyComplete ||
                     Text(into, response.bodyBytes) != Expected(offset, into.size())) {
                     ++wrong[t];
