@@ -542,9 +542,15 @@ HCERTSTORE CaCertificates(HttpTransport* transport, const char* path, std::strin
 } // namespace
 
 HttpTransport* StartHttpTransport(std::string* why) {
+    // The proxy as the user's system settings name it (Windows 8.1 and later), else as WinHTTP's
+    // own settings do.
     const std::wstring agent = WideOf("veltra/" VELTRA_VERSION);
-    HINTERNET session = WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+    HINTERNET session = WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
                                     WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+    if (session == nullptr) {
+        session = WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+                              WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+    }
     const DWORD watched = WINHTTP_CALLBACK_FLAG_SECURE_FAILURE |
                           WINHTTP_CALLBACK_FLAG_SEND_REQUEST | WINHTTP_CALLBACK_FLAG_REDIRECT;
     if (session == nullptr || WinHttpSetStatusCallback(session, WatchRequest, watched, 0) ==
