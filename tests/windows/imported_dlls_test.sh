@@ -7,7 +7,7 @@ set -euo pipefail
 objdump=$1 program=$2
 needed=("${@:3}")
 allowed=(kernel32.dll user32.dll gdi32.dll opengl32.dll glu32.dll winmm.dll msvcrt.dll
-    advapi32.dll shell32.dll)
+    advapi32.dll shell32.dll winhttp.dll crypt32.dll)
 
 imports=$("$objdump" -p "$program" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
 if [ -z "$imports" ]; then
