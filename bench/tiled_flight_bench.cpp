@@ -51,8 +51,11 @@ double ResidentMegabytes() {
     return 0.0;
 }
 
-// The frames' times spent choosing tiles and uploading (Update), in ms.
+// The frames' times spent choosing tiles and uploading (Update), handing the draws to OpenGL
+// (Draw) and waiting for the rasterizer to finish them (glFinish), in ms.
 Samples updates;
+Samples submits;
+Samples finishes;
 
 // The frames' triangles.
 Samples triangles;
@@ -75,8 +78,12 @@ double DrawFrame(TiledLod* tiled, const Vector3& eye, const Vector3& target, flo
     tiled->Update(LodView{eye, kWidth, kHeight, kDesignedFieldOfView, kPixelError}, frustum);
     updates.Add(MillisecondsSince(update));
     triangles.Add(tiled->TriangleCount());
+    Clock::time_point submit = Clock::now();
     tiled->Draw(true);
+    submits.Add(MillisecondsSince(submit));
+    Clock::time_point finish = Clock::now();
     glFinish();
+    finishes.Add(MillisecondsSince(finish));
     return MillisecondsSince(start);
 }
 
@@ -133,8 +140,10 @@ int main(int argc, char** argv) {
     float speed = side * 0.6f / static_cast<float>(seconds);
     Samples frames;
     frames.Reserve(100000);
-    updates.values.clear();
-    updates.Reserve(100000);
+    for (Samples* parts : {&updates, &submits, &finishes}) {
+        parts->values.clear();
+        parts->Reserve(100000);
+    }
     triangles.values.clear();
     triangles.Reserve(100000);
     double highestResident = ResidentMegabytes();
@@ -161,12 +170,13 @@ int main(int argc, char** argv) {
                 shape.levelCount, shape.tileSize, colours != nullptr ? ", with colours" : "");
     std::printf("first picture %.0f ms\n", firstPicture);
     std::printf("flight %.0f s: %zu frames, median %.1f ms, 99th percentile %.1f ms, worst %.1f "
-                "ms (choosing and uploading: median %.1f ms, worst %.1f ms); %d tiles uploaded, "
+                "ms (choosing and uploading: median %.1f ms, worst %.1f ms; handing the draws "
+                "to OpenGL: median %.1f ms; waiting for them: median %.1f ms); %d tiles uploaded, "
                 "%d drawn at the end, %d triangles (median %.0f)\n",
                 seconds, frames.values.size(), frames.Median(), Percentile(frames.values, 0.99),
                 Percentile(frames.values, 1.0), updates.Median(), Percentile(updates.values, 1.0),
-                tiled.uploads - uploadsBefore, tiled.TilesDrawn(), tiled.TriangleCount(),
-                triangles.Median());
+                submits.Median(), finishes.Median(), tiled.uploads - uploadsBefore,
+                tiled.TilesDrawn(), tiled.TriangleCount(), triangles.Median());
     std::printf("resident memory: %.0f MB at the start, %.0f MB at most in the flight; the store "
                 "holds %.0f MB of tiles; %.1f MB read from disk in the flight\n",
                 residentAtStart, highestResident,
