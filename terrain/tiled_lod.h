@@ -10,10 +10,11 @@
 struct Frustum;
 struct TileStore;
 
-// The tiles a frame uploads to OpenGL at most, beyond the coarsest level's: each is a grid of
-// 257 x 257 vertices and a 256 x 256 texture, a few milliseconds on llvmpipe, so that a frame
-// that finds many tiles arrived stays short and the rest follow in the next frames.
-constexpr int kTileUploadsPerFrame = 4;
+// The time a frame spends uploading tiles to OpenGL, beyond the coarsest level's, in ms: each
+// is a grid of 257 x 257 vertices measured block by block and a 256 x 256 texture, about a
+// millisecond on llvmpipe, so that a frame that finds many tiles arrived stays short and the
+// rest follow in the next frames. A frame uploads one tile at least.
+constexpr double kTileUploadMilliseconds = 3.0;
 
 // The memory one uploaded tile takes, with tiles of `tileSize` samples a side: its grid's
 // vertices twice (the renderer's copy, which the heights and the next tiles' edges are read from,
@@ -45,7 +46,7 @@ TiledMemoryShare ShareTiledMemory(std::size_t budgetBytes, int tileSize);
 // otherwise it is drawn itself, each block at the largest stride whose error, with its level's,
 // keeps within what the block may have (below). A child not uploaded yet is asked for from the
 // store, the nearest and coarsest first (priority: projected error over depth), and uploaded
-// once the store has it, at most uploadsPerFrame a frame. So a tile's parent stands in for it
+// once the store has it, within uploadMilliseconds a frame. So a tile's parent stands in for it
 // until it arrives, and for good when it cannot be read (TileFailed): never a hole.
 //
 // Placement: sample i of level k lies at x = i 2^k + (2^k - 1) / 2 (its overview sample
@@ -65,7 +66,7 @@ struct TiledLod {
     // Not owned.
     TileStore* store = nullptr;
     PyramidShape shape;
-    int uploadsPerFrame = kTileUploadsPerFrame;
+    double uploadMilliseconds = kTileUploadMilliseconds;
     // False draws from client arrays even where buffer objects are offered.
     bool allowBufferObjects = true;
     // The scene marks nodata (its `nodata` setting): kNodataSample lies flat at height 0, the
@@ -203,6 +204,8 @@ private:
     bool BlockSideHangsSkirt(const Mesh& mesh, const std::uint8_t* strides, int bx, int by,
                              int side) const;
 
+    // The uploaded tile's columns' x and rows' z, tileSize + 1 of each.
+    std::unique_ptr<float[]> placedAlong;
     // The visited tile's blocks' allowed vertical errors (negative: out of view).
     std::unique_ptr<float[]> blockAllowed;
     std::unique_ptr<int[]> stack;
