@@ -5,7 +5,9 @@
 // 60 units above the ground at 1 pixel of error, and reports the frames' median, 99th
 // percentile and worst times, the frames drawn, the tiles uploaded, the triangles, the process's
 // resident memory at its highest during the flight and the bytes read from the files in it.
-// Usage: tiled_flight_bench HEIGHTS.tif [COLOURS.tif] [SECONDS]
+// LENGTH, when given, is the flight's length along the diagonal in samples in place of 60% of
+// it, so that maps of different sizes can be flown over the same ground.
+// Usage: tiled_flight_bench HEIGHTS.tif [COLOURS.tif] [SECONDS] [LENGTH]
 
 #include "app/setting_table.h"
 #include "bench/samples.h"
@@ -16,8 +18,11 @@
 #include "view/frustum.h"
 #include "view/projection.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -87,6 +92,16 @@ double DrawFrame(TiledLod* tiled, const Vector3& eye, const Vector3& target, flo
     return MillisecondsSince(start);
 }
 
+// The uploaded tiles' memory: the tiles in the renderer's pool, each in the renderer and the
+// driver (UploadedTileBytes), in MB.
+double UploadedMegabytes(const TiledLod& tiled) {
+    int inUse = 0;
+    for (int m = 0; m < tiled.meshCount; ++m) {
+        inUse += tiled.meshes[m].inUse ? 1 : 0;
+    }
+    return static_cast<double>(inUse) * UploadedTileBytes(tiled.shape.tileSize) / (1 << 20);
+}
+
 double Percentile(std::vector<double> values, double share) {
     std::sort(values.begin(), values.end());
     std::size_t at = std::min(values.size() - 1, static_cast<std::size_t>(share * values.size()));
@@ -97,7 +112,8 @@ double Percentile(std::vector<double> values, double share) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "Usage: tiled_flight_bench HEIGHTS.tif [COLOURS.tif] [SECONDS]\n");
+        std::fprintf(stderr,
+                     "Usage: tiled_flight_bench HEIGHTS.tif [COLOURS.tif] [SECONDS] [LENGTH]\n");
         return 1;
     }
     const char* colours = argc > 2 && argv[2][0] != '\0' ? argv[2] : nullptr;
@@ -136,8 +152,9 @@ int main(int argc, char** argv) {
     }
     double firstPicture = MillisecondsSince(opening);
 
-    // Across 60% of the diagonal in the flight's time.
-    float speed = side * 0.6f / static_cast<float>(seconds);
+    // Across 60% of the diagonal, or LENGTH samples of it, in the flight's time.
+    float length = argc > 4 ? std::strtof(argv[4], nullptr) : side * 0.6f * std::sqrt(2.0f);
+    float speed = length / std::sqrt(2.0f) / static_cast<float>(seconds);
     Samples frames;
     frames.Reserve(100000);
     for (Samples* parts : {&updates, &submits, &finishes}) {
@@ -177,10 +194,13 @@ int main(int argc, char** argv) {
                 Percentile(frames.values, 1.0), updates.Median(), Percentile(updates.values, 1.0),
                 submits.Median(), finishes.Median(), tiled.uploads - uploadsBefore,
                 tiled.TilesDrawn(), tiled.TriangleCount(), triangles.Median());
+    struct mallinfo2 heap = mallinfo2();
     std::printf("resident memory: %.0f MB at the start, %.0f MB at most in the flight; the store "
-                "holds %.0f MB of tiles; %.1f MB read from disk in the flight\n",
+                "holds %.0f MB of tiles, the uploaded tiles take %.0f MB; the heap holds %.0f MB "
+                "free; %.1f MB read from disk in the flight\n",
                 residentAtStart, highestResident,
-                static_cast<double>(ResidentBytes(store)) / (1 << 20),
+                static_cast<double>(ResidentBytes(store)) / (1 << 20), UploadedMegabytes(tiled),
+                static_cast<double>(heap.fordblks) / (1 << 20),
                 static_cast<double>(TileBytesRead(store) - readBefore) / (1 << 20));
     tiled.ReleaseGl();
     StopTileStore(store);
