@@ -801,17 +801,17 @@ bool TiledLod::BlockSideHangsSkirt(const Mesh& mesh, const std::uint8_t* strides
     return strides[beyond] != 0 && strides[beyond] != strides[by * blocksAlong + bx];
 }
 
-// The waiting tiles, the highest priority first, while the frame's uploads keep within the
-// budget: another is started only while the time spent so far and an upload's average this
+// The waiting tiles, the highest priority first, while the frame's uploads keep within
+// `budget` ms: another is started only while the time spent so far and an upload's average this
 // frame stay within it, and the first always is, so that the tiles keep coming on a slow
 // machine.
-void TiledLod::UploadPending() {
+void TiledLod::UploadPending(double budget) {
     std::sort(pending.get(), pending.get() + pendingCount,
               [](const Pending& a, const Pending& b) { return a.priority > b.priority; });
     Clock::time_point start = Clock::now();
     for (int p = 0; p < pendingCount; ++p) {
         double spent = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        if (p > 0 && spent + spent / p > uploadMilliseconds) {
+        if (p > 0 && spent + spent / p > budget) {
             return;
         }
         if (const TileData* tile = FindTile(store, pending[p].key)) {
@@ -820,7 +820,20 @@ void TiledLod::UploadPending() {
     }
 }
 
+// The frame's upload budget in ms: its share of the frame before, within the least and the most.
+double TiledLod::UploadBudget() {
+    Clock::time_point now = Clock::now();
+    double share = 0.0;
+    if (lastUpdate != Clock::time_point{}) {
+        share = uploadShareOfFrame *
+                std::chrono::duration<double, std::milli>(now - lastUpdate).count();
+    }
+    lastUpdate = now;
+    return std::max(uploadMilliseconds, std::min(share, kTileUploadMostMilliseconds));
+}
+
 void TiledLod::Update(const LodView& view, const Frustum& frustum) {
+    double budget = UploadBudget();
     ++frame;
     drawCount = 0;
     triangleCount = 0;
@@ -849,7 +862,7 @@ void TiledLod::Update(const LodView& view, const Frustum& frustum) {
     while (stackCount > 0) {
         Visit(stack[--stackCount], walk);
     }
-    UploadPending();
+    UploadPending(budget);
     EndTileFrame(store);
 }
 

@@ -16,10 +16,12 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -265,17 +267,26 @@ TEST_F(TiledLodTest, GroundSeenFromAboveIsDrawnCoarserThanSeenAcrossFromAsFar) {
 // The uploads of a frame keep to its time budget: with none, one tile a frame, so that the
 // tiles still come level by level; with one no upload can reach, every tile that arrived (the
 // store here reads the frame's requests at its end, so that a frame finds the whole finest
-// level in view waiting, as many as are drawn at the end).
+// level in view waiting, as many as are drawn at the end); with a share of frames made slow,
+// several tiles a frame where a fixed budget of none would take one.
 TEST_F(TiledLodTest, TheCoarsestLevelIsTheFirstPictureAndUploadsKeepToTheTimeBudget) {
+    enum Uploads { kOneAFrame, kEveryWaitingTile, kSeveral };
     const struct {
         const char* name;
         double milliseconds;
-        bool oneAFrame;
-    } kBudgets[] = {{"no time", 0.0, true}, {"all the time needed", 1e9, false}};
+        double shareOfFrame;
+        int frameMilliseconds; // the time each frame takes beyond its Update
+        Uploads uploads;
+    } kBudgets[] = {
+        {"no time", 0.0, 0.0, 0, kOneAFrame},
+        {"all the time needed", 1e9, 0.0, 0, kEveryWaitingTile},
+        {"a quarter of a slow frame", 0.0, 0.25, 80, kSeveral},
+    };
     for (const auto& budget : kBudgets) {
         SCOPED_TRACE(budget.name);
         Start();
         tiled.uploadMilliseconds = budget.milliseconds;
+        tiled.uploadShareOfFrame = budget.shareOfFrame;
         const Eye& eye = kEyes[2];
         Frustum frustum = LoadView(eye);
         LodView view{eye.position, kWidth, kHeight, 45.0f, 0.0f};
@@ -290,6 +301,7 @@ TEST_F(TiledLodTest, TheCoarsestLevelIsTheFirstPictureAndUploadsKeepToTheTimeBud
         for (int frame = 0; frame < 200; ++frame) {
             int uploads = tiled.uploads;
             int reads = TilesRead(store);
+            std::this_thread::sleep_for(std::chrono::milliseconds(budget.frameMilliseconds));
             tiled.Update(view, frustum);
             most = std::max(most, tiled.uploads - uploads);
             if (tiled.uploads == uploads && TilesRead(store) == reads) {
@@ -297,11 +309,13 @@ TEST_F(TiledLodTest, TheCoarsestLevelIsTheFirstPictureAndUploadsKeepToTheTimeBud
             }
         }
         EXPECT_EQ(LevelsDrawn(), std::set<int>{0});
-        if (budget.oneAFrame) {
+        if (budget.uploads == kOneAFrame) {
             EXPECT_EQ(most, 1);
-        } else {
+        } else if (budget.uploads == kEveryWaitingTile) {
             EXPECT_GE(most, tiled.TilesDrawn());
             EXPECT_GT(tiled.TilesDrawn(), 1);
+        } else {
+            EXPECT_GT(most, 1);
         }
         tiled.ReleaseGl();
         StopTileStore(store);
