@@ -48,19 +48,6 @@ void ExpectTileAsGdalReadsIt(const TileSource& source, TileKey key, const TileDa
                              << key.row;
 }
 
-// The process's resident memory backed by files (its programs' and libraries' pages and those
-// of files it maps), in bytes.
-long long ResidentFileBytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("RssFile:", 0) == 0) {
-            return std::atoll(line.c_str() + 8) * 1024;
-        }
-    }
-    return -1;
-}
-
 struct PyramidCase {
     const char* name;
     int width, height, tileSize;
@@ -206,6 +193,23 @@ void CogHeightsOfType(const std::string& path, GDALDataType type, int bands) {
     WriteGeoTiff(path, 300, 200, type, bands, {"TILED=YES", "BLOCKXSIZE=64", "BLOCKYSIZE=64"},
                  {2, 4, 8}, 0);
 }
+
+namespace {
+
+// The process's resident memory backed by files (its programs' and libraries' pages and those
+// of files it maps), in bytes.
+long long ResidentFileBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("RssFile:", 0) == 0) {
+            return std::atoll(line.c_str() + 8) * 1024;
+        }
+    }
+    return -1;
+}
+
+} // namespace
 
 // The files are read, not mapped into memory: tiles read keep none of the files' pages in the
 // process's memory, where a mapping would hold the pages around each tile read, more the more
