@@ -90,8 +90,10 @@ bool OpenTiff(const std::string& path, TiffHandle* handle) {
     TIFFOpenOptionsSetWarningHandlerExtR(options, IgnoreWarning, nullptr);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, kLargestTiffAllocation);
     // "O": the tiles' offsets are read as tiles are, not all at the directory's reading, so
-    // that moving between levels costs little.
-    handle->tiff = TIFFOpenExt(path.c_str(), "rO", options);
+    // that moving between levels costs little. "m": read, not mapped, so that the pages of the
+    // file around each tile read (the system maps a stretch about each page touched) do not
+    // count in the process's memory, more of them the more tiles a flight reads.
+    handle->tiff = TIFFOpenExt(path.c_str(), "rOm", options);
     TIFFOpenOptionsFree(options);
     return handle->tiff != nullptr;
 }

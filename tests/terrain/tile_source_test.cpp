@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <thread>
 
 namespace {
@@ -188,6 +192,47 @@ std::string ManualPageLine(std::string why, const std::string& heights,
 void CogHeightsOfType(const std::string& path, GDALDataType type, int bands) {
     WriteGeoTiff(path, 300, 200, type, bands, {"TILED=YES", "BLOCKXSIZE=64", "BLOCKYSIZE=64"},
                  {2, 4, 8}, 0);
+}
+
+namespace {
+
+// The process's resident memory backed by files (its programs' and libraries' pages and those
+// of files it maps), in bytes.
+long long ResidentFileBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("RssFile:", 0) == 0) {
+            return std::atoll(line.c_str() + 8) * 1024;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+// The files are read, not mapped into memory: tiles read keep none of the files' pages in the
+// process's memory, where a mapping would hold the pages around each tile read, more the more
+// tiles a flight reads.
+TEST(TiffTileSourceTest, TilesReadKeepNoneOfTheFileInTheProcesssMemory) {
+    TempFolder folder;
+    WriteHeightsCog(folder.File("h.tif"), 2048, 2048, 64);
+    auto fileBytes = static_cast<long long>(std::filesystem::file_size(folder.File("h.tif")));
+    TileSource source;
+    std::string why;
+    ASSERT_TRUE(OpenTiffTileSource(folder.File("h.tif").c_str(), nullptr, &source, &why)) << why;
+    TileData tile = SizedTile(source);
+    // A first tile brings the decoder's own code into memory before the count.
+    ASSERT_TRUE(source.read(source.state, TileKey{0, 0, 0}, &tile, &why)) << why;
+    long long before = ResidentFileBytes();
+    ASSERT_GT(before, 0);
+    for (int row = 0; row < source.shape.TilesDown(0); ++row) {
+        for (int column = 0; column < source.shape.TilesAcross(0); ++column) {
+            ASSERT_TRUE(source.read(source.state, TileKey{0, column, row}, &tile, &why)) << why;
+        }
+    }
+    EXPECT_LT(ResidentFileBytes() - before, fileBytes / 10) << "of a file of " << fileBytes;
+    CloseTileSource(&source);
 }
 
 TEST(TiffTileSourceTest, FilesOutsideTheProfileAreRefusedWithTheReason) {
