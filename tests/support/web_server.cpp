@@ -1,12 +1,11 @@
 #include "tests/support/web_server.h"
 
 #include "tests/support/file_contents.h"
+#include "tests/support/loopback_address.h"
 #include "tests/support/process_group.h"
 #include "tests/support/text_lines.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -24,14 +23,6 @@ constexpr int kStartTimeoutMs = 20000;
 // nginx gives up on a port that another program took between our choosing it and its binding
 // it; the next attempt takes another.
 constexpr int kStartAttempts = 5;
-
-sockaddr_in LoopbackAddress(int port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
 
 // A port of 127.0.0.1 that nobody listens on now, as the system hands out to a socket bound to
 // port 0; 0 when there is none.
