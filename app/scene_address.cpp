@@ -3,22 +3,8 @@
 #include "media/escaped_text.h"
 
 #include <cctype>
-#include <cstring>
 
 namespace {
-
-bool StartsWithInAnyCase(const std::string& text, const char* start) {
-    std::size_t length = std::strlen(start);
-    if (text.size() < length) {
-        return false;
-    }
-    for (std::size_t at = 0; at < length; ++at) {
-        if (std::tolower(static_cast<unsigned char>(text[at])) != start[at]) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // Where the URL's host part starts: past "scheme://".
 std::size_t AuthorityStart(const std::string& url) {
@@ -60,23 +46,9 @@ std::string SceneFolder(const std::string& sceneUrl) {
 
 } // namespace
 
-bool IsWebAddress(const std::string& text) {
-    return StartsWithInAnyCase(text, "http://") || StartsWithInAnyCase(text, "https://");
-}
-
-std::string WithoutCredentials(const std::string& url) {
-    std::size_t start = AuthorityStart(url);
-    std::size_t end = url.find_first_of("/?#", start);
-    std::size_t at = url.rfind('@', end == std::string::npos ? url.size() : end);
-    if (at == std::string::npos || at < start) {
-        return url;
-    }
-    return url.substr(0, start) + url.substr(at + 1);
-}
-
 bool ResolveSceneItem(const std::string& sceneUrl, const std::string& item, std::string* address,
                       std::string* why) {
-    if (IsWebAddress(item)) {
+    if (IsWebAddress(item.c_str())) {
         *address = item;
         return true;
     }

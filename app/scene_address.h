@@ -1,17 +1,12 @@
 #pragma once
 
+#include "media/web_file.h"
+
 #include <string>
 
 // Scenes and their files named by web addresses: `veltra URL` opens a scene file on a web
 // server, whose items name files beside it on the same server (or by URLs of their own), and a
 // scene file on disk may name its tiled scene's files by URLs.
-
-// Whether `text` is an http:// or https:// URL (the scheme in either case).
-bool IsWebAddress(const std::string& text);
-
-// The URL without the user name and password it may carry (user:password@), as titles and
-// messages show it.
-std::string WithoutCredentials(const std::string& url);
 
 // The address of the item `item` of the scene read from `sceneUrl`: an http(s) URL as it is,
 // any other item relative to the scene's folder on its server. False with `why`, in a user's

@@ -13,6 +13,11 @@ std::string PlatformPicturesFolder();
 // The user's home folder ($HOME; on Windows %USERPROFILE%), or "" when it is not set.
 std::string PlatformHomeFolder();
 
+// The folder where the user's programs keep caches: on Linux $XDG_CACHE_HOME when it is an
+// absolute path, else ~/.cache; on Windows the known local application data folder; "" when the
+// system names none.
+std::string PlatformUserCacheFolder();
+
 // The folder that holds the running program's executable (Linux: /proc/self/exe; Windows:
 // GetModuleFileNameW), or "" when the system does not say.
 std::string PlatformProgramFolder();

@@ -49,3 +49,7 @@ std::size_t TileBytes(const TileSource& source);
 // second, four read 3.2 to 3.4 times as many, and six or eight little more on a busy machine
 // while they take cores from the renderer (docs/performance.md, "A tiled scene's tiles").
 int TileLoaderThreadsFor(int cores);
+
+// The loader threads of a store whose source reads from a web server: each waits on its
+// requests to the server far more than it works, so that several requests are in flight.
+constexpr int kRemoteTileLoaderThreads = 8;

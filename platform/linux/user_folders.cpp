@@ -44,6 +44,15 @@ std::string PlatformHomeFolder() {
     return home == nullptr ? "" : home;
 }
 
+std::string PlatformUserCacheFolder() {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    if (cache != nullptr && cache[0] == '/') {
+        return WithoutTrailingSlashes(cache);
+    }
+    std::string home = WithoutTrailingSlashes(PlatformHomeFolder());
+    return home.empty() ? home : home + "/.cache";
+}
+
 std::string PlatformProgramFolder() {
     char buffer[4096];
     ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);

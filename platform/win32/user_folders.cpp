@@ -15,6 +15,15 @@ std::string PlatformPicturesFolder() {
     return Utf8Of(folder);
 }
 
+std::string PlatformUserCacheFolder() {
+    wchar_t folder[MAX_PATH];
+    if (SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder) !=
+        S_OK) {
+        return "";
+    }
+    return Utf8Of(folder);
+}
+
 std::string PlatformHomeFolder() {
     const wchar_t* home = _wgetenv(L"USERPROFILE");
     return home == nullptr ? "" : Utf8Of(home);

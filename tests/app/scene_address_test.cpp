@@ -6,32 +6,6 @@
 
 namespace {
 
-TEST(SceneAddressTest, OnlyHttpAndHttpsAreWebAddresses) {
-    const std::pair<const char*, bool> cases[] = {
-        {"http://127.0.0.1:8080/map.scene", true},
-        {"HTTPS://example.org/map.scene", true},
-        {"ftp://example.org/map.scene", false},
-        {"http:/example.org/map.scene", false},
-        {"map.scene", false},
-        {"/home/user/http://x", false},
-    };
-    for (auto [text, web] : cases) {
-        EXPECT_EQ(web, IsWebAddress(text)) << text;
-    }
-}
-
-TEST(SceneAddressTest, CredentialsAreLeftOutOfTheShownAddress) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"http://user:secret@127.0.0.1:8080/map.scene", "http://127.0.0.1:8080/map.scene"},
-        {"https://user@example.org/", "https://example.org/"},
-        {"https://example.org/a@b/map.scene", "https://example.org/a@b/map.scene"},
-        {"http://example.org", "http://example.org"},
-    };
-    for (auto [url, shown] : cases) {
-        EXPECT_EQ(shown, WithoutCredentials(url)) << url;
-    }
-}
-
 // A remote scene's items: beside it on its server, or URLs of their own; never this computer's
 // files.
 TEST(SceneAddressTest, ItemsOfARemoteSceneStayOnTheWeb) {

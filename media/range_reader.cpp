@@ -1,8 +1,0 @@
-#include "media/range_reader.h"
-
-void CloseRangeReader(RangeReader* reader) {
-    if (reader->close != nullptr) {
-        reader->close(reader->state);
-    }
-    *reader = RangeReader();
-}
