@@ -44,7 +44,8 @@ ViewerSession::ViewerSession(const ViewerLaunch& launch, bool withScene, const s
     }
     // Placed, so that its position is worth a click.
     window = launch.settled ? SettledViewerWindow(launch.windowTimeoutMs)
-                            : FindPlacedWindow(kWindowTitle, launch.windowTimeoutMs);
+                            : FindPlacedWindow(launch.title.empty() ? kWindowTitle : launch.title,
+                                               launch.windowTimeoutMs);
 }
 
 ViewerSession::~ViewerSession() {
