@@ -51,5 +51,7 @@ std::size_t TileBytes(const TileSource& source);
 int TileLoaderThreadsFor(int cores);
 
 // The loader threads of a store whose source reads from a web server: each waits on its
-// requests to the server far more than it works, so that several requests are in flight.
-constexpr int kRemoteTileLoaderThreads = 8;
+// requests to the server far more than it works, so that many requests are in flight. With 50 ms
+// each way, 64 finest tiles with colours came in 2.46 s on 2 loaders, 1.58 s on 4, 0.60 s on 8
+// and 0.31 s on 16 (docs/performance.md, "A remote scene's tiles").
+constexpr int kRemoteTileLoaderThreads = 16;
