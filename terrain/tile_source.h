@@ -76,7 +76,7 @@ bool OpenTiffTileSource(const char* heightsPath, const char* coloursPath, TileSo
                         std::string* why);
 
 // A remote file of a tiled scene: the reader of its bytes and its name in messages (its URL
-// without credentials).
+// without credentials; never empty).
 struct RemoteTileFile {
     RangeReader reader;
     std::string name;

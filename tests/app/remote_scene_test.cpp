@@ -1,14 +1,17 @@
 #include "app/remote_scene.h"
 
 #include "app/scene_file.h"
+#include "terrain/tile_source.h"
 #include "tests/support/app_globals.h"
 #include "tests/support/captured_diagnostics.h"
 #include "tests/support/environment_variable.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/web_server.h"
+#include "tests/tools/import/import_fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 namespace {
@@ -89,6 +92,39 @@ TEST(RemoteSceneTest, WarningsNameTheSceneWithoutCredentials) {
               diagnostics.Text());
     EXPECT_EQ("http://user:secret@127.0.0.1:" + std::to_string(server.Port()) + "/map.tif",
               read.heightmapFile);
+}
+
+// The folder that veltra-import --output writes for a tiled scene is served as it is: its scene
+// names its files beside it, so that the scene's URL on any static server opens them, in the
+// tiled scene's profile and of the scene's size.
+TEST(RemoteSceneTest, AnImportedTiledSceneFolderIsServedAsItIs) {
+    TempFolder inputs, output, cache;
+    EnvironmentVariable cacheHome("XDG_CACHE_HOME", cache.Path().c_str());
+    std::string input = inputs.File("valley.tif");
+    ASSERT_TRUE(WriteRaster(input, "GTiff", ProjectedModel(600, 300, 30.0, [](int x, int z) {
+                                return 100.0 + 40.0 * std::sin(x / 50.0) + z / 10.0;
+                            })));
+    ToolRun run = RunImportTool({input, "--tiled", "--output", output.Path()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    WebServer server(output.Path());
+    ASSERT_TRUE(server.Running()) << server.Failure();
+    ResetAppGlobals();
+    SceneDescription scene;
+    std::string why;
+    ASSERT_TRUE(ReadRemoteScene(server.Url("/valley.scene").c_str(), &scene, &why)) << why;
+    EXPECT_EQ(server.Url("/valley.tif"), scene.heightmapFile);
+    EXPECT_EQ(server.Url("/valley-colours.tif"), scene.textureFile);
+    RemoteTileFile heights{RangeReader(), scene.heightmapFile};
+    RemoteTileFile colours{RangeReader(), scene.textureFile};
+    ASSERT_TRUE(OpenRunWebFile(scene.heightmapFile, &heights.reader, &why)) << why;
+    ASSERT_TRUE(OpenRunWebFile(scene.textureFile, &colours.reader, &why)) << why;
+    TileSource source;
+    ASSERT_TRUE(OpenRemoteTileSource(heights, colours, &source, &why)) << why;
+    EXPECT_EQ(scene.width, source.shape.width);
+    EXPECT_EQ(scene.height, source.shape.height);
+    EXPECT_TRUE(source.hasColours);
+    CloseTileSource(&source);
+    StopRunWebFiles();
 }
 
 } // namespace
