@@ -574,6 +574,8 @@ bool ReadPyramidTile(void* state, TileKey key, TileData* tile, std::string* why)
 struct TileBytesAt {
     std::uint64_t offset = 0;
     std::uint64_t bytes = 0;
+    // Where the tile's read ends: at the next tile's data when only a few bytes lie between.
+    std::uint64_t readEnd = 0;
     std::uint32_t index = 0;
     int place = 0; // in the tiles read together
 };
@@ -581,6 +583,19 @@ struct TileBytesAt {
 // The most bytes between two tiles' data that one read takes rather than two: GDAL's COG driver
 // puts 8 bytes of its own between neighbouring tiles.
 constexpr std::uint64_t kLargestGapRead = 4096;
+
+// Where a read of the tile ends: at the start of the next tile's data when that follows within
+// kLargestGapRead, so that the reads of neighbouring tiles alone meet without a gap and a read
+// of them together is made of those reads (the disk cache then serves either from the other's
+// entries); else at the tile's last byte.
+std::uint64_t ReadEnd(TIFF* tiff, const TileBytesAt& tile) {
+    std::uint64_t end = tile.offset + tile.bytes;
+    if (tile.index + 1 >= TIFFNumberOfTiles(tiff)) {
+        return end;
+    }
+    std::uint64_t next = TIFFGetStrileOffset(tiff, tile.index + 1);
+    return next >= end && next - end <= kLargestGapRead ? next : end;
+}
 
 // Reads `bytes` of the remote file from `offset` into `into`, sized to them.
 bool ReadRange(const RangeReader& reader, std::uint64_t offset, std::uint64_t bytes,
@@ -627,6 +642,7 @@ void ReadRemoteTiles(const PyramidFile& file, int tileSize, TiffHandle* handle, 
                    tile.offset > file.reader.size || tile.bytes > file.reader.size - tile.offset) {
             fail(place, "its data lie outside the file");
         } else {
+            tile.readEnd = std::min(ReadEnd(handle->tiff, tile), file.reader.size);
             tiles.push_back(tile);
         }
     }
@@ -635,10 +651,10 @@ void ReadRemoteTiles(const PyramidFile& file, int tileSize, TiffHandle* handle, 
     std::vector<std::uint8_t> run, alone;
     for (std::size_t first = 0, end = 0; first < tiles.size(); first = end) {
         std::uint64_t start = tiles[first].offset;
-        std::uint64_t stop = start + tiles[first].bytes;
+        std::uint64_t stop = tiles[first].readEnd;
         for (end = first + 1; end < tiles.size() && tiles[end].offset <= stop + kLargestGapRead;
              ++end) {
-            stop = std::max(stop, tiles[end].offset + tiles[end].bytes);
+            stop = std::max(stop, tiles[end].readEnd);
         }
         bool fetched = ReadRange(file.reader, start, stop - start, &run);
         for (std::size_t at = first; at < end; ++at) {

@@ -95,7 +95,8 @@ std::vector<std::string> LinesOf(const std::string& text) {
 
 // The scene read from nginx by its URL draws the picture read from disk, with the URL (without
 // its credentials) in the title and nothing on standard error; a scene file on disk naming the
-// files by URLs draws it too; with the server stopped, a second visit draws the same picture
+// files by URLs draws it too; a second visit asks the server only whether the files changed;
+// with the server stopped, a visit draws the same picture
 // from the disk cache, naming the server's absence once for each file (and once more for a
 // read the cache does not hold as it is asked), not once per tile.
 TEST_F(ViewerWebScene, DrawsThePictureFromDiskThenFromTheCacheWithTheServerStopped) {
@@ -108,6 +109,33 @@ TEST_F(ViewerWebScene, DrawsThePictureFromDiskThenFromTheCacheWithTheServerStopp
         ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
         EXPECT_TRUE(PictureAs(viewer, *reference)) << viewer.ErrorOutput();
         EXPECT_EQ(viewer.ErrorOutput(), "");
+    }
+    // A second visit of the same view asks nginx only whether the three files changed.
+    std::size_t firstVisit = 0;
+    WaitFor(
+        [&] {
+            std::size_t now = server->Requests().size();
+            bool settled = now == firstVisit && now >= 3;
+            firstVisit = now;
+            return settled;
+        },
+        5000, 300);
+    {
+        ViewerSession viewer(LaunchOn(withCredentials, empty.Path(), TitleFor(url)), true);
+        ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
+        EXPECT_TRUE(PictureAs(viewer, *reference)) << viewer.ErrorOutput();
+        EXPECT_EQ(viewer.ErrorOutput(), "");
+    }
+    std::vector<ServedRequest> requests = server->WaitForRequests(firstVisit + 3);
+    std::string listed;
+    for (const ServedRequest& request : requests) {
+        listed += request.requestLine + " " + request.range + " " + std::to_string(request.status) +
+                  " " + std::to_string(request.connection) + "\n";
+    }
+    ASSERT_EQ(requests.size(), firstVisit + 3) << listed;
+    for (std::size_t at = firstVisit; at < requests.size(); ++at) {
+        EXPECT_EQ(requests[at].status, 304)
+            << requests[at].requestLine << " " << requests[at].range;
     }
     {
         TempFolder local;

@@ -209,6 +209,26 @@ TEST(TiffTileSourceTest, NeighboursReadTogetherAreFetchedInOneReadOfEachFile) {
     TileSource remote;
     ASSERT_TRUE(OpenRemoteTileSource(heights, colours, &remote, &why)) << why;
     ASSERT_NE(nullptr, remote.readTogether);
+    // A tile read alone is read up to where its neighbour's data start, so that the reads of
+    // tiles alone and together are made of the same ranges (the disk cache serves either from
+    // the other's entries).
+    TileExtent alone = TileExtentInFile(heightsPath, 0, 3, 1);
+    TileExtent next = TileExtentInFile(heightsPath, 0, 4, 1);
+    heightsLog.ForgetReads();
+    TileData single = SizedTile(remote);
+    ASSERT_TRUE(remote.read(remote.state, {0, 3, 1}, &single, &why)) << why;
+    std::vector<FileRangeLog::Range> singleReads;
+    for (const FileRangeLog::Range& range : heightsLog.Reads()) {
+        if (range.Touches(static_cast<std::uint64_t>(alone.offset),
+                          static_cast<std::uint64_t>(alone.bytes))) {
+            singleReads.push_back(range);
+        }
+    }
+    ASSERT_EQ(1u, singleReads.size());
+    EXPECT_EQ(static_cast<std::uint64_t>(alone.offset), singleReads[0].offset);
+    EXPECT_EQ(static_cast<std::uint64_t>(next.offset),
+              singleReads[0].offset + singleReads[0].length);
+    EXPECT_LT(alone.offset + alone.bytes, next.offset);
     constexpr int kCount = 4;
     const TileKey keys[kCount] = {{0, 3, 1}, {0, 4, 1}, {0, 2, 1}, {0, 5, 1}};
     struct Round {
