@@ -170,7 +170,7 @@ add_executable(windows_e2e_tests
     ${PROJECT_SOURCE_DIR}/tests/media/image_fixtures.cpp
     wine_viewer_test.cpp)
 target_link_libraries(windows_e2e_tests PRIVATE veltra_media veltra_png veltra_test_support
-    veltra_test_png
+    veltra_test_png veltra_test_web
     GTest::gtest_main)
 target_compile_definitions(windows_e2e_tests PRIVATE
     VELTRA_VIEWER_PATH="$<TARGET_FILE:veltra>"
