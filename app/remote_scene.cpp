@@ -7,12 +7,12 @@
 #include "media/escaped_text.h"
 #include "media/input_file.h"
 #include "media/web_file.h"
+#include "platform/files.h"
 #include "platform/http_transport.h"
 #include "platform/user_folders.h"
 
 #include <cstdio>
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -64,19 +64,19 @@ bool ReadRemoteScene(const char* url, SceneDescription* scene, std::string* why)
         CloseRangeReader(&reader);
         return false;
     }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(reader.size));
-    bool read = bytes.empty() || reader.read(reader.state, 0, bytes.size(), bytes.data(), why);
+    std::string bytes(static_cast<std::size_t>(reader.size), '\0');
+    bool read = bytes.empty() || reader.read(reader.state, 0, bytes.size(),
+                                             reinterpret_cast<std::uint8_t*>(&bytes[0]), why);
     CloseRangeReader(&reader);
     if (!read) {
         return false;
     }
     // The scene file's reader reads a C file: the text goes through a temporary one.
-    std::unique_ptr<std::FILE, ClosedFile> file(std::tmpfile());
-    if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
+    std::unique_ptr<std::FILE, ClosedFile> file(PlatformOpenBytesAsFile(bytes));
+    if (file == nullptr) {
         *why = "cannot be kept in a temporary file to be read";
         return false;
     }
-    std::rewind(file.get());
     SkipByteOrderMark(file.get());
     std::string shown = ShownScenePath(url);
     if (ReadSceneFile(file.get(), shown.c_str(), scene, why) == kSceneRefused) {
