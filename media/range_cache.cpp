@@ -327,29 +327,35 @@ void RangeCache::DropRanges() {
 
 // The entry that starts last at or before `offset` is the one that may hold the range.
 bool RangeCache::Read(std::uint64_t offset, std::size_t length, std::uint8_t* into) {
-    std::uint64_t first = 0;
-    std::size_t held = 0;
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        auto after = ranges.upper_bound(offset);
-        if (after == ranges.begin()) {
+    std::uint64_t end = offset + length;
+    for (std::uint64_t at = offset; at < end;) {
+        std::uint64_t first = 0;
+        std::size_t held = 0;
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            auto after = ranges.upper_bound(at);
+            if (after == ranges.begin()) {
+                return false;
+            }
+            first = std::prev(after)->first;
+            held = std::prev(after)->second;
+        }
+        if (at >= first + held) {
             return false;
         }
-        first = std::prev(after)->first;
-        held = std::prev(after)->second;
+        std::string path = folder + "/" + RangeName(first, held);
+        std::vector<std::uint8_t> bytes;
+        if (!ReadEntry(path, &bytes) || bytes.size() != held) {
+            std::lock_guard<std::mutex> hold(lock);
+            ranges.erase(first);
+            return false;
+        }
+        std::uint64_t piece = std::min(end, first + held) - at;
+        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at - first), piece,
+                    into + (at - offset));
+        MarkUsed(path);
+        at += piece;
     }
-    if (offset + length > first + held) {
-        return false;
-    }
-    std::string path = folder + "/" + RangeName(first, held);
-    std::vector<std::uint8_t> bytes;
-    if (!ReadEntry(path, &bytes) || bytes.size() != held) {
-        std::lock_guard<std::mutex> hold(lock);
-        ranges.erase(first);
-        return false;
-    }
-    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset - first), length, into);
-    MarkUsed(path);
     return true;
 }
 

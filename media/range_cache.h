@@ -53,7 +53,9 @@ struct RangeCache {
     // Removes every range the URL's folder holds: they belong to a version of the file that the
     // server no longer has.
     void DropRanges();
-    // Reads [offset, offset + length) from an entry that holds all of it; false when none does.
+    // Reads [offset, offset + length) from the entries that hold it between them, one after
+    // another (a read of neighbouring tiles together may span the entries of reads of each
+    // alone); false when some byte of it is held by none.
     bool Read(std::uint64_t offset, std::size_t length, std::uint8_t* into);
     // Keeps [offset, offset + length); nothing for a range too large for the cache's limit, or
     // when the entry cannot be written (the cache is only a copy).

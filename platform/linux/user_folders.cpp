@@ -48,10 +48,10 @@ std::string PlatformHomeFolder() {
 std::string PlatformUserCacheFolder() {
     const char* cache = std::getenv("XDG_CACHE_HOME");
     if (cache != nullptr && cache[0] == '/') {
-        return cache;
+        return WithoutTrailingSlashes(cache);
     }
-    std::string home = PlatformHomeFolder();
-    return home.empty() ? "" : home + "/.cache";
+    std::string home = WithoutTrailingSlashes(PlatformHomeFolder());
+    return home.empty() ? home : home + "/.cache";
 }
 
 std::string PlatformProgramFolder() {

@@ -61,7 +61,7 @@ TEST(RangeCache, RangesComeBackWholeOrInPart) {
     const Case cases[] = {
         {100000, 5000, &first, 0},  {101234, 1000, &first, 1234},  {104999, 1, &first, 4999},
         {105000, 3000, &second, 0}, {107000, 1000, &second, 2000}, {99999, 10, nullptr, 0},
-        {104990, 20, nullptr, 0},   {107999, 2, nullptr, 0},       {200000, 1, nullptr, 0},
+        {107999, 2, nullptr, 0},    {200000, 1, nullptr, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.offset) + " + " + std::to_string(c.length));
@@ -72,6 +72,30 @@ TEST(RangeCache, RangesComeBackWholeOrInPart) {
             EXPECT_TRUE(std::equal(read.begin(), read.end(), c.from->begin() + c.at));
         }
     }
+}
+
+// A range that neighbouring entries hold between them comes from both, as a read of two tiles
+// together after reads of each alone asks it; a gap between entries leaves it missing.
+TEST(RangeCache, ARangeAcrossNeighbouringEntriesComesFromEach) {
+    TempFolder root;
+    std::vector<std::uint8_t> first = Pattern(5000, 1);
+    std::vector<std::uint8_t> second = Pattern(3000, 2);
+    std::vector<std::uint8_t> apart = Pattern(1000, 3);
+    RangeCache cache;
+    std::string why;
+    ASSERT_TRUE(cache.Open(root.Path(), kUrl, 1 << 24, &why)) << why;
+    cache.Store(100000, first.data(), first.size());
+    cache.Store(105000, second.data(), second.size());
+    cache.Store(108001, apart.data(), apart.size());
+    std::vector<std::uint8_t> read(20, 0xEE);
+    ASSERT_TRUE(cache.Read(104990, read.size(), read.data()));
+    EXPECT_TRUE(std::equal(read.begin(), read.begin() + 10, first.begin() + 4990));
+    EXPECT_TRUE(std::equal(read.begin() + 10, read.end(), second.begin()));
+    std::vector<std::uint8_t> whole(8000);
+    ASSERT_TRUE(cache.Read(100000, whole.size(), whole.data()));
+    EXPECT_TRUE(std::equal(second.begin(), second.end(), whole.begin() + 5000));
+    std::vector<std::uint8_t> acrossTheGap(10);
+    EXPECT_FALSE(cache.Read(107995, acrossTheGap.size(), acrossTheGap.data()));
 }
 
 // A damaged entry, whatever the damage, is missing and gone from the folder, so that the range

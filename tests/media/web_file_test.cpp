@@ -96,7 +96,7 @@ protected:
     }
 
     TempFolder served;
-    std::string bytes = PatternBytes(300000);
+    std::string bytes = ServedPatternBytes(300000);
     std::unique_ptr<WebServer> server = std::make_unique<WebServer>(served.Path());
 };
 
@@ -130,7 +130,7 @@ TEST_F(WebFileTest, ReadsAreTheFilesBytes) {
 
 // A file smaller than the head is read whole at the open; a redirect to it is followed.
 TEST_F(WebFileTest, ASmallFileAndARedirectedOne) {
-    std::string small = PatternBytes(1000);
+    std::string small = ServedPatternBytes(1000);
     served.Write("small.bin", small);
     for (const char* path : {"/small.bin", "/moved/small.bin", "/again/small.bin"}) {
         SCOPED_TRACE(path);
@@ -218,7 +218,7 @@ TEST_F(WebFileTest, AFileChangedAfterTheOpenFailsItsReads) {
     CapturedDiagnostics diagnostics;
     OpenedFile file(server->Url("/data.bin"), QuickOptions());
     ASSERT_TRUE(file.opened) << file.why;
-    served.Write("data.bin", PatternBytes(310000));
+    served.Write("data.bin", ServedPatternBytes(310000));
     EXPECT_TRUE(SameBytes(file.Read(100000, 1000), ""));
     EXPECT_EQ(file.why, "the file on the server has changed since it was opened");
 }
@@ -249,7 +249,7 @@ TEST_F(WebFileTest, ThreadsReadAtOnce) {
 // HTTPS with the test's authority reads; without it the open fails with the reason.
 TEST(WebFile, HttpsNeedsATrustedCertificate) {
     TempFolder served;
-    std::string bytes = PatternBytes(100000);
+    std::string bytes = ServedPatternBytes(100000);
     served.Write("data.bin", bytes);
     WebServer server(served.Path(), {true});
     ASSERT_TRUE(server.Running()) << server.Failure();
@@ -419,7 +419,7 @@ TEST_F(WebFileCacheTest, ASecondVisitSendsOneConditionalRequest) {
 // A changed file (another ETag) is fetched again, head and ranges.
 TEST_F(WebFileCacheTest, AChangedFileIsFetchedAgain) {
     Visit(bytes);
-    std::string changed = PatternBytes(320000).substr(10000);
+    std::string changed = ServedPatternBytes(320000).substr(10000);
     served.Write("data.bin", changed);
     Visit(changed);
     std::vector<ServedRequest> all = server->WaitForRequests(10);

@@ -53,7 +53,7 @@ protected:
     }
 
     TempFolder served;
-    std::string bytes = PatternBytes(200000);
+    std::string bytes = ServedPatternBytes(200000);
     WebServer server{served.Path()};
     Transport transport;
 };
@@ -237,7 +237,7 @@ TEST_F(HttpTransportTest, FaultsSayWhatWentWrong) {
 // which does not know the test's authority.
 TEST(HttpTransport, HttpsIsVerified) {
     TempFolder served;
-    std::string bytes = PatternBytes(5000);
+    std::string bytes = ServedPatternBytes(5000);
     served.Write("data.bin", bytes);
     WebServer server(served.Path(), {true});
     ASSERT_TRUE(server.Running()) << server.Failure();

@@ -23,7 +23,7 @@ constexpr std::size_t kFileSize = 200000;
 // A web server on a file of kFileSize bytes, for a proxy to stand in front of.
 struct ServedFile {
     TempFolder folder;
-    std::string bytes = PatternBytes(kFileSize);
+    std::string bytes = ServedPatternBytes(kFileSize);
     std::unique_ptr<WebServer> server;
 
     explicit ServedFile(const WebServerOptions& options = {}) {

@@ -9,7 +9,7 @@
 
 #include <cstdio>
 
-std::string PatternBytes(std::size_t size) {
+std::string ServedPatternBytes(std::size_t size) {
     std::string bytes(size, '\0');
     std::uint32_t state = 12345;
     for (char& byte : bytes) {

@@ -8,7 +8,7 @@
 
 // `size` bytes in which no short run repeats at a nearby offset, so that a range read from the
 // wrong place shows.
-std::string PatternBytes(std::size_t size);
+std::string ServedPatternBytes(std::size_t size);
 
 // One run of curl: its exit code (0, or curl's code for what failed: 18 a body cut short,
 // 28 a timeout, 56 a connection reset, 60 a certificate not trusted...), the last answer's

@@ -12,7 +12,7 @@ TEST(WebServer, ServesARangeWith206AndTheFilesValidatorsFromAPrivateFolder) {
     TempFolder served;
     // Only the test's user may enter it: nginx serves as that user, root included.
     ASSERT_EQ(chmod(served.Path().c_str(), 0700), 0);
-    std::string bytes = PatternBytes(100000);
+    std::string bytes = ServedPatternBytes(100000);
     served.Write("data.bin", bytes);
     WebServer server(served.Path());
     ASSERT_TRUE(server.Running()) << server.Failure();
@@ -36,7 +36,7 @@ TEST(WebServer, ServesARangeWith206AndTheFilesValidatorsFromAPrivateFolder) {
 
 TEST(WebServer, AnswersTheFilesValidatorsWith304AndAMissingFileWith404) {
     TempFolder served;
-    served.Write("data.bin", PatternBytes(5000));
+    served.Write("data.bin", ServedPatternBytes(5000));
     WebServer server(served.Path());
     ASSERT_TRUE(server.Running()) << server.Failure();
     CurlAnswer first = Curl("-r 0-99", server.Url("/data.bin"));
@@ -66,7 +66,7 @@ TEST(WebServer, AnswersTheFilesValidatorsWith304AndAMissingFileWith404) {
 
 TEST(WebServer, RedirectsToTheFileOnTheHostTheClientNamed) {
     TempFolder served;
-    std::string bytes = PatternBytes(3000);
+    std::string bytes = ServedPatternBytes(3000);
     served.Write("data.bin", bytes);
     WebServer server(served.Path());
     ASSERT_TRUE(server.Running()) << server.Failure();
@@ -100,7 +100,7 @@ TEST(WebServer, RedirectsToTheFileOnTheHostTheClientNamed) {
 
 TEST(WebServer, HttpsVerifiesAgainstTheTestAuthorityAlone) {
     TempFolder served;
-    std::string bytes = PatternBytes(2000);
+    std::string bytes = ServedPatternBytes(2000);
     served.Write("data.bin", bytes);
     WebServer server(served.Path(), {true});
     ASSERT_TRUE(server.Running()) << server.Failure();
@@ -131,7 +131,7 @@ TEST(WebServer, HttpsVerifiesAgainstTheTestAuthorityAlone) {
 
 TEST(WebServer, StopsWithTheObjectAndTwoRunSideBySide) {
     TempFolder served;
-    served.Write("data.bin", PatternBytes(10));
+    served.Write("data.bin", ServedPatternBytes(10));
     int port = 0;
     {
         WebServer first(served.Path());

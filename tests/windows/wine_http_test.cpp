@@ -31,7 +31,7 @@ std::string ByName(const std::string& url) {
 
 TEST(WindowsHttpTransport, FetchesRangesFromNginxUnderWine) {
     TempFolder served;
-    served.Write("heights.bin", PatternBytes(300000));
+    served.Write("heights.bin", ServedPatternBytes(300000));
     WebServer http(served.Path());
     WebServer https(served.Path(), WebServerOptions{true});
     WebServer otherHttps(served.Path(), WebServerOptions{true});
