@@ -23,6 +23,12 @@ namespace {
 
 constexpr std::uint16_t kNodata = 65535;
 
+// The square hole of HoledModel too wide to be filled: 70 x 70 samples from an odd column and
+// row (coarse samples of partly valid ones along its sides).
+bool InWideHole(int x, int z) {
+    return x >= 41 && x < 111 && z >= 17 && z < 87;
+}
+
 // A projected model with hills and, where `holes` says, nodata.
 RasterContent HoledModel(int width, int height, bool holes) {
     RasterContent raster = ProjectedModel(width, height, 30.0, [](int x, int z) {
@@ -32,11 +38,12 @@ RasterContent HoledModel(int width, int height, bool holes) {
     raster.nodata = -9999.0;
     for (int z = 0; holes && z < height; ++z) {
         for (int x = 0; x < width; ++x) {
-            // A square hole of 8 x 8 (whole coarse samples at every level), and scattered
-            // single samples (coarse samples of partly valid ones).
-            bool square = x >= 40 && x < 48 && z >= 16 && z < 24;
-            bool scattered = (x * 7 + z * 13) % 11 == 0;
-            if (square || scattered) {
+            // The wide hole (whole coarse samples at every level), and scattered single
+            // samples, which valid ground surrounds: not on the map's edge nor beside the hole.
+            bool inside = x > 0 && z > 0 && x < width - 1 && z < height - 1;
+            bool besideTheHole = x >= 40 && x < 112 && z >= 16 && z < 88;
+            bool scattered = inside && !besideTheHole && (x * 7 + z * 13) % 11 == 0;
+            if (InWideHole(x, z) || scattered) {
                 raster.values[static_cast<std::size_t>(z) * width + x] = raster.nodata;
             }
         }
@@ -220,9 +227,10 @@ TEST(TiledScene, TheHeightsAndColoursAreCloudOptimizedGeoTiffsOfTheProfile) {
         << tiled.run.out;
 }
 
-// Level 0 keeps the input's nodata where it was and its valid heights in order; each coarser
-// sample is the average of the valid samples of the four below it, and nodata only where all
-// four are. The colours show nodata grey.
+// Level 0 keeps the input's nodata where valid ground does not surround it, its valid heights
+// in order and its surrounded voids filled; each coarser sample is the average of the valid
+// samples of the four below it, and nodata only where all four are. The colours show nodata
+// grey.
 TEST(TiledScene, EachLevelIsTheAverageOfTheValidSamplesBelowIt) {
     TiledImport tiled("holes");
     const TempFolder& output = tiled.output;
@@ -239,18 +247,18 @@ TEST(TiledScene, EachLevelIsTheAverageOfTheValidSamplesBelowIt) {
             double here = model.values[static_cast<std::size_t>(z) * 600 + x];
             double east = model.values[static_cast<std::size_t>(z) * 600 + x + 1];
             bool hole = here == model.nodata;
-            nodataSamples += hole ? 1 : 0;
-            ASSERT_EQ(finest.At(x, z) == kNodata, hole) << x << ", " << z;
+            nodataSamples += InWideHole(x, z) ? 1 : 0;
+            ASSERT_EQ(finest.At(x, z) == kNodata, InWideHole(x, z)) << x << ", " << z;
             if (!hole && east != model.nodata && here < east) {
                 ASSERT_LE(finest.At(x, z), finest.At(x + 1, z)) << x << ", " << z;
             }
         }
     }
-    EXPECT_GT(nodataSamples, 64);
+    EXPECT_EQ(nodataSamples, 70 * 70);
     std::vector<Level> colours = ReadPyramid(output.File("holes-colours.tif"));
     ASSERT_FALSE(colours.empty());
-    // Red in the middle of the square hole, within JPEG's blur of the hills' colours around.
-    EXPECT_NEAR(colours[0].At(43, 19), 128, 12);
+    // Red in the middle of the wide hole, within JPEG's blur of the hills' colours around.
+    EXPECT_NEAR(colours[0].At(75, 51), 128, 12);
 
     for (std::size_t k = 1; k < levels.size(); ++k) {
         SCOPED_TRACE("level " + std::to_string(k));
@@ -283,7 +291,7 @@ TEST(TiledScene, EachLevelIsTheAverageOfTheValidSamplesBelowIt) {
                 }
             }
         }
-        // The square hole is whole at every level; the scattered ones leave partly valid
+        // The wide hole is whole at every level; its sides from odd samples leave partly valid
         // samples below the first overview.
         EXPECT_GT(wholeHoles, 0);
         if (k == 1) {
@@ -369,26 +377,32 @@ TEST(TiledScene, AHeightsFileOfTheProfileIsTakenAsItIs) {
 }
 
 // As a single map is, a tiled scene is cropped to the smallest window that holds the valid
-// data, its georeference moved to the window's corner; every void in it stays nodata (a
-// surrounded hole too), grey in the colours, counted in the summary's Voids line, and the
-// scene says `nodata grey`. A model without voids is neither cropped nor marked.
+// data, its georeference moved to the window's corner; a hole that valid ground surrounds is
+// filled, one too wide stays nodata, grey in the colours, counted in the summary's Voids
+// line, and the scene then says `nodata grey`. A model without voids is neither cropped nor
+// marked.
 TEST(TiledScene, IsCroppedToTheValidDataAndSaysNodataGreyWhenNodataIsLeft) {
     struct Case {
         const char* name;
         bool framed;
+        // The side of the square hole inside the valid data, from column 100, row 50.
+        int hole;
         int width;
         int height;
         const char* cropped;
         const char* voids;
+        bool nodataLeft;
     };
-    // The framed model's valid data lies in columns 37 to 336 and rows 21 to 240, with a hole
-    // of 8 x 8 samples inside.
+    // The framed model's valid data lies in columns 37 to 336 and rows 21 to 240.
     const Case cases[] = {
-        {"framed, with a hole", true, 300, 220,
+        {"framed, with a hole", true, 8, 300, 220,
          "Cropped: to the valid data's 300 x 220 samples, from column 37, row 21\n",
-         "Voids: 0% filled, 0.097% left as nodata (0 and 64 samples)\n"},
-        {"no voids", false, 400, 300, nullptr,
-         "Voids: 0% filled, 0% left as nodata (0 and 0 samples)\n"},
+         "Voids: 0.097% filled, 0% left as nodata (64 and 0 samples)\n", false},
+        {"framed, with a wide hole", true, 70, 300, 220,
+         "Cropped: to the valid data's 300 x 220 samples, from column 37, row 21\n",
+         "Voids: 0% filled, 7.42% left as nodata (0 and 4900 samples)\n", true},
+        {"no voids", false, 0, 400, 300, nullptr,
+         "Voids: 0% filled, 0% left as nodata (0 and 0 samples)\n", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -400,7 +414,7 @@ TEST(TiledScene, IsCroppedToTheValidDataAndSaysNodataGreyWhenNodataIsLeft) {
         for (int z = 0; c.framed && z < model.height; ++z) {
             for (int x = 0; x < model.width; ++x) {
                 bool outside = x < 37 || x >= 337 || z < 21 || z >= 241;
-                bool hole = x >= 100 && x < 108 && z >= 50 && z < 58;
+                bool hole = x >= 100 && x < 100 + c.hole && z >= 50 && z < 50 + c.hole;
                 if (outside || hole) {
                     model.values[static_cast<std::size_t>(z) * model.width + x] = model.nodata;
                 }
@@ -431,18 +445,22 @@ TEST(TiledScene, IsCroppedToTheValidDataAndSaysNodataGreyWhenNodataIsLeft) {
         ASSERT_EQ(levels[0].width, c.width);
         int nodataSamples = static_cast<int>(
             std::count(levels[0].samples.begin(), levels[0].samples.end(), kNodata));
-        EXPECT_EQ(nodataSamples, c.framed ? 64 : 0);
+        EXPECT_EQ(nodataSamples, c.nodataLeft ? c.hole * c.hole : 0);
         if (c.framed) {
-            // The hole's middle, in the cropped grid.
-            EXPECT_EQ(levels[0].At(104 - left, 54 - top), kNodata);
-            EXPECT_NEAR(colours[0].At(104 - left, 54 - top), 128, 12);
+            // The hole's middle, in the cropped grid: grey where it is left.
+            int middleX = 100 + c.hole / 2 - left;
+            int middleZ = 50 + c.hole / 2 - top;
+            EXPECT_EQ(levels[0].At(middleX, middleZ) == kNodata, c.nodataLeft);
+            if (c.nodataLeft) {
+                EXPECT_NEAR(colours[0].At(middleX, middleZ), 128, 12);
+            }
         }
         SceneDescription scene;
         ASSERT_TRUE(ReadScene(output.File("model.scene"), &scene));
         EXPECT_EQ(scene.width, c.width);
         EXPECT_EQ(scene.height, c.height);
-        EXPECT_EQ(scene.settings.nodata.has_value(), c.framed);
-        if (c.framed) {
+        EXPECT_EQ(scene.settings.nodata.has_value(), c.nodataLeft);
+        if (c.nodataLeft) {
             EXPECT_EQ(*scene.settings.nodata, NodataLook::Grey);
         }
     }
