@@ -465,3 +465,108 @@ TEST(TiledScene, IsCroppedToTheValidDataAndSaysNodataGreyWhenNodataIsLeft) {
         }
     }
 }
+
+namespace {
+
+// The voids of FillsTheVoidsAsTheSingleMapDoes's model: a round hole across a tile's and a
+// strip's border (column and row 256: the pass reads strips of 256 rows of this width), a
+// ragged one across the next (column and row 512), scattered single samples and the wide hole,
+// which stays.
+bool InFillModelsVoid(int x, int z) {
+    bool round = std::hypot(x - 254.5, z - 258.5) < 12.0;
+    bool ragged = x >= 500 && x < 530 && z >= 505 && z < 520 && (x * z) % 5 != 0;
+    bool scattered = x > 300 && x < 350 && z > 20 && z < 60 && (x * 7 + z * 13) % 11 == 0;
+    return round || ragged || scattered || InWideHole(x - 300, z - 133);
+}
+
+// The elevation in metres of each sample of an imported scene's heights, by its frame; NaN for
+// nodata.
+std::vector<double> Elevations(const std::vector<double>& worldHeights, bool nodataMarked,
+                               const SceneSettings& settings, std::vector<bool>* nodata) {
+    std::vector<double> metres;
+    for (double height : worldHeights) {
+        bool isNodata = nodataMarked && height == kNodata / 256.0;
+        nodata->push_back(isNodata);
+        metres.push_back(height * *settings.frameHeightScale + *settings.frameHeightOffset);
+    }
+    return metres;
+}
+
+} // namespace
+
+// A tiled import fills the voids that valid ground surrounds exactly as the single map's import
+// of the same model does, across the borders of its tiles and of the strips its pass reads,
+// and leaves the same voids as nodata: sample for sample the same elevation (within the
+// rounding of each to 1/256 of a world unit) and the same Voids line.
+TEST(TiledScene, FillsTheVoidsAsTheSingleMapDoes) {
+    constexpr int kSide = 601;
+    RasterContent model = HoledModel(kSide, kSide, false);
+    model.hasNodata = true;
+    model.nodata = -9999.0;
+    for (int z = 0; z < kSide; ++z) {
+        for (int x = 0; x < kSide; ++x) {
+            if (InFillModelsVoid(x, z)) {
+                model.values[static_cast<std::size_t>(z) * kSide + x] = model.nodata;
+            }
+        }
+    }
+    TempFolder inputs;
+    std::string input = inputs.File("model.tif");
+    ASSERT_TRUE(WriteRaster(input, "GTiff", model));
+    TempFolder single;
+    TempFolder tiled;
+    ToolRun singleRun = RunImportTool({input, "--single", "--output", single.Path()});
+    ToolRun tiledRun = RunImportTool({input, "--tiled", "--output", tiled.Path()});
+    ASSERT_EQ(singleRun.exitCode, 0) << singleRun.err;
+    ASSERT_EQ(tiledRun.exitCode, 0) << tiledRun.err;
+    auto voidsLine = [](const std::string& summary) {
+        std::size_t at = summary.find("Voids: ");
+        return at == std::string::npos ? "" : summary.substr(at, summary.find('\n', at) - at);
+    };
+    EXPECT_EQ(voidsLine(tiledRun.out), voidsLine(singleRun.out));
+    EXPECT_EQ(voidsLine(tiledRun.out).find(" 0% "), std::string::npos) << voidsLine(tiledRun.out);
+
+    ImportedScene map;
+    std::string failure;
+    ASSERT_TRUE(LoadImportedScene(single.Path(), "model", &map, &failure)) << failure;
+    ASSERT_EQ(map.ExtentX() + 1, kSide);
+    SceneDescription scene;
+    ASSERT_TRUE(ReadScene(tiled.File("model.scene"), &scene));
+    std::vector<Level> levels = ReadPyramid(tiled.File("model.tif"));
+    ASSERT_FALSE(levels.empty());
+    ASSERT_EQ(levels[0].width, kSide);
+    for (const SceneSettings* settings : {&map.settings, &scene.settings}) {
+        ASSERT_TRUE(settings->frameHeightScale && settings->frameHeightOffset);
+        ASSERT_TRUE(settings->nodata.has_value());
+    }
+    std::vector<double> mapHeights;
+    std::vector<double> tiledHeights;
+    for (int z = 0; z < kSide; ++z) {
+        for (int x = 0; x < kSide; ++x) {
+            mapHeights.push_back(map.HeightAt(x, z));
+            tiledHeights.push_back(levels[0].At(x, z) / 256.0);
+        }
+    }
+    std::vector<bool> mapNodata;
+    std::vector<bool> tiledNodata;
+    std::vector<double> mapMetres = Elevations(mapHeights, true, map.settings, &mapNodata);
+    std::vector<double> tiledMetres = Elevations(tiledHeights, true, scene.settings, &tiledNodata);
+    double rounding =
+        0.5 / 256.0 * (*map.settings.frameHeightScale + *scene.settings.frameHeightScale);
+    int filled = 0;
+    int wrong = 0;
+    for (std::size_t i = 0; i < mapMetres.size(); ++i) {
+        int x = static_cast<int>(i % kSide);
+        int z = static_cast<int>(i / kSide);
+        bool same = mapNodata[i] == tiledNodata[i] &&
+                    (mapNodata[i] || std::fabs(mapMetres[i] - tiledMetres[i]) <= rounding + 1e-6);
+        filled += InFillModelsVoid(x, z) && !tiledNodata[i] ? 1 : 0;
+        if (!same && wrong++ < 5) {
+            ADD_FAILURE() << "at " << x << ", " << z << ": tiled " << tiledMetres[i]
+                          << (tiledNodata[i] ? " (nodata)" : "") << ", single " << mapMetres[i]
+                          << (mapNodata[i] ? " (nodata)" : "");
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(filled, 400);
+}
