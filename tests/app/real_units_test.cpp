@@ -158,17 +158,11 @@ bool ExtentOf(const std::string& folder, bool tiled, int* extentX, int* extentZ)
         *extentZ = scene.ExtentZ();
         return loaded;
     }
-    std::string path = folder + "/map.scene";
-    std::FILE* file = std::fopen(path.c_str(), "r");
-    if (file == nullptr) {
-        return false;
-    }
     SceneDescription scene;
-    int items = ReadSceneFile(file, path.c_str(), &scene, nullptr);
-    std::fclose(file);
+    bool read = ReadImportedSceneFile(folder + "/map.scene", &scene);
     *extentX = scene.width - 1;
     *extentZ = scene.height - 1;
-    return items == 5;
+    return read;
 }
 
 // Over a georeferenced model's scene, single or tiled, F3 gives the latitude and longitude

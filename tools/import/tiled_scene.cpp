@@ -228,7 +228,7 @@ struct Scratches {
 };
 
 // Reads `window` of the heights' VRT through the handle `state`.
-bool ReadHeights(void* state, const GridWindow& window, double* into) {
+bool ReadHeights(void* state, const SourceWindow& window, double* into) {
     return GDALRasterIO(GDALGetRasterBand(static_cast<GDALDatasetH>(state), 1), GF_Read,
                         window.left, window.top, window.width, window.height, into, window.width,
                         window.height, GDT_Float64, 0, 0) == CE_None;
@@ -271,11 +271,12 @@ bool WriteScratches(const ElevationSource& source, const TiledGrid& grid,
         GDALDatasetH handle = handles.Take();
         GridReader reader{grid.width,    grid.height, source.hasNodata,
                           source.nodata, handle,      ReadHeights};
-        GridWindow read{0, z0 - top, grid.width, windowRows};
+        SourceWindow read{0, z0 - top, grid.width, windowRows};
         VoidCounts counts;
-        bool readAndFilled = handle != nullptr && ReadHeights(handle, read, heights.data()) &&
-                             FillVoidsOfWindow(reader, read, GridWindow{0, z0, grid.width, height},
-                                               heights.data(), &counts);
+        bool readAndFilled =
+            handle != nullptr && ReadHeights(handle, read, heights.data()) &&
+            FillVoidsOfWindow(reader, read, SourceWindow{0, z0, grid.width, height}, heights.data(),
+                              &counts);
         if (handle != nullptr) {
             handles.Give(handle);
         }

@@ -191,19 +191,19 @@ bool IsVoidValue(double value, const GridReader& reader) {
 }
 
 // A rectangle of the grid grown by `margin` on every side, within the grid.
-GridWindow Grown(const GridWindow& window, int margin, const GridReader& reader) {
+SourceWindow Grown(const SourceWindow& window, int margin, const GridReader& reader) {
     int left = std::max(0, window.left - margin);
     int top = std::max(0, window.top - margin);
     int right = std::min(reader.width, window.left + window.width + margin);
     int bottom = std::min(reader.height, window.top + window.height + margin);
-    return GridWindow{left, top, right - left, bottom - top};
+    return SourceWindow{left, top, right - left, bottom - top};
 }
 
 // How far the rays, layers and smoothing of a sample at (x, z) of `region` may reach before
 // they leave what the region knows of the grid: its distance to the nearest of the region's
 // sides that is not the grid's edge (where the whole grid's rays end too), less kFillReach.
 // Negative where the region cannot tell whether the sample is surrounded.
-int Slack(const GridWindow& region, const GridReader& reader, int x, int z) {
+int Slack(const SourceWindow& region, const GridReader& reader, int x, int z) {
     int slack = INT_MAX;
     if (region.left > 0) {
         slack = std::min(slack, x);
@@ -224,8 +224,9 @@ int Slack(const GridWindow& region, const GridReader& reader, int x, int z) {
 // `index`, form a group that the region wholly knows (each of them, and so each of their
 // neighbours, where the region tells whether it is surrounded): then none of them is filled
 // in the whole grid either.
-bool UnreachedGroupKnown(const HeightField& grid, const Filling& filling, const GridWindow& region,
-                         const GridReader& reader, std::size_t index, std::vector<char>* seen) {
+bool UnreachedGroupKnown(const HeightField& grid, const Filling& filling,
+                         const SourceWindow& region, const GridReader& reader, std::size_t index,
+                         std::vector<char>* seen) {
     std::vector<std::size_t> group = {index};
     (*seen)[index] = 1;
     bool known = true;
@@ -247,9 +248,9 @@ bool UnreachedGroupKnown(const HeightField& grid, const Filling& filling, const 
 // Whether the filling of `region` gives every sample of `wanted` its whole grid's height:
 // every surrounded void within the smoothing's reach of `wanted` has a layer whose paths stay
 // where the region knows the grid, or lies in an unreached group that the region wholly knows.
-bool GivesTheWholeGrids(const HeightField& grid, const Filling& filling, const GridWindow& region,
-                        const GridReader& reader, const GridWindow& wanted) {
-    GridWindow reach = Grown(wanted, kSmoothingPasses, reader);
+bool GivesTheWholeGrids(const HeightField& grid, const Filling& filling, const SourceWindow& region,
+                        const GridReader& reader, const SourceWindow& wanted) {
+    SourceWindow reach = Grown(wanted, kSmoothingPasses, reader);
     std::vector<char> seen;
     for (int z = reach.top - region.top; z < reach.top - region.top + reach.height; ++z) {
         for (int x = reach.left - region.left; x < reach.left - region.left + reach.width; ++x) {
@@ -280,7 +281,7 @@ bool GivesTheWholeGrids(const HeightField& grid, const Filling& filling, const G
 }
 
 // Reads `region` of the grid as heights, voids NaN; false when the reader cannot.
-bool ReadRegion(const GridReader& reader, const GridWindow& region, HeightField* grid) {
+bool ReadRegion(const GridReader& reader, const SourceWindow& region, HeightField* grid) {
     std::vector<double> values(static_cast<std::size_t>(region.width) * region.height);
     if (!reader.read(reader.state, region, values.data())) {
         return false;
@@ -294,10 +295,10 @@ bool ReadRegion(const GridReader& reader, const GridWindow& region, HeightField*
 
 // Fills the voids of `span` (columns of `window`, whose samples `heights` holds) with the whole
 // grid's heights, from regions around it grown until one gives them; false when a read fails.
-bool FillSpan(const GridReader& reader, const GridWindow& window, const GridWindow& span,
+bool FillSpan(const GridReader& reader, const SourceWindow& window, const SourceWindow& span,
               double* heights) {
     HeightField grid(0, 0);
-    GridWindow region;
+    SourceWindow region;
     for (int margin = kFirstMargin;; margin *= 2) {
         region = Grown(span, margin, reader);
         if (!ReadRegion(reader, region, &grid)) {
@@ -327,7 +328,8 @@ bool FillSpan(const GridReader& reader, const GridWindow& window, const GridWind
 
 // Whether the void at column x of a row of `window` may be surrounded as far as its own row
 // tells: valid ground within kFillReach on both sides, or a side that the window does not show.
-bool MayBeSurrounded(const GridReader& reader, const GridWindow& window, const double* row, int x) {
+bool MayBeSurrounded(const GridReader& reader, const SourceWindow& window, const double* row,
+                     int x) {
     auto seesAlong = [&](int direction) {
         for (int k = 1; k <= kFillReach; ++k) {
             int at = x + k * direction;
@@ -345,7 +347,7 @@ bool MayBeSurrounded(const GridReader& reader, const GridWindow& window, const d
 }
 
 // The columns of `window` that hold a void that may be surrounded.
-std::vector<char> ColumnsToFill(const GridReader& reader, const GridWindow& window,
+std::vector<char> ColumnsToFill(const GridReader& reader, const SourceWindow& window,
                                 const double* heights) {
     std::vector<char> columns(static_cast<std::size_t>(window.width), 0);
     for (int z = 0; z < window.height; ++z) {
@@ -361,8 +363,8 @@ std::vector<char> ColumnsToFill(const GridReader& reader, const GridWindow& wind
 }
 
 // The voids of `counted`, a part of `window`, whose samples `heights` holds.
-long long CountVoids(const GridReader& reader, const GridWindow& window, const GridWindow& counted,
-                     const double* heights) {
+long long CountVoids(const GridReader& reader, const SourceWindow& window,
+                     const SourceWindow& counted, const double* heights) {
     long long voids = 0;
     for (int z = counted.top; z < counted.top + counted.height; ++z) {
         const double* row = heights + static_cast<std::size_t>(z - window.top) * window.width +
@@ -387,8 +389,8 @@ VoidCounts FillSurroundedVoids(HeightField* grid, ThreadTeam* team) {
     return VoidCounts{static_cast<long long>(filled), static_cast<long long>(voids - filled)};
 }
 
-bool FillVoidsOfWindow(const GridReader& reader, const GridWindow& window,
-                       const GridWindow& counted, double* heights, VoidCounts* counts) {
+bool FillVoidsOfWindow(const GridReader& reader, const SourceWindow& window,
+                       const SourceWindow& counted, double* heights, VoidCounts* counts) {
     *counts = VoidCounts{};
     long long voids = CountVoids(reader, window, counted, heights);
     // Most windows have no void, and most voids are beyond the data's outline, where a row
@@ -413,7 +415,7 @@ bool FillVoidsOfWindow(const GridReader& reader, const GridWindow& window,
             last = columns[end] != 0 ? end : last;
             ++end;
         }
-        GridWindow span{window.left + x, window.top, last + 1 - x, window.height};
+        SourceWindow span{window.left + x, window.top, last + 1 - x, window.height};
         if (!FillSpan(reader, window, span, heights)) {
             return false;
         }

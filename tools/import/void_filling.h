@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/height_field.h"
+#include "tools/import/elevation_source.h"
 
 struct ThreadTeam;
 
@@ -29,15 +30,8 @@ struct VoidCounts {
 // are the same on any number of threads.
 VoidCounts FillSurroundedVoids(HeightField* grid, ThreadTeam* team);
 
-// A rectangle of a grid's samples: columns left to left + width - 1, rows top to top + height - 1.
-struct GridWindow {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-};
-
-// A grid too large to hold at once (a tiled scene's), read a rectangle at a time.
+// A grid too large to hold at once (a tiled scene's), read a rectangle at a time: a
+// SourceWindow of the grid's own columns and rows.
 struct GridReader {
     // The whole grid's samples.
     int width = 0;
@@ -47,7 +41,7 @@ struct GridReader {
     double nodata = 0.0;
     void* state = nullptr;
     // Reads `window` of the grid into `into`, row by row; false when it cannot.
-    bool (*read)(void* state, const GridWindow& window, double* into) = nullptr;
+    bool (*read)(void* state, const SourceWindow& window, double* into) = nullptr;
 };
 
 // Fills the voids of `window` of the grid, whose samples `heights` holds (row by row, as the
@@ -60,5 +54,5 @@ struct GridReader {
 // void whose own row shows no valid ground within kFillReach on one side costs no reading.
 // Runs on the calling thread. `counts` gets the voids of `counted` (a part of `window`) filled
 // and left; false when a read fails.
-bool FillVoidsOfWindow(const GridReader& reader, const GridWindow& window,
-                       const GridWindow& counted, double* heights, VoidCounts* counts);
+bool FillVoidsOfWindow(const GridReader& reader, const SourceWindow& window,
+                       const SourceWindow& counted, double* heights, VoidCounts* counts);

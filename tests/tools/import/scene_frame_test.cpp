@@ -251,17 +251,6 @@ TEST(SceneFrame, AWideMapsPlacesStayWithinHalfASampleOfGdals) {
 
 namespace {
 
-// The scene file at `path` through the viewer's reader.
-bool ReadSceneAt(const std::string& path, SceneDescription* scene) {
-    std::FILE* file = std::fopen(path.c_str(), "r");
-    if (file == nullptr) {
-        return false;
-    }
-    int items = ReadSceneFile(file, path.c_str(), scene, nullptr);
-    std::fclose(file);
-    return items == 5;
-}
-
 struct TiledFrameCase {
     const char* name;
     std::function<std::string(const TempFolder&)> source;
@@ -285,18 +274,14 @@ TEST_P(TiledSceneFrame, IsTheSingleMapsOfTheSameModel) {
     TempFolder folder;
     std::string source = GetParam().source(folder);
     ASSERT_FALSE(source.empty());
-    TempFolder single;
-    TempFolder tiled;
-    ToolRun singleRun = RunImportTool({source, "--output", single.Path(), "--name", "map"});
-    ToolRun tiledRun =
-        RunImportTool({source, "--tiled", "--output", tiled.Path(), "--name", "map"});
-    ASSERT_EQ(singleRun.exitCode, 0) << singleRun.err;
-    ASSERT_EQ(tiledRun.exitCode, 0) << tiledRun.err;
+    SingleAndTiledImports imports(source, {"--name", "map"});
+    ASSERT_EQ(imports.singleRun.exitCode, 0) << imports.singleRun.err;
+    ASSERT_EQ(imports.tiledRun.exitCode, 0) << imports.tiledRun.err;
     ImportedScene map;
     std::string failure;
-    ASSERT_TRUE(LoadImportedScene(single.Path(), "map", &map, &failure)) << failure;
+    ASSERT_TRUE(LoadImportedScene(imports.single.Path(), "map", &map, &failure)) << failure;
     SceneDescription scene;
-    ASSERT_TRUE(ReadSceneAt(tiled.File("map.scene"), &scene));
+    ASSERT_TRUE(ReadImportedSceneFile(imports.tiled.File("map.scene"), &scene));
     const SceneSettings& own = scene.settings;
     ASSERT_TRUE(own.frameCrs && map.settings.frameCrs);
     EXPECT_EQ(*own.frameCrs, *map.settings.frameCrs);
@@ -338,7 +323,7 @@ TEST_P(TiledSceneFrame, IsTheSingleMapsOfTheSameModel) {
         farthest = std::max(farthest, GroundDistance(inTiled, inMap));
     }
     EXPECT_LT(farthest, 0.1 * sample) << "a ground sample of " << sample << " m";
-    std::vector<LonLat> gdal = GdalLonLat(tiled.File("map.tif"), centres);
+    std::vector<LonLat> gdal = GdalLonLat(imports.tiled.File("map.tif"), centres);
     ASSERT_EQ(gdal.size(), centres.size());
     for (std::size_t at = 0; at < gdal.size(); ++at) {
         LonLat framed;

@@ -153,18 +153,6 @@ struct TiledImport {
     }
 };
 
-// The scene file at `path` through the viewer's reader: its five items and its settings.
-bool ReadScene(const std::string& path, SceneDescription* scene) {
-    std::FILE* file = std::fopen(path.c_str(), "r");
-    if (file == nullptr) {
-        return false;
-    }
-    std::string why;
-    int items = ReadSceneFile(file, path.c_str(), scene, &why);
-    std::fclose(file);
-    return items == 5;
-}
-
 } // namespace
 
 // The heights: a COG of one UInt16 band, 256 x 256 tiles, DEFLATE with the predictor, NoData
@@ -207,7 +195,7 @@ TEST(TiledScene, TheHeightsAndColoursAreCloudOptimizedGeoTiffsOfTheProfile) {
     EXPECT_NE(colours.compression.find("JPEG"), std::string::npos) << colours.compression;
 
     SceneDescription scene;
-    ASSERT_TRUE(ReadScene(output.File("model.scene"), &scene));
+    ASSERT_TRUE(ReadImportedSceneFile(output.File("model.scene"), &scene));
     EXPECT_EQ(scene.heightmapFile, "model.tif");
     EXPECT_EQ(scene.textureFile, "model-colours.tif");
     EXPECT_EQ(scene.width, 600);
@@ -364,7 +352,7 @@ TEST(TiledScene, AHeightsFileOfTheProfileIsTakenAsItIs) {
     EXPECT_EQ(taken.st_dev, original.st_dev);
     EXPECT_TRUE(std::filesystem::exists(second.File("model-colours.tif")));
     SceneDescription scene;
-    ASSERT_TRUE(ReadScene(second.File("model.scene"), &scene));
+    ASSERT_TRUE(ReadImportedSceneFile(second.File("model.scene"), &scene));
     EXPECT_EQ(scene.heightmapFile, "model.tif");
     // A model of another profile (the input itself, Float32 in strips) is converted.
     TempFolder third;
@@ -456,7 +444,7 @@ TEST(TiledScene, IsCroppedToTheValidDataAndSaysNodataGreyWhenNodataIsLeft) {
             }
         }
         SceneDescription scene;
-        ASSERT_TRUE(ReadScene(output.File("model.scene"), &scene));
+        ASSERT_TRUE(ReadImportedSceneFile(output.File("model.scene"), &scene));
         EXPECT_EQ(scene.width, c.width);
         EXPECT_EQ(scene.height, c.height);
         EXPECT_EQ(scene.settings.nodata.has_value(), c.nodataLeft);
@@ -513,10 +501,11 @@ TEST(TiledScene, FillsTheVoidsAsTheSingleMapDoes) {
     TempFolder inputs;
     std::string input = inputs.File("model.tif");
     ASSERT_TRUE(WriteRaster(input, "GTiff", model));
-    TempFolder single;
-    TempFolder tiled;
-    ToolRun singleRun = RunImportTool({input, "--single", "--output", single.Path()});
-    ToolRun tiledRun = RunImportTool({input, "--tiled", "--output", tiled.Path()});
+    SingleAndTiledImports imports(input, {});
+    const TempFolder& single = imports.single;
+    const TempFolder& tiled = imports.tiled;
+    const ToolRun& singleRun = imports.singleRun;
+    const ToolRun& tiledRun = imports.tiledRun;
     ASSERT_EQ(singleRun.exitCode, 0) << singleRun.err;
     ASSERT_EQ(tiledRun.exitCode, 0) << tiledRun.err;
     auto voidsLine = [](const std::string& summary) {
@@ -531,7 +520,7 @@ TEST(TiledScene, FillsTheVoidsAsTheSingleMapDoes) {
     ASSERT_TRUE(LoadImportedScene(single.Path(), "model", &map, &failure)) << failure;
     ASSERT_EQ(map.ExtentX() + 1, kSide);
     SceneDescription scene;
-    ASSERT_TRUE(ReadScene(tiled.File("model.scene"), &scene));
+    ASSERT_TRUE(ReadImportedSceneFile(tiled.File("model.scene"), &scene));
     std::vector<Level> levels = ReadPyramid(tiled.File("model.tif"));
     ASSERT_FALSE(levels.empty());
     ASSERT_EQ(levels[0].width, kSide);

@@ -47,7 +47,7 @@ struct Reading {
     long long samplesRead = 0;
 };
 
-bool ReadWindow(void* state, const GridWindow& window, double* into) {
+bool ReadWindow(void* state, const SourceWindow& window, double* into) {
     auto* reading = static_cast<Reading*>(state);
     for (int z = 0; z < window.height; ++z) {
         for (int x = 0; x < window.width; ++x) {
@@ -105,11 +105,11 @@ TEST_P(WindowedFilling, GivesTheWholeGridsHeights) {
         int wrong = 0;
         for (int top = 0; top < kHeight; top += tiling.down) {
             for (int left = 0; left < kWidth; left += tiling.across) {
-                GridWindow window{left, top, std::min(tiling.across, kWidth - left),
-                                  std::min(tiling.down, kHeight - top)};
+                SourceWindow window{left, top, std::min(tiling.across, kWidth - left),
+                                    std::min(tiling.down, kHeight - top)};
                 // The window with a row of its neighbours' above and below, as the pass reads
                 // them for the colours; only its own rows counted.
-                GridWindow read = window;
+                SourceWindow read = window;
                 read.top = std::max(0, top - 1);
                 read.height = std::min(kHeight, top + window.height + 1) - read.top;
                 std::vector<double> heights(static_cast<std::size_t>(read.width) * read.height);
@@ -188,7 +188,7 @@ TEST(WindowedFilling, ReadsNothingWhereNoVoidMayBeSurrounded) {
         std::vector<double> values = GridWithVoids(c.isVoid);
         Reading reading{&values};
         GridReader reader{kWidth, kHeight, true, kNodata, &reading, ReadWindow};
-        GridWindow window{0, 100, kWidth, 19};
+        SourceWindow window{0, 100, kWidth, 19};
         std::vector<double> heights(static_cast<std::size_t>(kWidth) * 19);
         ASSERT_TRUE(ReadWindow(&reading, window, heights.data()));
         reading.samplesRead = 0;
