@@ -272,11 +272,13 @@ bool WriteScratches(const ElevationSource& source, const TiledGrid& grid,
         GridReader reader{grid.width,    grid.height, source.hasNodata,
                           source.nodata, handle,      ReadHeights};
         SourceWindow read{0, z0 - top, grid.width, windowRows};
+        // A heights file taken as it is keeps its voids, and its colours show them.
         VoidCounts counts;
         bool readAndFilled =
             handle != nullptr && ReadHeights(handle, read, heights.data()) &&
-            FillVoidsOfWindow(reader, read, SourceWindow{0, z0, grid.width, height}, heights.data(),
-                              &counts);
+            (samplesPath.empty() ||
+             FillVoidsOfWindow(reader, read, SourceWindow{0, z0, grid.width, height},
+                               heights.data(), &counts));
         if (handle != nullptr) {
             handles.Give(handle);
         }
@@ -287,9 +289,11 @@ bool WriteScratches(const ElevationSource& source, const TiledGrid& grid,
         std::vector<std::uint8_t> rgb(static_cast<std::size_t>(grid.width) * height * 3);
         ColourRows(window, grid.width, windowRows, top, height, scale, colouring, rgb.data());
         const std::uint16_t* own = window.data() + static_cast<std::size_t>(top) * grid.width;
+        long long nodata =
+            std::count(own, own + static_cast<std::size_t>(grid.width) * height, kNodataSample);
         std::lock_guard<std::mutex> lock(scratches.writing);
         voids->filled += counts.filled;
-        voids->left += counts.left;
+        voids->left += nodata;
         scratches.failed = scratches.failed || !readAndFilled ||
                            (scratches.samples != nullptr &&
                             GDALRasterIO(GDALGetRasterBand(scratches.samples, 1), GF_Write, 0, z0,

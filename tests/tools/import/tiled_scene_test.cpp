@@ -364,6 +364,37 @@ TEST(TiledScene, AHeightsFileOfTheProfileIsTakenAsItIs) {
     EXPECT_NE(converted.st_ino, source.st_ino);
 }
 
+// A heights file of the profile written by GDAL's own COG driver, with a hole that valid ground
+// surrounds, is taken as it is: the hole stays nodata in the heights, and so the colours show
+// it grey and the summary counts it left, not filled.
+TEST(TiledScene, AHeightsFileTakenAsItIsKeepsItsVoids) {
+    TempFolder inputs;
+    TempFolder output;
+    RasterContent heights = RasterOf(600, 300, GDT_UInt16, [](int x, int z) {
+        bool hole = x >= 100 && x < 108 && z >= 50 && z < 58;
+        return hole ? kNodata : 20000.0 + 30.0 * x + 20.0 * z;
+    });
+    heights.hasNodata = true;
+    heights.nodata = kNodata;
+    heights.creationOptions = {"BLOCKSIZE=256", "COMPRESS=DEFLATE", "PREDICTOR=YES",
+                               "OVERVIEW_RESAMPLING=AVERAGE"};
+    std::string input = inputs.File("cog.tif");
+    ASSERT_TRUE(WriteRaster(input, "COG", heights));
+    ToolRun run = RunImportTool({input, "--tiled", "--output", output.Path()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    struct stat original {};
+    struct stat taken {};
+    ASSERT_EQ(stat(input.c_str(), &original), 0);
+    ASSERT_EQ(stat(output.File("cog.tif").c_str(), &taken), 0);
+    ASSERT_EQ(taken.st_ino, original.st_ino);
+    EXPECT_NE(run.out.find("Voids: 0% filled, 0.0356% left as nodata (0 and 64 samples)\n"),
+              std::string::npos)
+        << run.out;
+    std::vector<Level> colours = ReadPyramid(output.File("cog-colours.tif"));
+    ASSERT_FALSE(colours.empty());
+    EXPECT_NEAR(colours[0].At(104, 54), 128, 12);
+}
+
 // As a single map is, a tiled scene is cropped to the smallest window that holds the valid
 // data, its georeference moved to the window's corner; a hole that valid ground surrounds is
 // filled, one too wide stays nodata, grey in the colours, counted in the summary's Voids
