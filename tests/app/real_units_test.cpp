@@ -95,11 +95,12 @@ std::vector<std::string> StartOnTheScene(const std::string& folder) {
     return diagnostics.Lines();
 }
 
-// Each test ends the viewer it started.
-class RealUnits : public ::testing::Test {
+// Each test ends the viewer it started; the parameter: the scene is a tiled one.
+class RealUnits : public ::testing::TestWithParam<bool> {
 protected:
     void TearDown() override {
         sceneFilePath = nullptr;
+        StopTiledScene(&appContext.renderers.tiled);
         ShutDown();
     }
 };
@@ -295,13 +296,15 @@ std::array<double, 2> OnTheOverlay(const Vector3& point) {
 // At an imported scene's start view the scale bar is a round number of metres (1, 2 or 5 times
 // a power of ten) whose length is what the real projection makes of that many metres across
 // the screen where the view's centre meets the ground's level: a ruler laid there from the
-// centre to the right spans the bar's length within 2%. Looking up, there is no bar.
-TEST_F(RealUnits, TheScaleBarSpansItsMetresWhereTheViewMeetsTheGround) {
+// centre to the right spans the bar's length within 2%. Looking up, there is no bar. The same
+// in a tiled scene, over its tiles' ground.
+TEST_P(RealUnits, TheScaleBarSpansItsMetresWhereTheViewMeetsTheGround) {
     TempFolder folder;
-    ToolRun run = RunImportTool(
-        {SampleDem("olinda_dem_utm25s.tif"), "--output", folder.Path(), "--name", "map"});
+    ToolRun run = RunImportTool({SampleDem("olinda_dem_utm25s.tif"), "--output", folder.Path(),
+                                 "--name", "map", GetParam() ? "--tiled" : "--single"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::vector<std::string> diagnostics = StartOnTheScene(folder.Path());
+    DrawFrame();
     EXPECT_TRUE(diagnostics.empty()) << diagnostics.front();
     const RealWorldFrame& frame = appContext.settings.frame;
     ASSERT_TRUE(frame.HasGround());
@@ -339,5 +342,8 @@ TEST_F(RealUnits, TheScaleBarSpansItsMetresWhereTheViewMeetsTheGround) {
     EXPECT_FALSE(MeasureScaleBar(camera, terrain, 1.0f, frame, appContext.settings.fieldOfView,
                                  static_cast<float>(appContext.viewDepth), &bar));
 }
+
+INSTANTIATE_TEST_SUITE_P(Scenes, RealUnits, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "tiled" : "single"; });
 
 } // namespace
