@@ -153,6 +153,14 @@ struct TiledImport {
     }
 };
 
+// Whether the two paths name one file (two names of it, hard links).
+bool AreOneFile(const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
+           first.st_ino == second.st_ino && first.st_dev == second.st_dev;
+}
+
 } // namespace
 
 // The heights: a COG of one UInt16 band, 256 x 256 tiles, DEFLATE with the predictor, NoData
@@ -344,12 +352,7 @@ TEST(TiledScene, AHeightsFileOfTheProfileIsTakenAsItIs) {
     std::string pyramid = first.File("model.tif");
     ToolRun run = RunImportTool({pyramid, "--tiled", "--output", second.Path()});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    struct stat original {};
-    struct stat taken {};
-    ASSERT_EQ(stat(pyramid.c_str(), &original), 0);
-    ASSERT_EQ(stat(second.File("model.tif").c_str(), &taken), 0);
-    EXPECT_EQ(taken.st_ino, original.st_ino);
-    EXPECT_EQ(taken.st_dev, original.st_dev);
+    EXPECT_TRUE(AreOneFile(pyramid, second.File("model.tif")));
     EXPECT_TRUE(std::filesystem::exists(second.File("model-colours.tif")));
     SceneDescription scene;
     ASSERT_TRUE(ReadImportedSceneFile(second.File("model.scene"), &scene));
@@ -382,11 +385,7 @@ TEST(TiledScene, AHeightsFileTakenAsItIsKeepsItsVoids) {
     ASSERT_TRUE(WriteRaster(input, "COG", heights));
     ToolRun run = RunImportTool({input, "--tiled", "--output", output.Path()});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    struct stat original {};
-    struct stat taken {};
-    ASSERT_EQ(stat(input.c_str(), &original), 0);
-    ASSERT_EQ(stat(output.File("cog.tif").c_str(), &taken), 0);
-    ASSERT_EQ(taken.st_ino, original.st_ino);
+    ASSERT_TRUE(AreOneFile(input, output.File("cog.tif")));
     EXPECT_NE(run.out.find("Voids: 0% filled, 0.0356% left as nodata (0 and 64 samples)\n"),
               std::string::npos)
         << run.out;
