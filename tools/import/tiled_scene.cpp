@@ -12,6 +12,7 @@
 #include "tools/import/elevation_resampling.h"
 #include "tools/import/gdal_errors.h"
 #include "tools/import/importer.h"
+#include "tools/import/scene_frame.h"
 #include "tools/import/start_view_framing.h"
 #include "tools/import/void_filling.h"
 
@@ -226,14 +227,21 @@ struct Scratches {
     }
 };
 
-// Reads the model strip by strip on the team's threads, each through a handle of its own, and
-// writes its samples (into `samplesPath`, unless `samplesPath` is empty: the heights file is
-// the input) and their colours (into `coloursPath`), counting the grid's nodata samples into
-// `nodataSamples`; false with the reason.
+// Reads `window` of the heights' VRT through the handle `state`.
+bool ReadHeights(void* state, const SourceWindow& window, double* into) {
+    return GDALRasterIO(GDALGetRasterBand(static_cast<GDALDatasetH>(state), 1), GF_Read,
+                        window.left, window.top, window.width, window.height, into, window.width,
+                        window.height, GDT_Float64, 0, 0) == CE_None;
+}
+
+// Reads the model strip by strip on the team's threads, each through a handle of its own, fills
+// its surrounded voids and writes its samples (into `samplesPath`, unless `samplesPath` is
+// empty: the heights file is the input) and their colours (into `coloursPath`), counting the
+// grid's voids filled and left into `voids`; false with the reason.
 bool WriteScratches(const ElevationSource& source, const TiledGrid& grid,
                     const VerticalScale& scale, const ElevationColouring& colouring,
                     const std::string& samplesPath, const std::string& coloursPath,
-                    const ImportProgress& progress, ThreadTeam* team, long long* nodataSamples,
+                    const ImportProgress& progress, ThreadTeam* team, VoidCounts* voids,
                     std::string* reason) {
     HeightHandles handles;
     handles.description = HeightsDescription(source, grid);
@@ -261,10 +269,16 @@ bool WriteScratches(const ElevationSource& source, const TiledGrid& grid,
         std::size_t count = static_cast<std::size_t>(grid.width) * windowRows;
         std::vector<double> heights(count);
         GDALDatasetH handle = handles.Take();
-        bool read =
-            handle != nullptr &&
-            GDALRasterIO(GDALGetRasterBand(handle, 1), GF_Read, 0, z0 - top, grid.width, windowRows,
-                         heights.data(), grid.width, windowRows, GDT_Float64, 0, 0) == CE_None;
+        GridReader reader{grid.width,    grid.height, source.hasNodata,
+                          source.nodata, handle,      ReadHeights};
+        SourceWindow read{0, z0 - top, grid.width, windowRows};
+        // A heights file taken as it is keeps its voids, and its colours show them.
+        VoidCounts counts;
+        bool readAndFilled =
+            handle != nullptr && ReadHeights(handle, read, heights.data()) &&
+            (samplesPath.empty() ||
+             FillVoidsOfWindow(reader, read, SourceWindow{0, z0, grid.width, height},
+                               heights.data(), &counts));
         if (handle != nullptr) {
             handles.Give(handle);
         }
@@ -278,8 +292,9 @@ bool WriteScratches(const ElevationSource& source, const TiledGrid& grid,
         long long nodata =
             std::count(own, own + static_cast<std::size_t>(grid.width) * height, kNodataSample);
         std::lock_guard<std::mutex> lock(scratches.writing);
-        *nodataSamples += nodata;
-        scratches.failed = scratches.failed || !read ||
+        voids->filled += counts.filled;
+        voids->left += nodata;
+        scratches.failed = scratches.failed || !readAndFilled ||
                            (scratches.samples != nullptr &&
                             GDALRasterIO(GDALGetRasterBand(scratches.samples, 1), GF_Write, 0, z0,
                                          grid.width, height, const_cast<std::uint16_t*>(own),
@@ -481,8 +496,8 @@ bool MakeTiledScene(const ImportOptions& options, const ElevationSource& source,
             return refuse(options.input, reason);
         }
     }
-    // The preview's surrounded voids filled for the choice of the vertical scale alone; the
-    // tiled heights keep every void of the model as nodata.
+    // The preview's surrounded voids filled for the choice of the vertical scale; the pass fills
+    // the tiled heights' own.
     progress.Report("filling voids", 0.0);
     FillSurroundedVoids(&grid, &team);
     TiledGrid tiled = GridOf(source, summary.window);
@@ -525,7 +540,7 @@ bool MakeTiledScene(const ImportOptions& options, const ElevationSource& source,
         tiled.groundSample);
     summary.voids = VoidCounts{};
     if (!WriteScratches(source, tiled, scale, colouring, samplesScratch, coloursScratch, progress,
-                        &team, &summary.voids.left, &reason)) {
+                        &team, &summary.voids, &reason)) {
         return refuse(options.input, reason);
     }
     // One pyramid after the other: the COG driver compresses each on every core, and the
@@ -547,6 +562,11 @@ bool MakeTiledScene(const ImportOptions& options, const ElevationSource& source,
         std::min(relief * scale.unitsPerHeight, kHighestValidSample / kWordSamplesPerUnit);
     SceneDescription scene =
         TiledSceneFor(*result, tiled, options, highest, summary.voids.left > 0);
+    // The frame's metres of height only where the heights are the model's: not those of a
+    // heights file taken as it is, nor values that --height-range maps.
+    bool modelHeights = !asItIs && !options.heightRange;
+    AddTiledSceneFrame(source, summary.window, tiled.width, tiled.height,
+                       modelHeights ? scale : VerticalScale{}, &scene.settings);
     summary.scene = scene.settings;
     std::string text = FormatSceneFile(scene);
     if (!WriteWholeFile(scenePath, text.data(), text.size())) {
