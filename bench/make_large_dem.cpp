@@ -1,11 +1,14 @@
 // Writes a large synthetic elevation model for the import benchmarks: an Int16 GeoTIFF of
 // SIDE x SIDE samples, 30 m apart in UTM zone 32 north, uncompressed in strips. By default its
 // ridges, valleys and fine relief come from a sum of waves; with "fractal" its relief is rough,
-// with a 1/f^2 power spectrum: octaves of smooth value noise from the whole side down to two
-// samples, each octave's amplitude half the one before as its frequency doubles. With "voids"
-// the model has holes of nodata (-32768, the GeoTIFF NoData tag), one round hole in each block
-// of 256 x 256 samples, of a radius from 2 to 40 samples (those up to about 30 are what an
-// import fills). The rows of a strip are made on every core.
+// with a 1/f^2 power spectrum: octaves of smooth value noise whose cells are powers of two from
+// the whole side down to two samples, each octave's amplitude in proportion to its cell's width
+// in samples and each cell width's lattice the same whatever the side. So every side is one
+// terrain, as rough at 30 m on a small map as on a large one: a map is the corner of a larger
+// one without the larger one's coarsest octaves. With "voids" the model has holes of nodata
+// (-32768, the GeoTIFF NoData tag), one round hole in each block of 256 x 256 samples, of a
+// radius from 2 to 40 samples (those up to about 30 are what an import fills). The rows of a
+// strip are made on every core.
 // Usage: make_large_dem PATH SIDE [fractal] [voids]
 #include <gdal.h>
 #include <ogr_srs_api.h>
@@ -30,8 +33,10 @@ double WaveHeight(int x, int z) {
 }
 
 constexpr double kBase = 1200.0;
-// The amplitude of the coarsest octave, in metres.
-constexpr double kCoarsestAmplitude = 1600.0;
+// The amplitude of the octave whose cells are 32768 samples wide, in metres; an octave of cells
+// half as wide has half the amplitude.
+constexpr double kAmplitudeAt32768 = 1600.0;
+constexpr double kAmplitudePerCellSample = kAmplitudeAt32768 / 32768.0;
 
 // A lattice value in -1 to 1 from a hash of the point and the octave.
 double LatticeValue(std::uint32_t x, std::uint32_t z, std::uint32_t octave) {
@@ -61,12 +66,22 @@ double Noise(int x, int z, int cell, std::uint32_t octave) {
     return north + (south - north) * fz;
 }
 
-double FractalHeight(int x, int z, int side) {
+// The octaves' cells: the smallest power of two at least the side, halved down to two samples.
+int CoarsestCell(int side) {
+    int cell = 2;
+    while (cell < side) {
+        cell *= 2;
+    }
+    return cell;
+}
+
+double FractalHeight(int x, int z, int coarsestCell) {
     double height = kBase;
-    double amplitude = kCoarsestAmplitude;
-    std::uint32_t octave = 0;
-    for (int cell = side; cell >= 2; cell /= 2, amplitude /= 2.0, ++octave) {
-        height += amplitude * Noise(x, z, cell, octave);
+    for (int cell = coarsestCell; cell >= 2; cell /= 2) {
+        // The lattice is named by the cell's width, so a cell width draws the same values on
+        // every side.
+        auto octave = static_cast<std::uint32_t>(std::ilogb(cell));
+        height += kAmplitudePerCellSample * cell * Noise(x, z, cell, octave);
     }
     return height;
 }
@@ -104,6 +119,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     int side = std::atoi(argv[2]);
+    int coarsestCell = CoarsestCell(side);
     GDALAllRegister();
     const char* creation[] = {"BIGTIFF=IF_NEEDED", nullptr};
     GDALDatasetH dataset = GDALCreate(GDALGetDriverByName("GTiff"), argv[1], side, side, 1,
@@ -132,8 +148,8 @@ int main(int argc, char** argv) {
             workers.emplace_back([&, t] {
                 for (int r = t; r < rows; r += threads) {
                     for (int x = 0; x < side; ++x) {
-                        double height =
-                            fractal ? FractalHeight(x, first + r, side) : WaveHeight(x, first + r);
+                        double height = fractal ? FractalHeight(x, first + r, coarsestCell)
+                                                : WaveHeight(x, first + r);
                         strip[static_cast<std::size_t>(r) * side + x] =
                             voids && InHole(x, first + r) ? kNodata
                                                           : static_cast<short>(std::lround(height));
