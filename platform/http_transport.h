@@ -39,3 +39,8 @@ void StopHttpTransport(HttpTransport* transport);
 // connections to reuse. Never throws, never waits past the request's timeouts.
 void HttpGetRange(HttpTransport* transport, const HttpRangeRequest& request, std::uint8_t* into,
                   std::size_t capacity, HttpRangeResponse* response);
+
+// Reads an answer's Content-Range ("bytes FIRST-LAST/TOTAL") into the response's rangeStart and
+// fileSize; a total of "*" (unknown) leaves the size at 0. The transports' one reading of it
+// (http_content_range.cpp).
+void ReadContentRange(const std::string& value, HttpRangeResponse* response);

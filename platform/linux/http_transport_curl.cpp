@@ -79,19 +79,6 @@ std::string HeaderValue(const char* line, std::size_t length, const char* name) 
     return std::string(line + start, end - start);
 }
 
-// "bytes FIRST-LAST/TOTAL"; a total of "*" (unknown) leaves the size at 0.
-void ReadContentRange(const std::string& value, HttpRangeResponse* response) {
-    unsigned long long first = 0;
-    unsigned long long last = 0;
-    unsigned long long total = 0;
-    if (std::sscanf(value.c_str(), "bytes %llu-%llu/%llu", &first, &last, &total) == 3) {
-        response->rangeStart = first;
-        response->fileSize = total;
-    } else if (std::sscanf(value.c_str(), "bytes %llu-%llu/", &first, &last) == 2) {
-        response->rangeStart = first;
-    }
-}
-
 // Every response's headers begin with its status line: a redirect's headers give way to those
 // of the answer it leads to.
 std::size_t OnHeaderLine(char* line, std::size_t, std::size_t length, void* state) {

@@ -440,19 +440,6 @@ std::string AnswerHeader(HINTERNET request, DWORD which) {
     return Utf8Of(value);
 }
 
-// Content-Range's "bytes FIRST-LAST/TOTAL" into the response; a total of "*" leaves the size 0.
-void ReadContentRange(const std::string& range, HttpRangeResponse* response) {
-    unsigned long long first = 0;
-    unsigned long long last = 0;
-    unsigned long long total = 0;
-    if (std::sscanf(range.c_str(), "bytes %llu-%llu/%llu", &first, &last, &total) == 3) {
-        response->fileSize = total;
-    }
-    if (std::sscanf(range.c_str(), "bytes %llu-%llu", &first, &last) == 2) {
-        response->rangeStart = first;
-    }
-}
-
 // Reads the body into `into` until it ends, the capacity is full or the deadline passes. The
 // body is complete when it ended as long as Content-Length said (or, without one, when the
 // server ended it).
