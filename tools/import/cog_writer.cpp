@@ -8,7 +8,11 @@
 #include <jpeglib.h>
 // clang-format on
 #include <tiffio.h>
+#ifdef VELTRA_LIBDEFLATE
+#include <libdeflate.h>
+#else
 #include <zlib.h>
+#endif
 
 #include <algorithm>
 #include <csetjmp>
@@ -102,6 +106,42 @@ void PadTileRow(const CogPyramid& pyramid, CogLevel* level) {
     }
 }
 
+#ifdef VELTRA_LIBDEFLATE
+// libdeflate's compressor of each thread, kept for the thread's every tile.
+struct DeflateCompressor {
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(kDeflateLevel);
+    ~DeflateCompressor() { libdeflate_free_compressor(compressor); }
+};
+#endif
+
+// `bytes` as a zlib stream (TIFF's DEFLATE) into `out`, exactly as long as it is: the coarser
+// levels' tiles wait in memory. libdeflate where the build has it (three times as fast as
+// zlib at the same level, about the same size), else zlib.
+bool Deflated(const std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t>* out) {
+#ifdef VELTRA_LIBDEFLATE
+    thread_local DeflateCompressor deflate;
+    if (deflate.compressor == nullptr) {
+        return false;
+    }
+    std::vector<std::uint8_t> deflated(
+        libdeflate_zlib_compress_bound(deflate.compressor, bytes.size()));
+    std::size_t size = libdeflate_zlib_compress(deflate.compressor, bytes.data(), bytes.size(),
+                                                deflated.data(), deflated.size());
+    if (size == 0) {
+        return false;
+    }
+#else
+    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+    std::vector<std::uint8_t> deflated(size);
+    if (compress2(deflated.data(), &size, bytes.data(), static_cast<uLong>(bytes.size()),
+                  kDeflateLevel) != Z_OK) {
+        return false;
+    }
+#endif
+    out->assign(deflated.begin(), deflated.begin() + static_cast<std::ptrdiff_t>(size));
+    return true;
+}
+
 // DEFLATE with the horizontal predictor: each sample as its difference from the one before it
 // in its row of the tile, little-endian.
 bool CompressHeights(const std::uint8_t* first, std::size_t rowBytes,
@@ -118,15 +158,7 @@ bool CompressHeights(const std::uint8_t* first, std::size_t rowBytes,
             *to++ = static_cast<std::uint8_t>(difference >> 8);
         }
     }
-    uLongf size = compressBound(static_cast<uLong>(predicted.size()));
-    std::vector<std::uint8_t> deflated(size);
-    if (compress2(deflated.data(), &size, predicted.data(), static_cast<uLong>(predicted.size()),
-                  kDeflateLevel) != Z_OK) {
-        return false;
-    }
-    // Only the compressed bytes are kept: the coarser levels' tiles wait in memory.
-    out->assign(deflated.begin(), deflated.begin() + static_cast<std::ptrdiff_t>(size));
-    return true;
+    return Deflated(predicted, out);
 }
 
 // libjpeg's failures end the compression of the tile, which then fails.
