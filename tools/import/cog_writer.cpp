@@ -265,9 +265,10 @@ void AverageColourRow(const std::uint8_t* above, const std::uint8_t* below, int 
 constexpr int kAveragedRowsATask = 8;
 
 // Compresses the current row of tiles of level `level` of every pyramid and averages it into
-// the next level's rows at the same time, then takes that level's row of tiles where this one
-// completed it.
-bool TakeTileRows(const std::vector<CogPyramid*>& pyramids, int level, ThreadTeam* team) {
+// the next level's rows in one batch with `alongside` (its tasks first: they are the larger),
+// then takes that level's row of tiles where this one completed it.
+void TakeTileRows(const std::vector<CogPyramid*>& pyramids, int level, ThreadTeam* team,
+                  CogAlongside alongside) {
     for (CogPyramid* pyramid : pyramids) {
         PadTileRow(*pyramid, &pyramid->levels[level]);
     }
@@ -281,6 +282,11 @@ bool TakeTileRows(const std::vector<CogPyramid*>& pyramids, int level, ThreadTea
     std::vector<std::vector<std::uint8_t>> compressed(compressions);
     std::vector<char> done(compressions, 0);
     auto task = [&](std::size_t i) {
+        if (i < alongside.count) {
+            alongside.task(alongside.context, i);
+            return;
+        }
+        i -= alongside.count;
         if (i < compressions) {
             CogPyramid* pyramid = pyramids[i / across];
             const CogLevel& from = pyramid->levels[level];
@@ -308,7 +314,7 @@ bool TakeTileRows(const std::vector<CogPyramid*>& pyramids, int level, ThreadTea
                     coarse.width);
         }
     };
-    team->Run(compressions + pyramids.size() * averagings, task);
+    team->Run(alongside.count + compressions + pyramids.size() * averagings, task);
     bool complete = false;
     for (std::size_t p = 0; p < pyramids.size(); ++p) {
         CogPyramid* pyramid = pyramids[p];
@@ -333,7 +339,9 @@ bool TakeTileRows(const std::vector<CogPyramid*>& pyramids, int level, ThreadTea
                        coarse.rowsTaken + coarse.rowsFilled == coarse.height;
         }
     }
-    return complete ? TakeTileRows(pyramids, level + 1, team) : true;
+    if (complete) {
+        TakeTileRows(pyramids, level + 1, team, CogAlongside{});
+    }
 }
 
 // A directory at `at` in the file with its values that do not fit in its entries after it,
@@ -531,7 +539,7 @@ std::size_t CogPyramid::RowBytes(int level) const {
 }
 
 std::uint8_t* CogPyramid::FinestRow(int row) {
-    return levels[0].tileRow.data() + row * RowBytes(0);
+    return levels[0].filling.data() + row * RowBytes(0);
 }
 
 int PyramidLevels(int width, int height) {
@@ -554,6 +562,9 @@ bool StartCogPyramid(CogContent content, int width, int height, const std::strin
         added.height = height;
         added.tilesAcross = TilesOf(width);
         added.tileRow.resize(pyramid->RowBytes(level) * kTileSide);
+        if (level == 0) {
+            added.filling.resize(added.tileRow.size());
+        }
         width = (width + 1) / 2;
         height = (height + 1) / 2;
     }
@@ -562,11 +573,13 @@ bool StartCogPyramid(CogContent content, int width, int height, const std::strin
     return pyramid->finest != nullptr;
 }
 
-bool TakeFinestTileRow(const std::vector<CogPyramid*>& pyramids, int rows, ThreadTeam* team) {
+bool TakeFinestTileRow(const std::vector<CogPyramid*>& pyramids, int rows, ThreadTeam* team,
+                       CogAlongside alongside) {
     for (CogPyramid* pyramid : pyramids) {
+        pyramid->levels[0].tileRow.swap(pyramid->levels[0].filling);
         pyramid->levels[0].rowsFilled = rows;
     }
-    TakeTileRows(pyramids, 0, team);
+    TakeTileRows(pyramids, 0, team, alongside);
     return std::none_of(pyramids.begin(), pyramids.end(),
                         [](const CogPyramid* pyramid) { return pyramid->failed; });
 }

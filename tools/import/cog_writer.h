@@ -47,6 +47,9 @@ struct CogLevel {
     // how many of its rows are filled.
     std::vector<std::uint8_t> tileRow;
     int rowsFilled = 0;
+    // The finest level's alone: the next row of tiles, filled while the current one is
+    // compressed.
+    std::vector<std::uint8_t> filling;
     // The rows of the level taken so far, in rows of tiles written.
     int rowsTaken = 0;
     // Each written tile's compressed size, row by row; the compressed tiles of a coarser level.
@@ -71,9 +74,9 @@ struct CogPyramid {
 
     // The bytes of one row of a level's row of tiles.
     std::size_t RowBytes(int level) const;
-    // The first byte of row `row` of the finest level's current row of tiles, to be filled with
-    // the level's samples (bands together, sample by sample; 16-bit samples in the machine's
-    // order).
+    // The first byte of row `row` of the finest level's row of tiles being filled, to be filled
+    // with the level's samples (bands together, sample by sample; 16-bit samples in the
+    // machine's order).
     std::uint8_t* FinestRow(int row);
 };
 
@@ -86,11 +89,24 @@ int PyramidLevels(int width, int height);
 bool StartCogPyramid(CogContent content, int width, int height, const std::string& finestPath,
                      CogPyramid* pyramid);
 
-// Takes the finest level's current row of tiles of each pyramid (of one size), its first `rows`
-// rows filled (kTileSide, fewer for the level's last): compresses its tiles and those of every
-// coarser row of tiles it completes, on the team's threads. False when a scratch file cannot
-// be written.
-bool TakeFinestTileRow(const std::vector<CogPyramid*>& pyramids, int rows, ThreadTeam* team);
+// Work for the team's threads in the batch that compresses the finest level's row of tiles:
+// the filling of the next row, so that no thread waits for the slowest reader of a row.
+struct CogAlongside {
+    std::size_t count = 0;
+    void (*task)(void* context, std::size_t i) = nullptr;
+    void* context = nullptr;
+};
+template <typename Callable> CogAlongside AlongsideOf(std::size_t count, Callable& callable) {
+    return {count, [](void* context, std::size_t i) { (*static_cast<Callable*>(context))(i); },
+            &callable};
+}
+
+// Takes the finest level's row of tiles being filled of each pyramid (of one size), its first
+// `rows` rows filled (kTileSide, fewer for the level's last): compresses its tiles, with
+// `alongside` (which fills the next row) in the same batch, then the tiles of every coarser row
+// of tiles it completes, on the team's threads. False when a scratch file cannot be written.
+bool TakeFinestTileRow(const std::vector<CogPyramid*>& pyramids, int rows, ThreadTeam* team,
+                       CogAlongside alongside);
 
 // The georeference tags of the TIFF at `path` (those GDAL writes of a GeoTIFF: the pixel scale,
 // tie point, transformation and GeoKeys with their parameters); false when it cannot be read.

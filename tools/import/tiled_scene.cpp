@@ -201,8 +201,9 @@ void ColourRows(const std::vector<std::uint16_t>& window, int width, int windowR
 
 // Reads the model a row of tiles at a time, each row in strips on the team's threads through
 // handles of their own, into the finest rows of `heights` (unless it is null: the heights file
-// is the input) and of `colours`, whose tiles are then compressed on the threads, counting the
-// grid's nodata samples into `nodataSamples`; false with the reason.
+// is the input) and of `colours`, whose tiles are then compressed on the threads while the
+// next row is read, counting the grid's nodata samples into `nodataSamples`; false with the
+// reason.
 bool WritePyramids(const ElevationSource& source, const TiledGrid& grid, const VerticalScale& scale,
                    const ElevationColouring& colouring, CogPyramid* heights, CogPyramid* colours,
                    const ImportProgress& progress, ThreadTeam* team, long long* nodataSamples,
@@ -221,43 +222,54 @@ bool WritePyramids(const ElevationSource& source, const TiledGrid& grid, const V
     std::mutex counting;
     bool unread = false;
     int tileRows = (grid.height + kTileSide - 1) / kTileSide;
-    for (int tileRow = 0; tileRow < tileRows && !unread; ++tileRow) {
+    auto rowsOf = [&](int tileRow) {
+        return std::min(kTileSide, grid.height - tileRow * kTileSide);
+    };
+    auto stripsOf = [&](int tileRow) {
+        return static_cast<std::size_t>((rowsOf(tileRow) + rows - 1) / rows);
+    };
+    // Strip `strip` of the row of tiles `tileRow`, into the pyramids' rows being filled.
+    auto passStrip = [&](int tileRow, std::size_t strip) {
         int first = tileRow * kTileSide;
-        int last = std::min(first + kTileSide, grid.height);
-        auto passStrip = [&](std::size_t strip) {
-            int z0 = first + static_cast<int>(strip) * rows;
-            int height = std::min(rows, last - z0);
-            int top = z0 > 0 ? 1 : 0;
-            int windowRows = height + top + (z0 + height < grid.height ? 1 : 0);
-            std::size_t count = static_cast<std::size_t>(grid.width) * windowRows;
-            std::vector<double> read(count);
-            GDALDatasetH handle = handles.Take();
-            bool done = handle != nullptr &&
-                        GDALRasterIO(GDALGetRasterBand(handle, 1), GF_Read, 0, z0 - top, grid.width,
-                                     windowRows, read.data(), grid.width, windowRows, GDT_Float64,
-                                     0, 0) == CE_None;
-            if (handle != nullptr) {
-                handles.Give(handle);
-            }
-            std::vector<std::uint16_t> window(count);
-            for (std::size_t i = 0; i < count; ++i) {
-                window[i] = SampleOf(read[i], scale, source.hasNodata, source.nodata);
-            }
-            ColourRows(window, grid.width, windowRows, top, height, scale, colouring,
-                       colours->FinestRow(z0 - first), colours->RowBytes(0));
-            const std::uint16_t* own = window.data() + static_cast<std::size_t>(top) * grid.width;
-            for (int z = 0; heights != nullptr && z < height; ++z) {
-                std::memcpy(heights->FinestRow(z0 - first + z),
-                            own + static_cast<std::size_t>(z) * grid.width, 2u * grid.width);
-            }
-            long long nodata =
-                std::count(own, own + static_cast<std::size_t>(grid.width) * height, kNodataSample);
-            std::lock_guard<std::mutex> lock(counting);
-            *nodataSamples += nodata;
-            unread = unread || !done;
-        };
-        team->Run(static_cast<std::size_t>((last - first + rows - 1) / rows), passStrip);
-        if (!unread && !TakeFinestTileRow(pyramids, last - first, team)) {
+        int z0 = first + static_cast<int>(strip) * rows;
+        int height = std::min(rows, first + rowsOf(tileRow) - z0);
+        int top = z0 > 0 ? 1 : 0;
+        int windowRows = height + top + (z0 + height < grid.height ? 1 : 0);
+        std::size_t count = static_cast<std::size_t>(grid.width) * windowRows;
+        std::vector<double> read(count);
+        GDALDatasetH handle = handles.Take();
+        bool done =
+            handle != nullptr &&
+            GDALRasterIO(GDALGetRasterBand(handle, 1), GF_Read, 0, z0 - top, grid.width, windowRows,
+                         read.data(), grid.width, windowRows, GDT_Float64, 0, 0) == CE_None;
+        if (handle != nullptr) {
+            handles.Give(handle);
+        }
+        std::vector<std::uint16_t> window(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            window[i] = SampleOf(read[i], scale, source.hasNodata, source.nodata);
+        }
+        ColourRows(window, grid.width, windowRows, top, height, scale, colouring,
+                   colours->FinestRow(z0 - first), colours->RowBytes(0));
+        const std::uint16_t* own = window.data() + static_cast<std::size_t>(top) * grid.width;
+        for (int z = 0; heights != nullptr && z < height; ++z) {
+            std::memcpy(heights->FinestRow(z0 - first + z),
+                        own + static_cast<std::size_t>(z) * grid.width, 2u * grid.width);
+        }
+        long long nodata =
+            std::count(own, own + static_cast<std::size_t>(grid.width) * height, kNodataSample);
+        std::lock_guard<std::mutex> lock(counting);
+        *nodataSamples += nodata;
+        unread = unread || !done;
+    };
+    // The first row alone; then each row's compression in one batch with the next row's pass.
+    auto passFirst = [&](std::size_t strip) { passStrip(0, strip); };
+    team->Run(stripsOf(0), passFirst);
+    for (int tileRow = 0; tileRow < tileRows && !unread; ++tileRow) {
+        int next = tileRow + 1;
+        auto passNext = [&](std::size_t strip) { passStrip(next, strip); };
+        CogAlongside alongside = AlongsideOf(next < tileRows ? stripsOf(next) : 0, passNext);
+        if (!TakeFinestTileRow(pyramids, rowsOf(tileRow), team, alongside)) {
             *reason = kUnwrittenScene;
             return false;
         }
