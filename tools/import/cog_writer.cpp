@@ -25,32 +25,8 @@ namespace {
 constexpr int kColourQuality = 90;
 constexpr int kDeflateLevel = 6;
 
-// TIFF's tags and field types written here.
-enum : std::uint16_t {
-    kAscii = 2,
-    kShort = 3,
-    kLong = 4,
-    kDouble = 12,
-    kLong8 = 16,
-};
-enum : std::uint16_t {
-    kNewSubfileType = 254,
-    kImageWidth = 256,
-    kImageLength = 257,
-    kBitsPerSample = 258,
-    kCompression = 259,
-    kPhotometric = 262,
-    kSamplesPerPixel = 277,
-    kPlanarConfig = 284,
-    kPredictor = 317,
-    kTileWidth = 322,
-    kTileLength = 323,
-    kTileOffsets = 324,
-    kTileByteCounts = 325,
-    kSampleFormat = 339,
-    kYCbCrSubsampling = 530,
-    kGdalNodata = 42113,
-};
+// GDAL's tag of a band's nodata value, as text.
+constexpr std::uint16_t kGdalNodata = 42113;
 constexpr std::uint16_t kGeoreferenceTags[] = {33550, 33922, 34264, 34735, 34736, 34737};
 
 // GDAL's description of a COG's layout, just after the header: the directories before the
@@ -68,7 +44,7 @@ void PutLittle(std::vector<std::uint8_t>* bytes, std::uint64_t value, int size) 
 }
 
 TiffEntry Numbers(std::uint16_t tag, std::uint16_t type, const std::vector<std::uint64_t>& values) {
-    int size = type == kShort ? 2 : type == kLong ? 4 : 8;
+    int size = type == TIFF_SHORT ? 2 : type == TIFF_LONG ? 4 : 8;
     TiffEntry entry{tag, type, values.size(), {}};
     entry.value.reserve(values.size() * size);
     for (std::uint64_t value : values) {
@@ -78,7 +54,7 @@ TiffEntry Numbers(std::uint16_t tag, std::uint16_t type, const std::vector<std::
 }
 
 TiffEntry Text(std::uint16_t tag, const std::string& text) {
-    TiffEntry entry{tag, kAscii, text.size() + 1, {text.begin(), text.end()}};
+    TiffEntry entry{tag, TIFF_ASCII, text.size() + 1, {text.begin(), text.end()}};
     entry.value.push_back(0);
     return entry;
 }
@@ -382,22 +358,26 @@ std::vector<TiffEntry> DirectoryOf(const CogPyramid& pyramid, int level,
     std::vector<std::uint64_t> perBand(pyramid.bands, 8u * pyramid.sampleBytes);
     std::vector<std::uint64_t> counts(at.tileBytes.begin(), at.tileBytes.end());
     std::vector<TiffEntry> entries = {
-        Numbers(kNewSubfileType, kLong, {level == 0 ? 0u : 1u}),
-        Numbers(kImageWidth, kLong, {static_cast<std::uint64_t>(at.width)}),
-        Numbers(kImageLength, kLong, {static_cast<std::uint64_t>(at.height)}),
-        Numbers(kBitsPerSample, kShort, perBand),
-        Numbers(kCompression, kShort, {heights ? 8u : 7u}),
-        Numbers(kPhotometric, kShort, {heights ? 1u : 6u}),
-        Numbers(kSamplesPerPixel, kShort, {static_cast<std::uint64_t>(pyramid.bands)}),
-        Numbers(kPlanarConfig, kShort, {1}),
-        Numbers(kTileWidth, kShort, {kTileSide}),
-        Numbers(kTileLength, kShort, {kTileSide}),
-        Numbers(kTileOffsets, big ? kLong8 : kLong, offsets),
-        Numbers(kTileByteCounts, kLong, counts),
-        Numbers(kSampleFormat, kShort, std::vector<std::uint64_t>(pyramid.bands, 1u)),
+        Numbers(TIFFTAG_SUBFILETYPE, TIFF_LONG, {level == 0 ? 0u : FILETYPE_REDUCEDIMAGE}),
+        Numbers(TIFFTAG_IMAGEWIDTH, TIFF_LONG, {static_cast<std::uint64_t>(at.width)}),
+        Numbers(TIFFTAG_IMAGELENGTH, TIFF_LONG, {static_cast<std::uint64_t>(at.height)}),
+        Numbers(TIFFTAG_BITSPERSAMPLE, TIFF_SHORT, perBand),
+        Numbers(
+            TIFFTAG_COMPRESSION, TIFF_SHORT,
+            {static_cast<std::uint64_t>(heights ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_JPEG)}),
+        Numbers(TIFFTAG_PHOTOMETRIC, TIFF_SHORT,
+                {static_cast<std::uint64_t>(heights ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_YCBCR)}),
+        Numbers(TIFFTAG_SAMPLESPERPIXEL, TIFF_SHORT, {static_cast<std::uint64_t>(pyramid.bands)}),
+        Numbers(TIFFTAG_PLANARCONFIG, TIFF_SHORT, {PLANARCONFIG_CONTIG}),
+        Numbers(TIFFTAG_TILEWIDTH, TIFF_SHORT, {kTileSide}),
+        Numbers(TIFFTAG_TILELENGTH, TIFF_SHORT, {kTileSide}),
+        Numbers(TIFFTAG_TILEOFFSETS, big ? TIFF_LONG8 : TIFF_LONG, offsets),
+        Numbers(TIFFTAG_TILEBYTECOUNTS, TIFF_LONG, counts),
+        Numbers(TIFFTAG_SAMPLEFORMAT, TIFF_SHORT,
+                std::vector<std::uint64_t>(pyramid.bands, SAMPLEFORMAT_UINT)),
     };
-    entries.push_back(heights ? Numbers(kPredictor, kShort, {2})
-                              : Numbers(kYCbCrSubsampling, kShort, {2, 2}));
+    entries.push_back(heights ? Numbers(TIFFTAG_PREDICTOR, TIFF_SHORT, {PREDICTOR_HORIZONTAL})
+                              : Numbers(TIFFTAG_YCBCRSUBSAMPLING, TIFF_SHORT, {2, 2}));
     if (heights) {
         entries.push_back(Text(kGdalNodata, std::to_string(kNodataSample)));
     }
