@@ -7,7 +7,9 @@
 # pairs, GDAL then the import, RUNS pairs (default 2), each from an empty output folder under GNU
 # time: wall time, the cores kept busy (processor time over wall time) and peak resident
 # memory, and the ratio of the import's time to GDAL's pair by pair, their median last. Then
-# the sizes of the files written, in bytes a sample. The model and every output are removed
+# the sizes of the files written, in bytes a sample, and GDAL's own check of the import's two
+# files as Cloud Optimized GeoTIFFs (validate_cloud_optimized_geotiff.py of python3-gdal, where
+# it is installed). The model and every output are removed
 # at the end (VELTRA_TILED_BENCH_KEEP=1 keeps the model). Results go to
 # BUILD_DIR/tiled_import_results.md as well.
 # Usage: bench/run_tiled_import_benchmark.sh [BUILD_DIR]      (BUILD_DIR defaults to build/bench)
@@ -77,4 +79,14 @@ table="Tiled import of a ${side} x ${side} fractal ($(nproc) cores, load $(cut -
 $rows
 Median ratio of the import's time to GDAL's: $median
 "
+validator=osgeo_utils.samples.validate_cloud_optimized_geotiff
+for python in python3 /usr/bin/python3; do
+    if "$python" -c "import $validator" 2>/dev/null; then
+        for file in fractal.tif fractal-colours.tif; do
+            verdict=$("$python" -m "$validator" -q "$work/out/$file" 2>&1 && echo valid) || true
+            table+="GDAL's check of $file: ${verdict:-not a valid COG}"$'\n'
+        done
+        break
+    fi
+done
 printf '%s' "$table" | tee "$build/tiled_import_results.md"
