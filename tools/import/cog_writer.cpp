@@ -299,12 +299,8 @@ void TakeTileRows(const std::vector<CogPyramid*>& pyramids, int level, ThreadTea
             std::vector<std::uint8_t>& tile = compressed[p * across + column];
             pyramid->failed = pyramid->failed || done[p * across + column] == 0;
             taken.tileBytes.push_back(static_cast<std::uint32_t>(tile.size()));
-            if (level == 0) {
-                pyramid->failed = pyramid->failed || std::fwrite(tile.data(), 1, tile.size(),
-                                                                 pyramid->finest) != tile.size();
-            } else {
-                taken.tiles.push_back(std::move(tile));
-            }
+            pyramid->failed = pyramid->failed || std::fwrite(tile.data(), 1, tile.size(),
+                                                             taken.scratch) != tile.size();
         }
         taken.rowsTaken += taken.rowsFilled;
         taken.rowsFilled = 0;
@@ -443,8 +439,7 @@ bool WriteTile(std::FILE* file, const std::uint8_t* data, std::uint32_t size) {
 }
 
 bool WritePlacedCog(const CogPyramid& pyramid, const CogPlacement& placement,
-                    const std::vector<TiffEntry>& georeference, std::FILE* finest,
-                    std::FILE* file) {
+                    const std::vector<TiffEntry>& georeference, std::FILE* file) {
     std::vector<std::uint8_t> head = {'I', 'I'};
     if (placement.big) {
         PutLittle(&head, 43, 2);
@@ -468,17 +463,15 @@ bool WritePlacedCog(const CogPyramid& pyramid, const CogPlacement& placement,
         head.insert(head.end(), directory.begin(), directory.end());
     }
     bool written = std::fwrite(head.data(), 1, head.size(), file) == head.size();
-    for (std::size_t level = levels; written && level-- > 1;) {
-        const CogLevel& at = pyramid.levels[level];
-        for (std::size_t tile = 0; written && tile < at.tiles.size(); ++tile) {
-            written = WriteTile(file, at.tiles[tile].data(), at.tileBytes[tile]);
-        }
-    }
     std::vector<std::uint8_t> tile;
-    for (std::uint32_t bytes : pyramid.levels[0].tileBytes) {
-        tile.resize(bytes);
-        written = written && std::fread(tile.data(), 1, bytes, finest) == bytes &&
-                  WriteTile(file, tile.data(), bytes);
+    for (std::size_t level = levels; written && level-- > 0;) {
+        const CogLevel& at = pyramid.levels[level];
+        for (std::size_t index = 0; written && index < at.tileBytes.size(); ++index) {
+            std::uint32_t bytes = at.tileBytes[index];
+            tile.resize(bytes);
+            written = std::fread(tile.data(), 1, bytes, at.scratch) == bytes &&
+                      WriteTile(file, tile.data(), bytes);
+        }
     }
     return written;
 }
@@ -509,8 +502,10 @@ bool FieldOf(TIFF* tiff, const TIFFField* field, std::uint32_t* count, void** da
 } // namespace
 
 CogPyramid::~CogPyramid() {
-    if (finest != nullptr) {
-        std::fclose(finest);
+    for (CogLevel& level : levels) {
+        if (level.scratch != nullptr) {
+            std::fclose(level.scratch);
+        }
     }
 }
 
@@ -530,8 +525,8 @@ int PyramidLevels(int width, int height) {
     return levels;
 }
 
-bool StartCogPyramid(CogContent content, int width, int height, const std::string& finestPath,
-                     CogPyramid* pyramid) {
+bool StartCogPyramid(CogContent content, int width, int height,
+                     const std::vector<std::string>& scratchPaths, CogPyramid* pyramid) {
     pyramid->content = content;
     pyramid->bands = content == CogContent::Heights ? 1 : 3;
     pyramid->sampleBytes = content == CogContent::Heights ? 2 : 1;
@@ -545,12 +540,15 @@ bool StartCogPyramid(CogContent content, int width, int height, const std::strin
         if (level == 0) {
             added.filling.resize(added.tileRow.size());
         }
+        added.scratchPath = scratchPaths[level];
+        added.scratch = std::fopen(added.scratchPath.c_str(), "wb");
+        if (added.scratch == nullptr) {
+            return false;
+        }
         width = (width + 1) / 2;
         height = (height + 1) / 2;
     }
-    pyramid->finestPath = finestPath;
-    pyramid->finest = std::fopen(finestPath.c_str(), "wb");
-    return pyramid->finest != nullptr;
+    return true;
 }
 
 bool TakeFinestTileRow(const std::vector<CogPyramid*>& pyramids, int rows, ThreadTeam* team,
@@ -602,10 +600,14 @@ bool ReadGeoreferenceTags(const std::string& path, std::vector<TiffEntry>* tags)
 
 bool WriteCog(CogPyramid* pyramid, const std::string& path,
               const std::vector<TiffEntry>& georeference) {
-    bool scratchWritten = std::fclose(pyramid->finest) == 0 && !pyramid->failed;
-    pyramid->finest = nullptr;
-    std::FILE* finest = scratchWritten ? std::fopen(pyramid->finestPath.c_str(), "rb") : nullptr;
-    if (finest == nullptr) {
+    // Each level's scratch file, written, is read back from its start.
+    bool readable = !pyramid->failed;
+    for (CogLevel& level : pyramid->levels) {
+        readable = std::fclose(level.scratch) == 0 && readable;
+        level.scratch = readable ? std::fopen(level.scratchPath.c_str(), "rb") : nullptr;
+        readable = readable && level.scratch != nullptr;
+    }
+    if (!readable) {
         return false;
     }
     CogPlacement placement = PlaceCog(*pyramid, false, georeference);
@@ -613,9 +615,6 @@ bool WriteCog(CogPyramid* pyramid, const std::string& path,
         placement = PlaceCog(*pyramid, true, georeference);
     }
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    bool written =
-        file != nullptr && WritePlacedCog(*pyramid, placement, georeference, finest, file);
-    written = file != nullptr && std::fclose(file) == 0 && written;
-    std::fclose(finest);
-    return written;
+    bool written = file != nullptr && WritePlacedCog(*pyramid, placement, georeference, file);
+    return file != nullptr && std::fclose(file) == 0 && written;
 }

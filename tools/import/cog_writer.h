@@ -14,8 +14,8 @@ constexpr int kTileSide = 256;
 // is given a row of tiles at a time, each tile is compressed on the team's threads as soon as
 // its row is complete, and the coarser levels are averaged from the finer as they go, so that
 // only a row of tiles of each level lies uncompressed in memory whatever the model's size.
-// The finest level's compressed tiles wait in a scratch file, the coarser levels' (a third
-// of the finest's at most) in memory, until the file is written in the order a COG asks for:
+// Each level's compressed tiles wait in a scratch file of the level, in the order they were
+// made (row by row), until the file is written in the order a COG asks for:
 // the header and GDAL's description of the layout, every level's directory (the finest first),
 // then the tiles from the coarsest level to the finest, row by row, each with its size before
 // it and its last four bytes after it, as GDAL's COG driver lays them out.
@@ -52,9 +52,10 @@ struct CogLevel {
     std::vector<std::uint8_t> filling;
     // The rows of the level taken so far, in rows of tiles written.
     int rowsTaken = 0;
-    // Each written tile's compressed size, row by row; the compressed tiles of a coarser level.
+    // Each written tile's compressed size, row by row, and the scratch file of the tiles.
     std::vector<std::uint32_t> tileBytes;
-    std::vector<std::vector<std::uint8_t>> tiles;
+    std::string scratchPath;
+    std::FILE* scratch = nullptr;
 };
 
 struct CogPyramid {
@@ -62,9 +63,6 @@ struct CogPyramid {
     int bands = 1;
     int sampleBytes = 2;
     std::vector<CogLevel> levels;
-    // The finest level's compressed tiles in order, until the file is written.
-    std::string finestPath;
-    std::FILE* finest = nullptr;
     bool failed = false;
 
     CogPyramid() = default;
@@ -84,10 +82,11 @@ struct CogPyramid {
 // half the size of the one above (rounded up), down to the first that fits in one tile.
 int PyramidLevels(int width, int height);
 
-// Starts `pyramid` of `content` for a finest level of `width` x `height` samples, its finest
-// compressed tiles into the scratch file `finestPath`; false when that cannot be made.
-bool StartCogPyramid(CogContent content, int width, int height, const std::string& finestPath,
-                     CogPyramid* pyramid);
+// Starts `pyramid` of `content` for a finest level of `width` x `height` samples, the
+// compressed tiles of level k into the scratch file `scratchPaths[k]` (one for each of the
+// PyramidLevels); false when one cannot be made.
+bool StartCogPyramid(CogContent content, int width, int height,
+                     const std::vector<std::string>& scratchPaths, CogPyramid* pyramid);
 
 // Work for the team's threads in the batch that compresses the finest level's row of tiles:
 // the filling of the next row, so that no thread waits for the slowest reader of a row.
@@ -113,7 +112,7 @@ bool TakeFinestTileRow(const std::vector<CogPyramid*>& pyramids, int rows, Threa
 bool ReadGeoreferenceTags(const std::string& path, std::vector<TiffEntry>* tags);
 
 // Writes the pyramid, every tile taken, as a COG at `path` (BigTIFF only where its size needs
-// it), `georeference` in its finest level's directory, and removes its scratch file's handle;
-// false when a file cannot be read or written.
+// it), `georeference` in its finest level's directory, and closes its scratch files; false
+// when a file cannot be read or written.
 bool WriteCog(CogPyramid* pyramid, const std::string& path,
               const std::vector<TiffEntry>& georeference);

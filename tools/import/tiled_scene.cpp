@@ -473,13 +473,22 @@ bool MakeTiledScene(const ImportOptions& options, const ElevationSource& source,
                           &georeference, &reason)) {
         return refuse(options.outputFolder, reason);
     }
+    // The scratch files of each level's compressed tiles, NAME-heights-tiles-K.tif and
+    // NAME-colours-tiles-K.tif.
+    auto scratchPaths = [&](const char* pyramid) {
+        std::vector<std::string> paths;
+        for (int level = 0; level < PyramidLevels(tiled.width, tiled.height); ++level) {
+            paths.push_back(output.StageScratch(options.name + "-" + pyramid + "-tiles-" +
+                                                std::to_string(level) + ".tif"));
+        }
+        return paths;
+    };
     CogPyramid heights;
     CogPyramid colours;
-    if ((!linked &&
-         !StartCogPyramid(CogContent::Heights, tiled.width, tiled.height,
-                          output.StageScratch(options.name + "-heights-tiles.tif"), &heights)) ||
-        !StartCogPyramid(CogContent::Colours, tiled.width, tiled.height,
-                         output.StageScratch(options.name + "-colours-tiles.tif"), &colours)) {
+    if ((!linked && !StartCogPyramid(CogContent::Heights, tiled.width, tiled.height,
+                                     scratchPaths("heights"), &heights)) ||
+        !StartCogPyramid(CogContent::Colours, tiled.width, tiled.height, scratchPaths("colours"),
+                         &colours)) {
         return refuse(options.outputFolder, kUnwrittenScene);
     }
     summary.voids = VoidCounts{};

@@ -24,12 +24,13 @@ struct ImportResult;
 // overviews, JPEG at quality 90 in YCbCr, nodata grey; each sample the importer's colouring of
 // the heights around it, each coarser sample the average of those under it.
 //
-// Memory is bounded whatever the input's size (under 1 GB: GDAL's block cache while the model
-// is read, the preview of the model the vertical scale is chosen on, a strip of rows a thread,
-// a row of tiles of every level of both pyramids, and the coarser levels' compressed tiles).
-// The model is read, coloured, compressed and averaged a row of tiles at a time on every
-// core; the finest level's compressed tiles wait in two scratch files in the output folder,
-// removed before the import ends.
+// Memory is bounded whatever the input's height, and grows with its width alone (under 1 GB
+// up to about 150,000 samples across): GDAL's block cache while the model is read, the
+// preview of the model the vertical scale is chosen on, a strip of rows a thread, and two
+// rows of tiles of the finest level and one of every coarser level of both pyramids (about
+// 4 KB a column of the model). The model is read, coloured, compressed and averaged a row of
+// tiles at a time on every core; each level's compressed tiles wait in a scratch file of the
+// level in the output folder, removed before the import ends.
 
 // The largest single map an import writes by default, in input samples: above it the import
 // writes a tiled scene. A model of 2049 x 2049 samples is a million patches at step 2, whose
