@@ -147,44 +147,52 @@ void LeaveJpeg(j_common_ptr info) {
     std::longjmp(reinterpret_cast<JpegFailure*>(info->err)->back, 1);
 }
 
+// Compresses the tile into `buffer` (allocated by libjpeg, `size` bytes) with `info`; false when
+// libjpeg fails, which leaves its work by jumping back here. The buffer and the compressor
+// belong to the caller, so that nothing this function changes is read after the jump.
+bool RunJpeg(jpeg_compress_struct* info, JpegFailure* failure, const std::uint8_t* first,
+             std::size_t rowBytes, unsigned char** buffer, unsigned long* size) {
+    if (setjmp(failure->back) != 0) {
+        return false;
+    }
+    jpeg_create_compress(info);
+    jpeg_mem_dest(info, buffer, size);
+    info->image_width = kTileSide;
+    info->image_height = kTileSide;
+    info->input_components = 3;
+    info->in_color_space = JCS_RGB;
+    jpeg_set_defaults(info);
+    jpeg_set_quality(info, kColourQuality, TRUE);
+    // Huffman tables of the tile's own statistics, as libtiff makes them: a third smaller.
+    info->optimize_coding = TRUE;
+    info->write_JFIF_header = FALSE;
+    jpeg_start_compress(info, TRUE);
+    JSAMPROW rows[kTileSide];
+    for (int row = 0; row < kTileSide; ++row) {
+        rows[row] = const_cast<JSAMPROW>(first + row * rowBytes);
+    }
+    jpeg_write_scanlines(info, rows, kTileSide);
+    jpeg_finish_compress(info);
+    return true;
+}
+
 // JPEG at kColourQuality in YCbCr with the colour halved each way, as TIFF's YCbCr
-// subsampling of 2 x 2 says; a whole stream, its tables included. Nothing here needs
-// destroying on libjpeg's way out but the compressor and its buffer.
+// subsampling of 2 x 2 says; a whole stream, its tables included.
 bool CompressColours(const std::uint8_t* first, std::size_t rowBytes,
                      std::vector<std::uint8_t>* out) {
-    jpeg_compress_struct info;
+    jpeg_compress_struct info{};
     JpegFailure failure;
     info.err = jpeg_std_error(&failure.manager);
     failure.manager.error_exit = LeaveJpeg;
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
-    if (setjmp(failure.back) != 0) {
-        jpeg_destroy_compress(&info);
-        std::free(buffer);
-        return false;
+    bool compressed = RunJpeg(&info, &failure, first, rowBytes, &buffer, &size);
+    if (compressed) {
+        out->assign(buffer, buffer + size);
     }
-    jpeg_create_compress(&info);
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = kTileSide;
-    info.image_height = kTileSide;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, kColourQuality, TRUE);
-    // Huffman tables of the tile's own statistics, as libtiff makes them: a third smaller.
-    info.optimize_coding = TRUE;
-    info.write_JFIF_header = FALSE;
-    jpeg_start_compress(&info, TRUE);
-    JSAMPROW rows[kTileSide];
-    for (int row = 0; row < kTileSide; ++row) {
-        rows[row] = const_cast<JSAMPROW>(first + row * rowBytes);
-    }
-    jpeg_write_scanlines(&info, rows, kTileSide);
-    jpeg_finish_compress(&info);
-    out->assign(buffer, buffer + size);
     jpeg_destroy_compress(&info);
     std::free(buffer);
-    return true;
+    return compressed;
 }
 
 // One coarse row of heights from the fine rows `above` and `below` (the same row for a level's
