@@ -3,6 +3,8 @@
 #include "app/app_context.h"
 #include "app/error_box.h"
 #include "app/own_files.h"
+#include "app/remote_scene.h"
+#include "app/scene_address.h"
 #include "app/setting_lines.h"
 #include "app/settings.h"
 #include "media/diagnostics.h"
@@ -177,6 +179,13 @@ SceneDescription DecideScene(const char* path) {
                                      " a path may have");
     }
     std::string why;
+    if (IsWebAddress(path)) {
+        SceneDescription scene;
+        if (!ReadRemoteScene(path, &scene, &why)) {
+            return RefuseScene(ShownScenePath(path).c_str(), why);
+        }
+        return scene;
+    }
     InputFile file = OpenInputFile(path, &why);
     if (file == nullptr) {
         return RefuseScene(path, why);
@@ -207,7 +216,8 @@ void ApplySceneFrame(const SceneSettings& settings) {
         frame.heightOffset = settings.frameHeightOffset.value_or(0.0f);
     }
     if (!settings.framePoints.empty() && !frame.grid.Build(settings.framePoints)) {
-        ReportFileProblem("scene file", sceneFilePath != nullptr ? sceneFilePath : "",
+        ReportFileProblem("scene file",
+                          ShownScenePath(sceneFilePath != nullptr ? sceneFilePath : "").c_str(),
                           "has frame-point lines that make no whole grid of at least 2 x 2 "
                           "points; no latitude and longitude are shown");
     }

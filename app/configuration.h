@@ -35,7 +35,8 @@ constexpr std::size_t kMaxScenePath = 4095;
 // it was named with a folder (own_files.h); a file that cannot be opened or read, or a path
 // longer than kMaxScenePath, shows a message that names the scene file and why under its
 // designed text, and gives the default scene. The scene's settings are read too
-// (scene_file.h); bad ones give warnings on standard error.
+// (scene_file.h); bad ones give warnings on standard error. A `path` that is an http:// or
+// https:// URL names a scene file on a web server (remote_scene.h), refused the same way.
 SceneDescription DecideScene(const char* path);
 
 // Takes the scene's settings into the application record: a setting that options.txt gave wins

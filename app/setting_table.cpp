@@ -96,6 +96,8 @@ std::string ExpectedValue(const SettingRow& row) {
         return "a folder";
     case SettingValue::Name:
         return "a name";
+    case SettingValue::File:
+        return "a file";
     case SettingValue::FramePoint:
         return "four numbers X Z LONGITUDE LATITUDE, the degrees from -180 to 180 and -90 to 90";
     }

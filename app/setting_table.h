@@ -53,6 +53,8 @@ enum class SettingValue {
     Folder,
     // Any text but none, a name for the reader.
     Name,
+    // Any text but none, the path of a file.
+    File,
     // A control point of the real-world frame, X Z LONGITUDE LATITUDE: a world position and
     // where it lies on the Earth in degrees. Each line gives one more point.
     FramePoint,
@@ -142,6 +144,15 @@ inline constexpr SettingRow kFramePointSetting = {
 inline constexpr SettingRow kScaleBarSetting = {"scale-bar", SettingValue::OnOff,          0, 0, "",
                                                 0,           kInOptionsFile | kInSceneFile};
 
+// The disk cache of the tiles of tiled scenes read from web servers, in megabytes: what a view
+// fetched is there for the next visit and for a server that cannot be reached; 0 keeps none.
+inline constexpr SettingRow kTileCacheSetting = {
+    "tile-cache-mb", SettingValue::WholeNumber, 0, 1048576, "MB", 1024, kInOptionsFile};
+// PEM certificates that web servers' certificates are verified against in place of the
+// system's.
+inline constexpr SettingRow kTlsCaFileSetting = {"tls-ca-file", SettingValue::File, 0, 0, "", 0,
+                                                 kInOptionsFile};
+
 // Every setting of the viewer.
 inline constexpr const SettingRow* kViewerSettings[] = {
     &kRendererSetting,
@@ -167,6 +178,8 @@ inline constexpr const SettingRow* kViewerSettings[] = {
     &kScaleBarSetting,
     &kMemoryBudgetSetting,
     &kNodataSetting,
+    &kTileCacheSetting,
+    &kTlsCaFileSetting,
 };
 
 // What a good value of the setting looks like, for its warning: "a number of units a second

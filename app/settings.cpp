@@ -15,6 +15,8 @@ constexpr SettingKind<Settings> kOptionsSettings[kOptionsSettingCount] = {
     SettingOf<kMemoryBudgetSetting, &Settings::memoryBudget>(),
     SettingOf<kNodataSetting, &Settings::nodataLook>(),
     SettingOf<kScaleBarSetting, &Settings::scaleBar>(),
+    SettingOf<kTileCacheSetting, &Settings::tileCacheMb>(),
+    SettingOf<kTlsCaFileSetting, &Settings::tlsCaFile>(),
 };
 
 static_assert(ListsTheRowsOf(kInOptionsFile, kOptionsSettings),

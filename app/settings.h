@@ -50,10 +50,14 @@ struct Settings {
     bool scaleBar = false;
     // The scene's real-world frame, from its settings (none for a scene that gives none).
     RealWorldFrame frame;
+    // The disk cache of tiles fetched from web servers, in megabytes (0: none).
+    int tileCacheMb = static_cast<int>(kTileCacheSetting.byDefault);
+    // The CA certificates web servers are verified against; empty for the system's.
+    std::string tlsCaFile;
 };
 
 // The settings of options.txt, one for each row of the setting table that options.txt may give.
-constexpr int kOptionsSettingCount = 14;
+constexpr int kOptionsSettingCount = 16;
 extern const SettingKind<Settings> kOptionsSettings[kOptionsSettingCount];
 
 // Reads "name value" lines from `file` up to its end into `settings`; the first line read is

@@ -1,6 +1,9 @@
 #include "app/tiled_scene.h"
 
+#include "app/remote_scene.h"
+#include "app/scene_address.h"
 #include "app/scene_file.h"
+#include "media/escaped_text.h"
 #include "platform/cores.h"
 #include "terrain/heightmap_format.h"
 #include "terrain/tile_store.h"
@@ -44,6 +47,47 @@ void StopScene(void* state) {
     delete scene;
 }
 
+// Opens the web file of a tiled scene's heights or colours into `file`; false with `why`, which
+// names the colours file (the heights are the heightmap that the message names).
+bool OpenRemoteTileFile(const std::string& url, const char* role, RemoteTileFile* file,
+                        std::string* why) {
+    file->name = WebAddressShown(url);
+    if (OpenRunWebFile(url, &file->reader, why)) {
+        return true;
+    }
+    if (role != nullptr) {
+        *why = std::string("the ") + role + " \"" + EscapedText(file->name) +
+               "\" cannot be opened: " + *why;
+    }
+    return false;
+}
+
+// The scene's files, on disk or on web servers (both in one place); `colours` null for a scene
+// without colours.
+bool OpenSceneSource(const std::string& heights, const char* colours, TileSource* source,
+                     std::string* why) {
+    bool remote = IsWebAddress(heights.c_str());
+    if (colours != nullptr && IsWebAddress(colours) != remote) {
+        *why = std::string("is ") + (remote ? "on a web server" : "on this computer") +
+               " where its colours file \"" + EscapedText(ShownScenePath(colours)) + "\" is " +
+               (remote ? "on this computer" : "on a web server") +
+               "; a tiled scene's two files are read from one place";
+        return false;
+    }
+    if (!remote) {
+        return OpenTiffTileSource(heights.c_str(), colours, source, why);
+    }
+    RemoteTileFile heightsFile, coloursFile;
+    if (!OpenRemoteTileFile(heights, nullptr, &heightsFile, why)) {
+        return false;
+    }
+    if (colours != nullptr && !OpenRemoteTileFile(colours, "colours file", &coloursFile, why)) {
+        CloseRangeReader(&heightsFile.reader);
+        return false;
+    }
+    return OpenRemoteTileSource(heightsFile, coloursFile, source, why);
+}
+
 } // namespace
 
 bool OpenTiledScene(const SceneDescription& scene, std::size_t budgetBytes,
@@ -52,7 +96,7 @@ bool OpenTiledScene(const SceneDescription& scene, std::size_t budgetBytes,
     TileSource source;
     const char* colours =
         IsTiledHeightmapName(scene.textureFile) ? scene.textureFile.c_str() : nullptr;
-    if (!OpenTiffTileSource(scene.heightmapFile.c_str(), colours, &source, why)) {
+    if (!OpenSceneSource(scene.heightmapFile, colours, &source, why)) {
         return false;
     }
     PyramidShape shape = source.shape;
@@ -71,9 +115,10 @@ bool OpenTiledScene(const SceneDescription& scene, std::size_t budgetBytes,
     }
     TiledMemoryShare share = ShareTiledMemory(budgetBytes, shape.tileSize);
     opened->lod.marksNodata = scene.settings.nodata.has_value();
-    opened->store = StartTileStore(
-        source,
-        TileStoreOptions{share.storeBytes, TileLoaderThreadsFor(PlatformCountAvailableCores())});
+    int loaders = IsWebAddress(scene.heightmapFile.c_str())
+                      ? kRemoteTileLoaderThreads
+                      : TileLoaderThreadsFor(PlatformCountAvailableCores());
+    opened->store = StartTileStore(source, TileStoreOptions{share.storeBytes, loaders});
     if (!opened->lod.Start(opened->store, shape, share.uploadedTiles)) {
         StopTileStore(opened->store);
         delete opened;

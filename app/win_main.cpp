@@ -10,9 +10,11 @@
 #include "app/main_loop.h"
 #include "app/main_window.h"
 #include "app/own_files.h"
+#include "app/remote_scene.h"
 #include "app/renderer_table.h"
 #include "app/rendering_context.h"
 #include "app/run_time_keys.h"
+#include "app/scene_address.h"
 #include "app/setting_lines.h"
 #include "app/start_on_map.h"
 #include "media/diagnostics.h"
@@ -45,11 +47,27 @@ const char* const kCantReadTextureMessage = "Can't Read Texture File, drawing th
 void LoadTerrain(const SceneDescription& scene) {
     const char* path = scene.heightmapFile.c_str();
     std::string why;
+    // A heightmap on a web server is shown without its credentials, and its problems in the
+    // box too: the viewer may have been started from a link, with no standard error in sight.
+    bool remote = IsWebAddress(path);
+    std::string shown = ShownScenePath(path);
+    if (remote && !IsTiledHeightmapName(scene.heightmapFile)) {
+        std::string cause = "is on a web server, from which the viewer reads only a tiled "
+                            "scene's heights (a .tif file); no terrain is drawn";
+        ReportFileProblem("heightmap", shown.c_str(), cause);
+        ShowErrorBox(kCantReadHeightmapMessage, FileProblemText("heightmap", shown.c_str(), cause));
+        return;
+    }
     if (IsTiledHeightmapName(scene.heightmapFile)) {
         TiledSceneDrawing& tiled = appContext.renderers.tiled;
         std::size_t budget = static_cast<std::size_t>(appContext.settings.memoryBudget) << 20;
         if (!OpenTiledScene(scene, budget, &tiled, &why)) {
-            ReportFileProblem("heightmap", path, why + "; no terrain is drawn");
+            std::string cause = why + "; no terrain is drawn";
+            ReportFileProblem("heightmap", shown.c_str(), cause);
+            if (remote) {
+                ShowErrorBox(kCantReadHeightmapMessage,
+                             FileProblemText("heightmap", shown.c_str(), cause));
+            }
             return;
         }
         terrain.tiledHeights = tiled.state;
@@ -122,7 +140,7 @@ void AimTheStartView(const SceneSettings& settings) {
         return;
     }
     bool byTarget = settings.startTarget.has_value();
-    WarnSettingCorrected(sceneFilePath,
+    WarnSettingCorrected(ShownScenePath(sceneFilePath).c_str(),
                          byTarget ? settings.startTargetLine : settings.startPositionLine,
                          byTarget ? "start-target" : "start-position", StartViewCorrection(aim));
 }
@@ -149,7 +167,7 @@ void BringTheStartViewOntoTheMap(const SceneSettings& settings) {
                   "moved onto the map's edge, to x %g y %g z %g, and the point it looks at with it",
                   static_cast<double>(start.eye.x), static_cast<double>(start.eye.y),
                   static_cast<double>(start.eye.z));
-    WarnSettingCorrected(sceneFilePath,
+    WarnSettingCorrected(ShownScenePath(sceneFilePath).c_str(),
                          byPosition ? settings.startPositionLine : settings.startTargetLine,
                          byPosition ? "start-position" : "start-target", correction);
 }
@@ -162,11 +180,14 @@ int ProgramMain(const char* commandLine) {
         return exitCode;
     }
     bool given = commandLine != nullptr && commandLine[0] != '\0';
-    const char* elevationModel = given ? ElevationModelKind(commandLine) : nullptr;
+    bool remote = given && IsWebAddress(commandLine);
+    const char* elevationModel = given && !remote ? ElevationModelKind(commandLine) : nullptr;
     if (given && elevationModel == nullptr) {
         sceneFilePath = CopyOfText(commandLine);
     }
-    std::string title = elevationModel != nullptr ? ImportingTitle(commandLine) : kWindowTitle;
+    std::string title = elevationModel != nullptr ? ImportingTitle(commandLine)
+                        : remote                  ? RemoteSceneTitle(commandLine)
+                                                  : kWindowTitle;
     PlatformWindow* window = OpenConfiguredWindow(title.c_str());
     if (window == nullptr) {
         return kStartUpFailedExitCode;
@@ -186,6 +207,7 @@ int ProgramMain(const char* commandLine) {
     PrepareScene(window);
     int ended = RunMessageLoop();
     StopTiledScene(&appContext.renderers.tiled);
+    StopRunWebFiles();
     return ended;
 }
 

@@ -2,8 +2,11 @@
 // SIDE x SIDE samples, 30 m apart in UTM zone 32 north, uncompressed in strips. By default its
 // ridges, valleys and fine relief come from a sum of waves; with "fractal" its relief is rough,
 // with a 1/f^2 power spectrum: octaves of smooth value noise from the whole side down to two
-// samples, each octave's amplitude half the one before as its frequency doubles. The rows of a
-// strip are made on every core. Usage: make_large_dem PATH SIDE [fractal]
+// samples, each octave's amplitude half the one before as its frequency doubles. With "voids"
+// the model has holes of nodata (-32768, the GeoTIFF NoData tag), one round hole in each block
+// of 256 x 256 samples, of a radius from 2 to 40 samples (those up to about 30 are what an
+// import fills). The rows of a strip are made on every core.
+// Usage: make_large_dem PATH SIDE [fractal] [voids]
 #include <gdal.h>
 #include <ogr_srs_api.h>
 
@@ -68,12 +71,36 @@ double FractalHeight(int x, int z, int side) {
     return height;
 }
 
+constexpr int kHoleBlock = 256;
+constexpr short kNodata = -32768;
+
+// Whether (x, z) lies in the hole of its block: a disc at a place and of a radius hashed from
+// the block.
+bool InHole(int x, int z) {
+    std::uint32_t bx = static_cast<std::uint32_t>(x / kHoleBlock);
+    std::uint32_t bz = static_cast<std::uint32_t>(z / kHoleBlock);
+    double radius = 2.0 + 38.0 * (LatticeValue(bx, bz, 101) * 0.5 + 0.5);
+    double cx =
+        bx * kHoleBlock + kHoleBlock * (0.3 + 0.4 * (LatticeValue(bx, bz, 102) * 0.5 + 0.5));
+    double cz =
+        bz * kHoleBlock + kHoleBlock * (0.3 + 0.4 * (LatticeValue(bx, bz, 103) * 0.5 + 0.5));
+    return std::hypot(x - cx, z - cz) < radius;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    bool fractal = argc == 4 && std::strcmp(argv[3], "fractal") == 0;
-    if (argc != 3 && !fractal) {
-        std::fprintf(stderr, "Usage: make_large_dem PATH SIDE [fractal]\n");
+    bool fractal = false;
+    bool voids = false;
+    bool understood = argc >= 3;
+    for (int i = 3; i < argc; ++i) {
+        fractal = fractal || std::strcmp(argv[i], "fractal") == 0;
+        voids = voids || std::strcmp(argv[i], "voids") == 0;
+        understood = understood &&
+                     (std::strcmp(argv[i], "fractal") == 0 || std::strcmp(argv[i], "voids") == 0);
+    }
+    if (!understood) {
+        std::fprintf(stderr, "Usage: make_large_dem PATH SIDE [fractal] [voids]\n");
         return 1;
     }
     int side = std::atoi(argv[2]);
@@ -92,6 +119,9 @@ int main(int argc, char** argv) {
     GDALSetSpatialRef(dataset, reference);
     OSRDestroySpatialReference(reference);
     GDALRasterBandH band = GDALGetRasterBand(dataset, 1);
+    if (voids) {
+        GDALSetRasterNoDataValue(band, kNodata);
+    }
     std::vector<short> strip(static_cast<std::size_t>(side) * kStripRows);
     int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     bool written = true;
@@ -105,7 +135,8 @@ int main(int argc, char** argv) {
                         double height =
                             fractal ? FractalHeight(x, first + r, side) : WaveHeight(x, first + r);
                         strip[static_cast<std::size_t>(r) * side + x] =
-                            static_cast<short>(std::lround(height));
+                            voids && InHole(x, first + r) ? kNodata
+                                                          : static_cast<short>(std::lround(height));
                     }
                 }
             });

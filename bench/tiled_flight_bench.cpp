@@ -5,7 +5,9 @@
 // 60 units above the ground at 1 pixel of error, and reports the frames' median, 99th
 // percentile and worst times, the frames drawn, the tiles uploaded, the triangles, the process's
 // resident memory at its highest during the flight and the bytes read from the files in it.
-// Usage: tiled_flight_bench HEIGHTS.tif [COLOURS.tif] [SECONDS]
+// LENGTH, when given, is the flight's length along the diagonal in samples in place of 60% of
+// it, so that maps of different sizes can be flown over the same ground.
+// Usage: tiled_flight_bench HEIGHTS.tif [COLOURS.tif] [SECONDS] [LENGTH]
 
 #include "app/setting_table.h"
 #include "bench/samples.h"
@@ -16,8 +18,11 @@
 #include "view/frustum.h"
 #include "view/projection.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -51,8 +56,11 @@ double ResidentMegabytes() {
     return 0.0;
 }
 
-// The frames' times spent choosing tiles and uploading (Update), in ms.
+// The frames' times spent choosing tiles and uploading (Update), handing the draws to OpenGL
+// (Draw) and waiting for the rasterizer to finish them (glFinish), in ms.
 Samples updates;
+Samples submits;
+Samples finishes;
 
 // The frames' triangles.
 Samples triangles;
@@ -75,9 +83,23 @@ double DrawFrame(TiledLod* tiled, const Vector3& eye, const Vector3& target, flo
     tiled->Update(LodView{eye, kWidth, kHeight, kDesignedFieldOfView, kPixelError}, frustum);
     updates.Add(MillisecondsSince(update));
     triangles.Add(tiled->TriangleCount());
+    Clock::time_point submit = Clock::now();
     tiled->Draw(true);
+    submits.Add(MillisecondsSince(submit));
+    Clock::time_point finish = Clock::now();
     glFinish();
+    finishes.Add(MillisecondsSince(finish));
     return MillisecondsSince(start);
+}
+
+// The uploaded tiles' memory: the tiles in the renderer's pool, each in the renderer and the
+// driver (UploadedTileBytes), in MB.
+double UploadedMegabytes(const TiledLod& tiled) {
+    int inUse = 0;
+    for (int m = 0; m < tiled.meshCount; ++m) {
+        inUse += tiled.meshes[m].inUse ? 1 : 0;
+    }
+    return static_cast<double>(inUse) * UploadedTileBytes(tiled.shape.tileSize) / (1 << 20);
 }
 
 double Percentile(std::vector<double> values, double share) {
@@ -90,7 +112,8 @@ double Percentile(std::vector<double> values, double share) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "Usage: tiled_flight_bench HEIGHTS.tif [COLOURS.tif] [SECONDS]\n");
+        std::fprintf(stderr,
+                     "Usage: tiled_flight_bench HEIGHTS.tif [COLOURS.tif] [SECONDS] [LENGTH]\n");
         return 1;
     }
     const char* colours = argc > 2 && argv[2][0] != '\0' ? argv[2] : nullptr;
@@ -129,12 +152,15 @@ int main(int argc, char** argv) {
     }
     double firstPicture = MillisecondsSince(opening);
 
-    // Across 60% of the diagonal in the flight's time.
-    float speed = side * 0.6f / static_cast<float>(seconds);
+    // Across 60% of the diagonal, or LENGTH samples of it, in the flight's time.
+    float length = argc > 4 ? std::strtof(argv[4], nullptr) : side * 0.6f * std::sqrt(2.0f);
+    float speed = length / std::sqrt(2.0f) / static_cast<float>(seconds);
     Samples frames;
     frames.Reserve(100000);
-    updates.values.clear();
-    updates.Reserve(100000);
+    for (Samples* parts : {&updates, &submits, &finishes}) {
+        parts->values.clear();
+        parts->Reserve(100000);
+    }
     triangles.values.clear();
     triangles.Reserve(100000);
     double highestResident = ResidentMegabytes();
@@ -161,16 +187,20 @@ int main(int argc, char** argv) {
                 shape.levelCount, shape.tileSize, colours != nullptr ? ", with colours" : "");
     std::printf("first picture %.0f ms\n", firstPicture);
     std::printf("flight %.0f s: %zu frames, median %.1f ms, 99th percentile %.1f ms, worst %.1f "
-                "ms (choosing and uploading: median %.1f ms, worst %.1f ms); %d tiles uploaded, "
+                "ms (choosing and uploading: median %.1f ms, worst %.1f ms; handing the draws "
+                "to OpenGL: median %.1f ms; waiting for them: median %.1f ms); %d tiles uploaded, "
                 "%d drawn at the end, %d triangles (median %.0f)\n",
                 seconds, frames.values.size(), frames.Median(), Percentile(frames.values, 0.99),
                 Percentile(frames.values, 1.0), updates.Median(), Percentile(updates.values, 1.0),
-                tiled.uploads - uploadsBefore, tiled.TilesDrawn(), tiled.TriangleCount(),
-                triangles.Median());
+                submits.Median(), finishes.Median(), tiled.uploads - uploadsBefore,
+                tiled.TilesDrawn(), tiled.TriangleCount(), triangles.Median());
+    struct mallinfo2 heap = mallinfo2();
     std::printf("resident memory: %.0f MB at the start, %.0f MB at most in the flight; the store "
-                "holds %.0f MB of tiles; %.1f MB read from disk in the flight\n",
+                "holds %.0f MB of tiles, the uploaded tiles take %.0f MB; the heap holds %.0f MB "
+                "free; %.1f MB read from disk in the flight\n",
                 residentAtStart, highestResident,
-                static_cast<double>(ResidentBytes(store)) / (1 << 20),
+                static_cast<double>(ResidentBytes(store)) / (1 << 20), UploadedMegabytes(tiled),
+                static_cast<double>(heap.fordblks) / (1 << 20),
                 static_cast<double>(TileBytesRead(store) - readBefore) / (1 << 20));
     tiled.ReleaseGl();
     StopTileStore(store);

@@ -36,6 +36,12 @@ std::FILE* PlatformOpenRegularFile(const char* path, std::string* why);
 // then says why in a user's words.
 std::FILE* PlatformCreateNewFile(const char* path, bool* taken, std::string* why);
 
+// A temporary file holding `bytes`, open for reading from its start and gone when it is closed
+// (std::tmpfile; on Windows a file of the user's temporary folder deleted on close, since the C
+// run-time's tmpfile writes to the drive's root, which an ordinary user may not). Null when none
+// can be made.
+std::FILE* PlatformOpenBytesAsFile(const std::string& bytes);
+
 // Gives the file at `from` the second name `to` (a hard link), never replacing what `to`
 // names. False with errno set (EEXIST when `to` is taken) where it cannot, as on a file system
 // without hard links.

@@ -13,6 +13,12 @@ std::string PlatformPicturesFolder();
 // The user's home folder ($HOME; on Windows %USERPROFILE%), or "" when it is not set.
 std::string PlatformHomeFolder();
 
+// The folder the user's programs keep their caches in, or "" when the system names none: on
+// Linux $XDG_CACHE_HOME when it is an absolute path, else $HOME/.cache; on Windows
+// %XDG_CACHE_HOME% when it is set (as the tests under Wine set it), else the local application
+// data folder.
+std::string PlatformUserCacheFolder();
+
 // The folder that holds the running program's executable (Linux: /proc/self/exe; Windows:
 // GetModuleFileNameW), or "" when the system does not say.
 std::string PlatformProgramFolder();

@@ -7,9 +7,14 @@ set -euo pipefail
 
 run_packages=(cmake g++ make pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
     libgdal-dev libtiff-dev libfreetype-dev zlib1g-dev fonts-dejavu-core xvfb xdotool imagemagick openbox
-    x11-utils)
+    x11-utils libcurl4-openssl-dev)
+# nginx-light, openssl and curl: the tests' web server, its test certificates and the client
+# that checks them (tests/support/web_server.h). Where systemd runs, Debian's nginx package
+# starts a service of its own on port 80 when installed; the tests never use it (their nginx
+# has a configuration, a folder and a free port of its own), and where no systemd runs (a
+# container) nothing starts.
 test_packages=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev gdal-bin time dpkg-dev
-    lintian man-db file desktop-file-utils xdg-user-dirs)
+    lintian man-db file desktop-file-utils xdg-user-dirs nginx-light openssl curl)
 windows_packages=(g++-mingw-w64-x86-64-posix wine wine64 libz-mingw-w64-dev
     dpkg-dev tcl sqlite3 nsis)
 

@@ -60,6 +60,11 @@ struct TiffHandle {
     std::string lastError;
     // The level whose directory is current; -1 for none.
     int level = -1;
+    // A remote file's reader, shared by the file's handles, with where this handle's next read
+    // starts and why the reader's last read failed; null for a file on disk.
+    const RangeReader* reader = nullptr;
+    std::uint64_t position = 0;
+    std::string readFailure;
 
     ~TiffHandle() {
         if (tiff != nullptr) {
@@ -80,7 +85,53 @@ int IgnoreWarning(TIFF*, void*, const char*, const char*, std::va_list) {
     return 1;
 }
 
-bool OpenTiff(const std::string& path, TiffHandle* handle) {
+// libtiff's reading of a remote file: through the handle's reader, at the handle's position.
+tmsize_t ReadThroughReader(thandle_t data, void* into, tmsize_t size) {
+    auto* handle = static_cast<TiffHandle*>(data);
+    const RangeReader& reader = *handle->reader;
+    if (size <= 0 || handle->position >= reader.size) {
+        return 0;
+    }
+    std::uint64_t length =
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(size), reader.size - handle->position);
+    if (!reader.read(reader.state, handle->position, static_cast<std::size_t>(length),
+                     static_cast<std::uint8_t*>(into), &handle->readFailure)) {
+        return -1;
+    }
+    handle->position += length;
+    return static_cast<tmsize_t>(length);
+}
+
+toff_t SeekInReader(thandle_t data, toff_t offset, int whence) {
+    auto* handle = static_cast<TiffHandle*>(data);
+    std::uint64_t from = whence == SEEK_CUR   ? handle->position
+                         : whence == SEEK_END ? handle->reader->size
+                                              : 0;
+    handle->position = from + offset;
+    return handle->position;
+}
+
+toff_t ReaderSize(thandle_t data) {
+    return static_cast<TiffHandle*>(data)->reader->size;
+}
+
+tmsize_t WriteNothing(thandle_t, void*, tmsize_t) {
+    return 0;
+}
+
+int CloseNothing(thandle_t) {
+    return 0;
+}
+
+int MapNothing(thandle_t, void**, toff_t*) {
+    return 0;
+}
+
+void UnmapNothing(thandle_t, void*, toff_t) {}
+
+// Opens the file at `path`, or the remote file that `reader` reads (named `path` in libtiff's
+// messages) when it is not null.
+bool OpenTiff(const std::string& path, const RangeReader* reader, TiffHandle* handle) {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (options == nullptr) {
         handle->lastError = "out of memory";
@@ -90,8 +141,17 @@ bool OpenTiff(const std::string& path, TiffHandle* handle) {
     TIFFOpenOptionsSetWarningHandlerExtR(options, IgnoreWarning, nullptr);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, kLargestTiffAllocation);
     // "O": the tiles' offsets are read as tiles are, not all at the directory's reading, so
-    // that moving between levels costs little.
-    handle->tiff = TIFFOpenExt(path.c_str(), "rO", options);
+    // that moving between levels costs little. "m": read, not mapped, so that the pages of the
+    // file around each tile read (the system maps a stretch about each page touched) do not
+    // count in the process's memory, more of them the more tiles a flight reads.
+    if (reader == nullptr) {
+        handle->tiff = TIFFOpenExt(path.c_str(), "rOm", options);
+    } else {
+        handle->reader = reader;
+        handle->tiff = TIFFClientOpenExt(path.c_str(), "rOm", handle, ReadThroughReader,
+                                         WriteNothing, SeekInReader, CloseNothing, ReaderSize,
+                                         MapNothing, UnmapNothing, options);
+    }
     TIFFOpenOptionsFree(options);
     return handle->tiff != nullptr;
 }
@@ -281,6 +341,10 @@ struct PyramidFile {
     // Each level's size in the file, which may be a sample short of the shape's on a side.
     std::vector<std::pair<int, int>> levelSizes;
     bool jpegInYCbCr = false;
+    // A remote file's reader; empty for a file on disk.
+    RangeReader reader;
+
+    const RangeReader* RemoteReader() const { return reader.read != nullptr ? &reader : nullptr; }
 };
 
 bool CheckFile(TiffHandle* handle, PyramidFile* file, PyramidShape* shape, std::string* why) {
@@ -353,19 +417,32 @@ struct TiffPyramid {
     std::vector<TiffReader*> idle;
     // The compressed bytes of every tile read, added by the reading threads.
     std::atomic<std::uint64_t> bytesRead{0};
+
+    // The handles are closed before the remote files' readers they read through.
+    ~TiffPyramid() {
+        readers.clear();
+        CloseRangeReader(&heights.reader);
+        CloseRangeReader(&colours.reader);
+    }
 };
+
+// Why a handle could not be opened: the remote file's reader's reason when a read failed.
+std::string OpenFailure(const TiffHandle& handle) {
+    return EscapedText(handle.readFailure.empty() ? handle.lastError : handle.readFailure);
+}
 
 // Opens the files of the reader that are not open yet.
 bool OpenReader(const TiffPyramid& pyramid, TiffReader* reader, std::string* why) {
-    if (reader->heights.tiff == nullptr && !OpenTiff(pyramid.heights.path, &reader->heights)) {
+    if (reader->heights.tiff == nullptr &&
+        !OpenTiff(pyramid.heights.path, pyramid.heights.RemoteReader(), &reader->heights)) {
         *why = FileText(kHeightsRole, pyramid.heights.path) +
-               " cannot be opened: " + EscapedText(reader->heights.lastError);
+               " cannot be opened: " + OpenFailure(reader->heights);
         return false;
     }
     if (!pyramid.colours.path.empty() && reader->colours.tiff == nullptr &&
-        !OpenTiff(pyramid.colours.path, &reader->colours)) {
+        !OpenTiff(pyramid.colours.path, pyramid.colours.RemoteReader(), &reader->colours)) {
         *why = FileText(kColoursRole, pyramid.colours.path) +
-               " cannot be opened: " + EscapedText(reader->colours.lastError);
+               " cannot be opened: " + OpenFailure(reader->colours);
         return false;
     }
     return true;
@@ -400,27 +477,43 @@ std::string TileText(TileKey key) {
            ", row " + std::to_string(key.row) + ")";
 }
 
+std::string TileOfFileText(const PyramidFile& file, TileKey key) {
+    return TileText(key) + " of " + FileText(*file.role, file.path);
+}
+
+// Makes the level's directory the handle's current one; false with libtiff's error in the
+// handle.
+bool SetLevel(const PyramidFile& file, int level, TiffHandle* handle) {
+    if (handle->level == level) {
+        return true;
+    }
+    handle->level = -1;
+    if (!TIFFSetSubDirectory(handle->tiff, file.levelOffsets[static_cast<std::size_t>(level)])) {
+        return false;
+    }
+    if (file.jpegInYCbCr) {
+        TIFFSetField(handle->tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    }
+    handle->level = level;
+    return true;
+}
+
+std::uint32_t TileIndex(TIFF* tiff, int tileSize, TileKey key) {
+    return TIFFComputeTile(tiff, static_cast<std::uint32_t>(key.column * tileSize),
+                           static_cast<std::uint32_t>(key.row * tileSize), 0, 0);
+}
+
 // Decodes the tile of `key` from `file` into `samples`, `bytes` long.
 bool ReadTiffTile(const PyramidFile& file, int tileSize, TileKey key, TiffHandle* handle,
                   void* samples, std::size_t bytes, std::atomic<std::uint64_t>* bytesRead,
                   std::string* why) {
-    auto what = [&] { return TileText(key) + " of " + FileText(*file.role, file.path); };
+    auto what = [&] { return TileOfFileText(file, key); };
     handle->lastError.clear();
-    if (handle->level != key.level) {
-        handle->level = -1;
-        if (!TIFFSetSubDirectory(handle->tiff,
-                                 file.levelOffsets[static_cast<std::size_t>(key.level)])) {
-            *why = what() + " cannot be read: " + EscapedText(handle->lastError);
-            return false;
-        }
-        if (file.jpegInYCbCr) {
-            TIFFSetField(handle->tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
-        }
-        handle->level = key.level;
+    if (!SetLevel(file, key.level, handle)) {
+        *why = what() + " cannot be read: " + EscapedText(handle->lastError);
+        return false;
     }
-    std::uint32_t index =
-        TIFFComputeTile(handle->tiff, static_cast<std::uint32_t>(key.column * tileSize),
-                        static_cast<std::uint32_t>(key.row * tileSize), 0, 0);
+    std::uint32_t index = TileIndex(handle->tiff, tileSize, key);
     tmsize_t read = TIFFReadEncodedTile(handle->tiff, index, samples, static_cast<tmsize_t>(bytes));
     if (read != static_cast<tmsize_t>(bytes)) {
         std::string cause = !handle->lastError.empty() ? EscapedText(handle->lastError)
@@ -434,18 +527,30 @@ bool ReadTiffTile(const PyramidFile& file, int tileSize, TileKey key, TiffHandle
     return true;
 }
 
-bool ReadPyramidTile(void* state, TileKey key, TileData* tile, std::string* why) {
-    auto* pyramid = static_cast<TiffPyramid*>(state);
-    const PyramidShape& shape = pyramid->shape;
+// The samples across and down of the tile that its files hold: a level that GDAL rounded down
+// may hold a column or row of tiles less than the shape (0 or less: none). False with `why` for a
+// tile the pyramid does not have.
+bool SamplesHeld(const TiffPyramid& pyramid, TileKey key, int* across, int* down,
+                 std::string* why) {
+    const PyramidShape& shape = pyramid.shape;
     if (!IsTileOf(shape, key)) {
         *why = "the tiled scene has no " + TileText(key);
         return false;
     }
-    // A level that GDAL rounded down may hold a column or row of tiles less than the shape.
     const std::pair<int, int>& inFile =
-        pyramid->heights.levelSizes[static_cast<std::size_t>(key.level)];
-    int across = std::min(shape.tileSize, inFile.first - key.column * shape.tileSize);
-    int down = std::min(shape.tileSize, inFile.second - key.row * shape.tileSize);
+        pyramid.heights.levelSizes[static_cast<std::size_t>(key.level)];
+    *across = std::min(shape.tileSize, inFile.first - key.column * shape.tileSize);
+    *down = std::min(shape.tileSize, inFile.second - key.row * shape.tileSize);
+    return true;
+}
+
+bool ReadPyramidTile(void* state, TileKey key, TileData* tile, std::string* why) {
+    auto* pyramid = static_cast<TiffPyramid*>(state);
+    const PyramidShape& shape = pyramid->shape;
+    int across = 0, down = 0;
+    if (!SamplesHeld(*pyramid, key, &across, &down, why)) {
+        return false;
+    }
     if (across <= 0 || down <= 0) {
         FillPast(shape.tileSize, 0, 0, tile);
         return true;
@@ -464,6 +569,174 @@ bool ReadPyramidTile(void* state, TileKey key, TileData* tile, std::string* why)
     if (read) {
         FillPast(shape.tileSize, across, down, tile);
     }
+    return read;
+}
+
+// Where a tile's compressed bytes lie in its file.
+struct TileBytesAt {
+    std::uint64_t offset = 0;
+    std::uint64_t bytes = 0;
+    // Where the tile's read ends: at the next tile's data when only a few bytes lie between.
+    std::uint64_t readEnd = 0;
+    std::uint32_t index = 0;
+    int place = 0; // in the tiles read together
+};
+
+// The most bytes between two tiles' data that one read takes rather than two: GDAL's COG driver
+// puts 8 bytes of its own between neighbouring tiles.
+constexpr std::uint64_t kLargestGapRead = 4096;
+
+// Where a read of the tile ends: at the start of the next tile's data when that follows within
+// kLargestGapRead, so that the reads of neighbouring tiles alone meet without a gap and a read
+// of them together is made of those reads (the disk cache then serves either from the other's
+// entries); else at the tile's last byte.
+std::uint64_t ReadEnd(TIFF* tiff, const TileBytesAt& tile) {
+    std::uint64_t end = tile.offset + tile.bytes;
+    if (tile.index + 1 >= TIFFNumberOfTiles(tiff)) {
+        return end;
+    }
+    std::uint64_t next = TIFFGetStrileOffset(tiff, tile.index + 1);
+    return next >= end && next - end <= kLargestGapRead ? next : end;
+}
+
+// Reads `bytes` of the remote file from `offset` into `into`, sized to them.
+bool ReadRange(const RangeReader& reader, std::uint64_t offset, std::uint64_t bytes,
+               std::vector<std::uint8_t>* into) {
+    into->resize(static_cast<std::size_t>(bytes));
+    std::string failure;
+    return reader.read(reader.state, offset, into->size(), into->data(), &failure);
+}
+
+// Reads the tiles at `places` of `keys` (of one level) from a remote file into `into`, each
+// `bytes` long: each tile's compressed bytes through the file's reader, the bytes of tiles that
+// lie next to each other in the file in one read, decoded in memory. A tile that fails gets
+// `read` false and its reason in `why`, empty when its bytes could not be fetched (the reader
+// names that problem itself).
+void ReadRemoteTiles(const PyramidFile& file, int tileSize, TiffHandle* handle, const TileKey* keys,
+                     const std::vector<int>& places, void* const* into, std::size_t bytes,
+                     std::atomic<std::uint64_t>* bytesRead, bool* read, std::string* why) {
+    auto fail = [&](int place, const std::string& cause) {
+        read[place] = false;
+        why[place] =
+            cause.empty() ? cause : TileOfFileText(file, keys[place]) + " cannot be read: " + cause;
+    };
+    handle->lastError.clear();
+    handle->readFailure.clear();
+    if (!SetLevel(file, keys[places[0]].level, handle)) {
+        std::string cause = handle->readFailure.empty() ? EscapedText(handle->lastError) : "";
+        for (int place : places) {
+            fail(place, cause);
+        }
+        return;
+    }
+    std::vector<TileBytesAt> tiles;
+    for (int place : places) {
+        TileBytesAt tile;
+        tile.place = place;
+        tile.index = TileIndex(handle->tiff, tileSize, keys[place]);
+        handle->readFailure.clear();
+        tile.offset = TIFFGetStrileOffset(handle->tiff, tile.index);
+        tile.bytes = TIFFGetStrileByteCount(handle->tiff, tile.index);
+        if (!handle->readFailure.empty()) {
+            fail(place, "");
+        } else if (tile.bytes == 0 ||
+                   tile.bytes > static_cast<std::uint64_t>(kLargestTiffAllocation) ||
+                   tile.offset > file.reader.size || tile.bytes > file.reader.size - tile.offset) {
+            fail(place, "its data lie outside the file");
+        } else {
+            tile.readEnd = std::min(ReadEnd(handle->tiff, tile), file.reader.size);
+            tiles.push_back(tile);
+        }
+    }
+    std::sort(tiles.begin(), tiles.end(),
+              [](const TileBytesAt& a, const TileBytesAt& b) { return a.offset < b.offset; });
+    std::vector<std::uint8_t> run, alone;
+    for (std::size_t first = 0, end = 0; first < tiles.size(); first = end) {
+        std::uint64_t start = tiles[first].offset;
+        std::uint64_t stop = tiles[first].readEnd;
+        for (end = first + 1; end < tiles.size() && tiles[end].offset <= stop + kLargestGapRead;
+             ++end) {
+            stop = std::max(stop, tiles[end].readEnd);
+        }
+        bool fetched = ReadRange(file.reader, start, stop - start, &run);
+        for (std::size_t at = first; at < end; ++at) {
+            const TileBytesAt& tile = tiles[at];
+            std::uint8_t* data = run.data() + (tile.offset - start);
+            // A read of several tiles that fails is tried again tile by tile, so that a tile the
+            // server does not serve fails alone.
+            if (!fetched && end - first > 1 &&
+                ReadRange(file.reader, tile.offset, tile.bytes, &alone)) {
+                data = alone.data();
+            } else if (!fetched) {
+                fail(tile.place, "");
+                continue;
+            }
+            handle->lastError.clear();
+            if (!TIFFReadFromUserBuffer(handle->tiff, tile.index, data,
+                                        static_cast<tmsize_t>(tile.bytes), into[tile.place],
+                                        static_cast<tmsize_t>(bytes))) {
+                fail(tile.place, handle->lastError.empty() ? std::string("its data are damaged")
+                                                           : EscapedText(handle->lastError));
+            } else {
+                *bytesRead += tile.bytes;
+            }
+        }
+    }
+}
+
+void ReadRemoteTilesTogether(void* state, const TileKey* keys, TileData* const* tiles, int count,
+                             bool* read, std::string* why) {
+    auto* pyramid = static_cast<TiffPyramid*>(state);
+    int size = pyramid->shape.tileSize;
+    std::vector<std::pair<int, int>> held(static_cast<std::size_t>(count));
+    std::vector<int> places;
+    for (int place = 0; place < count; ++place) {
+        auto& [across, down] = held[static_cast<std::size_t>(place)];
+        why[place].clear();
+        read[place] = SamplesHeld(*pyramid, keys[place], &across, &down, &why[place]);
+        if (read[place] && (across <= 0 || down <= 0)) {
+            FillPast(size, 0, 0, tiles[place]);
+        } else if (read[place]) {
+            places.push_back(place);
+        }
+    }
+    if (places.empty()) {
+        return;
+    }
+    TiffReader* reader = TakeReader(pyramid, &why[places[0]]);
+    if (reader == nullptr) {
+        for (int place : places) {
+            read[place] = false;
+            why[place] = why[places[0]];
+        }
+        return;
+    }
+    std::vector<void*> heights, colours;
+    for (int place = 0; place < count; ++place) {
+        heights.push_back(tiles[place]->heights.data());
+        colours.push_back(tiles[place]->rgb.data());
+    }
+    ReadRemoteTiles(pyramid->heights, size, &reader->heights, keys, places, heights.data(),
+                    tiles[0]->heights.size() * 2, &pyramid->bytesRead, read, why);
+    places.erase(
+        std::remove_if(places.begin(), places.end(), [&](int place) { return !read[place]; }),
+        places.end());
+    if (!pyramid->colours.path.empty() && !places.empty()) {
+        ReadRemoteTiles(pyramid->colours, size, &reader->colours, keys, places, colours.data(),
+                        tiles[0]->rgb.size(), &pyramid->bytesRead, read, why);
+    }
+    GiveBackReader(pyramid, reader);
+    for (int place : places) {
+        const auto& [across, down] = held[static_cast<std::size_t>(place)];
+        if (read[place]) {
+            FillPast(size, across, down, tiles[place]);
+        }
+    }
+}
+
+bool ReadRemoteTile(void* state, TileKey key, TileData* tile, std::string* why) {
+    bool read = false;
+    ReadRemoteTilesTogether(state, &key, &tile, 1, &read, why);
     return read;
 }
 
@@ -517,10 +790,12 @@ void FillPastTheEdge(const PyramidShape& shape, TileKey key, TileData* tile) {
              std::min(size, shape.LevelHeight(key.level) - key.row * size), tile);
 }
 
-bool OpenTiffTileSource(const char* heightsPath, const char* coloursPath, TileSource* source,
-                        std::string* why) {
-    auto pyramid = std::make_unique<TiffPyramid>();
-    pyramid->heights.path = heightsPath;
+namespace {
+
+// Checks the pyramid's files (the heights' path, and their readers for remote files, set) and
+// makes the source that reads them; `coloursPath` empty for a scene without colours.
+bool OpenPyramid(std::unique_ptr<TiffPyramid> pyramid, const std::string& coloursPath,
+                 TileSource* source, std::string* why) {
     pyramid->heights.role = &kHeightsRole;
     pyramid->colours.role = &kColoursRole;
     auto reader = std::make_unique<TiffReader>();
@@ -528,7 +803,7 @@ bool OpenTiffTileSource(const char* heightsPath, const char* coloursPath, TileSo
         !CheckFile(&reader->heights, &pyramid->heights, &pyramid->shape, why)) {
         return false;
     }
-    if (coloursPath != nullptr && coloursPath[0] != '\0') {
+    if (!coloursPath.empty()) {
         pyramid->colours.path = coloursPath;
         PyramidShape coloursShape;
         if (!OpenReader(*pyramid, reader.get(), why) ||
@@ -550,13 +825,34 @@ bool OpenTiffTileSource(const char* heightsPath, const char* coloursPath, TileSo
     reader->colours.level = -1;
     pyramid->idle.push_back(reader.get());
     pyramid->readers.push_back(std::move(reader));
+    bool remote = pyramid->heights.RemoteReader() != nullptr;
     source->shape = pyramid->shape;
     source->hasColours = !pyramid->colours.path.empty();
     source->state = pyramid.release();
-    source->read = ReadPyramidTile;
+    source->read = remote ? ReadRemoteTile : ReadPyramidTile;
+    source->readTogether = remote ? ReadRemoteTilesTogether : nullptr;
     source->close = ClosePyramid;
     source->bytesRead = PyramidBytesRead;
     return true;
+}
+
+} // namespace
+
+bool OpenTiffTileSource(const char* heightsPath, const char* coloursPath, TileSource* source,
+                        std::string* why) {
+    auto pyramid = std::make_unique<TiffPyramid>();
+    pyramid->heights.path = heightsPath;
+    return OpenPyramid(std::move(pyramid), coloursPath != nullptr ? coloursPath : "", source, why);
+}
+
+bool OpenRemoteTileSource(RemoteTileFile heights, RemoteTileFile colours, TileSource* source,
+                          std::string* why) {
+    auto pyramid = std::make_unique<TiffPyramid>();
+    pyramid->heights.path = heights.name;
+    pyramid->heights.reader = heights.reader;
+    pyramid->colours.reader = colours.reader;
+    std::string coloursName = colours.reader.read != nullptr ? colours.name : "";
+    return OpenPyramid(std::move(pyramid), coloursName, source, why);
 }
 
 void CloseTileSource(TileSource* source) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "media/range_reader.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -44,9 +46,17 @@ struct TileSource {
     // Whether its tiles have colours: the store sizes their rgb.
     bool hasColours = false;
     void* state = nullptr;
-    // Fills `tile` (already sized); false with `why` for a damaged or unreadable tile. Called on
-    // several threads at once.
+    // Fills `tile` (already sized); false with `why` for a damaged or unreadable tile, or with
+    // `why` empty when the bytes could not be fetched and the file's reader has named that
+    // problem itself. Called on several threads at once.
     bool (*read)(void* state, TileKey key, TileData* tile, std::string* why) = nullptr;
+    // For a source whose tiles are best read several at a time (a remote one, where each read is
+    // a request to a server): reads the `count` tiles of `keys`, of one level and in one row,
+    // each column the one after the last, into `tiles` (each already sized), as `read` reads one,
+    // with neighbouring tiles' bytes taken in one read of the file; each tile's outcome in
+    // `read` and `why`. Null for a source that reads one tile at a time.
+    void (*readTogether)(void* state, const TileKey* keys, TileData* const* tiles, int count,
+                         bool* read, std::string* why) = nullptr;
     void (*close)(void* state) = nullptr;
     // The bytes its reads have taken from its files so far (the tiles' compressed data); null
     // for a source that reads no files.
@@ -64,6 +74,20 @@ struct TileSource {
 // read says why.
 bool OpenTiffTileSource(const char* heightsPath, const char* coloursPath, TileSource* source,
                         std::string* why);
+
+// A remote file of a tiled scene: the reader of its bytes and its name in messages (its URL
+// without credentials; never empty).
+struct RemoteTileFile {
+    RangeReader reader;
+    std::string name;
+};
+
+// As OpenTiffTileSource, for files read through their readers (the source takes them, and
+// closes them on a refusal too); `colours` with no reader for a scene without colours. Its
+// tiles are read several at a time (readTogether), each tile's compressed bytes read through the
+// reader and decoded in memory, neighbouring tiles in one read.
+bool OpenRemoteTileSource(RemoteTileFile heights, RemoteTileFile colours, TileSource* source,
+                          std::string* why);
 
 // Closes the source's files and empties it; nothing for an empty source.
 void CloseTileSource(TileSource* source);

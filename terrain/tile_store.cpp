@@ -42,6 +42,18 @@ struct TileRequest {
     std::uint64_t frame;
 };
 
+// The most requests a loader takes together for a source that reads several tiles at a time:
+// the highest one and the requests for its neighbours in its row of its level, whose data lie
+// next to each other in the source's files.
+constexpr int kMostTogether = 4;
+
+// The requests a loader takes at once, each with the slot it fills.
+struct LoadBatch {
+    TileKey keys[kMostTogether];
+    int slots[kMostTogether];
+    int count = 0;
+};
+
 // A tile that failed on a loader thread, named on standard error at the frame's end.
 struct TileFailure {
     TileKey key;
@@ -156,9 +168,8 @@ bool GiveSlotItsMemory(const TileSource& source, TileData* data, TileKey key, st
     return true;
 }
 
-// Reads the tile into the slot and records the outcome; entered and left with the lock held.
-void LoadIntoSlot(TileStore* store, std::unique_lock<std::mutex>& lock, int slotNumber,
-                  TileKey key) {
+// Gives the slot to the tile of `key`, which a loader fills next; under the lock.
+void ClaimSlot(TileStore* store, int slotNumber, TileKey key, LoadBatch* batch) {
     TileSlot& slot = store->slots[static_cast<std::size_t>(slotNumber)];
     if (slot.state == SlotState::Resident) {
         *IndexOf(store, slot.key) = kAbsent;
@@ -166,20 +177,83 @@ void LoadIntoSlot(TileStore* store, std::unique_lock<std::mutex>& lock, int slot
     slot.state = SlotState::Loading;
     slot.key = key;
     *IndexOf(store, key) = slotNumber;
-    lock.unlock();
-    std::string why;
-    bool read = GiveSlotItsMemory(store->source, &slot.data, key, &why) &&
-                store->source.read(store->source.state, key, &slot.data, &why);
-    lock.lock();
-    if (read) {
-        slot.state = SlotState::Resident;
-        slot.lastUsedFrame = store->frame;
-        return;
+    batch->keys[batch->count] = key;
+    batch->slots[batch->count] = slotNumber;
+    ++batch->count;
+}
+
+// Takes the highest request into `slot` and, for a source that reads several tiles at a time,
+// the requests for the tiles beside it in its row, while slots are left; under the lock.
+LoadBatch TakeRequests(TileStore* store, int slot) {
+    LoadBatch batch;
+    std::size_t place = HighestRequest(*store);
+    TileKey key = store->requests[place].key;
+    RemoveRequest(store, place, kAbsent);
+    ClaimSlot(store, slot, key, &batch);
+    for (int step : {1, -1}) {
+        for (TileKey next{key.level, key.column + step, key.row};
+             store->source.readTogether != nullptr && batch.count < kMostTogether &&
+             IsTileOf(store->source.shape, next) && *IndexOf(store, next) <= kFirstRequest;
+             next.column += step) {
+            int free = SlotToFill(*store);
+            if (free < 0) {
+                return batch;
+            }
+            RemoveRequest(store, RequestPlace(*IndexOf(store, next)), kAbsent);
+            ClaimSlot(store, free, next, &batch);
+        }
     }
-    slot.state = SlotState::Free;
-    slot.kept = false;
-    *IndexOf(store, key) = kFailedUnnamed;
-    store->failures.push_back({key, std::move(why)});
+    return batch;
+}
+
+// Reads the batch's tiles into their slots, unlocked: together when the source reads several at
+// a time.
+void ReadBatch(TileStore* store, const LoadBatch& batch, bool* read, std::string* why) {
+    TileKey keys[kMostTogether];
+    TileData* tiles[kMostTogether];
+    int places[kMostTogether];
+    int ready = 0;
+    for (int at = 0; at < batch.count; ++at) {
+        TileData* data = &store->slots[static_cast<std::size_t>(batch.slots[at])].data;
+        read[at] = GiveSlotItsMemory(store->source, data, batch.keys[at], &why[at]);
+        if (read[at]) {
+            keys[ready] = batch.keys[at];
+            tiles[ready] = data;
+            places[ready++] = at;
+        }
+    }
+    bool readHere[kMostTogether];
+    std::string whyHere[kMostTogether];
+    if (ready == 1) {
+        readHere[0] = store->source.read(store->source.state, keys[0], tiles[0], &whyHere[0]);
+    } else if (ready > 1) {
+        store->source.readTogether(store->source.state, keys, tiles, ready, readHere, whyHere);
+    }
+    for (int at = 0; at < ready; ++at) {
+        read[places[at]] = readHere[at];
+        why[places[at]] = std::move(whyHere[at]);
+    }
+}
+
+// Reads the batch's tiles and records the outcomes; entered and left with the lock held.
+void LoadIntoSlots(TileStore* store, std::unique_lock<std::mutex>& lock, const LoadBatch& batch) {
+    lock.unlock();
+    bool read[kMostTogether];
+    std::string why[kMostTogether];
+    ReadBatch(store, batch, read, why);
+    lock.lock();
+    for (int at = 0; at < batch.count; ++at) {
+        TileSlot& slot = store->slots[static_cast<std::size_t>(batch.slots[at])];
+        if (read[at]) {
+            slot.state = SlotState::Resident;
+            slot.lastUsedFrame = store->frame;
+            continue;
+        }
+        slot.state = SlotState::Free;
+        slot.kept = false;
+        *IndexOf(store, batch.keys[at]) = kFailedUnnamed;
+        store->failures.push_back({batch.keys[at], std::move(why[at])});
+    }
 }
 
 void LoaderLoop(TileStore* store) {
@@ -190,15 +264,15 @@ void LoaderLoop(TileStore* store) {
             store->work.wait(lock);
             continue;
         }
-        std::size_t place = HighestRequest(*store);
-        TileKey key = store->requests[place].key;
-        RemoveRequest(store, place, kAbsent);
-        LoadIntoSlot(store, lock, slot, key);
+        LoadIntoSlots(store, lock, TakeRequests(store, slot));
     }
 }
 
+// A failure without a reason is a fetch that the source's file reader has named itself.
 void NameFailure(const TileFailure& failure) {
-    WriteDiagnostic("%s; the viewer goes on without it", failure.why.c_str());
+    if (!failure.why.empty()) {
+        WriteDiagnostic("%s; the viewer goes on without it", failure.why.c_str());
+    }
 }
 
 // The coarsest level, read on the calling thread into slots kept for good.
@@ -209,7 +283,9 @@ void LoadCoarsestLevel(TileStore* store) {
         for (int column = 0; column < store->source.shape.TilesAcross(top); ++column) {
             int slot = SlotToFill(*store);
             store->slots[static_cast<std::size_t>(slot)].kept = true;
-            LoadIntoSlot(store, lock, slot, TileKey{top, column, row});
+            LoadBatch batch;
+            ClaimSlot(store, slot, TileKey{top, column, row}, &batch);
+            LoadIntoSlots(store, lock, batch);
         }
     }
     lock.unlock();

@@ -10,11 +10,14 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <new>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // Where the skirts end: below every height a 16-bit sample can give (0 to 255.996), so that
 // a skirt closes a gap of any depth along its edge.
@@ -111,6 +114,35 @@ float LevelError(const float* strideErrors, int strides) {
     return e2 / (growth - 1.0f);
 }
 
+// The largest distance of a grid's samples within the cell of `stride` samples a side from
+// (i0, j0) from the cell's two triangles (split along the diagonal from (i0 + stride, j0) to
+// (i0, j0 + stride)), as they are drawn at that stride. The grid holds x, y, z a vertex, `side`
+// vertices a row.
+float CellDistance(const float* grid, int side, int i0, int j0, int stride) {
+    auto y = [&](int i, int j) { return grid[((j0 + j) * side + i0 + i) * 3 + 1]; };
+    float h00 = y(0, 0);
+    float h10 = y(stride, 0);
+    float h01 = y(0, stride);
+    float h11 = y(stride, stride);
+    float step = 1.0f / static_cast<float>(stride);
+    float distance = 0.0f;
+    for (int j = 0; j <= stride; ++j) {
+        float fz = static_cast<float>(j) * step;
+        // Up to the diagonal the first triangle, past it the second.
+        for (int i = 0; i <= stride - j; ++i) {
+            float fx = static_cast<float>(i) * step;
+            float drawn = h00 + fx * (h10 - h00) + fz * (h01 - h00);
+            distance = std::max(distance, std::fabs(y(i, j) - drawn));
+        }
+        for (int i = stride - j + 1; i <= stride; ++i) {
+            float fx = static_cast<float>(i) * step;
+            float drawn = h11 + (1.0f - fx) * (h01 - h11) + (1.0f - fz) * (h10 - h11);
+            distance = std::max(distance, std::fabs(y(i, j) - drawn));
+        }
+    }
+    return distance;
+}
+
 } // namespace
 
 std::size_t UploadedTileBytes(int tileSize) {
@@ -191,6 +223,7 @@ bool TiledLod::Start(TileStore* tiles, PyramidShape pyramid, int meshes) {
         blockIndexCount += blocks * (along * along + 4 * along) * 6;
     }
     blockIndices.reset(new (std::nothrow) std::uint32_t[blockIndexCount]);
+    placedAlong.reset(new (std::nothrow) float[2 * side]);
     blockBounds.reset(new (std::nothrow) float[static_cast<std::size_t>(meshCount) * blocks * 2]);
     blockErrors.reset(
         new (std::nothrow) float[static_cast<std::size_t>(meshCount) * blocks * kStrides]);
@@ -202,8 +235,8 @@ bool TiledLod::Start(TileStore* tiles, PyramidShape pyramid, int meshes) {
     stack.reset(new (std::nothrow) int[stackCapacity]);
     pending.reset(new (std::nothrow) Pending[pendingCapacity]);
     if (!this->meshes || !positions || !texCoords || !texels || !drawList || !stack || !pending ||
-        !blockLists || !blockIndices || !blockBounds || !blockErrors || !blockLevelErrors ||
-        !blockAllowed || !drawStrides) {
+        !blockLists || !blockIndices || !placedAlong || !blockBounds || !blockErrors ||
+        !blockLevelErrors || !blockAllowed || !drawStrides) {
         return false;
     }
     int t = pyramid.tileSize;
@@ -320,20 +353,9 @@ void TiledLod::MeasureBlocks(int m, int level) {
         for (int si = 1; si < strideCount; ++si) {
             int stride = 1 << si;
             float error = errors[b * kStrides + si - 1];
-            for (int j = 0; j <= blockCells; ++j) {
-                for (int i = 0; i <= blockCells; ++i) {
-                    int i0 = std::min(i / stride * stride, blockCells - stride);
-                    int j0 = std::min(j / stride * stride, blockCells - stride);
-                    float fx = static_cast<float>(i - i0) / stride;
-                    float fz = static_cast<float>(j - j0) / stride;
-                    float h00 = y(x0 + i0, z0 + j0);
-                    float h10 = y(x0 + i0 + stride, z0 + j0);
-                    float h01 = y(x0 + i0, z0 + j0 + stride);
-                    float h11 = y(x0 + i0 + stride, z0 + j0 + stride);
-                    float drawn = fx + fz <= 1.0f
-                                      ? h00 + fx * (h10 - h00) + fz * (h01 - h00)
-                                      : h11 + (1.0f - fx) * (h01 - h11) + (1.0f - fz) * (h10 - h11);
-                    error = std::max(error, std::fabs(y(x0 + i, z0 + j) - drawn));
+            for (int cj = z0; cj < z0 + blockCells; cj += stride) {
+                for (int ci = x0; ci < x0 + blockCells; ci += stride) {
+                    error = std::max(error, CellDistance(grid, side, ci, cj, stride));
                 }
             }
             errors[b * kStrides + si] = error;
@@ -441,17 +463,23 @@ bool TiledLod::Upload(TileKey key, const TileData& tile, int parent) {
     mesh.across = ownAcross + (mesh.skirts[kLastColumn] ? 1 : 0);
     mesh.down = ownDown + (mesh.skirts[kLastRow] ? 1 : 0);
     float* grid = &positions[static_cast<std::size_t>(m) * verticesPerMesh * 3];
+    float* placedX = &placedAlong[0];
+    float* placedZ = &placedAlong[side];
+    for (int i = 0; i < mesh.across; ++i) {
+        placedX[i] = PlacedX(key.level, key.column * t + i);
+    }
+    for (int j = 0; j < mesh.down; ++j) {
+        placedZ[j] = PlacedZ(key.level, key.row * t + j);
+    }
     mesh.lowest = std::numeric_limits<float>::max();
     mesh.highest = std::numeric_limits<float>::lowest();
     for (int j = 0; j < mesh.down; ++j) {
         for (int i = 0; i < mesh.across; ++i) {
-            int column = key.column * t + i;
-            int row = key.row * t + j;
             float height = std::numeric_limits<float>::quiet_NaN();
             if (i < ownAcross && j < ownDown) {
                 height = SampleHeight(tile.heights[j * t + i], marksNodata);
             } else {
-                height = LevelSampleHeight(key.level, column, row, parent);
+                height = LevelSampleHeight(key.level, key.column * t + i, key.row * t + j, parent);
             }
             if (std::isnan(height)) {
                 int a = std::min(i, ownAcross - 1);
@@ -459,9 +487,9 @@ bool TiledLod::Upload(TileKey key, const TileData& tile, int parent) {
                 height = SampleHeight(tile.heights[b * t + a], marksNodata);
             }
             float* vertex = &grid[(j * side + i) * 3];
-            vertex[0] = PlacedX(key.level, column);
+            vertex[0] = placedX[i];
             vertex[1] = height;
-            vertex[2] = PlacedZ(key.level, row);
+            vertex[2] = placedZ[j];
             mesh.lowest = std::min(mesh.lowest, height);
             mesh.highest = std::max(mesh.highest, height);
         }
@@ -773,18 +801,39 @@ bool TiledLod::BlockSideHangsSkirt(const Mesh& mesh, const std::uint8_t* strides
     return strides[beyond] != 0 && strides[beyond] != strides[by * blocksAlong + bx];
 }
 
-void TiledLod::UploadPending() {
+// The waiting tiles, the highest priority first, while the frame's uploads keep within
+// `budget` ms: another is started only while the time spent so far and an upload's average this
+// frame stay within it, and the first always is, so that the tiles keep coming on a slow
+// machine.
+void TiledLod::UploadPending(double budget) {
     std::sort(pending.get(), pending.get() + pendingCount,
               [](const Pending& a, const Pending& b) { return a.priority > b.priority; });
-    int uploads = std::min(pendingCount, uploadsPerFrame);
-    for (int p = 0; p < uploads; ++p) {
+    Clock::time_point start = Clock::now();
+    for (int p = 0; p < pendingCount; ++p) {
+        double spent = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        if (p > 0 && spent + spent / p > budget) {
+            return;
+        }
         if (const TileData* tile = FindTile(store, pending[p].key)) {
             Upload(pending[p].key, *tile, pending[p].parent);
         }
     }
 }
 
+// The frame's upload budget in ms: its share of the frame before, within the least and the most.
+double TiledLod::UploadBudget() {
+    Clock::time_point now = Clock::now();
+    double share = 0.0;
+    if (lastUpdate != Clock::time_point{}) {
+        share = uploadShareOfFrame *
+                std::chrono::duration<double, std::milli>(now - lastUpdate).count();
+    }
+    lastUpdate = now;
+    return std::max(uploadMilliseconds, std::min(share, kTileUploadMostMilliseconds));
+}
+
 void TiledLod::Update(const LodView& view, const Frustum& frustum) {
+    double budget = UploadBudget();
     ++frame;
     drawCount = 0;
     triangleCount = 0;
@@ -813,7 +862,7 @@ void TiledLod::Update(const LodView& view, const Frustum& frustum) {
     while (stackCount > 0) {
         Visit(stack[--stackCount], walk);
     }
-    UploadPending();
+    UploadPending(budget);
     EndTileFrame(store);
 }
 

@@ -3,6 +3,7 @@
 #include "terrain/terrain_lod.h"
 #include "terrain/tile_source.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -10,10 +11,16 @@
 struct Frustum;
 struct TileStore;
 
-// The tiles a frame uploads to OpenGL at most, beyond the coarsest level's: each is a grid of
-// 257 x 257 vertices and a 256 x 256 texture, a few milliseconds on llvmpipe, so that a frame
-// that finds many tiles arrived stays short and the rest follow in the next frames.
-constexpr int kTileUploadsPerFrame = 4;
+// The time a frame spends uploading tiles to OpenGL, beyond the coarsest level's: each is a
+// grid of 257 x 257 vertices measured block by block and a 256 x 256 texture, about 3 ms on
+// llvmpipe, so that a frame that finds many tiles arrived stays short and the rest follow in
+// the next frames. The budget is a share of the frame before (the time from its Update to
+// this one), so that the tiles keep up with a slow frame's view as they would with a fast
+// one's, at least kTileUploadMilliseconds and at most kTileUploadMostMilliseconds (a frame
+// after a pause); a frame uploads one tile at least.
+constexpr double kTileUploadMilliseconds = 3.0;
+constexpr double kTileUploadShareOfFrame = 0.25;
+constexpr double kTileUploadMostMilliseconds = 25.0;
 
 // The memory one uploaded tile takes, with tiles of `tileSize` samples a side: its grid's
 // vertices twice (the renderer's copy, which the heights and the next tiles' edges are read from,
@@ -45,8 +52,8 @@ TiledMemoryShare ShareTiledMemory(std::size_t budgetBytes, int tileSize);
 // otherwise it is drawn itself, each block at the largest stride whose error, with its level's,
 // keeps within what the block may have (below). A child not uploaded yet is asked for from the
 // store, the nearest and coarsest first (priority: projected error over depth), and uploaded
-// once the store has it, at most uploadsPerFrame a frame. So a tile's parent stands in for it
-// until it arrives, and for good when it cannot be read (TileFailed): never a hole.
+// once the store has it, within the frame's upload budget (above). So a tile's parent stands in for
+// it until it arrives, and for good when it cannot be read (TileFailed): never a hole.
 //
 // Placement: sample i of level k lies at x = i 2^k + (2^k - 1) / 2 (its overview sample
 // averages the 2^k finest samples from i 2^k), except that the samples on a tile's first
@@ -65,7 +72,8 @@ struct TiledLod {
     // Not owned.
     TileStore* store = nullptr;
     PyramidShape shape;
-    int uploadsPerFrame = kTileUploadsPerFrame;
+    double uploadMilliseconds = kTileUploadMilliseconds;
+    double uploadShareOfFrame = kTileUploadShareOfFrame;
     // False draws from client arrays even where buffer objects are offered.
     bool allowBufferObjects = true;
     // The scene marks nodata (its `nodata` setting): kNodataSample lies flat at height 0, the
@@ -180,7 +188,8 @@ private:
     struct Walk;
     void Visit(int mesh, const Walk& walk);
     void AskForChildren(int mesh, float priority, bool* allUploaded);
-    void UploadPending();
+    void UploadPending(double budget);
+    double UploadBudget();
     int FreeMesh();
     bool Upload(TileKey key, const TileData& tile, int parent);
     float LevelSampleHeight(int level, int column, int row, int parent) const;
@@ -203,6 +212,8 @@ private:
     bool BlockSideHangsSkirt(const Mesh& mesh, const std::uint8_t* strides, int bx, int by,
                              int side) const;
 
+    // The uploaded tile's columns' x and rows' z, tileSize + 1 of each.
+    std::unique_ptr<float[]> placedAlong;
     // The visited tile's blocks' allowed vertical errors (negative: out of view).
     std::unique_ptr<float[]> blockAllowed;
     std::unique_ptr<int[]> stack;
@@ -212,6 +223,8 @@ private:
     int pendingCount = 0;
     int pendingCapacity = 0;
     std::uint64_t frame = 0;
+    // When the last Update began; none before the first.
+    std::chrono::steady_clock::time_point lastUpdate{};
     GLBufferObjects buffers;
     // Shared by every tile's draws where buffer objects are used; 0 until the first upload.
     unsigned texCoordBuffer = 0;

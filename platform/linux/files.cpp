@@ -118,3 +118,13 @@ bool PlatformFileStamp(const char* path, long long* size, long long* seconds, lo
     *nanoseconds = status.st_mtim.tv_nsec;
     return true;
 }
+
+std::FILE* PlatformOpenBytesAsFile(const std::string& bytes) {
+    std::FILE* file = std::tmpfile();
+    if (file != nullptr && (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() ||
+                            std::fseek(file, 0, SEEK_SET) != 0)) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
+}

@@ -44,6 +44,16 @@ std::string PlatformHomeFolder() {
     return home == nullptr ? "" : home;
 }
 
+// The XDG base directory rules ignore a relative path.
+std::string PlatformUserCacheFolder() {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    if (cache != nullptr && cache[0] == '/') {
+        return WithoutTrailingSlashes(cache);
+    }
+    std::string home = WithoutTrailingSlashes(PlatformHomeFolder());
+    return home.empty() ? home : home + "/.cache";
+}
+
 std::string PlatformProgramFolder() {
     char buffer[4096];
     ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);

@@ -20,6 +20,19 @@ std::string PlatformHomeFolder() {
     return home == nullptr ? "" : Utf8Of(home);
 }
 
+std::string PlatformUserCacheFolder() {
+    const wchar_t* cache = _wgetenv(L"XDG_CACHE_HOME");
+    if (cache != nullptr && cache[0] != L'\0') {
+        return Utf8Of(cache);
+    }
+    wchar_t folder[MAX_PATH];
+    if (SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder) !=
+        S_OK) {
+        return "";
+    }
+    return Utf8Of(folder);
+}
+
 // A path longer than MAX_PATH is cut short by the call and reported as such; the buffer then
 // grows until it holds the whole path.
 std::string PlatformProgramFolder() {

@@ -1,8 +1,10 @@
 #include "app/app_context.h"
 #include "app/configuration.h"
+#include "app/frame.h"
 #include "app/main_window.h"
 #include "app/map_marks.h"
 #include "app/position_line.h"
+#include "app/tiled_scene.h"
 #include "app/win_main.h"
 #include "media/overlay.h"
 #include "platform/gl.h"
@@ -70,6 +72,8 @@ double AngleApart(double a, double b) {
 struct UnitsCase {
     const char* name;
     std::function<std::string(const TempFolder&)> source;
+    // Imported as a tiled scene, whose heights F3 reads from the tiled renderer's tiles.
+    bool tiled = false;
 };
 
 void PrintTo(const UnitsCase& c, std::ostream* out) {
@@ -91,11 +95,12 @@ std::vector<std::string> StartOnTheScene(const std::string& folder) {
     return diagnostics.Lines();
 }
 
-// Each test ends the viewer it started.
-class RealUnits : public ::testing::Test {
+// Each test ends the viewer it started; the parameter: the scene is a tiled one.
+class RealUnits : public ::testing::TestWithParam<bool> {
 protected:
     void TearDown() override {
         sceneFilePath = nullptr;
+        StopTiledScene(&appContext.renderers.tiled);
         ShutDown();
     }
 };
@@ -104,6 +109,7 @@ class FrameLines : public ::testing::TestWithParam<UnitsCase> {
 protected:
     void TearDown() override {
         sceneFilePath = nullptr;
+        StopTiledScene(&appContext.renderers.tiled);
         ShutDown();
     }
 };
@@ -141,25 +147,51 @@ Shown ShownAt(float x, float z, float aboveGround, float factor = 1.0f) {
     return shown;
 }
 
-// Over a georeferenced model's scene, F3 gives the latitude and longitude within half a ground
-// sample of where GDAL puts the source position under the camera, the heading from true
-// north within a degree of the bearing GDAL's places give (north turns from the map's -z in
-// the Lambert model), the elevation that gdallocationinfo reads there and the height above it
-// in metres.
+// The world extent of the terrain of the scene an import wrote as map.scene in `folder`: the
+// single map's mesh, or the whole grid of a tiled scene.
+bool ExtentOf(const std::string& folder, bool tiled, int* extentX, int* extentZ) {
+    if (!tiled) {
+        ImportedScene scene;
+        std::string failure;
+        bool loaded = LoadImportedScene(folder, "map", &scene, &failure);
+        EXPECT_TRUE(loaded) << failure;
+        *extentX = scene.ExtentX();
+        *extentZ = scene.ExtentZ();
+        return loaded;
+    }
+    SceneDescription scene;
+    bool read = ReadImportedSceneFile(folder + "/map.scene", &scene);
+    *extentX = scene.width - 1;
+    *extentZ = scene.height - 1;
+    return read;
+}
+
+// Over a georeferenced model's scene, single or tiled, F3 gives the latitude and longitude
+// within half a ground sample of where GDAL puts the source position under the camera, the
+// heading from true north within a degree of the bearing GDAL's places give (north turns from
+// the map's -z in the Lambert model), the elevation that gdallocationinfo reads there and the
+// height above it in metres.
 TEST_P(FrameLines, ShowWhereGdalPutsThePlaceAndItsElevation) {
     TempFolder folder;
     std::string source = GetParam().source(folder);
     ASSERT_FALSE(source.empty());
-    ToolRun run = RunImportTool({source, "--output", folder.Path(), "--name", "map"});
+    std::vector<std::string> arguments = {source, "--output", folder.Path(), "--name", "map"};
+    if (GetParam().tiled) {
+        arguments.push_back("--tiled");
+    }
+    ToolRun run = RunImportTool(arguments);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    ImportedScene scene;
-    std::string failure;
-    ASSERT_TRUE(LoadImportedScene(folder.Path(), "map", &scene, &failure)) << failure;
+    int extentX = 0;
+    int extentZ = 0;
+    ASSERT_TRUE(ExtentOf(folder.Path(), GetParam().tiled, &extentX, &extentZ));
     Band band;
     ASSERT_TRUE(ReadBand(source, &band));
     HeldWindow held = HeldWindowOf(run.out, band.width, band.height);
 
     std::vector<std::string> diagnostics = StartOnTheScene(folder.Path());
+    // A tiled scene's heights are those of the tiles its renderer has made meshes of, in the
+    // first frame at the latest.
+    DrawFrame();
     const RealWorldFrame& frame = appContext.settings.frame;
     ASSERT_TRUE(frame.HasGeography() && frame.HasHeight() && frame.HasGround());
     double halfSample = 0.5 * std::max(frame.groundX, frame.groundZ);
@@ -174,9 +206,9 @@ TEST_P(FrameLines, ShowWhereGdalPutsThePlaceAndItsElevation) {
     const double shares[] = {0.0, 0.137, 0.3, 0.41, 0.5, 0.62, 0.77, 0.861, 1.0};
     for (double acrossShare : shares) {
         for (double downShare : shares) {
-            float x = static_cast<float>(std::round(acrossShare * scene.ExtentX()));
-            float z = static_cast<float>(std::round(downShare * scene.ExtentZ()));
-            Place place{SourcePositionIn(held, x, z, scene.ExtentX(), scene.ExtentZ(), false),
+            float x = static_cast<float>(std::round(acrossShare * extentX));
+            float z = static_cast<float>(std::round(downShare * extentZ));
+            Place place{SourcePositionIn(held, x, z, extentX, extentZ, false),
                         ShownAt(x, z, 10.0f)};
             places.push_back(place);
             positions.push_back(place.at);
@@ -224,8 +256,8 @@ TEST_P(FrameLines, ShowWhereGdalPutsThePlaceAndItsElevation) {
     EXPECT_GE(elevationsChecked, 20);
     // At a vertical exaggeration of 2 the same ground keeps its elevation, and 10 units drawn
     // above it are half as many metres.
-    float middleX = std::round(0.5f * scene.ExtentX());
-    float middleZ = std::round(0.5f * scene.ExtentZ());
+    float middleX = std::round(0.5f * extentX);
+    float middleZ = std::round(0.5f * extentZ);
     Shown stretched = ShownAt(middleX, middleZ, 10.0f, 2.0f);
     Shown plain = ShownAt(middleX, middleZ, 10.0f);
     EXPECT_EQ(stretched.elevation, plain.elevation);
@@ -238,7 +270,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UnitsCase{"olinda", [](const TempFolder&) { return SampleDem("olinda_dem_utm25s.tif"); }},
         UnitsCase{"elev", [](const TempFolder&) { return SampleDem("elev.tif"); }},
-        UnitsCase{"wideUtm", WideUtmModel}, UnitsCase{"turnedLambert", TurnedLambertModel}),
+        UnitsCase{"wideUtm", WideUtmModel}, UnitsCase{"turnedLambert", TurnedLambertModel},
+        UnitsCase{"olindaTiled",
+                  [](const TempFolder&) { return SampleDem("olinda_dem_utm25s.tif"); }, true},
+        UnitsCase{"wideUtmTiled", WideUtmModel, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Where the world point `point` lies in the 800 x 600 overlay, through the real GL projection
@@ -261,13 +296,15 @@ std::array<double, 2> OnTheOverlay(const Vector3& point) {
 // At an imported scene's start view the scale bar is a round number of metres (1, 2 or 5 times
 // a power of ten) whose length is what the real projection makes of that many metres across
 // the screen where the view's centre meets the ground's level: a ruler laid there from the
-// centre to the right spans the bar's length within 2%. Looking up, there is no bar.
-TEST_F(RealUnits, TheScaleBarSpansItsMetresWhereTheViewMeetsTheGround) {
+// centre to the right spans the bar's length within 2%. Looking up, there is no bar. The same
+// in a tiled scene, over its tiles' ground.
+TEST_P(RealUnits, TheScaleBarSpansItsMetresWhereTheViewMeetsTheGround) {
     TempFolder folder;
-    ToolRun run = RunImportTool(
-        {SampleDem("olinda_dem_utm25s.tif"), "--output", folder.Path(), "--name", "map"});
+    ToolRun run = RunImportTool({SampleDem("olinda_dem_utm25s.tif"), "--output", folder.Path(),
+                                 "--name", "map", GetParam() ? "--tiled" : "--single"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::vector<std::string> diagnostics = StartOnTheScene(folder.Path());
+    DrawFrame();
     EXPECT_TRUE(diagnostics.empty()) << diagnostics.front();
     const RealWorldFrame& frame = appContext.settings.frame;
     ASSERT_TRUE(frame.HasGround());
@@ -305,5 +342,8 @@ TEST_F(RealUnits, TheScaleBarSpansItsMetresWhereTheViewMeetsTheGround) {
     EXPECT_FALSE(MeasureScaleBar(camera, terrain, 1.0f, frame, appContext.settings.fieldOfView,
                                  static_cast<float>(appContext.viewDepth), &bar));
 }
+
+INSTANTIATE_TEST_SUITE_P(Scenes, RealUnits, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "tiled" : "single"; });
 
 } // namespace

@@ -81,6 +81,9 @@ std::vector<Probe> ProbesOf(const SettingRow& row) {
     case SettingValue::Name:
         probes = {{"WGS 84 / UTM zone 32N", true}, {"", false}};
         break;
+    case SettingValue::File:
+        probes = {{"/etc/ssl/team ca.pem", true}, {"", false}};
+        break;
     case SettingValue::FramePoint:
         probes = {{"0 12.5 -180 90", true}, {"1e3 0 180 -90", true}, {"0 0 180.001 0", false},
                   {"0 0 0 -90.001", false}, {"0 0 6.1", false},      {"0 0 6.1 49 2", false},
@@ -144,6 +147,10 @@ const std::map<std::string, std::string>& BadValueWarnings() {
          "bad value for frame-point (four numbers X Z LONGITUDE LATITUDE, the degrees from -180 "
          "to 180 and -90 to 90 expected), the setting is kept"},
         {"scale-bar", "bad value for scale-bar (on or off expected), the setting is kept"},
+        {"tile-cache-mb",
+         "bad value for tile-cache-mb (a whole number of MB from 0 to 1048576 expected), the "
+         "setting is kept"},
+        {"tls-ca-file", "bad value for tls-ca-file (a file expected), the setting is kept"},
     };
     return warnings;
 }

@@ -236,9 +236,13 @@ TEST(ViewerSignals, EndTheViewerWithinASecondOfTheRequestInALongFrame) {
         }
         ASSERT_TRUE(shown) << viewer.ErrorOutput();
         if (c.signal == 0) {
-            RunShell("xdotool windowactivate --sync " + std::to_string(window->id) +
-                         " key --clearmodifiers alt+F4",
-                     5000);
+            // The activation waits for the window manager, which a loaded machine may keep
+            // for seconds: a shorter limit ended xdotool before it sent the key.
+            CommandResult sent =
+                RunShell("xdotool windowactivate --sync " + std::to_string(window->id) +
+                             " key --clearmodifiers alt+F4",
+                         60000);
+            ASSERT_EQ(sent.exitCode, 0) << "xdotool could not send Alt+F4";
         } else {
             viewer.Signal(c.signal);
         }

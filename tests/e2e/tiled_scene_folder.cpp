@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 
 namespace {
@@ -94,6 +95,23 @@ TiledSceneFolder::TiledSceneFolder() {
                  cog + "-co COMPRESS=JPEG -co QUALITY=90 rgb.raw colours.tif && rm *.raw *.hdr");
     EXPECT_EQ(heights.exitCode, 0) << heights.output;
     folder.Write("tiled.scene", "heights.tif 1024 1024 2 colours.tif\n" + std::string(kStartView));
+}
+
+double DifferingShare(const Screenshot& a, const Screenshot& b) {
+    int differing = 0;
+    int total = 0;
+    for (int y = kTiledSceneFirstRow; y < kTiledSceneEndRow; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            std::size_t at = (static_cast<std::size_t>(y) * a.width + x) * 3;
+            bool differs = false;
+            for (int channel = 0; channel < 3; ++channel) {
+                differs = differs || std::abs(a.rgb[at + channel] - b.rgb[at + channel]) > 16;
+            }
+            differing += differs ? 1 : 0;
+            ++total;
+        }
+    }
+    return static_cast<double>(differing) / total;
 }
 
 int BackgroundPixels(const Screenshot& shot) {

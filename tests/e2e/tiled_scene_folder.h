@@ -27,3 +27,6 @@ constexpr int kTiledSceneEndRow = ViewerSession::kHeight - 40;
 
 // The pixels of those rows that show the background (black): none where terrain is drawn.
 int BackgroundPixels(const Screenshot& shot);
+
+// The share of the pixels of those rows that differ by more than 16 levels in some channel.
+double DifferingShare(const Screenshot& a, const Screenshot& b);

@@ -3,36 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 namespace {
 
-constexpr int kWidth = ViewerSession::kWidth;
 
 ViewerLaunch LaunchScene(const TiledSceneFolder& scenes, const std::string& scene) {
     ViewerLaunch launch;
     launch.arguments = {scene};
     launch.sceneFolder = scenes.Path();
     return launch;
-}
-
-// The share of the pixels between the overlays that differ by more than 16 levels in some channel.
-double DifferingShare(const Screenshot& a, const Screenshot& b) {
-    int differing = 0;
-    int total = 0;
-    for (int y = kTiledSceneFirstRow; y < kTiledSceneEndRow; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            std::size_t at = (static_cast<std::size_t>(y) * a.width + x) * 3;
-            bool differs = false;
-            for (int channel = 0; channel < 3; ++channel) {
-                differs = differs || std::abs(a.rgb[at + channel] - b.rgb[at + channel]) > 16;
-            }
-            differing += differs ? 1 : 0;
-            ++total;
-        }
-    }
-    return static_cast<double>(differing) / total;
 }
 
 } // namespace

@@ -124,11 +124,11 @@ bool SameGeometry(const XWindow& a, const XWindow& b) {
 
 } // namespace
 
-std::optional<XWindow> SettledViewerWindow(int timeoutMs) {
-    std::optional<XWindow> window = FindViewerWindow(timeoutMs);
+std::optional<XWindow> SettledViewerWindow(int timeoutMs, const std::string& title) {
+    std::optional<XWindow> window = FindWindow(title, timeoutMs);
     for (int waited = 0; window && waited < 10000; waited += 300) {
         SleepMs(300);
-        std::optional<XWindow> again = FindViewerWindow(0);
+        std::optional<XWindow> again = FindWindow(title, 0);
         if (!again || SameGeometry(*again, *window)) {
             return again;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/window_title.h"
 #include "tests/e2e/x_display.h"
 
 #include <sys/types.h>
@@ -51,8 +52,9 @@ std::optional<XWindow> FindViewerWindow(int timeoutMs);
 
 // The viewer's window once its frame has settled: found as above, then looked at again until
 // two looks 300 ms apart agree on where it is and how large (Wine first shows a window at its
-// outer size, then the window manager fits its frame around the client area).
-std::optional<XWindow> SettledViewerWindow(int timeoutMs);
+// outer size, then the window manager fits its frame around the client area). `title` is the
+// window's when it is not the viewer's own (a scene on a web server's).
+std::optional<XWindow> SettledViewerWindow(int timeoutMs, const std::string& title = kWindowTitle);
 
 // The folder that the build makes the shipped scene in.
 std::string ShippedDataFolder();

@@ -43,8 +43,9 @@ ViewerSession::ViewerSession(const ViewerLaunch& launch, bool withScene, const s
         }
     }
     // Placed, so that its position is worth a click.
-    window = launch.settled ? SettledViewerWindow(launch.windowTimeoutMs)
-                            : FindPlacedWindow(kWindowTitle, launch.windowTimeoutMs);
+    std::string title = launch.title.empty() ? kWindowTitle : launch.title;
+    window = launch.settled ? SettledViewerWindow(launch.windowTimeoutMs, title)
+                            : FindPlacedWindow(title, launch.windowTimeoutMs);
 }
 
 ViewerSession::~ViewerSession() {

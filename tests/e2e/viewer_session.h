@@ -20,6 +20,8 @@ struct ViewerLaunch {
     std::string sceneFolder;
     int windowTimeoutMs = 20000;
     bool settled = false;
+    // The window's title when it is not the viewer's own (a scene on a web server's).
+    std::string title = std::string();
 };
 
 // A scene whose heightmap is nowhere, with the shipped texture beside it: the viewer, which

@@ -55,6 +55,20 @@ TEST(PlatformFilesTest, ARegularFileOpensForReadingInBinary) {
     std::fclose(file);
 }
 
+// Bytes handed to the system as a temporary file read back as they were, line ends and zeros
+// included, from the start.
+TEST(PlatformFilesTest, BytesOpenAsATemporaryFileFromItsStart) {
+    for (const std::string& bytes : {std::string("map.tif 1024 512 2 c.tif\r\nsky on\n"),
+                                     std::string("\0\xff\n", 3), std::string()}) {
+        std::FILE* file = PlatformOpenBytesAsFile(bytes);
+        ASSERT_NE(file, nullptr);
+        std::string read(bytes.size() + 8, '\x55');
+        EXPECT_EQ(std::fread(&read[0], 1, read.size(), file), bytes.size());
+        EXPECT_EQ(read.substr(0, bytes.size()), bytes);
+        std::fclose(file);
+    }
+}
+
 TEST(PlatformFilesTest, WhatIsNotARegularFileIsRefusedWithTheReason) {
     OddFiles files;
     ASSERT_TRUE(files.subfolderMade);

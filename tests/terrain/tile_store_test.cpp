@@ -1,6 +1,7 @@
 #include "terrain/tile_store.h"
 
 #include "tests/support/captured_diagnostics.h"
+#include "tests/support/file_range_reader.h"
 #include "tests/support/temp_folder.h"
 #include "tests/terrain/generated_pyramid.h"
 #include "tests/terrain/tile_pyramid_fixture.h"
@@ -228,6 +229,33 @@ TEST(TileStoreTest, StoppingWithRequestsInFlightEndsAfterTheTilesBeingRead) {
     EXPECT_LT(pyramid.reads.load(), 40);
 }
 
+// Asks for the full-size level's tiles of a 300 x 200 pyramid in tiles of 64 every frame until
+// each has been resident or failed for 20 frames running (or the patience ends): every one of
+// them is resident but `failed`, which has failed.
+void ExpectAllLoadedBut(TileStore* store, TileKey failed) {
+    int settled = 0;
+    for (auto end = Clock::now() + kPatience; settled < 20 && Clock::now() < end;) {
+        bool waiting = false;
+        for (int row = 0; row < 4; ++row) {
+            for (int column = 0; column < 5; ++column) {
+                TileKey key{0, column, row};
+                RequestTile(store, key, 1.0f);
+                waiting = waiting || (FindTile(store, key) == nullptr && !TileFailed(store, key));
+            }
+        }
+        EndTileFrame(store);
+        settled = waiting ? 0 : settled + 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 5; ++column) {
+            TileKey key{0, column, row};
+            EXPECT_EQ(key == failed, TileFailed(store, key)) << column << " " << row;
+            EXPECT_EQ(key == failed, FindTile(store, key) == nullptr) << column << " " << row;
+        }
+    }
+}
+
 TEST(TileStoreTest, ADamagedTileIsNamedOnceAndTheOthersStillLoad) {
     for (const TileDamage& damage : kTileDamages) {
         SCOPED_TRACE(damage.name);
@@ -244,28 +272,7 @@ TEST(TileStoreTest, ADamagedTileIsNamedOnceAndTheOthersStillLoad) {
         ASSERT_TRUE(OpenTiffTileSource(path.c_str(), nullptr, &source, &why)) << why;
         CapturedDiagnostics diagnostics;
         TileStore* store = StartTileStore(source, {30 * TileBytes(source), 2});
-        int settled = 0;
-        for (auto end = Clock::now() + kPatience; settled < 20 && Clock::now() < end;) {
-            bool waiting = false;
-            for (int row = 0; row < 4; ++row) {
-                for (int column = 0; column < 5; ++column) {
-                    TileKey key{0, column, row};
-                    RequestTile(store, key, 1.0f);
-                    waiting =
-                        waiting || (FindTile(store, key) == nullptr && !TileFailed(store, key));
-                }
-            }
-            EndTileFrame(store);
-            settled = waiting ? 0 : settled + 1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        for (int row = 0; row < 4; ++row) {
-            for (int column = 0; column < 5; ++column) {
-                TileKey key{0, column, row};
-                EXPECT_EQ(key == damaged, TileFailed(store, key)) << column << " " << row;
-                EXPECT_EQ(key == damaged, FindTile(store, key) == nullptr) << column << " " << row;
-            }
-        }
+        ExpectAllLoadedBut(store, damaged);
         StopTileStore(store);
         ASSERT_EQ(1u, diagnostics.Lines().size()) << diagnostics.Text();
         std::string named = "veltra: tile (level 0, column " + std::to_string(last.column) +
@@ -275,6 +282,29 @@ TEST(TileStoreTest, ADamagedTileIsNamedOnceAndTheOthersStillLoad) {
         EXPECT_NE(std::string::npos,
                   diagnostics.Lines()[0].find("; the viewer goes on without it"));
     }
+}
+
+// A remote source's tile whose bytes are not served: the file's reader names that problem, so
+// the store writes nothing of its own; the tile is absent for good (its parent is drawn), and its
+// neighbours, which the loaders read together with it, load.
+TEST(TileStoreTest, ATileThatCannotBeFetchedIsNotNamedByTheStore) {
+    TempFolder folder;
+    std::string path = folder.File("h.tif");
+    WriteHeightsCog(path, 300, 200, 64);
+    TileKey unserved{0, 2, 1};
+    TileExtent extent = TileExtentInFile(path, 0, unserved.column, unserved.row);
+    FileRangeLog log;
+    log.Fail({static_cast<std::uint64_t>(extent.offset), static_cast<std::uint64_t>(extent.bytes)});
+    RemoteTileFile heights{RangeReader(), path};
+    ASSERT_TRUE(OpenFileRangeReader(path, &log, &heights.reader));
+    TileSource source;
+    std::string why;
+    ASSERT_TRUE(OpenRemoteTileSource(heights, RemoteTileFile(), &source, &why)) << why;
+    CapturedDiagnostics diagnostics;
+    TileStore* store = StartTileStore(source, {30 * TileBytes(source), 2});
+    ExpectAllLoadedBut(store, unserved);
+    StopTileStore(store);
+    EXPECT_EQ("", diagnostics.Text());
 }
 
 } // namespace

@@ -16,10 +16,12 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -262,36 +264,63 @@ TEST_F(TiledLodTest, GroundSeenFromAboveIsDrawnCoarserThanSeenAcrossFromAsFar) {
     EXPECT_GT(above, side);
 }
 
-TEST_F(TiledLodTest, TheCoarsestLevelIsTheFirstPictureAndUploadsKeepToTheBudget) {
-    Start();
-    const Eye& eye = kEyes[2];
-    Frustum frustum = LoadView(eye);
-    LodView view{eye.position, kWidth, kHeight, 45.0f, 0.0f};
-    EXPECT_FALSE(tiled.HasCoarsestLevel());
-    tiled.Update(view, frustum);
-    EXPECT_EQ(tiled.TilesDrawn(), 0);
-    // The store read the coarsest tile the first frame asked for; the next frame draws it.
-    tiled.Update(view, frustum);
-    EXPECT_TRUE(tiled.HasCoarsestLevel());
-    EXPECT_EQ(LevelsDrawn(), std::set<int>{pyramid.shape.levelCount - 1});
-    auto uploaded = [&] {
-        int count = 0;
-        for (int m = 0; m < tiled.meshCount; ++m) {
-            count += tiled.meshes[m].inUse ? 1 : 0;
-        }
-        return count;
+// The uploads of a frame keep to its time budget: with none, one tile a frame, so that the
+// tiles still come level by level; with one no upload can reach, every tile that arrived (the
+// store here reads the frame's requests at its end, so that a frame finds the whole finest
+// level in view waiting, as many as are drawn at the end); with a share of frames made slow,
+// several tiles a frame where a fixed budget of none would take one.
+TEST_F(TiledLodTest, TheCoarsestLevelIsTheFirstPictureAndUploadsKeepToTheTimeBudget) {
+    enum Uploads { kOneAFrame, kEveryWaitingTile, kSeveral };
+    const struct {
+        const char* name;
+        double milliseconds;
+        double shareOfFrame;
+        int frameMilliseconds; // the time each frame takes beyond its Update
+        Uploads uploads;
+    } kBudgets[] = {
+        {"no time", 0.0, 0.0, 0, kOneAFrame},
+        {"all the time needed", 1e9, 0.0, 0, kEveryWaitingTile},
+        {"a quarter of a slow frame", 0.0, 0.25, 80, kSeveral},
     };
-    int frames = 0;
-    for (int before = uploaded(); frames < 100; ++frames, before = uploaded()) {
+    for (const auto& budget : kBudgets) {
+        SCOPED_TRACE(budget.name);
+        Start();
+        tiled.uploadMilliseconds = budget.milliseconds;
+        tiled.uploadShareOfFrame = budget.shareOfFrame;
+        const Eye& eye = kEyes[2];
+        Frustum frustum = LoadView(eye);
+        LodView view{eye.position, kWidth, kHeight, 45.0f, 0.0f};
+        EXPECT_FALSE(tiled.HasCoarsestLevel());
         tiled.Update(view, frustum);
-        EXPECT_LE(uploaded() - before, kTileUploadsPerFrame);
-        if (uploaded() == before && frames > 2) {
-            break;
+        EXPECT_EQ(tiled.TilesDrawn(), 0);
+        // The store read the coarsest tile the first frame asked for; the next frame draws it.
+        tiled.Update(view, frustum);
+        EXPECT_TRUE(tiled.HasCoarsestLevel());
+        EXPECT_EQ(LevelsDrawn(), std::set<int>{pyramid.shape.levelCount - 1});
+        int most = 0;
+        for (int frame = 0; frame < 200; ++frame) {
+            int uploads = tiled.uploads;
+            int reads = TilesRead(store);
+            std::this_thread::sleep_for(std::chrono::milliseconds(budget.frameMilliseconds));
+            tiled.Update(view, frustum);
+            most = std::max(most, tiled.uploads - uploads);
+            if (tiled.uploads == uploads && TilesRead(store) == reads) {
+                break;
+            }
         }
+        EXPECT_EQ(LevelsDrawn(), std::set<int>{0});
+        if (budget.uploads == kOneAFrame) {
+            EXPECT_EQ(most, 1);
+        } else if (budget.uploads == kEveryWaitingTile) {
+            EXPECT_GE(most, tiled.TilesDrawn());
+            EXPECT_GT(tiled.TilesDrawn(), 1);
+        } else {
+            EXPECT_GT(most, 1);
+        }
+        tiled.ReleaseGl();
+        StopTileStore(store);
+        store = nullptr;
     }
-    // The finest tiles came level by level, a few a frame.
-    EXPECT_GT(frames, 4);
-    EXPECT_EQ(LevelsDrawn(), std::set<int>{0});
 }
 
 TEST_F(TiledLodTest, ATileAbsentOrDamagedIsDrawnByItsParent) {

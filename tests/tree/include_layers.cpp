@@ -21,7 +21,7 @@ const std::vector<LayerRule>& LayerRules() {
     static const std::vector<LayerRule> rules = {
         {"platform", {"platform/"}},
         {"view", {"view/", "platform/"}},
-        {"media", {"media/", "platform/gl.h", "platform/files.h"}},
+        {"media", {"media/", "platform/gl.h", "platform/files.h", "platform/http_transport.h"}},
         {"terrain", {"terrain/", "media/", "view/", "platform/"}},
         {"app", {"app/", "terrain/", "media/", "view/", "platform/"}},
     };

@@ -106,6 +106,20 @@ add_test(NAME windows_imports_only_system_dlls
         ${windows_unpacked}/${windows_zip_name}/veltra.exe
         opengl32.dll glu32.dll winmm.dll user32.dll gdi32.dll)
 
+# The HTTP transport on WinHTTP (windows_http_transport_tests, a program of the Windows build)
+# under Wine in the unit tests' prefix, against real nginx servers and the fault proxy that this
+# side starts on 127.0.0.1.
+add_executable(windows_http_tests wine_http_test.cpp)
+target_link_libraries(windows_http_tests PRIVATE veltra_test_web veltra_test_web_checks
+    veltra_test_support GTest::gtest_main)
+target_compile_definitions(windows_http_tests PRIVATE
+    VELTRA_WINDOWS_HTTP_TESTS="${windows_build}/tests/windows/windows_http_transport_tests.exe"
+    VELTRA_WINE_RUN="${PROJECT_SOURCE_DIR}/scripts/wine_run.sh")
+add_dependencies(windows_http_tests windows_build)
+gtest_discover_tests(windows_http_tests DISCOVERY_TIMEOUT 120
+    PROPERTIES FIXTURES_REQUIRED wine_units_prefix TIMEOUT 300
+    ENVIRONMENT "WINEPREFIX=${wine_units_prefix}")
+
 # veltra-import.exe from the unpacked zip under Wine, in the unit tests' prefix (it opens no
 # window), against the Linux build's veltra-import on the importer's table of input formats.
 if(VELTRA_WINDOWS_IMPORT)
@@ -170,7 +184,7 @@ add_executable(windows_e2e_tests
     ${PROJECT_SOURCE_DIR}/tests/media/image_fixtures.cpp
     wine_viewer_test.cpp)
 target_link_libraries(windows_e2e_tests PRIVATE veltra_media veltra_png veltra_test_support
-    veltra_test_png
+    veltra_test_png veltra_test_web
     GTest::gtest_main)
 target_compile_definitions(windows_e2e_tests PRIVATE
     VELTRA_VIEWER_PATH="$<TARGET_FILE:veltra>"

@@ -6,8 +6,10 @@
 set -euo pipefail
 objdump=$1 program=$2
 needed=("${@:3}")
+# winhttp.dll and crypt32.dll: the viewer's HTTP transport and its check of a server's
+# certificates, for scenes on web servers.
 allowed=(kernel32.dll user32.dll gdi32.dll opengl32.dll glu32.dll winmm.dll msvcrt.dll
-    advapi32.dll shell32.dll)
+    advapi32.dll shell32.dll winhttp.dll crypt32.dll)
 
 imports=$("$objdump" -p "$program" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
 if [ -z "$imports" ]; then

@@ -11,6 +11,7 @@
 #include "tests/support/png_file.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/text_lines.h"
+#include "tests/support/web_server.h"
 
 #include <gtest/gtest.h>
 
@@ -248,6 +249,41 @@ TEST(WindowsViewer, DrawsATiledSceneAsTheLinuxViewerDoes) {
     ASSERT_TRUE(onWindows) << viewer.ErrorOutput();
     EXPECT_EQ(BackgroundPixels(*onWindows), 0) << "terrain in every pixel between the overlays";
     EXPECT_EQ(viewer.ErrorOutput(), "");
+}
+
+// The same scene read by its URL from nginx through WinHTTP (no disk cache, so that nothing is
+// left in the Wine prefix): drawn as the Linux viewer draws the same map from disk.
+TEST(WindowsViewer, DrawsATiledSceneFromAWebServerAsTheLinuxViewerDoesFromDisk) {
+    SKIP_WITHOUT_DISPLAY();
+    TiledSceneFolder scenes;
+    TempFolder empty;
+    const PictureArea ground{0, kTiledSceneFirstRow, ViewerSession::kWidth, kTiledSceneEndRow};
+    std::optional<Screenshot> single;
+    {
+        ViewerSession viewer(ViewerLaunch{"", {"single.scene"}, scenes.Path()}, true);
+        ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
+        single = SettledPicture(*viewer.Window(), kPictureTimeoutMs);
+        ASSERT_TRUE(single);
+    }
+    WebServer server(scenes.Path());
+    ASSERT_TRUE(server.Running()) << server.Failure();
+    std::string url = server.Url("/tiled.scene");
+    std::vector<std::string> arguments = WineArguments();
+    arguments.push_back(url);
+    ViewerLaunch launch{kEnv, arguments, empty.Path(), kWineTimeoutMs, true};
+    launch.title = url + " - Veltra v0.1";
+    ViewerSession viewer(launch, true,
+                         std::string(ViewerSession::kOptions) + "\ntile-cache-mb 0\n");
+    ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
+    std::optional<Screenshot> onWindows = StillPictureWhen(
+        *viewer.Window(),
+        [&](const Screenshot& shot) {
+            return ShareOfDifferingPixelsWithin(*single, shot, 24, ground) < 0.01;
+        },
+        kWineTimeoutMs);
+    ASSERT_TRUE(onWindows) << viewer.ErrorOutput();
+    EXPECT_EQ(viewer.ErrorOutput(), "");
+    EXPECT_GT(server.Requests().size(), 3u);
 }
 
 TEST(WindowsViewer, MovingTheMouseRightTurnsTheViewRightAndTheCursorReturnsToTheCentre) {

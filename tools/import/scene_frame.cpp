@@ -106,3 +106,15 @@ void AddSceneFrame(const ElevationSource& source, const SourceWindow& window,
         settings->scaleBar = true;
     }
 }
+
+void AddTiledSceneFrame(const ElevationSource& source, const SourceWindow& window, int width,
+                        int height, const VerticalScale& scale, SceneSettings* settings) {
+    // A layout of one sample a patch: its mesh is the whole grid, sample k at world k.
+    MapLayout layout;
+    layout.step = 1;
+    layout.patchesAcross = std::max(1, width - 1);
+    layout.patchesDown = std::max(1, height - 1);
+    layout.demWidth = width;
+    layout.demHeight = height;
+    AddSceneFrame(source, window, layout, scale, settings);
+}

@@ -29,3 +29,10 @@ void SourcePositionOf(const ElevationSource& source, const SourceWindow& window,
 // left out: the geography where GDAL cannot transform a control point.
 void AddSceneFrame(const ElevationSource& source, const SourceWindow& window,
                    const MapLayout& layout, const VerticalScale& scale, SceneSettings* settings);
+
+// The same for a tiled scene of the source's `window` in `width` x `height` samples, each
+// sample (a, b) at world position (a, b), where the lod renderer puts sample (a, b) of a single
+// map: its control points over the whole grid. A `scale` of no units per height leaves the
+// elevation's metres out.
+void AddTiledSceneFrame(const ElevationSource& source, const SourceWindow& window, int width,
+                        int height, const VerticalScale& scale, SceneSettings* settings);

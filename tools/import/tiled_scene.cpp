@@ -13,6 +13,7 @@
 #include "tools/import/elevation_resampling.h"
 #include "tools/import/gdal_errors.h"
 #include "tools/import/importer.h"
+#include "tools/import/scene_frame.h"
 #include "tools/import/start_view_framing.h"
 #include "tools/import/void_filling.h"
 
@@ -199,14 +200,22 @@ void ColourRows(const std::vector<std::uint16_t>& window, int width, int windowR
     }
 }
 
+// Reads `window` of the heights' VRT through the handle `state`.
+bool ReadHeights(void* state, const SourceWindow& window, double* into) {
+    return GDALRasterIO(GDALGetRasterBand(static_cast<GDALDatasetH>(state), 1), GF_Read,
+                        window.left, window.top, window.width, window.height, into, window.width,
+                        window.height, GDT_Float64, 0, 0) == CE_None;
+}
+
 // Reads the model a row of tiles at a time, each row in strips on the team's threads through
-// handles of their own, into the finest rows of `heights` (unless it is null: the heights file
-// is the input) and of `colours`, whose tiles are then compressed on the threads while the
-// next row is read, counting the grid's nodata samples into `nodataSamples`; false with the
-// reason.
+// handles of their own, fills the strips' surrounded voids (unless `heights` is null: the
+// heights file is the input and keeps its voids) and writes their samples into the finest rows
+// of `heights` and their colours into those of `colours`, whose tiles are then compressed on
+// the threads while the next row is read, counting the grid's voids filled and left into
+// `voids`; false with the reason.
 bool WritePyramids(const ElevationSource& source, const TiledGrid& grid, const VerticalScale& scale,
                    const ElevationColouring& colouring, CogPyramid* heights, CogPyramid* colours,
-                   const ImportProgress& progress, ThreadTeam* team, long long* nodataSamples,
+                   const ImportProgress& progress, ThreadTeam* team, VoidCounts* voids,
                    std::string* reason) {
     HeightHandles handles;
     handles.description = HeightsDescription(source, grid);
@@ -238,10 +247,15 @@ bool WritePyramids(const ElevationSource& source, const TiledGrid& grid, const V
         std::size_t count = static_cast<std::size_t>(grid.width) * windowRows;
         std::vector<double> read(count);
         GDALDatasetH handle = handles.Take();
-        bool done =
-            handle != nullptr &&
-            GDALRasterIO(GDALGetRasterBand(handle, 1), GF_Read, 0, z0 - top, grid.width, windowRows,
-                         read.data(), grid.width, windowRows, GDT_Float64, 0, 0) == CE_None;
+        GridReader reader{grid.width,    grid.height, source.hasNodata,
+                          source.nodata, handle,      ReadHeights};
+        SourceWindow rowsRead{0, z0 - top, grid.width, windowRows};
+        // A heights file taken as it is keeps its voids, and its colours show them.
+        VoidCounts counts;
+        bool done = handle != nullptr && ReadHeights(handle, rowsRead, read.data()) &&
+                    (heights == nullptr ||
+                     FillVoidsOfWindow(reader, rowsRead, SourceWindow{0, z0, grid.width, height},
+                                       read.data(), &counts));
         if (handle != nullptr) {
             handles.Give(handle);
         }
@@ -259,7 +273,8 @@ bool WritePyramids(const ElevationSource& source, const TiledGrid& grid, const V
         long long nodata =
             std::count(own, own + static_cast<std::size_t>(grid.width) * height, kNodataSample);
         std::lock_guard<std::mutex> lock(counting);
-        *nodataSamples += nodata;
+        voids->filled += counts.filled;
+        voids->left += nodata;
         unread = unread || !done;
     };
     // The first row alone; then each row's compression in one batch with the next row's pass.
@@ -430,8 +445,8 @@ bool MakeTiledScene(const ImportOptions& options, const ElevationSource& source,
             return refuse(options.input, reason);
         }
     }
-    // The preview's surrounded voids filled for the choice of the vertical scale alone; the
-    // tiled heights keep every void of the model as nodata.
+    // The preview's surrounded voids filled for the choice of the vertical scale; the pass fills
+    // the tiled heights' own.
     progress.Report("filling voids", 0.0);
     FillSurroundedVoids(&grid, &team);
     TiledGrid tiled = GridOf(source, summary.window);
@@ -493,7 +508,7 @@ bool MakeTiledScene(const ImportOptions& options, const ElevationSource& source,
     }
     summary.voids = VoidCounts{};
     if (!WritePyramids(source, tiled, scale, colouring, linked ? nullptr : &heights, &colours,
-                       progress, &team, &summary.voids.left, &reason)) {
+                       progress, &team, &summary.voids, &reason)) {
         return refuse(reason == kUnwrittenScene ? options.outputFolder : options.input, reason);
     }
     progress.Report("writing", 0.0);
@@ -505,6 +520,11 @@ bool MakeTiledScene(const ImportOptions& options, const ElevationSource& source,
         std::min(relief * scale.unitsPerHeight, kHighestValidSample / kWordSamplesPerUnit);
     SceneDescription scene =
         TiledSceneFor(*result, tiled, options, highest, summary.voids.left > 0);
+    // The frame's metres of height only where the heights are the model's: not those of a
+    // heights file taken as it is, nor values that --height-range maps.
+    bool modelHeights = !asItIs && !options.heightRange;
+    AddTiledSceneFrame(source, summary.window, tiled.width, tiled.height,
+                       modelHeights ? scale : VerticalScale{}, &scene.settings);
     summary.scene = scene.settings;
     std::string text = FormatSceneFile(scene);
     if (!WriteWholeFile(scenePath, text.data(), text.size())) {

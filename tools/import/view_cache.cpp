@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -57,13 +56,8 @@ std::string FileIdentity(const std::string& path) {
 } // namespace
 
 std::string ViewCacheFolder(const ImportOptions& options, std::string* reason) {
-    const char* cache = std::getenv("XDG_CACHE_HOME");
-    std::string root;
-    if (cache != nullptr && cache[0] == '/') {
-        root = cache;
-    } else if (std::string home = PlatformHomeFolder(); !home.empty()) {
-        root = home + "/.cache";
-    } else {
+    std::string root = PlatformUserCacheFolder();
+    if (root.empty()) {
         *reason = "neither XDG_CACHE_HOME nor HOME is set, so there is no cache folder";
         return "";
     }

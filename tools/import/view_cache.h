@@ -5,7 +5,8 @@
 #include <string>
 
 // veltra-import --view: the import goes into a per-user cache folder, $XDG_CACHE_HOME/veltra/NAME
-// (~/.cache/veltra/NAME when XDG_CACHE_HOME is not set), and the viewer is started there. A
+// (~/.cache/veltra/NAME when XDG_CACHE_HOME is not set; PlatformUserCacheFolder, which on
+// Windows is the local application data folder), and the viewer is started there. A
 // stamp beside the scene, NAME.source, records the tool's version, the input and the texture
 // image (each by its full path, size and modification time) and the options; while they stay
 // the same the earlier import is used again. The

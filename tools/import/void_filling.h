@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/height_field.h"
+#include "tools/import/elevation_source.h"
 
 struct ThreadTeam;
 
@@ -28,3 +29,30 @@ struct VoidCounts {
 // layer, and the samples of one smoothing pass, are taken on the team's threads; the heights
 // are the same on any number of threads.
 VoidCounts FillSurroundedVoids(HeightField* grid, ThreadTeam* team);
+
+// A grid too large to hold at once (a tiled scene's), read a rectangle at a time: a
+// SourceWindow of the grid's own columns and rows.
+struct GridReader {
+    // The whole grid's samples.
+    int width = 0;
+    int height = 0;
+    // Voids are the non-finite values and, where hasNodata, `nodata`.
+    bool hasNodata = false;
+    double nodata = 0.0;
+    void* state = nullptr;
+    // Reads `window` of the grid into `into`, row by row; false when it cannot.
+    bool (*read)(void* state, const SourceWindow& window, double* into) = nullptr;
+};
+
+// Fills the voids of `window` of the grid, whose samples `heights` holds (row by row, as the
+// reader gives them), with exactly the heights FillSurroundedVoids gives them in the whole
+// grid, the other voids kept: each part of the window whose voids may be surrounded is filled
+// in a region of the grid around it, read through `reader`, grown until it holds all the ground
+// their filling depends on (the samples that each void's rays, layers and smoothing reach), at
+// most 8 x kFillReach samples beyond the part: a chain of surrounded voids leading farther is
+// filled from the ground within that. A window without voids costs one look at its samples; a
+// void whose own row shows no valid ground within kFillReach on one side costs no reading.
+// Runs on the calling thread. `counts` gets the voids of `counted` (a part of `window`) filled
+// and left; false when a read fails.
+bool FillVoidsOfWindow(const GridReader& reader, const SourceWindow& window,
+                       const SourceWindow& counted, double* heights, VoidCounts* counts);

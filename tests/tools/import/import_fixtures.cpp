@@ -354,19 +354,32 @@ std::vector<double> ImportedScene::Covered() const {
     return covered;
 }
 
+bool ReadImportedSceneFile(const std::string& path, SceneDescription* scene) {
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    if (file == nullptr) {
+        return false;
+    }
+    int items = ReadSceneFile(file, path.c_str(), scene, nullptr);
+    std::fclose(file);
+    return items == 5;
+}
+
+SingleAndTiledImports::SingleAndTiledImports(const std::string& input,
+                                             const std::vector<std::string>& options) {
+    for (TempFolder* folder : {&single, &tiled}) {
+        std::vector<std::string> arguments = {input, folder == &single ? "--single" : "--tiled",
+                                              "--output", folder->Path()};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        (folder == &single ? singleRun : tiledRun) = RunImportTool(arguments);
+    }
+}
+
 bool LoadImportedScene(const std::string& folder, const std::string& name, ImportedScene* scene,
                        std::string* failure) {
     std::string scenePath = folder + "/" + name + ".scene";
-    std::FILE* file = std::fopen(scenePath.c_str(), "r");
-    if (file == nullptr) {
-        *failure = "no scene file " + scenePath;
-        return false;
-    }
     SceneDescription description;
-    int items = ReadSceneFile(file, scenePath.c_str(), &description, nullptr);
-    std::fclose(file);
-    if (items != 5) {
-        *failure = "the scene file does not hold five items";
+    if (!ReadImportedSceneFile(scenePath, &description)) {
+        *failure = "no scene file of five items at " + scenePath;
         return false;
     }
     scene->raw = description.heightmapFile;

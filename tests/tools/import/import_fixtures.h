@@ -163,6 +163,21 @@ struct ImportedScene {
 bool LoadImportedScene(const std::string& folder, const std::string& name, ImportedScene* scene,
                        std::string* failure);
 
+// The scene file at `path` through the viewer's reader: its five items and its settings; false
+// when it cannot be read or does not hold the five.
+bool ReadImportedSceneFile(const std::string& path, SceneDescription* scene);
+
+// One model imported twice, as a single map (--single) and as a tiled scene (--tiled), each
+// into a temporary folder of its own, with `options` besides.
+struct SingleAndTiledImports {
+    TempFolder single;
+    TempFolder tiled;
+    ToolRun singleRun;
+    ToolRun tiledRun;
+
+    SingleAndTiledImports(const std::string& input, const std::vector<std::string>& options);
+};
+
 // A place on the Earth in degrees of WGS 84.
 struct LonLat {
     double longitude = 0.0;

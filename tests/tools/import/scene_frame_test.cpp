@@ -248,3 +248,96 @@ TEST(SceneFrame, AWideMapsPlacesStayWithinHalfASampleOfGdals) {
 }
 
 } // namespace
+
+namespace {
+
+struct TiledFrameCase {
+    const char* name;
+    std::function<std::string(const TempFolder&)> source;
+};
+
+void PrintTo(const TiledFrameCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TiledSceneFrame : public ::testing::TestWithParam<TiledFrameCase> {};
+
+} // namespace
+
+// A tiled scene's frame is the single map's of the same model: the same reference system, the
+// same ground metres across the map, and the same place for the same world point where both
+// grids have the same samples (the lod renderer puts sample (a, b) at (a, b) in both), and
+// else for the world points of the same source position, within a tenth of a ground sample;
+// and each of the tiled grid's samples lies where GDAL puts that sample's centre in the tiled
+// heights file itself, within 2% of a sample. Its control points span the whole grid.
+TEST_P(TiledSceneFrame, IsTheSingleMapsOfTheSameModel) {
+    TempFolder folder;
+    std::string source = GetParam().source(folder);
+    ASSERT_FALSE(source.empty());
+    SingleAndTiledImports imports(source, {"--name", "map"});
+    ASSERT_EQ(imports.singleRun.exitCode, 0) << imports.singleRun.err;
+    ASSERT_EQ(imports.tiledRun.exitCode, 0) << imports.tiledRun.err;
+    ImportedScene map;
+    std::string failure;
+    ASSERT_TRUE(LoadImportedScene(imports.single.Path(), "map", &map, &failure)) << failure;
+    SceneDescription scene;
+    ASSERT_TRUE(ReadImportedSceneFile(imports.tiled.File("map.scene"), &scene));
+    const SceneSettings& own = scene.settings;
+    ASSERT_TRUE(own.frameCrs && map.settings.frameCrs);
+    EXPECT_EQ(*own.frameCrs, *map.settings.frameCrs);
+    EXPECT_EQ(own.scaleBar, std::optional<bool>(true));
+    ASSERT_TRUE(own.frameGroundX && own.frameGroundZ && own.frameHeightScale);
+    // The single map's samples over the same ground: its mesh and one sample more.
+    double mapWidth = map.ExtentX() + 1.0;
+    double mapHeight = map.ExtentZ() + 1.0;
+    EXPECT_NEAR(*own.frameGroundX * scene.width, *map.settings.frameGroundX * mapWidth,
+                0.01 * *own.frameGroundX * scene.width);
+    EXPECT_NEAR(*own.frameGroundZ * scene.height, *map.settings.frameGroundZ * mapHeight,
+                0.01 * *own.frameGroundZ * scene.height);
+
+    GeographicGrid tiledGrid;
+    GeographicGrid mapGrid;
+    ASSERT_TRUE(tiledGrid.Build(own.framePoints));
+    ASSERT_TRUE(mapGrid.Build(map.settings.framePoints));
+    int extentX = scene.width - 1;
+    int extentZ = scene.height - 1;
+    EXPECT_EQ(tiledGrid.xs.back(), extentX);
+    EXPECT_EQ(tiledGrid.zs.back(), extentZ);
+    double sample = std::max(*own.frameGroundX, *own.frameGroundZ);
+    std::vector<std::array<double, 2>> worlds;
+    std::vector<std::array<double, 2>> centres;
+    double farthest = 0.0;
+    for (int index = 0; index < 200; ++index) {
+        // Whole samples spread over the grid without a random source: a Weyl sequence.
+        double x = std::round(std::fmod(index * 0.6180339887, 1.0) * extentX);
+        double z = std::round(std::fmod(index * 0.7548776662, 1.0) * extentZ);
+        worlds.push_back({x, z});
+        centres.push_back({x + 0.5, z + 0.5});
+        LonLat inTiled;
+        LonLat inMap;
+        tiledGrid.At(x, z, &inTiled.longitude, &inTiled.latitude);
+        // Sample k of n covers k / n to (k + 1) / n of the window in both.
+        double mapX = (x + 0.5) * mapWidth / scene.width - 0.5;
+        double mapZ = (z + 0.5) * mapHeight / scene.height - 0.5;
+        mapGrid.At(mapX, mapZ, &inMap.longitude, &inMap.latitude);
+        farthest = std::max(farthest, GroundDistance(inTiled, inMap));
+    }
+    EXPECT_LT(farthest, 0.1 * sample) << "a ground sample of " << sample << " m";
+    std::vector<LonLat> gdal = GdalLonLat(imports.tiled.File("map.tif"), centres);
+    ASSERT_EQ(gdal.size(), centres.size());
+    for (std::size_t at = 0; at < gdal.size(); ++at) {
+        LonLat framed;
+        tiledGrid.At(worlds[at][0], worlds[at][1], &framed.longitude, &framed.latitude);
+        EXPECT_LT(GroundDistance(gdal[at], framed), std::max(0.01, 0.02 * sample))
+            << "sample " << worlds[at][0] << ", " << worlds[at][1];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, TiledSceneFrame,
+    ::testing::Values(
+        TiledFrameCase{"olinda",
+                       [](const TempFolder&) { return SampleDem("olinda_dem_utm25s.tif"); }},
+        TiledFrameCase{"elev", [](const TempFolder&) { return SampleDem("elev.tif"); }},
+        TiledFrameCase{"lambert", LambertNearItsMeridian}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -80,7 +80,7 @@ TEST(ImportThreads, TheFilesAreTheSameOnAnyNumberOfThreads) {
         const char* heightmap;
         const char* texture;
     };
-    // A tiled scene keeps every void as nodata; the others fill those that data surrounds.
+    // Each fills the voids that data surrounds, a tiled scene strip by strip.
     const std::vector<Case> cases = {
         {"computed colouring", {}, "hills.r16", "hills.tga"},
         {"draped photo, 8-bit", {"--texture", photo, "--bits", "8"}, "hills.raw", "hills.tga"},
@@ -101,7 +101,7 @@ TEST(ImportThreads, TheFilesAreTheSameOnAnyNumberOfThreads) {
             arguments.insert(arguments.end(), c.options.begin(), c.options.end());
             ToolRun run = RunImportTool(arguments);
             ASSERT_EQ(run.exitCode, 0) << run.err;
-            EXPECT_EQ(SummaryNumber(run.out, "Voids:") > 0.5, !tiled) << run.out;
+            EXPECT_GT(SummaryNumber(run.out, "Voids:"), 0.5) << run.out;
             std::vector<std::string> files = {FileContents(output.File(c.heightmap)),
                                               FileContents(output.File(c.texture)),
                                               FileContents(output.File("hills.scene"))};

@@ -24,6 +24,12 @@ namespace {
 
 constexpr std::uint16_t kNodata = 65535;
 
+// The square hole of HoledModel too wide to be filled: 70 x 70 samples from an odd column and
+// row (coarse samples of partly valid ones along its sides).
+bool InWideHole(int x, int z) {
+    return x >= 41 && x < 111 && z >= 17 && z < 87;
+}
+
 // A projected model with hills and, where `holes` says, nodata.
 RasterContent HoledModel(int width, int height, bool holes) {
     RasterContent raster = ProjectedModel(width, height, 30.0, [](int x, int z) {
@@ -33,11 +39,12 @@ RasterContent HoledModel(int width, int height, bool holes) {
     raster.nodata = -9999.0;
     for (int z = 0; holes && z < height; ++z) {
         for (int x = 0; x < width; ++x) {
-            // A square hole of 8 x 8 (whole coarse samples at every level), and scattered
-            // single samples (coarse samples of partly valid ones).
-            bool square = x >= 40 && x < 48 && z >= 16 && z < 24;
-            bool scattered = (x * 7 + z * 13) % 11 == 0;
-            if (square || scattered) {
+            // The wide hole (whole coarse samples at every level), and scattered single
+            // samples, which valid ground surrounds: not on the map's edge nor beside the hole.
+            bool inside = x > 0 && z > 0 && x < width - 1 && z < height - 1;
+            bool besideTheHole = x >= 40 && x < 112 && z >= 16 && z < 88;
+            bool scattered = inside && !besideTheHole && (x * 7 + z * 13) % 11 == 0;
+            if (InWideHole(x, z) || scattered) {
                 raster.values[static_cast<std::size_t>(z) * width + x] = raster.nodata;
             }
         }
@@ -215,16 +222,12 @@ Level ReadWithTheViewersReader(const TileSource& source, int level, int bands) {
     return read;
 }
 
-// The scene file at `path` through the viewer's reader: its five items and its settings.
-bool ReadScene(const std::string& path, SceneDescription* scene) {
-    std::FILE* file = std::fopen(path.c_str(), "r");
-    if (file == nullptr) {
-        return false;
-    }
-    std::string why;
-    int items = ReadSceneFile(file, path.c_str(), scene, &why);
-    std::fclose(file);
-    return items == 5;
+// Whether the two paths name one file (two names of it, hard links).
+bool AreOneFile(const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
+           first.st_ino == second.st_ino && first.st_dev == second.st_dev;
 }
 
 } // namespace
@@ -269,7 +272,7 @@ TEST(TiledScene, TheHeightsAndColoursAreCloudOptimizedGeoTiffsOfTheProfile) {
     EXPECT_NE(colours.compression.find("JPEG"), std::string::npos) << colours.compression;
 
     SceneDescription scene;
-    ASSERT_TRUE(ReadScene(output.File("model.scene"), &scene));
+    ASSERT_TRUE(ReadImportedSceneFile(output.File("model.scene"), &scene));
     EXPECT_EQ(scene.heightmapFile, "model.tif");
     EXPECT_EQ(scene.textureFile, "model-colours.tif");
     EXPECT_EQ(scene.width, 600);
@@ -289,11 +292,11 @@ TEST(TiledScene, TheHeightsAndColoursAreCloudOptimizedGeoTiffsOfTheProfile) {
         << tiled.run.out;
 }
 
-// Level 0 keeps the input's nodata where it was and its valid heights in order; each coarser
-// sample is the average of the valid samples of the four below it, and nodata only where all
-// four are. A level of an odd side is halved rounding up, its last column or row averaged from
-// the one below it alone, so that every level covers every sample of the model. The colours
-// show nodata grey.
+// Level 0 keeps the input's nodata where valid ground does not surround it, its valid heights
+// in order and its surrounded voids filled; each coarser sample is the average of the valid
+// samples of the four below it, and nodata only where all four are. A level of an odd side is
+// halved rounding up, its last column or row averaged from the one below it alone, so that
+// every level covers every sample of the model. The colours show nodata grey.
 TEST(TiledScene, EachLevelIsTheAverageOfTheValidSamplesBelowIt) {
     struct Case {
         int width;
@@ -317,18 +320,18 @@ TEST(TiledScene, EachLevelIsTheAverageOfTheValidSamplesBelowIt) {
                 double here = model.values[static_cast<std::size_t>(z) * c.width + x];
                 double east = model.values[static_cast<std::size_t>(z) * c.width + x + 1];
                 bool hole = here == model.nodata;
-                nodataSamples += hole ? 1 : 0;
-                ASSERT_EQ(finest.At(x, z) == kNodata, hole) << x << ", " << z;
+                nodataSamples += InWideHole(x, z) ? 1 : 0;
+                ASSERT_EQ(finest.At(x, z) == kNodata, InWideHole(x, z)) << x << ", " << z;
                 if (!hole && east != model.nodata && here < east) {
                     ASSERT_LE(finest.At(x, z), finest.At(x + 1, z)) << x << ", " << z;
                 }
             }
         }
-        EXPECT_GT(nodataSamples, 64);
+        EXPECT_EQ(nodataSamples, 70 * 70);
         std::vector<Level> colours = ReadPyramid(output.File("holes-colours.tif"));
         ASSERT_FALSE(colours.empty());
-        // Red in the middle of the square hole, within JPEG's blur of the hills' colours around.
-        EXPECT_NEAR(colours[0].At(43, 19), 128, 12);
+        // Red in the middle of the wide hole, within JPEG's blur of the hills' colours around.
+        EXPECT_NEAR(colours[0].At(75, 51), 128, 12);
 
         for (std::size_t k = 1; k < levels.size(); ++k) {
             SCOPED_TRACE("level " + std::to_string(k));
@@ -362,8 +365,8 @@ TEST(TiledScene, EachLevelIsTheAverageOfTheValidSamplesBelowIt) {
                     }
                 }
             }
-            // The square hole is whole at every level; the scattered ones leave partly valid
-            // samples below the first overview.
+            // The wide hole is whole at every level; its sides from odd samples leave partly
+            // valid samples below the first overview.
             EXPECT_GT(wholeHoles, 0);
             if (k == 1) {
                 EXPECT_GT(partlyValid, 0);
@@ -455,15 +458,10 @@ TEST(TiledScene, AHeightsFileOfTheProfileIsTakenAsItIs) {
     std::string pyramid = first.File("model.tif");
     ToolRun run = RunImportTool({pyramid, "--tiled", "--output", second.Path()});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    struct stat original {};
-    struct stat taken {};
-    ASSERT_EQ(stat(pyramid.c_str(), &original), 0);
-    ASSERT_EQ(stat(second.File("model.tif").c_str(), &taken), 0);
-    EXPECT_EQ(taken.st_ino, original.st_ino);
-    EXPECT_EQ(taken.st_dev, original.st_dev);
+    EXPECT_TRUE(AreOneFile(pyramid, second.File("model.tif")));
     EXPECT_TRUE(std::filesystem::exists(second.File("model-colours.tif")));
     SceneDescription scene;
-    ASSERT_TRUE(ReadScene(second.File("model.scene"), &scene));
+    ASSERT_TRUE(ReadImportedSceneFile(second.File("model.scene"), &scene));
     EXPECT_EQ(scene.heightmapFile, "model.tif");
     // A model of another profile (the input itself, Float32 in strips) is converted.
     TempFolder third;
@@ -475,27 +473,60 @@ TEST(TiledScene, AHeightsFileOfTheProfileIsTakenAsItIs) {
     EXPECT_NE(converted.st_ino, source.st_ino);
 }
 
+// A heights file of the profile written by GDAL's own COG driver, with a hole that valid ground
+// surrounds, is taken as it is: the hole stays nodata in the heights, and so the colours show
+// it grey and the summary counts it left, not filled.
+TEST(TiledScene, AHeightsFileTakenAsItIsKeepsItsVoids) {
+    TempFolder inputs;
+    TempFolder output;
+    RasterContent heights = RasterOf(600, 300, GDT_UInt16, [](int x, int z) {
+        bool hole = x >= 100 && x < 108 && z >= 50 && z < 58;
+        return hole ? kNodata : 20000.0 + 30.0 * x + 20.0 * z;
+    });
+    heights.hasNodata = true;
+    heights.nodata = kNodata;
+    heights.creationOptions = {"BLOCKSIZE=256", "COMPRESS=DEFLATE", "PREDICTOR=YES",
+                               "OVERVIEW_RESAMPLING=AVERAGE"};
+    std::string input = inputs.File("cog.tif");
+    ASSERT_TRUE(WriteRaster(input, "COG", heights));
+    ToolRun run = RunImportTool({input, "--tiled", "--output", output.Path()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_TRUE(AreOneFile(input, output.File("cog.tif")));
+    EXPECT_NE(run.out.find("Voids: 0% filled, 0.0356% left as nodata (0 and 64 samples)\n"),
+              std::string::npos)
+        << run.out;
+    std::vector<Level> colours = ReadPyramid(output.File("cog-colours.tif"));
+    ASSERT_FALSE(colours.empty());
+    EXPECT_NEAR(colours[0].At(104, 54), 128, 12);
+}
+
 // As a single map is, a tiled scene is cropped to the smallest window that holds the valid
-// data, its georeference moved to the window's corner; every void in it stays nodata (a
-// surrounded hole too), grey in the colours, counted in the summary's Voids line, and the
-// scene says `nodata grey`. A model without voids is neither cropped nor marked.
+// data, its georeference moved to the window's corner; a hole that valid ground surrounds is
+// filled, one too wide stays nodata, grey in the colours, counted in the summary's Voids
+// line, and the scene then says `nodata grey`. A model without voids is neither cropped nor
+// marked.
 TEST(TiledScene, IsCroppedToTheValidDataAndSaysNodataGreyWhenNodataIsLeft) {
     struct Case {
         const char* name;
         bool framed;
+        // The side of the square hole inside the valid data, from column 100, row 50.
+        int hole;
         int width;
         int height;
         const char* cropped;
         const char* voids;
+        bool nodataLeft;
     };
-    // The framed model's valid data lies in columns 37 to 336 and rows 21 to 240, with a hole
-    // of 8 x 8 samples inside.
+    // The framed model's valid data lies in columns 37 to 336 and rows 21 to 240.
     const Case cases[] = {
-        {"framed, with a hole", true, 300, 220,
+        {"framed, with a hole", true, 8, 300, 220,
          "Cropped: to the valid data's 300 x 220 samples, from column 37, row 21\n",
-         "Voids: 0% filled, 0.097% left as nodata (0 and 64 samples)\n"},
-        {"no voids", false, 400, 300, nullptr,
-         "Voids: 0% filled, 0% left as nodata (0 and 0 samples)\n"},
+         "Voids: 0.097% filled, 0% left as nodata (64 and 0 samples)\n", false},
+        {"framed, with a wide hole", true, 70, 300, 220,
+         "Cropped: to the valid data's 300 x 220 samples, from column 37, row 21\n",
+         "Voids: 0% filled, 7.42% left as nodata (0 and 4900 samples)\n", true},
+        {"no voids", false, 0, 400, 300, nullptr,
+         "Voids: 0% filled, 0% left as nodata (0 and 0 samples)\n", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -507,7 +538,7 @@ TEST(TiledScene, IsCroppedToTheValidDataAndSaysNodataGreyWhenNodataIsLeft) {
         for (int z = 0; c.framed && z < model.height; ++z) {
             for (int x = 0; x < model.width; ++x) {
                 bool outside = x < 37 || x >= 337 || z < 21 || z >= 241;
-                bool hole = x >= 100 && x < 108 && z >= 50 && z < 58;
+                bool hole = x >= 100 && x < 100 + c.hole && z >= 50 && z < 50 + c.hole;
                 if (outside || hole) {
                     model.values[static_cast<std::size_t>(z) * model.width + x] = model.nodata;
                 }
@@ -538,19 +569,129 @@ TEST(TiledScene, IsCroppedToTheValidDataAndSaysNodataGreyWhenNodataIsLeft) {
         ASSERT_EQ(levels[0].width, c.width);
         int nodataSamples = static_cast<int>(
             std::count(levels[0].samples.begin(), levels[0].samples.end(), kNodata));
-        EXPECT_EQ(nodataSamples, c.framed ? 64 : 0);
+        EXPECT_EQ(nodataSamples, c.nodataLeft ? c.hole * c.hole : 0);
         if (c.framed) {
-            // The hole's middle, in the cropped grid.
-            EXPECT_EQ(levels[0].At(104 - left, 54 - top), kNodata);
-            EXPECT_NEAR(colours[0].At(104 - left, 54 - top), 128, 12);
+            // The hole's middle, in the cropped grid: grey where it is left.
+            int middleX = 100 + c.hole / 2 - left;
+            int middleZ = 50 + c.hole / 2 - top;
+            EXPECT_EQ(levels[0].At(middleX, middleZ) == kNodata, c.nodataLeft);
+            if (c.nodataLeft) {
+                EXPECT_NEAR(colours[0].At(middleX, middleZ), 128, 12);
+            }
         }
         SceneDescription scene;
-        ASSERT_TRUE(ReadScene(output.File("model.scene"), &scene));
+        ASSERT_TRUE(ReadImportedSceneFile(output.File("model.scene"), &scene));
         EXPECT_EQ(scene.width, c.width);
         EXPECT_EQ(scene.height, c.height);
-        EXPECT_EQ(scene.settings.nodata.has_value(), c.framed);
-        if (c.framed) {
+        EXPECT_EQ(scene.settings.nodata.has_value(), c.nodataLeft);
+        if (c.nodataLeft) {
             EXPECT_EQ(*scene.settings.nodata, NodataLook::Grey);
         }
     }
+}
+
+namespace {
+
+// The voids of FillsTheVoidsAsTheSingleMapDoes's model: a round hole across a tile's and a
+// strip's border (column and row 256: the pass reads each row of tiles in strips from its first
+// row), a ragged one across the next (column and row 512), scattered single samples and the
+// wide hole, which stays.
+bool InFillModelsVoid(int x, int z) {
+    bool round = std::hypot(x - 254.5, z - 258.5) < 12.0;
+    bool ragged = x >= 500 && x < 530 && z >= 505 && z < 520 && (x * z) % 5 != 0;
+    bool scattered = x > 300 && x < 350 && z > 20 && z < 60 && (x * 7 + z * 13) % 11 == 0;
+    return round || ragged || scattered || InWideHole(x - 300, z - 133);
+}
+
+// The elevation in metres of each sample of an imported scene's heights, by its frame; NaN for
+// nodata.
+std::vector<double> Elevations(const std::vector<double>& worldHeights, bool nodataMarked,
+                               const SceneSettings& settings, std::vector<bool>* nodata) {
+    std::vector<double> metres;
+    for (double height : worldHeights) {
+        bool isNodata = nodataMarked && height == kNodata / 256.0;
+        nodata->push_back(isNodata);
+        metres.push_back(height * *settings.frameHeightScale + *settings.frameHeightOffset);
+    }
+    return metres;
+}
+
+} // namespace
+
+// A tiled import fills the voids that valid ground surrounds exactly as the single map's import
+// of the same model does, across the borders of its tiles and of the strips its pass reads,
+// and leaves the same voids as nodata: sample for sample the same elevation (within the
+// rounding of each to 1/256 of a world unit) and the same Voids line.
+TEST(TiledScene, FillsTheVoidsAsTheSingleMapDoes) {
+    constexpr int kSide = 601;
+    RasterContent model = HoledModel(kSide, kSide, false);
+    model.hasNodata = true;
+    model.nodata = -9999.0;
+    for (int z = 0; z < kSide; ++z) {
+        for (int x = 0; x < kSide; ++x) {
+            if (InFillModelsVoid(x, z)) {
+                model.values[static_cast<std::size_t>(z) * kSide + x] = model.nodata;
+            }
+        }
+    }
+    TempFolder inputs;
+    std::string input = inputs.File("model.tif");
+    ASSERT_TRUE(WriteRaster(input, "GTiff", model));
+    SingleAndTiledImports imports(input, {});
+    const TempFolder& single = imports.single;
+    const TempFolder& tiled = imports.tiled;
+    const ToolRun& singleRun = imports.singleRun;
+    const ToolRun& tiledRun = imports.tiledRun;
+    ASSERT_EQ(singleRun.exitCode, 0) << singleRun.err;
+    ASSERT_EQ(tiledRun.exitCode, 0) << tiledRun.err;
+    auto voidsLine = [](const std::string& summary) {
+        std::size_t at = summary.find("Voids: ");
+        return at == std::string::npos ? "" : summary.substr(at, summary.find('\n', at) - at);
+    };
+    EXPECT_EQ(voidsLine(tiledRun.out), voidsLine(singleRun.out));
+    EXPECT_EQ(voidsLine(tiledRun.out).find(" 0% "), std::string::npos) << voidsLine(tiledRun.out);
+
+    ImportedScene map;
+    std::string failure;
+    ASSERT_TRUE(LoadImportedScene(single.Path(), "model", &map, &failure)) << failure;
+    ASSERT_EQ(map.ExtentX() + 1, kSide);
+    SceneDescription scene;
+    ASSERT_TRUE(ReadImportedSceneFile(tiled.File("model.scene"), &scene));
+    std::vector<Level> levels = ReadPyramid(tiled.File("model.tif"));
+    ASSERT_FALSE(levels.empty());
+    ASSERT_EQ(levels[0].width, kSide);
+    for (const SceneSettings* settings : {&map.settings, &scene.settings}) {
+        ASSERT_TRUE(settings->frameHeightScale && settings->frameHeightOffset);
+        ASSERT_TRUE(settings->nodata.has_value());
+    }
+    std::vector<double> mapHeights;
+    std::vector<double> tiledHeights;
+    for (int z = 0; z < kSide; ++z) {
+        for (int x = 0; x < kSide; ++x) {
+            mapHeights.push_back(map.HeightAt(x, z));
+            tiledHeights.push_back(levels[0].At(x, z) / 256.0);
+        }
+    }
+    std::vector<bool> mapNodata;
+    std::vector<bool> tiledNodata;
+    std::vector<double> mapMetres = Elevations(mapHeights, true, map.settings, &mapNodata);
+    std::vector<double> tiledMetres = Elevations(tiledHeights, true, scene.settings, &tiledNodata);
+    double rounding =
+        0.5 / 256.0 * (*map.settings.frameHeightScale + *scene.settings.frameHeightScale);
+    int filled = 0;
+    int wrong = 0;
+    for (std::size_t i = 0; i < mapMetres.size(); ++i) {
+        int x = static_cast<int>(i % kSide);
+        int z = static_cast<int>(i / kSide);
+        bool same = mapNodata[i] == tiledNodata[i] &&
+                    (mapNodata[i] || std::fabs(mapMetres[i] - tiledMetres[i]) <= rounding + 1e-6);
+        filled += InFillModelsVoid(x, z) && !tiledNodata[i] ? 1 : 0;
+        if (!same && wrong++ < 5) {
+            ADD_FAILURE() << "at " << x << ", " << z << ": tiled " << tiledMetres[i]
+                          << (tiledNodata[i] ? " (nodata)" : "") << ", single " << mapMetres[i]
+                          << (mapNodata[i] ? " (nodata)" : "");
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(filled, 400);
 }
