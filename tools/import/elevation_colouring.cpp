@@ -61,11 +61,13 @@ Colour TintAt(const std::array<TintStop, 5>& tint, double t) {
     return tint.back().colour;
 }
 
-// The direction towards one of the suns, across and down the map.
+// The direction towards one of the suns, across and down the map, and its azimuth's sine and
+// cosine.
 struct SunLight {
-    double azimuth;
     double x;
     double z;
+    double sine;
+    double cosine;
 };
 
 // The four suns' directions, worked out once rather than for every texel.
@@ -74,8 +76,9 @@ const std::array<SunLight, 4>& Suns() {
         std::array<SunLight, 4> lights{};
         for (std::size_t i = 0; i < kSunAzimuths.size(); ++i) {
             double azimuth = kSunAzimuths[i];
-            lights[i] = {azimuth, std::sin(azimuth) * std::cos(kSunAltitude),
-                         -std::cos(azimuth) * std::cos(kSunAltitude)};
+            lights[i] = {std::sin(azimuth) * std::cos(kSunAltitude),
+                         -std::cos(azimuth) * std::cos(kSunAltitude), std::sin(azimuth),
+                         std::cos(azimuth)};
         }
         return lights;
     }();
@@ -89,14 +92,20 @@ double Hillshade(double slopeX, double slopeZ) {
     double normalX = -slopeX / length;
     double normalY = 1.0 / length;
     double normalZ = -slopeZ / length;
-    double aspect = std::atan2(-slopeX, slopeZ);
+    // The sine and cosine of the slope's aspect, atan2(-slopeX, slopeZ), from the slope itself
+    // (flat ground's aspect is north): the sine of its angle to each sun follows without a
+    // trigonometric call, which for every sample of a large tiled scene cost a sixth of the
+    // import's processor time.
+    double across = std::sqrt(slopeX * slopeX + slopeZ * slopeZ);
+    double aspectSine = across > 0.0 ? -slopeX / across : 0.0;
+    double aspectCosine = across > 0.0 ? slopeZ / across : 1.0;
     double weighted = 0.0;
     double weights = 0.0;
     for (const SunLight& sun : Suns()) {
-        double azimuth = sun.azimuth;
         double lit =
             std::max(0.0, normalX * sun.x + normalY * std::sin(kSunAltitude) + normalZ * sun.z);
-        double weight = 1e-3 + std::pow(std::sin(aspect - azimuth), 2.0);
+        double towards = aspectSine * sun.cosine - aspectCosine * sun.sine;
+        double weight = 1e-3 + towards * towards;
         weighted += weight * lit;
         weights += weight;
     }

@@ -8,6 +8,7 @@
 #include "terrain/thread_team.h"
 #include "tools/file_output.h"
 #include "tools/import/atomic_output.h"
+#include "tools/import/cog_writer.h"
 #include "tools/import/elevation_colouring.h"
 #include "tools/import/elevation_resampling.h"
 #include "tools/import/gdal_errors.h"
@@ -25,6 +26,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -39,12 +41,12 @@ constexpr int kPreviewPatches = 511;
 // many bytes: the heights read, the samples and the colours.
 constexpr long long kStripBytes = 8LL << 20;
 constexpr long long kStripBytesPerSample = 8 + 2 + 3;
-constexpr int kColourQuality = 90;
 // The highest valid sample: kNodataSample is taken.
 constexpr double kHighestValidSample = kNodataSample - 1.0;
-// GDAL's block cache while the pyramids are written, within the memory bound with the strips
-// of every thread.
-constexpr GIntBig kPyramidCacheBytes = GIntBig{64} << 20;
+// GDAL's block cache while the model is read, within the memory bound with the strips of every
+// thread and the pyramids' rows of tiles.
+constexpr GIntBig kReadingCacheBytes = GIntBig{64} << 20;
+constexpr char kUnwrittenScene[] = "cannot write the scene files (disk full?)";
 
 long long SingleMapMostSamples() {
 #ifdef VELTRA_IMPORT_TEST_HOOKS
@@ -168,11 +170,12 @@ double HeightOfSample(std::uint16_t sample, const VerticalScale& scale) {
     return scale.unitsPerHeight > 0.0 ? scale.base + world / scale.unitsPerHeight : scale.base;
 }
 
-// Colours `rows` rows of samples into `rgb`: `window` holds their samples with the row above
-// and the row below where the grid has them (`top`: whether it has the one above).
+// Colours `rows` rows of samples into `rgb`, each row `rgbRowBytes` after the one before:
+// `window` holds their samples with the row above and the row below where the grid has them
+// (`top`: whether it has the one above).
 void ColourRows(const std::vector<std::uint16_t>& window, int width, int windowRows, int top,
                 int rows, const VerticalScale& scale, const ElevationColouring& colouring,
-                std::uint8_t* rgb) {
+                std::uint8_t* rgb, std::size_t rgbRowBytes) {
     auto at = [&](int x, int z) {
         x = std::clamp(x, 0, width - 1);
         z = std::clamp(z, 0, windowRows - 1);
@@ -182,7 +185,7 @@ void ColourRows(const std::vector<std::uint16_t>& window, int width, int windowR
         for (int x = 0; x < width; ++x) {
             int wz = z + top;
             double centre = at(x, wz);
-            std::uint8_t* texel = rgb + 3 * (static_cast<std::size_t>(z) * width + x);
+            std::uint8_t* texel = rgb + z * rgbRowBytes + 3 * static_cast<std::size_t>(x);
             if (std::isnan(centre)) {
                 std::copy(kNodataColour, kNodataColour + 3, texel);
                 continue;
@@ -197,36 +200,6 @@ void ColourRows(const std::vector<std::uint16_t>& window, int width, int windowR
     }
 }
 
-// A GeoTIFF in strips of `rows` rows, uncompressed, that a pass writes and the COG driver
-// then reads: the samples or the colours of the grid, georeferenced as the model.
-GDALDatasetH CreateScratch(const std::string& path, const TiledGrid& grid, int bands,
-                           GDALDataType type, int rows, const ElevationSource& source) {
-    std::string stripRows = "BLOCKYSIZE=" + std::to_string(rows);
-    const char* creation[] = {stripRows.c_str(), "INTERLEAVE=PIXEL", "BIGTIFF=YES", nullptr};
-    GDALDatasetH scratch = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), grid.width,
-                                      grid.height, bands, type, const_cast<char**>(creation));
-    if (scratch != nullptr) {
-        Georeference(scratch, source, grid);
-    }
-    return scratch;
-}
-
-// The two scratch files of the pass, written under one lock.
-struct Scratches {
-    GDALDatasetH samples = nullptr;
-    GDALDatasetH colours = nullptr;
-    std::mutex writing;
-    bool failed = false;
-
-    ~Scratches() {
-        for (GDALDatasetH file : {samples, colours}) {
-            if (file != nullptr) {
-                GDALClose(file);
-            }
-        }
-    }
-};
-
 // Reads `window` of the heights' VRT through the handle `state`.
 bool ReadHeights(void* state, const SourceWindow& window, double* into) {
     return GDALRasterIO(GDALGetRasterBand(static_cast<GDALDatasetH>(state), 1), GF_Read,
@@ -234,134 +207,118 @@ bool ReadHeights(void* state, const SourceWindow& window, double* into) {
                         window.height, GDT_Float64, 0, 0) == CE_None;
 }
 
-// Reads the model strip by strip on the team's threads, each through a handle of its own, fills
-// its surrounded voids and writes its samples (into `samplesPath`, unless `samplesPath` is
-// empty: the heights file is the input) and their colours (into `coloursPath`), counting the
-// grid's voids filled and left into `voids`; false with the reason.
-bool WriteScratches(const ElevationSource& source, const TiledGrid& grid,
-                    const VerticalScale& scale, const ElevationColouring& colouring,
-                    const std::string& samplesPath, const std::string& coloursPath,
-                    const ImportProgress& progress, ThreadTeam* team, VoidCounts* voids,
-                    std::string* reason) {
+// Reads the model a row of tiles at a time, each row in strips on the team's threads through
+// handles of their own, fills the strips' surrounded voids (unless `heights` is null: the
+// heights file is the input and keeps its voids) and writes their samples into the finest rows
+// of `heights` and their colours into those of `colours`, whose tiles are then compressed on
+// the threads while the next row is read, counting the grid's voids filled and left into
+// `voids`; false with the reason.
+bool WritePyramids(const ElevationSource& source, const TiledGrid& grid, const VerticalScale& scale,
+                   const ElevationColouring& colouring, CogPyramid* heights, CogPyramid* colours,
+                   const ImportProgress& progress, ThreadTeam* team, VoidCounts* voids,
+                   std::string* reason) {
     HeightHandles handles;
     handles.description = HeightsDescription(source, grid);
+    std::vector<CogPyramid*> pyramids = {colours};
+    if (heights != nullptr) {
+        pyramids.push_back(heights);
+    }
+    // A strip a thread for each row of tiles, fewer rows where they would take more bytes.
     int rows = static_cast<int>(
-        std::clamp<long long>(kStripBytes / (grid.width * kStripBytesPerSample), 1, kTileSide));
-    Scratches scratches;
-    ForgetGdalError();
-    scratches.colours = CreateScratch(coloursPath, grid, 3, GDT_Byte, rows, source);
-    if (!samplesPath.empty()) {
-        scratches.samples = CreateScratch(samplesPath, grid, 1, GDT_UInt16, rows, source);
-        if (scratches.samples != nullptr) {
-            GDALSetRasterNoDataValue(GDALGetRasterBand(scratches.samples, 1), kNodataSample);
-        }
-    }
-    if (scratches.colours == nullptr || (!samplesPath.empty() && scratches.samples == nullptr)) {
-        *reason = WithGdalError("cannot write " + EscapedText(coloursPath));
-        return false;
-    }
-    int strips = (grid.height + rows - 1) / rows;
-    auto passStrip = [&](std::size_t strip) {
-        int z0 = static_cast<int>(strip) * rows;
-        int height = std::min(rows, grid.height - z0);
+        std::clamp<long long>(std::min<long long>(kStripBytes / (grid.width * kStripBytesPerSample),
+                                                  (kTileSide + team->Size() - 1) / team->Size()),
+                              1, kTileSide));
+    std::mutex counting;
+    bool unread = false;
+    int tileRows = (grid.height + kTileSide - 1) / kTileSide;
+    auto rowsOf = [&](int tileRow) {
+        return std::min(kTileSide, grid.height - tileRow * kTileSide);
+    };
+    auto stripsOf = [&](int tileRow) {
+        return static_cast<std::size_t>((rowsOf(tileRow) + rows - 1) / rows);
+    };
+    // Strip `strip` of the row of tiles `tileRow`, into the pyramids' rows being filled.
+    auto passStrip = [&](int tileRow, std::size_t strip) {
+        int first = tileRow * kTileSide;
+        int z0 = first + static_cast<int>(strip) * rows;
+        int height = std::min(rows, first + rowsOf(tileRow) - z0);
         int top = z0 > 0 ? 1 : 0;
         int windowRows = height + top + (z0 + height < grid.height ? 1 : 0);
         std::size_t count = static_cast<std::size_t>(grid.width) * windowRows;
-        std::vector<double> heights(count);
+        std::vector<double> read(count);
         GDALDatasetH handle = handles.Take();
         GridReader reader{grid.width,    grid.height, source.hasNodata,
                           source.nodata, handle,      ReadHeights};
-        SourceWindow read{0, z0 - top, grid.width, windowRows};
+        SourceWindow rowsRead{0, z0 - top, grid.width, windowRows};
         // A heights file taken as it is keeps its voids, and its colours show them.
         VoidCounts counts;
-        bool readAndFilled =
-            handle != nullptr && ReadHeights(handle, read, heights.data()) &&
-            (samplesPath.empty() ||
-             FillVoidsOfWindow(reader, read, SourceWindow{0, z0, grid.width, height},
-                               heights.data(), &counts));
+        bool done = handle != nullptr && ReadHeights(handle, rowsRead, read.data()) &&
+                    (heights == nullptr ||
+                     FillVoidsOfWindow(reader, rowsRead, SourceWindow{0, z0, grid.width, height},
+                                       read.data(), &counts));
         if (handle != nullptr) {
             handles.Give(handle);
         }
         std::vector<std::uint16_t> window(count);
         for (std::size_t i = 0; i < count; ++i) {
-            window[i] = SampleOf(heights[i], scale, source.hasNodata, source.nodata);
+            window[i] = SampleOf(read[i], scale, source.hasNodata, source.nodata);
         }
-        std::vector<std::uint8_t> rgb(static_cast<std::size_t>(grid.width) * height * 3);
-        ColourRows(window, grid.width, windowRows, top, height, scale, colouring, rgb.data());
+        ColourRows(window, grid.width, windowRows, top, height, scale, colouring,
+                   colours->FinestRow(z0 - first), colours->RowBytes(0));
         const std::uint16_t* own = window.data() + static_cast<std::size_t>(top) * grid.width;
+        for (int z = 0; heights != nullptr && z < height; ++z) {
+            std::memcpy(heights->FinestRow(z0 - first + z),
+                        own + static_cast<std::size_t>(z) * grid.width, 2u * grid.width);
+        }
         long long nodata =
             std::count(own, own + static_cast<std::size_t>(grid.width) * height, kNodataSample);
-        std::lock_guard<std::mutex> lock(scratches.writing);
+        std::lock_guard<std::mutex> lock(counting);
         voids->filled += counts.filled;
         voids->left += nodata;
-        scratches.failed = scratches.failed || !readAndFilled ||
-                           (scratches.samples != nullptr &&
-                            GDALRasterIO(GDALGetRasterBand(scratches.samples, 1), GF_Write, 0, z0,
-                                         grid.width, height, const_cast<std::uint16_t*>(own),
-                                         grid.width, height, GDT_UInt16, 0, 0) != CE_None) ||
-                           GDALDatasetRasterIO(scratches.colours, GF_Write, 0, z0, grid.width,
-                                               height, rgb.data(), grid.width, height, GDT_Byte, 3,
-                                               nullptr, 3, 3 * grid.width, 1) != CE_None;
+        unread = unread || !done;
     };
-    // A few strips a thread a batch, so that the progress moves.
-    int batch = 4 * team->Size();
-    for (int first = 0; first < strips && !scratches.failed; first += batch) {
-        int count = std::min(batch, strips - first);
-        auto batchTask = [&](std::size_t i) { passStrip(first + i); };
-        team->Run(static_cast<std::size_t>(count), batchTask);
-        progress.Report("colouring", static_cast<double>(first + count) / strips);
+    // The first row alone; then each row's compression in one batch with the next row's pass.
+    auto passFirst = [&](std::size_t strip) { passStrip(0, strip); };
+    team->Run(stripsOf(0), passFirst);
+    for (int tileRow = 0; tileRow < tileRows && !unread; ++tileRow) {
+        int next = tileRow + 1;
+        auto passNext = [&](std::size_t strip) { passStrip(next, strip); };
+        CogAlongside alongside = AlongsideOf(next < tileRows ? stripsOf(next) : 0, passNext);
+        if (!TakeFinestTileRow(pyramids, rowsOf(tileRow), team, alongside)) {
+            *reason = kUnwrittenScene;
+            return false;
+        }
+        progress.Report("colouring", static_cast<double>(tileRow + 1) / tileRows);
     }
-    if (scratches.failed) {
+    if (unread) {
         *reason = WithGdalError("cannot be read and coloured");
     }
-    return !scratches.failed;
+    return !unread;
 }
 
-// Where a pyramid's writing goes in the stage "writing": from `from`, a share of `share`.
-struct WritingShare {
-    const ImportProgress* progress;
-    double from;
-    double share;
-};
-
-int ProgressOf(double complete, const char*, void* context) {
-    const auto* writing = static_cast<const WritingShare*>(context);
-    writing->progress->Report("writing", writing->from + writing->share * complete);
-    return TRUE;
-}
-
-// Writes the scratch file `from` as a COG at `path` in the profile, with `compression`'s
-// options, telling `writing` how far it has come; false with GDAL's reason. GDAL
-// builds the overviews in `path` and ".ovr.tmp" first, which the caller takes as a scratch
-// file of the import.
-bool WritePyramid(const std::string& from, const std::string& path,
-                  const std::vector<std::string>& compression, int threads, WritingShare writing,
-                  std::string* reason) {
-    std::vector<std::string> words = {"BLOCKSIZE=" + std::to_string(kTileSide),
-                                      "OVERVIEW_RESAMPLING=AVERAGE", "BIGTIFF=IF_SAFER",
-                                      "NUM_THREADS=" + std::to_string(threads)};
-    words.insert(words.end(), compression.begin(), compression.end());
-    std::vector<const char*> creation;
-    for (const std::string& word : words) {
-        creation.push_back(word.c_str());
+// The georeference tags of the grid as GDAL writes them, by way of a GeoTIFF of one sample at
+// `scratch`; none for a model without a georeference.
+bool GridGeoreference(const ElevationSource& source, const TiledGrid& grid,
+                      const std::string& scratch, std::vector<TiffEntry>* tags,
+                      std::string* reason) {
+    if (!source.georeferenced) {
+        return true;
     }
-    creation.push_back(nullptr);
     ForgetGdalError();
-    GDALDatasetH source = GDALOpen(from.c_str(), GA_ReadOnly);
-    GDALDatasetH written =
-        source == nullptr
-            ? nullptr
-            : GDALCreateCopy(GDALGetDriverByName("COG"), path.c_str(), source, FALSE,
-                             const_cast<char**>(creation.data()), ProgressOf, &writing);
-    if (source != nullptr) {
-        GDALClose(source);
-    }
-    if (written == nullptr) {
-        *reason = WithGdalError("cannot write " + EscapedText(path));
+    GDALDatasetH sample =
+        GDALCreate(GDALGetDriverByName("GTiff"), scratch.c_str(), 1, 1, 1, GDT_Byte, nullptr);
+    if (sample == nullptr) {
+        *reason = WithGdalError(kUnwrittenScene);
         return false;
     }
-    GDALClose(written);
-    return true;
+    Georeference(sample, source, grid);
+    GDALClose(sample);
+    bool read = ReadGeoreferenceTags(scratch, tags);
+    std::remove(scratch.c_str());
+    if (!read) {
+        *reason = kUnwrittenScene;
+    }
+    return read;
 }
 
 // A heights file in the scene's own profile, taken as it is.
@@ -427,14 +384,6 @@ MapLayout TiledLayout(const TiledGrid& grid, int step) {
 }
 
 } // namespace
-
-int PyramidLevels(int width, int height) {
-    int levels = 1;
-    for (int side = std::max(width, height); side > kTileSide; side = (side + 1) / 2) {
-        ++levels;
-    }
-    return levels;
-}
 
 StagedScene StageSceneFiles(AtomicOutput* output, ImportResult* result) {
     for (const std::string& line : output->TidyAfterKilledImports(
@@ -522,41 +471,50 @@ bool MakeTiledScene(const ImportOptions& options, const ElevationSource& source,
     result->heightmapFile = options.name + ".tif";
     result->textureFile = options.name + "-colours.tif";
 
-    GDALSetCacheMax64(kPyramidCacheBytes);
+    GDALSetCacheMax64(kReadingCacheBytes);
     AtomicOutput output(options.outputFolder);
     StagedScene staged = StageSceneFiles(&output, result);
     const std::string& heightsPath = staged.heightmap;
     const std::string& coloursPath = staged.texture;
     const std::string& scenePath = staged.scene;
-    output.Scratch(heightsPath + ".ovr.tmp");
-    output.Scratch(coloursPath + ".ovr.tmp");
     bool linked =
         asItIs && PlatformLinkFile(GDALGetDescription(source.dataset), heightsPath.c_str());
-    std::string samplesScratch = linked ? "" : output.StageScratch(options.name + "-samples.tif");
-    std::string coloursScratch = output.StageScratch(options.name + "-colours-scratch.tif");
     ElevationColouring colouring = MakeElevationColouring(
         summary.statistics.lowest, summary.statistics.highest,
         HeightMeaning{source.heightsInMetres, source.georeferenced, source.centreLatitude}, scale,
         tiled.groundSample);
-    summary.voids = VoidCounts{};
-    if (!WriteScratches(source, tiled, scale, colouring, samplesScratch, coloursScratch, progress,
-                        &team, &summary.voids, &reason)) {
-        return refuse(options.input, reason);
-    }
-    // One pyramid after the other: the COG driver compresses each on every core, and the
-    // block cache is each one's alone.
-    progress.Report("writing", 0.0);
-    std::vector<std::string> colourCompression =
-        GDALGetDriverByName("JPEG") != nullptr
-            ? std::vector<std::string>{"COMPRESS=JPEG", "QUALITY=" + std::to_string(kColourQuality)}
-            : std::vector<std::string>{"COMPRESS=DEFLATE"};
-    bool written =
-        (linked || WritePyramid(samplesScratch, heightsPath, {"COMPRESS=DEFLATE", "PREDICTOR=YES"},
-                                team.Size(), WritingShare{&progress, 0.0, 0.5}, &reason)) &&
-        WritePyramid(coloursScratch, coloursPath, colourCompression, team.Size(),
-                     WritingShare{&progress, 0.5, 0.5}, &reason);
-    if (!written) {
+    std::vector<TiffEntry> georeference;
+    if (!GridGeoreference(source, tiled, output.StageScratch(options.name + "-georeference.tif"),
+                          &georeference, &reason)) {
         return refuse(options.outputFolder, reason);
+    }
+    // The scratch files of each level's compressed tiles, NAME-heights-tiles-K.tif and
+    // NAME-colours-tiles-K.tif.
+    auto scratchPaths = [&](const char* pyramid) {
+        std::vector<std::string> paths;
+        for (int level = 0; level < PyramidLevels(tiled.width, tiled.height); ++level) {
+            paths.push_back(output.StageScratch(options.name + "-" + pyramid + "-tiles-" +
+                                                std::to_string(level) + ".tif"));
+        }
+        return paths;
+    };
+    CogPyramid heights;
+    CogPyramid colours;
+    if ((!linked && !StartCogPyramid(CogContent::Heights, tiled.width, tiled.height,
+                                     scratchPaths("heights"), &heights)) ||
+        !StartCogPyramid(CogContent::Colours, tiled.width, tiled.height, scratchPaths("colours"),
+                         &colours)) {
+        return refuse(options.outputFolder, kUnwrittenScene);
+    }
+    summary.voids = VoidCounts{};
+    if (!WritePyramids(source, tiled, scale, colouring, linked ? nullptr : &heights, &colours,
+                       progress, &team, &summary.voids, &reason)) {
+        return refuse(reason == kUnwrittenScene ? options.outputFolder : options.input, reason);
+    }
+    progress.Report("writing", 0.0);
+    if ((!linked && !WriteCog(&heights, heightsPath, georeference)) ||
+        !WriteCog(&colours, coloursPath, georeference)) {
+        return refuse(options.outputFolder, kUnwrittenScene);
     }
     double highest =
         std::min(relief * scale.unitsPerHeight, kHighestValidSample / kWordSamplesPerUnit);
@@ -570,7 +528,7 @@ bool MakeTiledScene(const ImportOptions& options, const ElevationSource& source,
     summary.scene = scene.settings;
     std::string text = FormatSceneFile(scene);
     if (!WriteWholeFile(scenePath, text.data(), text.size())) {
-        return refuse(options.outputFolder, "cannot write the scene files (disk full?)");
+        return refuse(options.outputFolder, kUnwrittenScene);
     }
     progress.Report("writing", 1.0);
     if (!output.Commit(&reason)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/import/cog_writer.h"
 #include "tools/import/elevation_source.h"
 #include "tools/import/import_options.h"
 #include "tools/import/import_progress.h"
@@ -11,29 +12,25 @@ struct AtomicOutput;
 struct ImportResult;
 
 // The tiled scene: the model at its full resolution as a pyramid of tiles in two Cloud
-// Optimized GeoTIFFs written by GDAL's COG driver, NAME.tif and NAME-colours.tif, and the scene
-// file that names them.
+// Optimized GeoTIFFs that the importer writes itself (tools/import/cog_writer.h), NAME.tif and
+// NAME-colours.tif, and the scene file that names them.
 //
 // NAME.tif: one band of UInt16 samples, each the world height times 256 (as in a .r16 map),
 // kNodataSample (terrain/heightmap_format.h) and the GeoTIFF NoData tag where the model has no
 // height; tiles of kTileSide x kTileSide, DEFLATE with the horizontal predictor; internal
-// overviews each half the size of the one above down to one tile, each sample the average of
-// the valid samples under it (nodata only where all are); the input's georeference.
+// overviews each half the size of the one above (rounded up) down to one tile, each sample the
+// average of the valid samples under it (nodata only where all are); the input's georeference.
 // NAME-colours.tif: three bands of bytes (red, green, blue) of the same size, tiles and
-// overviews, JPEG at quality 90 (DEFLATE where GDAL has no JPEG), nodata grey; each sample the
-// importer's colouring of the heights around it.
+// overviews, JPEG at quality 90 in YCbCr, nodata grey; each sample the importer's colouring of
+// the heights around it, each coarser sample the average of those under it.
 //
-// Memory is bounded whatever the input's size (under 1 GB: GDAL's block cache, the COG
-// driver's buffers, the preview of the model the vertical scale is chosen on, and a strip of
-// rows a thread). The pass over the model runs on every core and the COG driver compresses on
-// every core. On the way the samples and the colours lie uncompressed in two scratch files in
-// the output folder, 5 bytes a sample, removed before the import ends.
-
-constexpr int kTileSide = 256;
-
-// The levels of a pyramid of `width` x `height` samples: the finest and its overviews, each
-// half the size of the one above, down to the first that fits in one tile.
-int PyramidLevels(int width, int height);
+// Memory is bounded whatever the input's height, and grows with its width alone (under 1 GB
+// up to about 150,000 samples across): GDAL's block cache while the model is read, the
+// preview of the model the vertical scale is chosen on, a strip of rows a thread, and two
+// rows of tiles of the finest level and one of every coarser level of both pyramids (about
+// 4 KB a column of the model). The model is read, coloured, compressed and averaged a row of
+// tiles at a time on every core; each level's compressed tiles wait in a scratch file of the
+// level in the output folder, removed before the import ends.
 
 // The largest single map an import writes by default, in input samples: above it the import
 // writes a tiled scene. A model of 2049 x 2049 samples is a million patches at step 2, whose

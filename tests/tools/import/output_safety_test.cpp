@@ -125,7 +125,7 @@ TEST(ImportInterrupted, EachEndingSignalWhileWritingLeavesNoFile) {
     // A file's temporary name is taken by a FIFO before the tool starts, so that the tool waits
     // there with an earlier file written: the signal comes while it writes, every time. A
     // single map waits at its texture, its heightmap written; a tiled scene at its scene file,
-    // its heights and colours written, and the scratch files of its samples and colours there.
+    // its heights and colours written, and the scratch files of their levels' tiles there.
     struct Case {
         const char* name;
         std::vector<std::string> options;
@@ -150,8 +150,10 @@ TEST(ImportInterrupted, EachEndingSignalWhileWritingLeavesNoFile) {
             launch.beforeStart = [&](pid_t pid) {
                 std::string id = std::to_string(pid);
                 written = output.File(c.written + id + ".tmp");
-                scratch = {output.File(".scene-samples.tif." + id + ".tmp"),
-                           output.File(".scene-colours-scratch.tif." + id + ".tmp")};
+                scratch = {output.File(".scene-heights-tiles-0.tif." + id + ".tmp"),
+                           output.File(".scene-heights-tiles-1.tif." + id + ".tmp"),
+                           output.File(".scene-colours-tiles-0.tif." + id + ".tmp"),
+                           output.File(".scene-colours-tiles-1.tif." + id + ".tmp")};
                 ASSERT_EQ(mkfifo(output.File(c.fifo + id + ".tmp").c_str(), 0644), 0);
             };
             std::vector<std::string> arguments = {model, "--output", output.Path(), "--name",

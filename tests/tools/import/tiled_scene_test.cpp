@@ -1,4 +1,5 @@
 #include "app/scene_file.h"
+#include "terrain/tile_source.h"
 #include "tests/support/temp_folder.h"
 #include "tests/tools/import/import_fixtures.h"
 
@@ -138,20 +139,88 @@ Profile ProfileOf(const std::string& path) {
     return profile;
 }
 
-// A 600 x 300 model with holes, written as NAME.tif and imported with --tiled.
+// A model with holes (600 x 300 unless said), written as NAME.tif and imported with --tiled.
 struct TiledImport {
     TempFolder inputs;
     TempFolder output;
-    RasterContent model = HoledModel(600, 300, true);
+    RasterContent model;
     ToolRun run;
 
-    explicit TiledImport(const std::string& name) {
+    explicit TiledImport(const std::string& name, int width = 600, int height = 300)
+        : model(HoledModel(width, height, true)) {
         std::string input = inputs.File(name + ".tif");
         if (WriteRaster(input, "GTiff", model)) {
             run = RunImportTool({input, "--tiled", "--output", output.Path()});
         }
     }
 };
+
+// Every band of `level` (0 the full size) of the file at `path` as GDAL reads it, bands
+// together sample by sample, with the level's size; empty when it cannot be read.
+Level ReadInterleaved(const std::string& path, int level, int* bands) {
+    Level read;
+    GDALDatasetH file = GDALOpen(path.c_str(), GA_ReadOnly);
+    if (file == nullptr) {
+        return read;
+    }
+    *bands = GDALGetRasterCount(file);
+    for (int band = 0; band < *bands; ++band) {
+        GDALRasterBandH whole = GDALGetRasterBand(file, band + 1);
+        GDALRasterBandH at = level == 0 ? whole : GDALGetOverview(whole, level - 1);
+        if (at == nullptr) {
+            break;
+        }
+        read.width = GDALGetRasterBandXSize(at);
+        read.height = GDALGetRasterBandYSize(at);
+        read.samples.resize(static_cast<std::size_t>(read.width) * read.height * *bands);
+        int pixel = *bands * 2;
+        if (GDALRasterIO(at, GF_Read, 0, 0, read.width, read.height, read.samples.data() + band,
+                         read.width, read.height, GDT_UInt16, pixel,
+                         pixel * read.width) != CE_None) {
+            read.samples.clear();
+        }
+    }
+    GDALClose(file);
+    return read;
+}
+
+// The level of the source as the viewer's reader gives it, put together from its tiles:
+// `bands` 1 for the heights, 3 for the colours; empty when a tile cannot be read.
+Level ReadWithTheViewersReader(const TileSource& source, int level, int bands) {
+    const PyramidShape& shape = source.shape;
+    Level read;
+    read.width = shape.LevelWidth(level);
+    read.height = shape.LevelHeight(level);
+    read.samples.resize(static_cast<std::size_t>(read.width) * read.height * bands);
+    std::size_t side = static_cast<std::size_t>(shape.tileSize);
+    TileData tile;
+    tile.heights.resize(side * side);
+    tile.rgb.resize(source.hasColours ? 3 * side * side : 0);
+    for (int row = 0; row < shape.TilesDown(level); ++row) {
+        for (int column = 0; column < shape.TilesAcross(level); ++column) {
+            std::string why;
+            if (!source.read(source.state, TileKey{level, column, row}, &tile, &why)) {
+                return Level{};
+            }
+            for (std::size_t z = 0; z < side; ++z) {
+                for (std::size_t x = 0; x < side; ++x) {
+                    std::size_t levelX = column * side + x;
+                    std::size_t levelZ = row * side + z;
+                    if (levelX >= static_cast<std::size_t>(read.width) ||
+                        levelZ >= static_cast<std::size_t>(read.height)) {
+                        continue;
+                    }
+                    for (int band = 0; band < bands; ++band) {
+                        std::size_t inTile = z * side + x;
+                        read.samples[(levelZ * read.width + levelX) * bands + band] =
+                            bands == 1 ? tile.heights[inTile] : tile.rgb[3 * inTile + band];
+                    }
+                }
+            }
+        }
+    }
+    return read;
+}
 
 // Whether the two paths name one file (two names of it, hard links).
 bool AreOneFile(const std::string& a, const std::string& b) {
@@ -225,75 +294,112 @@ TEST(TiledScene, TheHeightsAndColoursAreCloudOptimizedGeoTiffsOfTheProfile) {
 
 // Level 0 keeps the input's nodata where valid ground does not surround it, its valid heights
 // in order and its surrounded voids filled; each coarser sample is the average of the valid
-// samples of the four below it, and nodata only where all four are. The colours show nodata
-// grey.
+// samples of the four below it, and nodata only where all four are. A level of an odd side is
+// halved rounding up, its last column or row averaged from the one below it alone, so that
+// every level covers every sample of the model. The colours show nodata grey.
 TEST(TiledScene, EachLevelIsTheAverageOfTheValidSamplesBelowIt) {
-    TiledImport tiled("holes");
-    const TempFolder& output = tiled.output;
-    const RasterContent& model = tiled.model;
-    ASSERT_EQ(tiled.run.exitCode, 0) << tiled.run.err;
-    // Three levels: 600 x 300, 300 x 150 and 150 x 75.
-    std::vector<Level> levels = ReadPyramid(output.File("holes.tif"));
-    ASSERT_EQ(levels.size(), 3u);
-    const Level& finest = levels[0];
-    ASSERT_EQ(finest.width, 600);
-    int nodataSamples = 0;
-    for (int z = 0; z < finest.height; ++z) {
-        for (int x = 0; x + 1 < finest.width; ++x) {
-            double here = model.values[static_cast<std::size_t>(z) * 600 + x];
-            double east = model.values[static_cast<std::size_t>(z) * 600 + x + 1];
-            bool hole = here == model.nodata;
-            nodataSamples += InWideHole(x, z) ? 1 : 0;
-            ASSERT_EQ(finest.At(x, z) == kNodata, InWideHole(x, z)) << x << ", " << z;
-            if (!hole && east != model.nodata && here < east) {
-                ASSERT_LE(finest.At(x, z), finest.At(x + 1, z)) << x << ", " << z;
+    struct Case {
+        int width;
+        int height;
+    };
+    // Three levels each: 600 x 300, 300 x 150 and 150 x 75; 601 x 301, 301 x 151 and 151 x 76.
+    for (Case c : {Case{600, 300}, Case{601, 301}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        TiledImport tiled("holes", c.width, c.height);
+        const TempFolder& output = tiled.output;
+        const RasterContent& model = tiled.model;
+        ASSERT_EQ(tiled.run.exitCode, 0) << tiled.run.err;
+        std::vector<Level> levels = ReadPyramid(output.File("holes.tif"));
+        ASSERT_EQ(levels.size(), 3u);
+        const Level& finest = levels[0];
+        ASSERT_EQ(finest.width, c.width);
+        ASSERT_EQ(finest.height, c.height);
+        int nodataSamples = 0;
+        for (int z = 0; z < finest.height; ++z) {
+            for (int x = 0; x + 1 < finest.width; ++x) {
+                double here = model.values[static_cast<std::size_t>(z) * c.width + x];
+                double east = model.values[static_cast<std::size_t>(z) * c.width + x + 1];
+                bool hole = here == model.nodata;
+                nodataSamples += InWideHole(x, z) ? 1 : 0;
+                ASSERT_EQ(finest.At(x, z) == kNodata, InWideHole(x, z)) << x << ", " << z;
+                if (!hole && east != model.nodata && here < east) {
+                    ASSERT_LE(finest.At(x, z), finest.At(x + 1, z)) << x << ", " << z;
+                }
             }
         }
-    }
-    EXPECT_EQ(nodataSamples, 70 * 70);
-    std::vector<Level> colours = ReadPyramid(output.File("holes-colours.tif"));
-    ASSERT_FALSE(colours.empty());
-    // Red in the middle of the wide hole, within JPEG's blur of the hills' colours around.
-    EXPECT_NEAR(colours[0].At(75, 51), 128, 12);
+        EXPECT_EQ(nodataSamples, 70 * 70);
+        std::vector<Level> colours = ReadPyramid(output.File("holes-colours.tif"));
+        ASSERT_FALSE(colours.empty());
+        // Red in the middle of the wide hole, within JPEG's blur of the hills' colours around.
+        EXPECT_NEAR(colours[0].At(75, 51), 128, 12);
 
-    for (std::size_t k = 1; k < levels.size(); ++k) {
-        SCOPED_TRACE("level " + std::to_string(k));
-        const Level& fine = levels[k - 1];
-        const Level& coarse = levels[k];
-        ASSERT_EQ(coarse.width, (fine.width + 1) / 2);
-        int wholeHoles = 0;
-        int partlyValid = 0;
-        for (int z = 0; z < coarse.height; ++z) {
-            for (int x = 0; x < coarse.width; ++x) {
-                double sum = 0.0;
-                int valid = 0;
-                for (int dz = 0; dz < 2; ++dz) {
-                    for (int dx = 0; dx < 2; ++dx) {
-                        std::uint16_t below = fine.At(std::min(2 * x + dx, fine.width - 1),
-                                                      std::min(2 * z + dz, fine.height - 1));
-                        if (below != kNodata) {
-                            sum += below;
-                            ++valid;
+        for (std::size_t k = 1; k < levels.size(); ++k) {
+            SCOPED_TRACE("level " + std::to_string(k));
+            const Level& fine = levels[k - 1];
+            const Level& coarse = levels[k];
+            ASSERT_EQ(coarse.width, (fine.width + 1) / 2);
+            ASSERT_EQ(coarse.height, (fine.height + 1) / 2);
+            int wholeHoles = 0;
+            int partlyValid = 0;
+            for (int z = 0; z < coarse.height; ++z) {
+                for (int x = 0; x < coarse.width; ++x) {
+                    double sum = 0.0;
+                    int valid = 0;
+                    for (int dz = 0; dz < 2; ++dz) {
+                        for (int dx = 0; dx < 2; ++dx) {
+                            std::uint16_t below = fine.At(std::min(2 * x + dx, fine.width - 1),
+                                                          std::min(2 * z + dz, fine.height - 1));
+                            if (below != kNodata) {
+                                sum += below;
+                                ++valid;
+                            }
                         }
                     }
-                }
-                SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(z));
-                if (valid == 0) {
-                    ++wholeHoles;
-                    EXPECT_EQ(coarse.At(x, z), kNodata);
-                } else {
-                    partlyValid += valid < 4 ? 1 : 0;
-                    EXPECT_NEAR(coarse.At(x, z), sum / valid, 1.0);
+                    SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(z));
+                    if (valid == 0) {
+                        ++wholeHoles;
+                        EXPECT_EQ(coarse.At(x, z), kNodata);
+                    } else {
+                        partlyValid += valid < 4 ? 1 : 0;
+                        EXPECT_NEAR(coarse.At(x, z), sum / valid, 1.0);
+                    }
                 }
             }
-        }
-        // The wide hole is whole at every level; its sides from odd samples leave partly valid
-        // samples below the first overview.
-        EXPECT_GT(wholeHoles, 0);
-        if (k == 1) {
-            EXPECT_GT(partlyValid, 0);
+            // The wide hole is whole at every level; its sides from odd samples leave partly
+            // valid samples below the first overview.
+            EXPECT_GT(wholeHoles, 0);
+            if (k == 1) {
+                EXPECT_GT(partlyValid, 0);
+            }
         }
     }
+}
+
+// The viewer opens both files of a model of odd sides, whose edge tiles lie partly outside it,
+// and reads every level of each, tile by tile, as GDAL reads the level: every level as large
+// as the model halved and rounded up, so that none lacks the model's last column or row.
+TEST(TiledScene, TheViewerReadsEveryLevelAsGdalDoes) {
+    TiledImport tiled("odd", 601, 301);
+    ASSERT_EQ(tiled.run.exitCode, 0) << tiled.run.err;
+    std::string heightsPath = tiled.output.File("odd.tif");
+    std::string coloursPath = tiled.output.File("odd-colours.tif");
+    TileSource source;
+    std::string why;
+    ASSERT_TRUE(OpenTiffTileSource(heightsPath.c_str(), coloursPath.c_str(), &source, &why)) << why;
+    ASSERT_EQ(source.shape.levelCount, 3);
+    for (int level = 0; level < source.shape.levelCount; ++level) {
+        for (const std::string& path : {heightsPath, coloursPath}) {
+            SCOPED_TRACE(path + ", level " + std::to_string(level));
+            int bands = 0;
+            Level gdal = ReadInterleaved(path, level, &bands);
+            Level viewer = ReadWithTheViewersReader(source, level, bands);
+            EXPECT_EQ(gdal.width, source.shape.LevelWidth(level));
+            EXPECT_EQ(gdal.height, source.shape.LevelHeight(level));
+            ASSERT_FALSE(viewer.samples.empty());
+            EXPECT_TRUE(gdal.samples == viewer.samples);
+        }
+    }
+    CloseTileSource(&source);
 }
 
 // By default a model of more than the single map's most samples (lowered here for the test)
@@ -487,9 +593,9 @@ TEST(TiledScene, IsCroppedToTheValidDataAndSaysNodataGreyWhenNodataIsLeft) {
 namespace {
 
 // The voids of FillsTheVoidsAsTheSingleMapDoes's model: a round hole across a tile's and a
-// strip's border (column and row 256: the pass reads strips of 256 rows of this width), a
-// ragged one across the next (column and row 512), scattered single samples and the wide hole,
-// which stays.
+// strip's border (column and row 256: the pass reads each row of tiles in strips from its first
+// row), a ragged one across the next (column and row 512), scattered single samples and the
+// wide hole, which stays.
 bool InFillModelsVoid(int x, int z) {
     bool round = std::hypot(x - 254.5, z - 258.5) < 12.0;
     bool ragged = x >= 500 && x < 530 && z >= 505 && z < 520 && (x * z) % 5 != 0;
