@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -191,6 +193,36 @@ TEST(TiffTileSourceTest, ThreadsReadingAtOnceReadWhatOneReads) {
     }
     EXPECT_EQ(std::vector<int>(kThreads, 0), differences);
     CloseTileSource(&source);
+}
+
+// After the open, a remote file is read for its tiles' data alone: libtiff's reads of its
+// directories and of a level's tile offsets, again at each change of level, come from what the
+// open fetched, not from the server again.
+TEST(TiffTileSourceTest, ChangesOfLevelFetchNothingButTheTiles) {
+    TempFolder folder;
+    std::string heightsPath = folder.File("h.tif");
+    WriteHeightsCog(heightsPath, 512, 384, 64);
+    FileRangeLog log;
+    TileSource remote;
+    std::string why;
+    ASSERT_TRUE(OpenThroughReaders(heightsPath, "", &log, &remote, &why)) << why;
+    log.ForgetReads();
+    const TileKey keys[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 0, 0}, {1, 1, 0}, {0, 2, 1}};
+    std::vector<TileExtent> extents;
+    for (TileKey key : keys) {
+        TileData tile = SizedTile(remote);
+        EXPECT_TRUE(remote.read(remote.state, key, &tile, &why)) << why;
+        extents.push_back(TileExtentInFile(heightsPath, key.level, key.column, key.row));
+    }
+    std::vector<FileRangeLog::Range> reads = log.Reads();
+    EXPECT_EQ(reads.size(), std::size(keys));
+    for (const FileRangeLog::Range& range : reads) {
+        bool ofATile = std::any_of(extents.begin(), extents.end(), [&](const TileExtent& tile) {
+            return range.offset == static_cast<std::uint64_t>(tile.offset);
+        });
+        EXPECT_TRUE(ofATile) << range.offset << " + " << range.length;
+    }
+    CloseTileSource(&remote);
 }
 
 // Tiles read together whose data lie next to each other in a file are fetched in one read of it;
