@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -774,14 +775,29 @@ void ReadRemoteTilesTogether(void* state, const TileKey* keys, TileData* const* 
         heights.push_back(tiles[place]->heights.data());
         colours.push_back(tiles[place]->rgb.data());
     }
+    // The colours are fetched while the heights are, so that a tile costs one round trip to the
+    // server, not two; a tile is read when both are.
+    std::unique_ptr<bool[]> coloursRead(new bool[static_cast<std::size_t>(count)]);
+    std::copy(read, read + count, coloursRead.get());
+    std::vector<std::string> coloursWhy(static_cast<std::size_t>(count));
+    std::thread coloursThread;
+    if (!pyramid->colours.path.empty()) {
+        coloursThread = std::thread([&] {
+            ReadRemoteTiles(pyramid->colours, size, &reader->colours, keys, places, colours.data(),
+                            tiles[0]->rgb.size(), &pyramid->bytesRead, coloursRead.get(),
+                            coloursWhy.data());
+        });
+    }
     ReadRemoteTiles(pyramid->heights, size, &reader->heights, keys, places, heights.data(),
                     tiles[0]->heights.size() * 2, &pyramid->bytesRead, read, why);
-    places.erase(
-        std::remove_if(places.begin(), places.end(), [&](int place) { return !read[place]; }),
-        places.end());
-    if (!pyramid->colours.path.empty() && !places.empty()) {
-        ReadRemoteTiles(pyramid->colours, size, &reader->colours, keys, places, colours.data(),
-                        tiles[0]->rgb.size(), &pyramid->bytesRead, read, why);
+    if (coloursThread.joinable()) {
+        coloursThread.join();
+        for (int place : places) {
+            if (read[place] && !coloursRead[place]) {
+                read[place] = false;
+                why[place] = coloursWhy[static_cast<std::size_t>(place)];
+            }
+        }
     }
     GiveBackReader(pyramid, reader);
     for (int place : places) {
