@@ -17,6 +17,9 @@
 namespace {
 
 HttpTransport* runTransport = nullptr;
+// The run's server problems named so far: one line for a server that does not answer, however
+// many of the run's files are on it.
+WebFileReports runReports;
 
 // Where the disk cache lives: veltra/tiles in the user's cache folder.
 std::string TileCacheFolder() {
@@ -43,6 +46,7 @@ bool OpenRunWebFile(const std::string& url, RangeReader* reader, std::string* wh
     options.cacheFolder = settings.tileCacheMb > 0 ? TileCacheFolder() : std::string();
     options.cacheBytes = static_cast<std::uint64_t>(settings.tileCacheMb) << 20;
     options.transport = runTransport;
+    options.reports = &runReports;
     return OpenWebFile(url.c_str(), options, reader, why);
 }
 

@@ -8,8 +8,9 @@
 struct SceneDescription;
 
 // The viewer's files on web servers (media/web_file.h): one HTTP transport for the run, started
-// by the first file opened, and the options every file opens with: the run's tls-ca-file and
-// the disk cache of tile-cache-mb megabytes under the user's cache folder (veltra/tiles).
+// by the first file opened, and the options every file opens with: the run's tls-ca-file, the
+// disk cache of tile-cache-mb megabytes under the user's cache folder (veltra/tiles) and the
+// run's problems named, so that a server that does not answer is named once for the run.
 
 // Opens the file at `url` (http:// or https://) into `reader`; false with `why`, in a user's
 // words, when it cannot.

@@ -7,10 +7,16 @@
 // resident memory at its highest during the flight and the bytes read from the files in it.
 // LENGTH, when given, is the flight's length along the diagonal in samples in place of 60% of
 // it, so that maps of different sizes can be flown over the same ground.
+// HEIGHTS and COLOURS may be URLs (http:// or https://): the files are then opened as the viewer
+// opens a remote scene's (app/remote_scene.h: the run's transport, the disk cache of the default
+// tile-cache-mb under $XDG_CACHE_HOME/veltra/tiles, the remote store's loaders), and the bytes
+// fetched from the server in the flight are reported against the tiles' compressed bytes read.
 // Usage: tiled_flight_bench HEIGHTS.tif [COLOURS.tif] [SECONDS] [LENGTH]
 
+#include "app/remote_scene.h"
 #include "app/setting_table.h"
 #include "bench/samples.h"
+#include "media/web_file.h"
 #include "platform/gl.h"
 #include "terrain/tile_store.h"
 #include "terrain/tiled_lod.h"
@@ -102,6 +108,42 @@ double UploadedMegabytes(const TiledLod& tiled) {
     return static_cast<double>(inUse) * UploadedTileBytes(tiled.shape.tileSize) / (1 << 20);
 }
 
+// The scene's files, from disk or, for URLs, through the viewer's web files; `fetched` then asks
+// the files' readers (the source's own) what they have fetched.
+struct OpenedScene {
+    TileSource source;
+    int loaders = 0;
+    RangeReader readers[2];
+
+    std::uint64_t Fetched() const {
+        std::uint64_t bytes = 0;
+        for (const RangeReader& reader : readers) {
+            bytes += reader.bytesFetched != nullptr ? reader.bytesFetched(reader.state) : 0;
+        }
+        return bytes;
+    }
+};
+
+bool OpenScene(const char* heights, const char* colours, OpenedScene* scene, std::string* why) {
+    if (!IsWebAddress(heights)) {
+        scene->loaders =
+            TileLoaderThreadsFor(static_cast<int>(std::thread::hardware_concurrency()));
+        return OpenTiffTileSource(heights, colours, &scene->source, why);
+    }
+    RemoteTileFile files[2];
+    const char* urls[2] = {heights, colours};
+    for (int f = 0; f < 2 && urls[f] != nullptr; ++f) {
+        files[f].name = urls[f];
+        if (!OpenRunWebFile(urls[f], &files[f].reader, why)) {
+            CloseRangeReader(&files[0].reader);
+            return false;
+        }
+        scene->readers[f] = files[f].reader;
+    }
+    scene->loaders = kRemoteTileLoaderThreads;
+    return OpenRemoteTileSource(files[0], files[1], &scene->source, why);
+}
+
 double Percentile(std::vector<double> values, double share) {
     std::sort(values.begin(), values.end());
     std::size_t at = std::min(values.size() - 1, static_cast<std::size_t>(share * values.size()));
@@ -123,17 +165,17 @@ int main(int argc, char** argv) {
     double residentAtStart = ResidentMegabytes();
 
     Clock::time_point opening = Clock::now();
-    TileSource source;
+    OpenedScene scene;
     std::string why;
-    if (!OpenTiffTileSource(argv[1], colours, &source, &why)) {
+    if (!OpenScene(argv[1], colours, &scene, &why)) {
         std::fprintf(stderr, "tiled_flight_bench: %s\n", why.c_str());
         return 1;
     }
-    PyramidShape shape = source.shape;
-    int loaders = TileLoaderThreadsFor(static_cast<int>(std::thread::hardware_concurrency()));
+    PyramidShape shape = scene.source.shape;
     TiledMemoryShare share = ShareTiledMemory(
         static_cast<std::size_t>(kMemoryBudgetSetting.byDefault) << 20, shape.tileSize);
-    TileStore* store = StartTileStore(source, TileStoreOptions{share.storeBytes, loaders});
+    TileStore* store =
+        StartTileStore(scene.source, TileStoreOptions{share.storeBytes, scene.loaders});
     TiledLod tiled;
     if (!tiled.Start(store, shape, share.uploadedTiles)) {
         std::fprintf(stderr, "tiled_flight_bench: no memory for the renderer\n");
@@ -168,6 +210,7 @@ int main(int argc, char** argv) {
     Clock::time_point last = flying;
     int uploadsBefore = tiled.uploads;
     std::uint64_t readBefore = TileBytesRead(store);
+    std::uint64_t fetchedBefore = scene.Fetched();
     while (MillisecondsSince(flying) < seconds * 1000.0) {
         float elapsed = std::chrono::duration<float>(Clock::now() - last).count();
         last = Clock::now();
@@ -202,7 +245,16 @@ int main(int argc, char** argv) {
                 static_cast<double>(ResidentBytes(store)) / (1 << 20), UploadedMegabytes(tiled),
                 static_cast<double>(heap.fordblks) / (1 << 20),
                 static_cast<double>(TileBytesRead(store) - readBefore) / (1 << 20));
+    if (IsWebAddress(argv[1])) {
+        double read = static_cast<double>(TileBytesRead(store) - readBefore);
+        double fetched = static_cast<double>(scene.Fetched() - fetchedBefore);
+        std::printf("fetched from the server in the flight: %.1f MB, %.3f times the tiles' "
+                    "compressed bytes read; %.1f MB in all with the opening\n",
+                    fetched / (1 << 20), read > 0 ? fetched / read : 0.0,
+                    static_cast<double>(scene.Fetched()) / (1 << 20));
+    }
     tiled.ReleaseGl();
     StopTileStore(store);
+    StopRunWebFiles();
     return 0;
 }

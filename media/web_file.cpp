@@ -21,7 +21,8 @@ using Clock = std::chrono::steady_clock;
 
 struct WebFile {
     std::string url;
-    std::string shown; // the URL without its credentials
+    std::string shown;  // the URL without its credentials
+    std::string server; // the shown URL's scheme, host and port
     WebFileOptions options;
     std::string caFile;
     HttpTransport* transport = nullptr;
@@ -31,8 +32,14 @@ struct WebFile {
     std::atomic<std::uint64_t> fetched{0};
     // False once the server has not answered a request after all its attempts.
     std::atomic<bool> serverAnswers{true};
-    std::mutex reportedLock;
-    std::set<std::string> reported;
+    WebFileReports ownReports;
+    WebFileReports* reports = &ownReports;
+};
+
+// A problem a request met, to be named once.
+struct Problem {
+    bool noAnswer = false; // the server's, whichever file met it
+    std::string cause;
 };
 
 // What a request asks for and what its answer must be.
@@ -45,10 +52,13 @@ struct Wanted {
 
 enum class Verdict { kGood, kTryAgain, kFailed };
 
-void ReportOnce(WebFile* file, const std::string& problem) {
-    std::lock_guard<std::mutex> hold(file->reportedLock);
-    if (file->reported.insert(problem).second) {
-        ReportFileProblem("web file", file->shown.c_str(), problem);
+// Names `problem` unless a file sharing the reports has: a server that does not answer is one
+// problem for all its files, any other one of the file's own. `more` follows the cause.
+void ReportOnce(WebFile* file, const Problem& problem, const std::string& more = "") {
+    const std::string& where = problem.noAnswer ? file->server : file->url;
+    std::lock_guard<std::mutex> hold(file->reports->lock);
+    if (file->reports->named.insert(where + "\n" + problem.cause).second) {
+        ReportFileProblem("web file", file->shown.c_str(), problem.cause + more);
     }
 }
 
@@ -145,9 +155,10 @@ int MillisecondsLeft(Clock::time_point deadline) {
 
 // Sends the request until its answer is good, it fails for good, or the attempts run out; an
 // attempt starts only when it can end, wait and request included, within the read's time. Each
-// problem met is named once, but for the open's last, which is its `why`.
+// problem met is named once, or kept in `held` when it is given (the open's, named only when
+// the open succeeds).
 bool Fetch(WebFile* file, const Wanted& wanted, std::uint8_t* into, HttpRangeResponse* response,
-           std::string* why, bool opening) {
+           std::string* why, std::vector<Problem>* held) {
     const WebFileOptions& options = file->options;
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(options.readTimeLimitMs);
     int attempts = file->serverAnswers ? std::max(options.attempts, 1) : 1;
@@ -174,8 +185,11 @@ bool Fetch(WebFile* file, const Wanted& wanted, std::uint8_t* into, HttpRangeRes
         }
         bool again = verdict == Verdict::kTryAgain && attempt < attempts &&
                      MillisecondsLeft(deadline) >= delayMs + options.transferTimeoutMs;
-        if (again || !opening) {
-            ReportOnce(file, *why);
+        Problem problem{response->status == 0, *why};
+        if (held != nullptr) {
+            held->push_back(problem);
+        } else {
+            ReportOnce(file, problem);
         }
         if (!again) {
             if (response->status == 0) {
@@ -205,7 +219,7 @@ bool ReadWebFile(void* state, std::uint64_t offset, std::size_t length, std::uin
     }
     HttpRangeResponse response;
     Wanted wanted{offset, length, false, false};
-    if (!Fetch(file, wanted, into, &response, why, false)) {
+    if (!Fetch(file, wanted, into, &response, why, nullptr)) {
         return false;
     }
     if (file->cache) {
@@ -256,8 +270,9 @@ bool SameVersion(const CachedHead& a, const HttpRangeResponse& b) {
 }
 
 // Fetches the head, conditionally when the cache holds one. A server that does not answer
-// leaves a cached head in use, its ranges serving what they hold.
-bool OpenHead(WebFile* file, std::string* why) {
+// leaves a cached head in use, its ranges serving what they hold. The problems met are kept in
+// `held`.
+bool OpenHead(WebFile* file, std::vector<Problem>* held, std::string* why) {
     CachedHead cached;
     bool haveCached = file->cache && file->cache->LoadHead(&cached);
     if (haveCached) {
@@ -268,11 +283,12 @@ bool OpenHead(WebFile* file, std::string* why) {
     std::vector<std::uint8_t> bytes(kWebFileHeadBytes);
     HttpRangeResponse response;
     Wanted wanted{0, kWebFileHeadBytes, true, haveCached};
-    bool fetched = Fetch(file, wanted, bytes.data(), &response, why, true);
+    bool fetched = Fetch(file, wanted, bytes.data(), &response, why, held);
     if (haveCached && (response.status == 304 ||
                        (!fetched && (response.status == 0 || response.status >= 500)))) {
         if (!fetched) {
-            ReportOnce(file, *why + "; reading what the cache holds");
+            ReportOnce(file, held->back(), "; reading what the cache holds");
+            held->pop_back();
         }
         file->head = std::move(cached);
         return true;
@@ -325,6 +341,7 @@ bool OpenWebFile(const char* url, const WebFileOptions& options, RangeReader* re
     auto file = std::make_unique<WebFile>();
     file->url = url;
     file->shown = WebAddressShown(url);
+    file->server = file->shown.substr(0, file->shown.find('/', file->shown.find("://") + 3));
     file->options = options;
     file->caFile = options.caFile != nullptr ? options.caFile : "";
     file->transport = options.transport;
@@ -335,10 +352,17 @@ bool OpenWebFile(const char* url, const WebFileOptions& options, RangeReader* re
         }
         file->ownsTransport = true;
     }
+    if (options.reports != nullptr) {
+        file->reports = options.reports;
+    }
     OpenCache(file.get());
-    if (!OpenHead(file.get(), why)) {
+    std::vector<Problem> held;
+    if (!OpenHead(file.get(), &held, why)) {
         CloseWebFile(file.release());
         return false;
+    }
+    for (const Problem& problem : held) {
+        ReportOnce(file.get(), problem);
     }
     reader->size = file->head.fileSize;
     reader->read = ReadWebFile;

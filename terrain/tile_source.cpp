@@ -9,8 +9,11 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -334,6 +337,49 @@ bool CheckTiling(const std::string& what, const std::vector<TiffLevel>& levels, 
 
 // A file of the pyramid as checked on opening: its path, its levels' directories and whether
 // its tiles decode to RGB only when libtiff is asked to.
+// libtiff's own reads of a remote file (its directories, and the pages of a level's tile offsets
+// and byte counts that it reads as tiles are read), shared by the file's handles: kept in blocks
+// of kMetadataBlockBytes, each fetched once. Without them each handle fetched its pages again
+// after every change of level, a round trip before the tile's own, and a 32768 x 32768 scene's
+// finest level holds 128 KB of them a file, past the web file's head.
+constexpr std::uint64_t kMetadataBlockBytes = 64 * 1024;
+
+struct MetadataBlocks {
+    RangeReader file; // the file's reader (not owned), which the tiles' bytes are read through
+    std::mutex mutex;
+    std::map<std::uint64_t, std::vector<std::uint8_t>> blocks; // by their first byte
+};
+
+// Copies [offset, offset + length) from the blocks, fetching those not held. One fetch at a
+// time: the handles waiting for a block would wait for its round trip anyway. A block that
+// cannot be fetched leaves the rest read as it is asked for, so that a fault in the bytes
+// beyond (a tile's) fails no more than before.
+bool ReadMetadata(void* state, std::uint64_t offset, std::size_t length, std::uint8_t* into,
+                  std::string* why) {
+    auto* metadata = static_cast<MetadataBlocks*>(state);
+    const RangeReader& file = metadata->file;
+    std::lock_guard<std::mutex> hold(metadata->mutex);
+    for (std::uint64_t at = offset; at < offset + length;) {
+        std::uint64_t first = at - at % kMetadataBlockBytes;
+        auto block = metadata->blocks.find(first);
+        if (block == metadata->blocks.end()) {
+            std::vector<std::uint8_t> bytes(
+                static_cast<std::size_t>(std::min(kMetadataBlockBytes, file.size - first)));
+            std::string blockFailure;
+            if (!file.read(file.state, first, bytes.size(), bytes.data(), &blockFailure)) {
+                return file.read(file.state, at, static_cast<std::size_t>(offset + length - at),
+                                 into + (at - offset), why);
+            }
+            block = metadata->blocks.emplace(first, std::move(bytes)).first;
+        }
+        std::uint64_t end = std::min<std::uint64_t>(offset + length, first + block->second.size());
+        std::memcpy(into + (at - offset), block->second.data() + (at - first),
+                    static_cast<std::size_t>(end - at));
+        at = end;
+    }
+    return true;
+}
+
 struct PyramidFile {
     std::string path;
     const FileRole* role = nullptr;
@@ -343,8 +389,21 @@ struct PyramidFile {
     bool jpegInYCbCr = false;
     // A remote file's reader; empty for a file on disk.
     RangeReader reader;
+    // What libtiff's handles of a remote file read through: the reader's bytes in blocks.
+    std::unique_ptr<MetadataBlocks> metadata;
+    RangeReader metadataReader;
 
-    const RangeReader* RemoteReader() const { return reader.read != nullptr ? &reader : nullptr; }
+    void SetReader(const RangeReader& remote) {
+        reader = remote;
+        metadata = std::make_unique<MetadataBlocks>();
+        metadata->file = remote;
+        metadataReader.state = metadata.get();
+        metadataReader.size = remote.size;
+        metadataReader.read = ReadMetadata;
+    }
+    const RangeReader* RemoteReader() const {
+        return reader.read != nullptr ? &metadataReader : nullptr;
+    }
 };
 
 bool CheckFile(TiffHandle* handle, PyramidFile* file, PyramidShape* shape, std::string* why) {
@@ -716,14 +775,29 @@ void ReadRemoteTilesTogether(void* state, const TileKey* keys, TileData* const* 
         heights.push_back(tiles[place]->heights.data());
         colours.push_back(tiles[place]->rgb.data());
     }
+    // The colours are fetched while the heights are, so that a tile costs one round trip to the
+    // server, not two; a tile is read when both are.
+    std::unique_ptr<bool[]> coloursRead(new bool[static_cast<std::size_t>(count)]);
+    std::copy(read, read + count, coloursRead.get());
+    std::vector<std::string> coloursWhy(static_cast<std::size_t>(count));
+    std::thread coloursThread;
+    if (!pyramid->colours.path.empty()) {
+        coloursThread = std::thread([&] {
+            ReadRemoteTiles(pyramid->colours, size, &reader->colours, keys, places, colours.data(),
+                            tiles[0]->rgb.size(), &pyramid->bytesRead, coloursRead.get(),
+                            coloursWhy.data());
+        });
+    }
     ReadRemoteTiles(pyramid->heights, size, &reader->heights, keys, places, heights.data(),
                     tiles[0]->heights.size() * 2, &pyramid->bytesRead, read, why);
-    places.erase(
-        std::remove_if(places.begin(), places.end(), [&](int place) { return !read[place]; }),
-        places.end());
-    if (!pyramid->colours.path.empty() && !places.empty()) {
-        ReadRemoteTiles(pyramid->colours, size, &reader->colours, keys, places, colours.data(),
-                        tiles[0]->rgb.size(), &pyramid->bytesRead, read, why);
+    if (coloursThread.joinable()) {
+        coloursThread.join();
+        for (int place : places) {
+            if (read[place] && !coloursRead[place]) {
+                read[place] = false;
+                why[place] = coloursWhy[static_cast<std::size_t>(place)];
+            }
+        }
     }
     GiveBackReader(pyramid, reader);
     for (int place : places) {
@@ -849,9 +923,12 @@ bool OpenRemoteTileSource(RemoteTileFile heights, RemoteTileFile colours, TileSo
                           std::string* why) {
     auto pyramid = std::make_unique<TiffPyramid>();
     pyramid->heights.path = heights.name;
-    pyramid->heights.reader = heights.reader;
-    pyramid->colours.reader = colours.reader;
-    std::string coloursName = colours.reader.read != nullptr ? colours.name : "";
+    pyramid->heights.SetReader(heights.reader);
+    std::string coloursName;
+    if (colours.reader.read != nullptr) {
+        pyramid->colours.SetReader(colours.reader);
+        coloursName = colours.name;
+    }
     return OpenPyramid(std::move(pyramid), coloursName, source, why);
 }
 

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -97,8 +96,8 @@ std::vector<std::string> LinesOf(const std::string& text) {
 // its credentials) in the title and nothing on standard error; a scene file on disk naming the
 // files by URLs draws it too; a second visit asks the server only whether the files changed;
 // with the server stopped, a visit draws the same picture
-// from the disk cache, naming the server's absence once for each file (and once more for a
-// read the cache does not hold as it is asked), not once per tile.
+// from the disk cache, naming the server's absence in one line for the run, however many files
+// and reads the cache does not hold meet it.
 TEST_F(ViewerWebScene, DrawsThePictureFromDiskThenFromTheCacheWithTheServerStopped) {
     auto server = std::make_unique<WebServer>(scenes.Path());
     ASSERT_TRUE(server->Running()) << server->Failure();
@@ -152,15 +151,9 @@ TEST_F(ViewerWebScene, DrawsThePictureFromDiskThenFromTheCacheWithTheServerStopp
     ViewerSession viewer(LaunchOn(withCredentials, empty.Path(), TitleFor(url)), true);
     ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
     EXPECT_TRUE(PictureAs(viewer, *reference)) << viewer.ErrorOutput();
-    std::vector<std::string> lines = LinesOf(viewer.ErrorOutput());
-    EXPECT_GE(lines.size(), 3u) << viewer.ErrorOutput();
-    EXPECT_LE(lines.size(), 6u) << viewer.ErrorOutput();
-    for (const std::string& line : lines) {
-        EXPECT_EQ(line.find("veltra: web file \"" + url.substr(0, url.rfind('/'))), 0u) << line;
-        EXPECT_NE(line.find(": the server could not be reached"), std::string::npos) << line;
-        EXPECT_EQ(line.find("secret"), std::string::npos) << line;
-        EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line;
-    }
+    EXPECT_EQ(viewer.ErrorOutput(), "veltra: web file \"" + url +
+                                        "\": the server could not be reached; reading what the "
+                                        "cache holds\n");
 }
 
 struct FaultCase {
@@ -234,11 +227,16 @@ struct RefusalCase {
 // What the server and the settings decide before the terrain: a server that answers a range
 // request with the whole file is refused with that reason, and HTTPS is verified against the
 // system's store unless tls-ca-file names a CA file, with which the test's own server is drawn.
-// A refusal shows the scene file's box, the cause on standard error (where the web file may
-// have named the server's problem already).
+// A refusal shows the scene file's box and its one line on standard error, the web file naming
+// nothing of its own (a server that answers 503 at every try among them).
 TEST_F(ViewerWebScene, RangesAndCertificatesAreCheckedBeforeTheScene) {
     const RefusalCase cases[] = {
         {"no byte ranges", false, {"norange"}, false, ": the server does not serve byte ranges"},
+        {"a server that answers 503",
+         false,
+         {"status=503"},
+         false,
+         ": the server answered 503 (the server is busy or down)"},
         {"HTTPS with the test's CA file", true, {}, true, nullptr},
         {"HTTPS against the system's store",
          true,
@@ -274,10 +272,10 @@ TEST_F(ViewerWebScene, RangesAndCertificatesAreCheckedBeforeTheScene) {
         ASSERT_TRUE(box) << viewer.ErrorOutput();
         EXPECT_TRUE(AnswerBox(*box));
         std::string said = "veltra: scene file \"" + url + "\"" + refusal.refused;
-        std::size_t at = viewer.ErrorOutput().find(said);
-        ASSERT_NE(at, std::string::npos) << viewer.ErrorOutput();
-        std::string line = viewer.ErrorOutput().substr(at);
-        EXPECT_NE(line.find("; the default scene is shown\n"), std::string::npos) << line;
+        std::vector<std::string> lines = LinesOf(viewer.ErrorOutput());
+        ASSERT_EQ(lines.size(), 1u) << viewer.ErrorOutput();
+        EXPECT_EQ(lines[0].rfind(said, 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find("; the default scene is shown"), std::string::npos) << lines[0];
     }
 }
 

@@ -267,7 +267,8 @@ TEST(WebFile, HttpsNeedsATrustedCertificate) {
 }
 
 // A server that is not there: the open tries four times, the waits between doubling, and gives
-// the reason within its bounds; the problem is named once.
+// the reason within its bounds; it names nothing itself, the open's failure being its caller's
+// to give.
 TEST_F(WebFileTest, AServerThatIsNotThereIsTriedABoundedNumberOfTimes) {
     std::string url = server->Url("/data.bin");
     server.reset();
@@ -281,7 +282,7 @@ TEST_F(WebFileTest, AServerThatIsNotThereIsTriedABoundedNumberOfTimes) {
     EXPECT_EQ(file.why, "the server could not be reached");
     EXPECT_GE(seconds, 0.2 + 0.4 + 0.8);
     EXPECT_LT(seconds, 5.0);
-    EXPECT_EQ(diagnostics.Lines().size(), 1u) << diagnostics.Text();
+    EXPECT_EQ(diagnostics.Text(), "");
 }
 
 // Faults that pass are tried again until the read has the file's bytes. A fault that stays:
@@ -428,18 +429,30 @@ TEST_F(WebFileCacheTest, AChangedFileIsFetchedAgain) {
 }
 
 // With the server down, the cached head opens the file and the cached ranges are read; a range
-// not cached fails after one try (a second would come a second later), and the problem is named
-// once.
+// not cached fails after one try (a second would come a second later), and the server's absence
+// is named once for the two files on it that share their reports, reads the cache misses and all.
 TEST_F(WebFileCacheTest, WithTheServerDownTheCacheServesWhatItHolds) {
+    served.Write("other.bin", bytes.substr(0, 100000));
+    std::string otherUrl = server->Url("/other.bin");
+    {
+        OpenedFile other(otherUrl, Cached());
+        ASSERT_TRUE(other.opened) << other.why;
+    }
     Visit(bytes);
     std::string url = server->Url("/data.bin");
     server.reset();
     CapturedDiagnostics diagnostics;
+    WebFileReports reports;
     WebFileOptions options = Cached();
     options.firstRetryDelayMs = 1000;
+    options.reports = &reports;
     auto start = Clock::now();
     OpenedFile file(url, options);
     ASSERT_TRUE(file.opened) << file.why;
+    OpenedFile other(otherUrl, options);
+    ASSERT_TRUE(other.opened) << other.why;
+    EXPECT_TRUE(SameBytes(other.Read(80000, 4000), ""));
+    EXPECT_EQ(other.why, "the server could not be reached");
     EXPECT_EQ(file.reader.size, bytes.size());
     for (std::uint64_t offset : kRanges) {
         EXPECT_TRUE(SameBytes(file.Read(offset, 4000), bytes.substr(offset, 4000))) << file.why;
@@ -452,9 +465,7 @@ TEST_F(WebFileCacheTest, WithTheServerDownTheCacheServesWhatItHolds) {
     EXPECT_EQ(file.Fetched(), 0u);
     EXPECT_EQ(diagnostics.Text(),
               "veltra: web file \"" + url +
-                  "\": the server could not be reached; reading what the cache holds\n"
-                  "veltra: web file \"" +
-                  url + "\": the server could not be reached\n");
+                  "\": the server could not be reached; reading what the cache holds\n");
 }
 
 // A cached range damaged on disk is fetched again, the right bytes with it.

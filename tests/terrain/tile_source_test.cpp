@@ -8,10 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -191,6 +196,109 @@ TEST(TiffTileSourceTest, ThreadsReadingAtOnceReadWhatOneReads) {
     }
     EXPECT_EQ(std::vector<int>(kThreads, 0), differences);
     CloseTileSource(&source);
+}
+
+// After the open, a remote file is read for its tiles' data alone: libtiff's reads of its
+// directories and of a level's tile offsets, again at each change of level, come from what the
+// open fetched, not from the server again.
+TEST(TiffTileSourceTest, ChangesOfLevelFetchNothingButTheTiles) {
+    TempFolder folder;
+    std::string heightsPath = folder.File("h.tif");
+    WriteHeightsCog(heightsPath, 512, 384, 64);
+    FileRangeLog log;
+    TileSource remote;
+    std::string why;
+    ASSERT_TRUE(OpenThroughReaders(heightsPath, "", &log, &remote, &why)) << why;
+    log.ForgetReads();
+    const TileKey keys[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 0, 0}, {1, 1, 0}, {0, 2, 1}};
+    std::vector<TileExtent> extents;
+    for (TileKey key : keys) {
+        TileData tile = SizedTile(remote);
+        EXPECT_TRUE(remote.read(remote.state, key, &tile, &why)) << why;
+        extents.push_back(TileExtentInFile(heightsPath, key.level, key.column, key.row));
+    }
+    std::vector<FileRangeLog::Range> reads = log.Reads();
+    EXPECT_EQ(reads.size(), std::size(keys));
+    for (const FileRangeLog::Range& range : reads) {
+        bool ofATile = std::any_of(extents.begin(), extents.end(), [&](const TileExtent& tile) {
+            return range.offset == static_cast<std::uint64_t>(tile.offset);
+        });
+        EXPECT_TRUE(ofATile) << range.offset << " + " << range.length;
+    }
+    CloseTileSource(&remote);
+}
+
+// A reader of a remote file (the heights' or the colours') whose tile reads wait, once `armed`,
+// until the other file's reader has been asked too: the two files' tile reads must be in flight
+// together for either to be served. Waits are bounded, so that reads one after the other fail
+// rather than hang.
+struct MeetingReaders {
+    std::mutex mutex;
+    std::condition_variable met;
+    bool armed = false;
+    int asked = 0; // reads of either file begun since `armed`
+};
+
+struct MeetingReader {
+    RangeReader file;
+    MeetingReaders* meeting = nullptr;
+};
+
+bool ReadWhenBothAreAsked(void* state, std::uint64_t offset, std::size_t length, std::uint8_t* into,
+                          std::string* why) {
+    auto* reader = static_cast<MeetingReader*>(state);
+    MeetingReaders& meeting = *reader->meeting;
+    {
+        std::unique_lock<std::mutex> lock(meeting.mutex);
+        if (meeting.armed) {
+            ++meeting.asked;
+            meeting.met.notify_all();
+            if (!meeting.met.wait_for(lock, std::chrono::seconds(3),
+                                      [&] { return meeting.asked >= 2; })) {
+                *why = "the other file's read did not come";
+                return false;
+            }
+        }
+    }
+    return reader->file.read(reader->file.state, offset, length, into, why);
+}
+
+void CloseMeetingReader(void* state) {
+    auto* reader = static_cast<MeetingReader*>(state);
+    CloseRangeReader(&reader->file);
+    delete reader;
+}
+
+// A tile's heights and colours are fetched at once, not one after the other: a remote server's
+// round trip is paid once a tile.
+TEST(TiffTileSourceTest, ATilesHeightsAndColoursAreFetchedTogether) {
+    TempFolder folder;
+    std::string paths[2] = {folder.File("h.tif"), folder.File("c.tif")};
+    WriteHeightsCog(paths[0], 256, 256, 64);
+    WriteColoursCog(paths[1], 256, 256, 64, "JPEG");
+    FileRangeLog log;
+    MeetingReaders meeting;
+    RemoteTileFile files[2];
+    for (int f = 0; f < 2; ++f) {
+        auto* reader = new MeetingReader{RangeReader(), &meeting};
+        ASSERT_TRUE(OpenFileRangeReader(paths[f], &log, &reader->file));
+        files[f] = {RangeReader{reader, reader->file.size, ReadWhenBothAreAsked, CloseMeetingReader,
+                                reader->file.bytesFetched},
+                    paths[f]};
+    }
+    TileSource remote;
+    std::string why;
+    ASSERT_TRUE(OpenRemoteTileSource(files[0], files[1], &remote, &why)) << why;
+    for (TileKey key : {TileKey{0, 1, 2}, TileKey{1, 0, 1}}) {
+        {
+            std::lock_guard<std::mutex> hold(meeting.mutex);
+            meeting.armed = true;
+            meeting.asked = 0;
+        }
+        TileData tile = SizedTile(remote);
+        EXPECT_TRUE(remote.read(remote.state, key, &tile, &why)) << why;
+    }
+    CloseTileSource(&remote);
 }
 
 // Tiles read together whose data lie next to each other in a file are fetched in one read of it;
