@@ -1,9 +1,10 @@
 // Writes a large synthetic elevation model for the import benchmarks: an Int16 GeoTIFF of
 // SIDE x SIDE samples, 30 m apart in UTM zone 32 north, uncompressed in strips. By default its
 // ridges, valleys and fine relief come from a sum of waves; with "fractal" its relief is rough,
-// with a 1/f^2 power spectrum: octaves of smooth value noise whose cells are powers of two from
-// the whole side down to two samples, each octave's amplitude in proportion to its cell's width
-// in samples and each cell width's lattice the same whatever the side. So every side is one
+// with the roughness of mountains: octaves of smooth value noise whose cells are powers of two
+// from the whole side down to two samples, each octave's amplitude set by its cell's width alone
+// (in proportion to it, a 1/f^2 power spectrum, up to a most amplitude that the wide octaves
+// share) and each cell width's lattice the same whatever the side. So every side is one
 // terrain, as rough at 30 m on a small map as on a large one: a map is the corner of a larger
 // one without the larger one's coarsest octaves. With "voids" the model has holes of nodata
 // (-32768, the GeoTIFF NoData tag), one round hole in each block of 256 x 256 samples, of a
@@ -33,10 +34,23 @@ double WaveHeight(int x, int z) {
 }
 
 constexpr double kBase = 1200.0;
-// The amplitude of the octave whose cells are 32768 samples wide, in metres; an octave of cells
-// half as wide has half the amplitude.
-constexpr double kAmplitudeAt32768 = 1600.0;
-constexpr double kAmplitudePerCellSample = kAmplitudeAt32768 / 32768.0;
+constexpr double kSampleMetres = 30.0;
+// The fine octaves' amplitude per metre of their cell's width: each octave adds about the same
+// slope, and together they give the fractal the roughness of mountains between 30 m and about
+// 1 km: neighbouring samples differ by about 7 m, samples 480 m apart by about 70 m, as on the
+// mountains of the real models that scripts/fetch_sample_dems.sh fetches.
+constexpr double kOctaveSlope = 0.13;
+// The most any octave adds, in metres: the wide octaves stop growing here, as real relief
+// flattens past a few kilometres (samples 7.7 km apart differ by about 200 m on those mountains),
+// so the relief stays within the heights' range at the true scale (255 units of 30 m) whatever
+// the side.
+constexpr double kMostOctaveAmplitude = 200.0;
+
+// An octave's amplitude in metres, set by its cell's width alone, so that it is the same on
+// every side.
+double OctaveAmplitude(int cell) {
+    return std::min(kOctaveSlope * cell * kSampleMetres, kMostOctaveAmplitude);
+}
 
 // A lattice value in -1 to 1 from a hash of the point and the octave.
 double LatticeValue(std::uint32_t x, std::uint32_t z, std::uint32_t octave) {
@@ -81,7 +95,7 @@ double FractalHeight(int x, int z, int coarsestCell) {
         // The lattice is named by the cell's width, so a cell width draws the same values on
         // every side.
         auto octave = static_cast<std::uint32_t>(std::ilogb(cell));
-        height += kAmplitudePerCellSample * cell * Noise(x, z, cell, octave);
+        height += OctaveAmplitude(cell) * Noise(x, z, cell, octave);
     }
     return height;
 }

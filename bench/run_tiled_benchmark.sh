@@ -3,10 +3,11 @@
 # samples for each SIDE given (default 8192 16384 32768). Each map is made by make_large_dem and
 # turned into the tiled scene's heights and colours (a colour ramp of the heights) by GDAL's COG
 # driver, kept in build/bench/tiled_maps. The heights are UInt16 samples of 1/256 of a unit. The
-# maps are named by KINDS (default "fractal"): "fractal" is rough relief with a 1/f^2 spectrum,
-# one terrain at every side, at the true scale (veltra-import --vertical true: a unit is a 30 m
-# sample, so a metre is 1/30 of a unit, the map's lowest height at 0), the same scale at every
-# side; "harsh" is make_large_dem's sum of waves, whose 25 m waves every 26 samples are far
+# maps are named by KINDS (default "fractal"): "fractal" is relief as rough as mountains (about
+# 7 m between neighbouring samples, 70 m between samples 480 m apart, some 2200 m from lowest to
+# highest), one terrain at every side, at the true scale (veltra-import --vertical true: a unit
+# is a 30 m sample, so a metre is 1/30 of a unit, the map's lowest height at 0), the same scale
+# at every side; "harsh" is make_large_dem's sum of waves, whose 25 m waves every 26 samples are far
 # rougher at fine scales than real terrain and so draw many more triangles at the same error,
 # its lowest height at 0 and its highest at 255 units as the importer's auto vertical scale sets
 # it (the waves span the same 12 to about 2780 m at every side, so that too is one scale).
