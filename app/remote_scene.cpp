@@ -33,12 +33,16 @@ struct ClosedFile {
 
 } // namespace
 
-bool OpenRunWebFile(const std::string& url, RangeReader* reader, std::string* why) {
+bool StartRunWebFiles(std::string* why) {
     if (runTransport == nullptr) {
         runTransport = StartHttpTransport(why);
-        if (runTransport == nullptr) {
-            return false;
-        }
+    }
+    return runTransport != nullptr;
+}
+
+bool OpenRunWebFile(const std::string& url, RangeReader* reader, std::string* why) {
+    if (!StartRunWebFiles(why)) {
+        return false;
     }
     const Settings& settings = appContext.settings;
     WebFileOptions options;

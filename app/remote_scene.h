@@ -12,8 +12,12 @@ struct SceneDescription;
 // disk cache of tile-cache-mb megabytes under the user's cache folder (veltra/tiles) and the
 // run's problems named, so that a server that does not answer is named once for the run.
 
-// Opens the file at `url` (http:// or https://) into `reader`; false with `why`, in a user's
-// words, when it cannot.
+// Starts the run's transport unless it runs already; false with `why` when it cannot start.
+// Files may then be opened on several threads at once.
+bool StartRunWebFiles(std::string* why);
+
+// Opens the file at `url` (http:// or https://) into `reader`, starting the run's transport
+// first if need be; false with `why`, in a user's words, when it cannot.
 bool OpenRunWebFile(const std::string& url, RangeReader* reader, std::string* why);
 
 // Stops the run's transport; every web file must be closed before.

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <new>
+#include <thread>
 
 namespace {
 
@@ -62,10 +63,10 @@ bool OpenRemoteTileFile(const std::string& url, const char* role, RemoteTileFile
     return false;
 }
 
-// The scene's files, on disk or on web servers (both in one place); `colours` null for a scene
-// without colours.
-bool OpenSceneSource(const std::string& heights, const char* colours, TileSource* source,
-                     std::string* why) {
+} // namespace
+
+bool OpenTiledSceneSource(const std::string& heights, const char* colours, TileSource* source,
+                          RangeReader* readers, std::string* why) {
     bool remote = IsWebAddress(heights.c_str());
     if (colours != nullptr && IsWebAddress(colours) != remote) {
         *why = std::string("is ") + (remote ? "on a web server" : "on this computer") +
@@ -77,18 +78,39 @@ bool OpenSceneSource(const std::string& heights, const char* colours, TileSource
     if (!remote) {
         return OpenTiffTileSource(heights.c_str(), colours, source, why);
     }
-    RemoteTileFile heightsFile, coloursFile;
-    if (!OpenRemoteTileFile(heights, nullptr, &heightsFile, why)) {
+    // Each open waits a round trip for its file's head (a conditional one when the cache holds
+    // it): the colours file opens on a thread of its own meanwhile, so that the scene waits for
+    // one round trip, not two.
+    if (!StartRunWebFiles(why)) {
         return false;
     }
-    if (colours != nullptr && !OpenRemoteTileFile(colours, "colours file", &coloursFile, why)) {
+    RemoteTileFile heightsFile, coloursFile;
+    bool coloursOpened = true;
+    std::string coloursWhy;
+    std::thread coloursOpening;
+    if (colours != nullptr) {
+        coloursOpening = std::thread([&] {
+            coloursOpened = OpenRemoteTileFile(colours, "colours file", &coloursFile, &coloursWhy);
+        });
+    }
+    bool heightsOpened = OpenRemoteTileFile(heights, nullptr, &heightsFile, why);
+    if (coloursOpening.joinable()) {
+        coloursOpening.join();
+    }
+    if (!heightsOpened || !coloursOpened) {
+        if (heightsOpened) {
+            *why = coloursWhy;
+        }
         CloseRangeReader(&heightsFile.reader);
+        CloseRangeReader(&coloursFile.reader);
         return false;
+    }
+    if (readers != nullptr) {
+        readers[0] = heightsFile.reader;
+        readers[1] = coloursFile.reader;
     }
     return OpenRemoteTileSource(heightsFile, coloursFile, source, why);
 }
-
-} // namespace
 
 bool OpenTiledScene(const SceneDescription& scene, std::size_t budgetBytes,
                     TiledSceneDrawing* drawing, std::string* why) {
@@ -96,7 +118,7 @@ bool OpenTiledScene(const SceneDescription& scene, std::size_t budgetBytes,
     TileSource source;
     const char* colours =
         IsTiledHeightmapName(scene.textureFile) ? scene.textureFile.c_str() : nullptr;
-    if (!OpenSceneSource(scene.heightmapFile, colours, &source, why)) {
+    if (!OpenTiledSceneSource(scene.heightmapFile, colours, &source, nullptr, why)) {
         return false;
     }
     PyramidShape shape = source.shape;

@@ -4,6 +4,8 @@
 #include <string>
 
 struct Frustum;
+struct RangeReader;
+struct TileSource;
 struct LodView;
 struct SceneDescription;
 
@@ -23,6 +25,13 @@ struct TiledSceneDrawing {
 
     bool IsOpen() const { return state != nullptr; }
 };
+
+// Opens a tiled scene's heights file and its colours file (`colours` null for a scene without
+// colours) into `source`: both on disk, or both on web servers (their heads fetched at once).
+// For web files `readers`, unless null, gets copies of the two readers, which the source owns,
+// so that the caller can ask what they have fetched. False with `why`, in a user's words.
+bool OpenTiledSceneSource(const std::string& heights, const char* colours, TileSource* source,
+                          RangeReader* readers, std::string* why);
 
 // Opens the scene's heights and colours files and starts the store (its coarsest level read
 // before this returns, so that the first picture shows the whole terrain) and the renderer,

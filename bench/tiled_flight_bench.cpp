@@ -15,6 +15,7 @@
 
 #include "app/remote_scene.h"
 #include "app/setting_table.h"
+#include "app/tiled_scene.h"
 #include "bench/samples.h"
 #include "media/web_file.h"
 #include "platform/gl.h"
@@ -125,23 +126,11 @@ struct OpenedScene {
 };
 
 bool OpenScene(const char* heights, const char* colours, OpenedScene* scene, std::string* why) {
-    if (!IsWebAddress(heights)) {
-        scene->loaders =
-            TileLoaderThreadsFor(static_cast<int>(std::thread::hardware_concurrency()));
-        return OpenTiffTileSource(heights, colours, &scene->source, why);
-    }
-    RemoteTileFile files[2];
-    const char* urls[2] = {heights, colours};
-    for (int f = 0; f < 2 && urls[f] != nullptr; ++f) {
-        files[f].name = urls[f];
-        if (!OpenRunWebFile(urls[f], &files[f].reader, why)) {
-            CloseRangeReader(&files[0].reader);
-            return false;
-        }
-        scene->readers[f] = files[f].reader;
-    }
-    scene->loaders = kRemoteTileLoaderThreads;
-    return OpenRemoteTileSource(files[0], files[1], &scene->source, why);
+    scene->loaders =
+        IsWebAddress(heights)
+            ? kRemoteTileLoaderThreads
+            : TileLoaderThreadsFor(static_cast<int>(std::thread::hardware_concurrency()));
+    return OpenTiledSceneSource(heights, colours, &scene->source, scene->readers, why);
 }
 
 double Percentile(std::vector<double> values, double share) {
