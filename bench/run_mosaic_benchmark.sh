@@ -46,14 +46,36 @@ scripts/fetch_sample_dems.sh "$samples"
     scripts/jacksboro_grid.sh "$samples/jacksboro_fault_dem.npz" "$samples/jacksboro.asc"
 read -r -a models <<<"${MODELS:-olinda_dem_utm25s.tif elev.tif jacksboro.asc}"
 
-# Each model once upsampled to a tile (gdalwarp's cubic leaves elev.tif's nodata out of the
-# kernel, where gdal_translate's mixes it in), and the shift that moves its mean to 500 m.
-offsets=()
+# Each model once upsampled to a tile of raw samples (gdalwarp's cubic leaves elev.tif's nodata
+# out of the kernel, where gdal_translate's mixes it in), its heights shifted so that its mean is
+# 500 m and, unless SEAMS=cliffs, its outer BLEND samples (default 512) on every side eased to
+# that mean (smoothstep of the distance to the edge), so that neighbouring tiles meet at the
+# same height instead of at a cliff as high as the models' difference.
+blend=${BLEND:-512}
+[ "${SEAMS:-blend}" = cliffs ] && blend=0
 for m in "${!models[@]}"; do
-    model=$samples/${models[$m]}
-    gdalwarp -q -ot Float32 -r cubic -ts $tile $tile "$model" "$work/model_$m.tif"
-    mean=$(GDAL_PAM_ENABLED=NO gdalinfo -stats "$work/model_$m.tif" | sed -n 's/.*STATISTICS_MEAN=//p' | head -n 1)
-    offsets+=("$(awk -v mean="$mean" 'BEGIN { printf "%.3f", 500 - mean }')")
+    gdalwarp -q -of ENVI -ot Float32 -r cubic -ts $tile $tile -dstnodata -32768 \
+        "$samples/${models[$m]}" "$work/model_$m.raw"
+    mean=$(GDAL_PAM_ENABLED=NO gdalinfo -stats "$work/model_$m.raw" |
+        sed -n 's/.*STATISTICS_MEAN=//p' | head -n 1)
+    python3 - "$work/model_$m.raw" $tile "$mean" "$blend" <<'PYTHON'
+import array, sys
+path, side, mean, blend = sys.argv[1], int(sys.argv[2]), float(sys.argv[3]), int(sys.argv[4])
+def ease(distance):
+    t = min(1.0, (distance + 0.5) / blend) if blend > 0 else 1.0
+    return t * t * (3 - 2 * t)
+weights = [ease(min(i, side - 1 - i)) for i in range(side)]
+samples = array.array("f")
+with open(path, "rb") as raw:
+    samples.fromfile(raw, side * side)
+for y in range(side):
+    row = samples[y * side:(y + 1) * side]
+    wy = weights[y]
+    samples[y * side:(y + 1) * side] = array.array("f", (
+        v if v == -32768 else 500 + (v - mean) * wy * wx for v, wx in zip(row, weights)))
+with open(path, "wb") as raw:
+    samples.tofile(raw)
+PYTHON
 done
 
 # The grid: tile (column, row) holds model (column + row) mod the models' count, placed in the
@@ -68,8 +90,7 @@ for row in $(seq 0 $((grid - 1))); do
         # the same.
         gdal_translate -q -a_srs EPSG:32633 -a_nodata -32768 \
             -a_ullr "$west" "$north" $((west + width_m)) $((north - width_m)) \
-            -scale 0 1000 "${offsets[$m]}" "$(awk -v o="${offsets[$m]}" 'BEGIN { print o + 1000 }')" \
-            "$work/model_$m.tif" "$work/tiles/tile_${row}_$column.tif"
+            "$work/model_$m.raw" "$work/tiles/tile_${row}_$column.tif"
     done
 done
 rm -f "$work"/model_*
