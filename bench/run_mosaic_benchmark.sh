@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # The tiled import and the tiled flight on a mosaic of the real elevation models that
 # scripts/fetch_sample_dems.sh fetches (elev.tif, olinda_dem_utm25s.tif and the Jacksboro fault
-# scarp as scripts/jacksboro_grid.sh writes it). They are small (95 x 90 to 403 x 344 samples) and
-# nothing larger ships, so each is upsampled (cubic) to a tile of 4096 x 4096 Float32 samples,
-# its heights shifted (not scaled) so that its mean is 500 m, and the tiles are laid side by side
-# in a grid of SIDE/4096 a side (the models in turn along the rows and the columns; MODELS, the
-# fetched files' names, default "olinda_dem_utm25s.tif elev.tif jacksboro.asc", chooses them) as
-# GeoTIFFs of their own, each with its own georeference in one invented frame: WGS 84 / UTM zone
-# 33N, 5 m between samples, the grid's north-west corner at 400000 E, 5200000 N. gdalbuildvrt
-# joins them into one VRT of SIDE x SIDE samples, the import's input.
-# Then, RUNS times in turn (default 2), veltra-import writes its default tiled scene of the VRT
-# and gdal_translate writes a COG of the same VRT with the tiled import benchmark's options
-# (bench/run_tiled_import_benchmark.sh), each into an empty folder under /usr/bin/time -v: wall
-# time, peak resident memory and the ratio of each pair. Last, bench/tiled_flight_bench flies
-# over the imported scene as bench/run_tiled_benchmark.sh flies (LP_NUM_THREADS 4 unless set,
+# scarp as scripts/jacksboro_grid.sh writes it). They are small (95 x 90 to 403 x 344 samples)
+# and nothing larger ships, so each is upsampled (gdalwarp, cubic) to a tile of 4096 x 4096
+# Float32 samples, its heights shifted (not scaled) so that its mean is 500 m and its outer BLEND
+# samples (default 512) eased to that mean, so that the tiles meet without cliffs (SEAMS=cliffs
+# leaves the cliffs). The tiles are laid side by side in a grid of SIDE/4096 a side (the models
+# in turn along the rows and the columns; MODELS, the fetched files' names, default
+# "olinda_dem_utm25s.tif elev.tif jacksboro.asc", chooses them) as GeoTIFFs of their own, each
+# with its own georeference in one invented frame: WGS 84 / UTM zone 33N, 5 m between samples,
+# the grid's north-west corner at 400000 E, 5200000 N. gdalbuildvrt joins them into one VRT of
+# SIDE x SIDE samples, the import's input.
+# Then, RUNS times in turn (default 2), gdal_translate writes a COG of the same VRT with the
+# tiled import benchmark's options (bench/run_tiled_import_benchmark.sh) and veltra-import its
+# default tiled scene of it, each into an empty folder under /usr/bin/time -v: wall time, peak
+# resident memory and the ratio of each pair. Last, bench/tiled_flight_bench flies over the
+# imported scene as bench/run_tiled_benchmark.sh flies (LP_NUM_THREADS 4 unless set,
 # FLIGHT_SECONDS long, default 10). The mosaic and every output are removed at the end
 # (VELTRA_MOSAIC_KEEP=1 keeps them); the fetched models stay. Results go to
 # build/bench/mosaic_results_SIDE.md as well.
@@ -32,7 +34,7 @@ fi
 grid=$((side / tile))
 build=build/bench
 cmake --preset bench >/dev/null
-cmake --build --preset bench -j3 --target veltra-import tiled_flight_bench >/dev/null
+cmake --build --preset bench -j3 --target veltra-import tiled_flight_bench make_large_dem >/dev/null
 
 samples=$build/mosaic_samples
 work=$build/mosaic_$side
@@ -122,14 +124,34 @@ run_gdal() {
 
 rows=""
 for run in $(seq "$runs"); do
-    read -r gdal_s gdal_kib <<<"$(run_gdal)"
-    read -r import_s import_kib <<<"$(run_import)"
+    gdal=$(run_gdal)
+    import=$(run_import)
+    read -r gdal_s gdal_kib <<<"$gdal"
+    read -r import_s import_kib <<<"$import"
     ratio=$(awk -v a="$import_s" -v b="$gdal_s" 'BEGIN { printf "%.2f", a / b }')
     rows+="| $run | $import_s | $gdal_s | $ratio | $((import_kib / 1024)) | $((gdal_kib / 1024)) |"$'\n'
 done
 
-flight=$(LP_NUM_THREADS=${LP_NUM_THREADS:-4} "$build/bench/tiled_flight_bench" \
-    "$work/out/mosaic.tif" "$work/out/mosaic-colours.tif" "${FLIGHT_SECONDS:-10}")
+fly() {
+    LP_NUM_THREADS=${LP_NUM_THREADS:-4} "$build/bench/tiled_flight_bench" "$1.tif" \
+        "$1-colours.tif" "${FLIGHT_SECONDS:-10}"
+}
+flight=$(fly "$work/out/mosaic")
+# The same flight over make_large_dem's fractal of the same side, imported alike, unless
+# FRACTAL=0: the generated relief the other tiled benchmarks fly over, in the same run.
+fractal_flight=""
+if [ "${FRACTAL:-1}" = 1 ]; then
+    rm -rf "$work/tiles" "$work/out"
+    "$build/bench/make_large_dem" "$work/fractal.tif" "$side" fractal
+    "$build/tools/import/veltra-import" "$work/fractal.tif" --output "$work/out" --name fractal \
+        >/dev/null 2>"$work/err.txt" || { cat "$work/err.txt" >&2; exit 1; }
+    rm "$work/fractal.tif"
+    fractal_flight="
+Flight over make_large_dem's fractal of the same side, imported alike:
+
+$(fly "$work/out/fractal")
+"
+fi
 
 table="A mosaic of ${models[*]}, ${side} x ${side} samples in $((grid * grid)) GeoTIFF tiles of a VRT ($(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg))
 
@@ -139,5 +161,5 @@ $rows
 Flight over the imported scene (LP_NUM_THREADS=${LP_NUM_THREADS:-4}):
 
 $flight
-"
+$fractal_flight"
 printf '%s' "$table" | tee "$build/mosaic_results_$side.md"
