@@ -42,7 +42,7 @@ cleanup() {
     [ "${VELTRA_MOSAIC_KEEP:-0}" = 1 ] || rm -rf "$work"
 }
 trap cleanup EXIT
-mkdir -p "$work/tiles"
+rm -rf "$work" && mkdir -p "$work/tiles"
 scripts/fetch_sample_dems.sh "$samples"
 [ -s "$samples/jacksboro.asc" ] ||
     scripts/jacksboro_grid.sh "$samples/jacksboro_fault_dem.npz" "$samples/jacksboro.asc"
