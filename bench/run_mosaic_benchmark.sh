@@ -22,6 +22,8 @@
 # Usage: bench/run_mosaic_benchmark.sh [SIDE]      (SIDE a multiple of 4096, default 16384)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=bench/gdal_cog_peer.sh
+source bench/gdal_cog_peer.sh
 
 side=${1:-16384}
 runs=${RUNS:-2}
@@ -117,9 +119,7 @@ run_import() {
 }
 
 run_gdal() {
-    run_once gdal_translate -q -of COG -co BLOCKSIZE=256 -co COMPRESS=DEFLATE -co PREDICTOR=YES \
-        -co OVERVIEW_RESAMPLING=AVERAGE -co BIGTIFF=IF_SAFER -co NUM_THREADS=ALL_CPUS \
-        -ot UInt16 -a_nodata 65535 "$mosaic" "$work/out/gdal.tif"
+    run_once "${gdal_cog_peer[@]}" "$mosaic" "$work/out/gdal.tif"
 }
 
 rows=""

@@ -15,6 +15,8 @@
 # Usage: bench/run_tiled_import_benchmark.sh [BUILD_DIR]      (BUILD_DIR defaults to build/bench)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=bench/gdal_cog_peer.sh
+source bench/gdal_cog_peer.sh
 
 build=${1:-build/bench}
 side=${VELTRA_TILED_BENCH_SIDE:-32768}
@@ -48,9 +50,7 @@ run_import() {
 }
 
 run_gdal() {
-    run_once gdal_translate -q -of COG -co BLOCKSIZE=256 -co COMPRESS=DEFLATE -co PREDICTOR=YES \
-        -co OVERVIEW_RESAMPLING=AVERAGE -co BIGTIFF=IF_SAFER -co NUM_THREADS=ALL_CPUS \
-        -ot UInt16 -a_nodata 65535 "$input" "$work/out/gdal.tif"
+    run_once "${gdal_cog_peer[@]}" "$input" "$work/out/gdal.tif"
 }
 
 bytes_per_sample() {
