@@ -11,23 +11,25 @@
 struct HttpRangeRequest {
     const char* url = nullptr;
     std::uint64_t offset = 0;
-    std::size_t length = 0;                  // Range: bytes=offset-(offset+length-1)
-    const char* ifNoneMatch = nullptr;       // an ETag to send as If-None-Match, or null
-    const char* ifModifiedSince = nullptr;   // a Last-Modified value to send as If-Modified-Since, or null
-    const char* caFile = nullptr;            // PEM certificates to verify against in place of the system's, or null
+    std::size_t length = 0;            // Range: bytes=offset-(offset+length-1)
+    const char* ifNoneMatch = nullptr; // an ETag to send as If-None-Match, or null
+    const char* ifModifiedSince =
+        nullptr; // a Last-Modified value to send as If-Modified-Since, or null
+    const char* caFile =
+        nullptr; // PEM certificates to verify against in place of the system's, or null
     int connectTimeoutMs = 5000;
-    int transferTimeoutMs = 20000;           // the whole request: a slow server is cut off here
+    int transferTimeoutMs = 20000; // the whole request: a slow server is cut off here
 };
 
 struct HttpRangeResponse {
-    int status = 0;                // 206, 200, 304, 404, ...; 0 when no answer came
-    std::uint64_t rangeStart = 0;  // Content-Range's first byte (206)
-    std::uint64_t fileSize = 0;    // Content-Range's total (206), else 0
-    std::size_t bodyBytes = 0;     // bytes written to `into`
-    bool bodyComplete = false;     // the whole body arrived (as long as the server said)
+    int status = 0;               // 206, 200, 304, 404, ...; 0 when no answer came
+    std::uint64_t rangeStart = 0; // Content-Range's first byte (206)
+    std::uint64_t fileSize = 0;   // Content-Range's total (206), else 0
+    std::size_t bodyBytes = 0;    // bytes written to `into`
+    bool bodyComplete = false;    // the whole body arrived (as long as the server said)
     std::string etag;
     std::string lastModified;
-    std::string failure;           // why, in a user's words, when status is 0 or the body was cut short
+    std::string failure; // why, in a user's words, when status is 0 or the body was cut short
 };
 
 struct HttpTransport;

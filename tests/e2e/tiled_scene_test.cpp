@@ -7,7 +7,6 @@
 
 namespace {
 
-
 ViewerLaunch LaunchScene(const TiledSceneFolder& scenes, const std::string& scene) {
     ViewerLaunch launch;
     launch.arguments = {scene};
