@@ -103,22 +103,31 @@ TEST_F(ViewerWebScene, DrawsThePictureFromDiskThenFromTheCacheWithTheServerStopp
     ASSERT_TRUE(server->Running()) << server->Failure();
     std::string url = server->Url("/tiled.scene");
     std::string withCredentials = "http://user:secret@" + url.substr(std::string("http://").size());
+    // The requests nginx has answered once no more come for a second: the viewer has every
+    // tile its view asks for.
+    auto settledRequests = [&] {
+        std::size_t answered = 0;
+        WaitFor(
+            [&] {
+                std::size_t now = server->Requests().size();
+                bool settled = now == answered && now >= 3;
+                answered = now;
+                return settled;
+            },
+            30000, 1000);
+        return answered;
+    };
     {
         ViewerSession viewer(LaunchOn(withCredentials, empty.Path(), TitleFor(url)), true);
         ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
         EXPECT_TRUE(PictureAs(viewer, *reference)) << viewer.ErrorOutput();
         EXPECT_EQ(viewer.ErrorOutput(), "");
+        // The picture may match before the last fine tiles come; the first visit ends once they
+        // have, so that the cache holds the whole view.
+        settledRequests();
     }
     // A second visit of the same view asks nginx only whether the three files changed.
-    std::size_t firstVisit = 0;
-    WaitFor(
-        [&] {
-            std::size_t now = server->Requests().size();
-            bool settled = now == firstVisit && now >= 3;
-            firstVisit = now;
-            return settled;
-        },
-        5000, 300);
+    std::size_t firstVisit = settledRequests();
     {
         ViewerSession viewer(LaunchOn(withCredentials, empty.Path(), TitleFor(url)), true);
         ASSERT_TRUE(viewer.Window()) << viewer.ErrorOutput();
