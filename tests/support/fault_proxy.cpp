@@ -4,10 +4,10 @@
 // against a real one. Usage:
 //
 //   fault_proxy --upstream PORT [--port-file FILE] [--stats-file FILE] [--control-file FILE]
-//               [--fault SPEC]...
+//               [--fault FAULT]...
 //
 // It listens on a free port, which it prints ("listening on 127.0.0.1:PORT") and writes to the
-// port file. A SPEC is KIND[=VALUE][,match=TEXT][,times=N]:
+// port file. A FAULT is KIND[=VALUE][,match=TEXT][,times=N]:
 //   delay=MS     each request held MS before it goes on, and its answer MS before it comes back
 //   status=CODE  the proxy answers CODE itself (404, 500, 503...), the server never asked
 //   reset=BYTES  the answer's head and BYTES of its body (all of a shorter one), then the
@@ -116,7 +116,7 @@ struct Proxy {
 constexpr std::size_t kMaxHead = 65536;
 constexpr std::size_t kChunk = 65536;
 
-// ---- Fault specifications
+// ---- Faults as the command line writes them
 
 bool ParseNumber(const std::string& text, long* number) {
     char* end = nullptr;
@@ -145,9 +145,9 @@ bool ParseKind(const std::string& name, const std::string& value, Fault* fault) 
 }
 
 // KIND[=VALUE][,match=TEXT][,times=N]; false for anything else.
-bool ParseFault(const std::string& spec, Fault* fault) {
+bool ParseFault(const std::string& written, Fault* fault) {
     std::vector<std::string> parts;
-    std::stringstream stream(spec);
+    std::stringstream stream(written);
     for (std::string part; std::getline(stream, part, ',');) {
         parts.push_back(part);
     }
@@ -658,7 +658,7 @@ int main(int argc, char** argv) {
     Proxy proxy;
     if (!ParseArguments(argc, argv, &proxy.settings)) {
         std::fprintf(stderr, "usage: fault_proxy --upstream PORT [--port-file FILE] "
-                             "[--stats-file FILE] [--control-file FILE] [--fault SPEC]...\n");
+                             "[--stats-file FILE] [--control-file FILE] [--fault FAULT]...\n");
         return 2;
     }
     signal(SIGPIPE, SIG_IGN);

@@ -10,7 +10,7 @@
 
 // The fault proxy (fault_proxy.cpp) started by a test between its client and a web server on
 // 127.0.0.1 (web_server.h), in a process group of its own that ends with the object. Each fault
-// is one of the proxy's SPECs, KIND[=VALUE][,match=TEXT][,times=N]:
+// is one of the proxy's faults as written on its command line, KIND[=VALUE][,match=TEXT][,times=N]:
 //   "delay=MS"     each request and each answer held MS on its way
 //   "status=CODE"  the proxy answers CODE itself (404, 500...), the server never asked
 //   "reset=BYTES"  the answer's head and BYTES of its body (all of a shorter one), then the
