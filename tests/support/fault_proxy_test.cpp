@@ -103,7 +103,9 @@ TEST(FaultProxy, PutsInEachFault) {
         {"short=100000", "-r 10-109", 18, 206, 10, 99, 1, 0, true},
         {"norange", "-r 1000-1999", 0, 200, 0, kFileSize, 1, 0, true},
         {"norange,match=/other.bin", "-r 1000-1999", 0, 206, 1000, 1000, 1, 0, false},
-        {"stall", "-r 1000-1999 --max-time 1", 28, 0, 0, 0, 0, 1.0, true},
+        // curl's own total for its one-second limit may come a fraction of a millisecond short
+        // of it: 0.9 s is still far beyond any answer a stall would have let through.
+        {"stall", "-r 1000-1999 --max-time 1", 28, 0, 0, 0, 0, 0.9, true},
         {"delay=300", "-r 1000-1999", 0, 206, 1000, 1000, 1, 0.6, true},
         {"delay=300,match=/other.bin", "-r 1000-1999", 0, 206, 1000, 1000, 1, 0, false},
     };
